@@ -1,0 +1,66 @@
+#include "platform/win32/path.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+class PathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("cm_path_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "data" / "Textures");
+    std::ofstream(root_ / "data" / "x.bin") << "X";
+    std::ofstream(root_ / "data" / "Textures" / "Ball.bmp") << "B";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string win(const std::string& rel) {
+    std::string p = root_.string() + "\\" + rel;
+    return p;
+  }
+  fs::path root_;
+};
+
+TEST_F(PathTest, ResolvesEachComponentWithoutRegardToCase) {
+  struct Case {
+    const char* given;
+    const char* found;
+  } cases[] = {
+      {"Data\\x.BIN", "data/x.bin"},
+      {"data/X.bin", "data/x.bin"},
+      {"DATA\\textures\\BALL.BMP", "data/Textures/Ball.bmp"},
+      {"data\\\\textures//ball.bmp", "data/Textures/Ball.bmp"},
+  };
+  for (const auto& c : cases) {
+    auto host = platform::ResolvePath(win(c.given));
+    ASSERT_TRUE(host) << c.given;
+    EXPECT_EQ(*host, (root_ / c.found).string()) << c.given;
+  }
+}
+
+TEST_F(PathTest, MissingComponentsKeepTheirCaseSoFilesCanBeCreated) {
+  auto host = platform::ResolvePath(win("DATA\\SaveGame\\Slot0.sav"));
+  ASSERT_TRUE(host);
+  EXPECT_EQ(*host, (root_ / "data" / "SaveGame" / "Slot0.sav").string());
+}
+
+TEST_F(PathTest, FopenFindsFilesThroughWindowsShapedPaths) {
+  std::FILE* f = PlatformFopen(win("Data\\x.BIN").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'X');
+  std::fclose(f);
+}
+
+TEST(Path, DriveLetterPathsAreRefused) {
+  EXPECT_TRUE(platform::HasDriveLetter("C:\\dumped.sct"));
+  EXPECT_TRUE(platform::HasDriveLetter("c:x"));
+  EXPECT_FALSE(platform::HasDriveLetter("data\\c:x"));
+  EXPECT_FALSE(platform::ResolvePath("C:\\dumped.sct"));
+  errno = 0;
+  EXPECT_EQ(PlatformFopen("C:\\dumped.sct", "wb"), nullptr);
+  EXPECT_EQ(errno, EACCES);
+}

@@ -1,0 +1,50 @@
+// The core modules in their registration order: they open in this order at
+// StartEngine and close in reverse at StopEngine. A module not built yet has
+// no data and no-op hooks; its owner fills in its row (data size, open,
+// close) and includes its header here.
+#include "engine/core/core_modules.h"
+
+#include <cstdint>
+
+#include "engine/core/engine.h"
+
+namespace {
+
+struct CoreModule {
+  std::uint32_t id;
+  std::int32_t size;
+  PluginConstructor open;
+  PluginDestructor close;
+};
+
+const CoreModule kCoreModules[] = {
+    {0x40F, sizeof(ErrorRecord), OpenErrorModule, CloseErrorModule},  // error recording
+    {0x401, 0, nullptr, nullptr},                                    // vectors
+    {0x40D, 0, IncrementCounter, DecrementCounter},                  // open counter
+    {0x402, 0, nullptr, nullptr},                                    // matrices
+    {0x403, 0, nullptr, nullptr},                                    // frames
+    {0x404, 0, nullptr, nullptr},                                    // binary streams
+    {0x405, 0, nullptr, nullptr},                                    // cameras
+    {0x406, 0, nullptr, nullptr},                                    // images
+    {0x407, 0, nullptr, nullptr},                                    // rasters
+    {0x408, 0, nullptr, nullptr},                                    // textures
+    {0x409, 0, nullptr, nullptr},                                    // pipelines
+    {0x40A, 0, nullptr, nullptr},                                    // immediate-mode 3D
+    {0x40B, 0, nullptr, nullptr},                                    // resource arena (size from arenaSize)
+};
+static_assert(sizeof(kCoreModules) / sizeof(kCoreModules[0]) == 13);
+
+}  // namespace
+
+bool RegisterCoreModules() {
+  bool ok = true;
+  for (const CoreModule& module : kCoreModules) {
+    if (AttachPluginData(&g_enginePluginRegistry, module.size, module.id, module.open, module.close, nullptr) < 0) {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// The image module takes the gamma once it exists.
+void ApplyStartGamma(float) {}

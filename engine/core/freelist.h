@@ -1,0 +1,56 @@
+// Fixed-size record allocator: entries of one size handed out from blocks of
+// many entries, free entries kept on a stack of pointers. Every list is on one
+// ring so that all can be purged together.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FreeListRingLink {
+  FreeListRingLink* next;
+  FreeListRingLink* previous;
+};
+
+struct FreeList {
+  void** freeStack;         // room for every entry of the list
+  std::ptrdiff_t top;       // index of the last free entry; -1 when none is free
+  void* firstBlock;         // chain of blocks; each block's first word links the next
+  std::uint32_t blockSize;  // entries per block x entry size + alignment + link word - 1
+  std::uint32_t entrySize;  // rounded up to the alignment
+  std::uint32_t alignmentMask;
+  std::uint32_t entriesPerBlock;
+  std::uint32_t totalEntries;
+  FreeListRingLink ring;    // first member of the ring's view of the list
+  FreeListRingLink direct;  // entries handed out one by one in direct mode
+};
+
+// Entries hold pointers, so no entry is aligned below this.
+inline constexpr std::uint32_t kFreeListMinAlignment = alignof(void*);
+
+// An alignment below 2 counts as 1 (raised to kFreeListMinAlignment); a
+// zero size or count, an alignment that is not a power of two, or sizes whose
+// block would not fit in 32 bits are refused.
+FreeList* CreateFreeList(std::int32_t entrySize, std::int32_t entriesPerBlock, std::int32_t alignment);
+bool DestroyFreeList(FreeList* list);
+
+void* AllocFreeListEntry(FreeList* list);
+// Null (and nothing written) when the stack is already full, i.e. an entry
+// came back twice.
+FreeList* ReturnFreeListEntry(FreeList* list, void* entry);
+
+// One plain allocation per entry; still visible to ForEachFreeListEntry and
+// released by DestroyFreeList.
+void* AllocateEntryDirect(FreeList* list);
+FreeList* FreeEntryDirect(FreeList* list, void* entry);
+
+std::int32_t PurgeFreeList(FreeList* list);
+std::int32_t PurgeAllFreeLists();
+
+using FreeListEntryCallback = void* (*)(void* entry, void* data);
+// Every entry in use: block by block from the first, address order within a
+// block, then the direct entries. The callback may return the entry it gets.
+FreeList* ForEachFreeListEntry(FreeList* list, FreeListEntryCallback callback, void* data);
+
+// The instance's hooks; engine code allocates its objects through these.
+void* EngineAllocEntry(FreeList* list);
+FreeList* EngineFreeEntry(FreeList* list, void* entry);

@@ -1,0 +1,1 @@
+set(TEST_DEPS app engine_core tools_packwriter)

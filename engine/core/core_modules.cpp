@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "engine/core/engine.h"
+#include "engine/core/matrix.h"
+#include "engine/core/stream.h"
+#include "engine/core/vector.h"
 
 namespace {
 
@@ -19,11 +22,11 @@ struct CoreModule {
 
 const CoreModule kCoreModules[] = {
     {0x40F, sizeof(ErrorRecord), OpenErrorModule, CloseErrorModule},  // error recording
-    {0x401, 0, nullptr, nullptr},                                    // vectors
+    {0x401, kVectorModuleDataSize, OpenVectorModule, CloseVectorModule},  // vectors
     {0x40D, 0, IncrementCounter, DecrementCounter},                  // open counter
-    {0x402, 0, nullptr, nullptr},                                    // matrices
+    {0x402, kMatrixModuleDataSize, OpenMatrixModule, CloseMatrixModule},  // matrices
     {0x403, 0, nullptr, nullptr},                                    // frames
-    {0x404, 0, nullptr, nullptr},                                    // binary streams
+    {0x404, kStreamModuleDataSize, OpenStreamModule, CloseStreamModule},  // binary streams
     {0x405, 0, nullptr, nullptr},                                    // cameras
     {0x406, 0, nullptr, nullptr},                                    // images
     {0x407, 0, nullptr, nullptr},                                    // rasters

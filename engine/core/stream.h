@@ -1,0 +1,88 @@
+// Binary streams: one interface over a caller's file handle, a named file, a
+// block of memory or a set of caller callbacks. All file work goes through the
+// engine's FileFunctionTable.
+#pragma once
+
+#include <cstdint>
+
+enum StreamType : std::int32_t {
+  kStreamFileHandle = 1,
+  kStreamFileName = 2,
+  kStreamMemory = 3,
+  kStreamCustom = 4,
+};
+
+enum StreamAccess : std::int32_t {
+  kStreamRead = 1,
+  kStreamWrite = 2,
+  kStreamAppend = 3,
+};
+
+// The data of a memory stream, and what closing a written one hands back.
+struct StreamMemory {
+  std::uint8_t* start;
+  std::uint32_t length;
+};
+
+// The data of a custom stream; userData is every callback's first argument.
+struct StreamCustom {
+  void (*close)(void* userData);
+  std::uint32_t (*read)(void* userData, void* buffer, std::uint32_t length);
+  std::int32_t (*write)(void* userData, const void* buffer, std::uint32_t length);
+  std::int32_t (*skip)(void* userData, std::uint32_t length);
+  void* userData;
+};
+
+struct BinaryStream {
+  std::int32_t type;
+  std::int32_t access;
+  union {
+    void* handle;  // file types
+    struct {
+      std::uint32_t position;  // next byte to read or write
+      std::uint32_t length;    // bytes of data when reading; capacity when writing
+      std::uint8_t* buffer;
+      // Non-zero when the stream allocated or grew the buffer: the stream then
+      // frees it at close unless the caller takes it.
+      std::int32_t bufferOwned;
+    } memory;
+    StreamCustom custom;
+  };
+  std::int32_t owned;  // OpenStream allocated the record
+};
+
+// Plug-in id of the stream module.
+inline constexpr std::int32_t kStreamModuleId = 0x404;
+// Room the stream module asks for in the instance.
+inline constexpr std::int32_t kStreamModuleDataSize = sizeof(void*);
+// A memory write stream grows by at least this much.
+inline constexpr std::uint32_t kMemoryStreamGrowth = 512;
+
+// data: the file handle (type 1), the file name (2), a StreamMemory (3) or a
+// StreamCustom (4).
+BinaryStream* OpenStream(std::int32_t type, std::int32_t access, const void* data);
+BinaryStream* InitStream(BinaryStream* stream, std::int32_t owned, std::int32_t type, std::int32_t access,
+                         const void* data);
+// A written or appended memory stream hands its data to out when given (the
+// caller then owns the buffer and frees it with EngineFree); otherwise the
+// stream frees what it allocated.
+bool CloseStream(BinaryStream* stream, StreamMemory* out);
+
+std::uint32_t ReadStream(BinaryStream* stream, void* buffer, std::uint32_t length);
+BinaryStream* WriteStream(BinaryStream* stream, const void* buffer, std::uint32_t length);
+BinaryStream* SkipStream(BinaryStream* stream, std::uint32_t length);
+
+// Arrays of 32-bit reals and integers; every byte or null (a short read is a failure).
+BinaryStream* ReadStreamReals(BinaryStream* stream, float* reals, std::uint32_t byteCount);
+BinaryStream* ReadStreamInts(BinaryStream* stream, std::int32_t* ints, std::uint32_t byteCount);
+BinaryStream* WriteStreamReals(BinaryStream* stream, const float* reals, std::uint32_t byteCount);
+BinaryStream* WriteStreamInts(BinaryStream* stream, const std::int32_t* ints, std::uint32_t byteCount);
+// Stream order to memory order: nothing to do on a little-endian target.
+float* ConvertRealsToNative(float* reals, std::uint32_t byteCount);
+std::int32_t* ConvertIntsToNative(std::int32_t* ints, std::uint32_t byteCount);
+
+// True for "\...", "/..." and a drive letter followed by a colon.
+bool IsAbsolutePath(const char* path);
+
+void* OpenStreamModule(void* instance, std::int32_t offset, std::int32_t size);
+void* CloseStreamModule(void* instance, std::int32_t offset, std::int32_t size);

@@ -36,8 +36,9 @@ const MemoryFunctions kTable = {Allocate, Release, Reallocate, AllocateZeroed};
 TestMemory::TestMemory() : impl_(new Impl) { g_memory = this; }
 
 TestMemory::~TestMemory() {
+  // Blocks still live stay valid: they came from malloc, and the table's
+  // functions fall back to the C library once no TestMemory is current.
   if (g_memory == this) g_memory = nullptr;
-  for (auto& [block, size] : impl_->live) std::free(block);
   delete impl_;
 }
 

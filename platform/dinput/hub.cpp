@@ -1,0 +1,110 @@
+// The one SDL event watch of the layer: key state by scan code, mouse
+// movement, which window has keyboard focus, and unplugged joysticks.
+#include <algorithm>
+
+#include "platform/dinput/dinput_internal.h"
+
+namespace platform::dinput {
+
+Hub& Hub::Get() {
+  // Never destroyed: static objects elsewhere may release devices during exit.
+  static Hub* hub = new Hub;
+  return *hub;
+}
+
+void Hub::Retain() {
+  Hub& hub = Get();
+  // Re-registering on every new DirectInput object keeps exactly one watch even
+  // when SDL was shut down and started again in between (which drops watches).
+  hub.start();
+  ++hub.refs_;
+}
+
+void Hub::Unretain() {
+  Hub& hub = Get();
+  if (hub.refs_ > 0 && --hub.refs_ == 0) hub.stop();
+}
+
+void Hub::start() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  SDL_DelEventWatch(&Hub::OnEvent, this);
+  SDL_AddEventWatch(&Hub::OnEvent, this);
+  if (refs_ == 0) {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    focusWindow_ = focus ? SDL_GetWindowID(focus) : 0;
+    keys_.fill(0);
+    mouseButtons_.fill(0);
+  }
+}
+
+void Hub::stop() {
+  if (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_DelEventWatch(&Hub::OnEvent, this);
+  keys_.fill(0);
+  mouseButtons_.fill(0);
+  focusWindow_ = 0;
+}
+
+void Hub::add(Device* device) { devices_.push_back(device); }
+
+void Hub::remove(Device* device) { devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end()); }
+
+bool Hub::hasFocus(SDL_Window* window) const {
+  return window != nullptr && focusWindow_ != 0 && SDL_GetWindowID(window) == focusWindow_;
+}
+
+int SDLCALL Hub::OnEvent(void* self, SDL_Event* event) {
+  static_cast<Hub*>(self)->handle(*event);
+  return 0;
+}
+
+void Hub::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        focusWindow_ = event.window.windowID;
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        if (focusWindow_ == event.window.windowID) focusWindow_ = 0;
+        // Keys released while we are not looking would otherwise stay down.
+        keys_.fill(0);
+        mouseButtons_.fill(0);
+        for (Device* d : devices_) d->onFocusLost(event.window.windowID);
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const BYTE dik = ScancodeToDik(event.key.keysym.scancode);
+      if (dik != 0) keys_[dik] = event.type == SDL_KEYDOWN ? 0x80 : 0x00;
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      for (Device* d : devices_) d->onMouseMotion(event.motion.xrel, event.motion.yrel);
+      break;
+    case SDL_MOUSEWHEEL: {
+      int notches = event.wheel.y;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      for (Device* d : devices_) d->onMouseWheel(notches);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      // Left, right, middle, then the first side button, as the mouse state orders them.
+      int slot = -1;
+      switch (event.button.button) {
+        case SDL_BUTTON_LEFT: slot = 0; break;
+        case SDL_BUTTON_RIGHT: slot = 1; break;
+        case SDL_BUTTON_MIDDLE: slot = 2; break;
+        case SDL_BUTTON_X1: slot = 3; break;
+        default: break;
+      }
+      if (slot >= 0) mouseButtons_[slot] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0x00;
+      break;
+    }
+    case SDL_JOYDEVICEREMOVED:
+      for (Device* d : devices_) d->onJoystickRemoved(event.jdevice.which);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace platform::dinput

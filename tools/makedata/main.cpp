@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/makedata/pack_contents.h"
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: makedata OUTPUT_DIR\n");
@@ -18,6 +20,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "makedata: cannot create %s: %s\n", (data / sub).c_str(), ec.message().c_str());
       return 1;
     }
+  }
+  const makedata::PackFiles files = makedata::CollectPackFiles();
+  packwriter::PackLayout layout;
+  layout.sortByName = true;
+  const fs::path pack = data / "drix.pak";
+  if (!packwriter::WritePack(pack.string(), files, layout)) {
+    std::fprintf(stderr, "makedata: cannot write %s\n", pack.c_str());
+    return 1;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/engine.h"
+#include "engine/core/frame.h"
 #include "engine/core/matrix.h"
 #include "engine/core/stream.h"
 #include "engine/core/vector.h"
@@ -25,7 +26,7 @@ const CoreModule kCoreModules[] = {
     {0x401, kVectorModuleDataSize, OpenVectorModule, CloseVectorModule},  // vectors
     {0x40D, 0, IncrementCounter, DecrementCounter},                  // open counter
     {0x402, kMatrixModuleDataSize, OpenMatrixModule, CloseMatrixModule},  // matrices
-    {0x403, 0, nullptr, nullptr},                                    // frames
+    {0x403, sizeof(FrameModuleData), OpenFrameModule, CloseFrameModule},  // frames
     {0x404, kStreamModuleDataSize, OpenStreamModule, CloseStreamModule},  // binary streams
     {0x405, 0, nullptr, nullptr},                                    // cameras
     {0x406, 0, nullptr, nullptr},                                    // images

@@ -51,7 +51,7 @@ std::optional<std::string> ResolvePath(std::string_view windowsPath) {
   }
   if (!cur.empty()) parts.push_back(std::move(cur));
 
-  std::string out = absolute ? "/" : "";
+  std::string out(absolute ? 1 : 0, '/');
   bool missing = false;  // once a component is absent, the rest cannot be scanned
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -66,7 +66,7 @@ std::optional<std::string> ResolvePath(std::string_view windowsPath) {
     out = candidate;
     if (i + 1 < parts.size()) out += '/';
   }
-  if (out.empty()) out = absolute ? "/" : ".";
+  if (out.empty()) out.assign(1, absolute ? '/' : '.');
   return out;
 }
 

@@ -1,13 +1,24 @@
 // How the other platform APIs (Direct3D 8, DirectInput, dialogs) reach the SDL
-// window behind a Win32 window handle.
+// window behind a Win32 window handle, and the SDL events the window layer reads.
 #pragma once
 
 #include "platform/win32/wintypes.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 // The SDL window of a window made by CreateWindowExA; null for anything else.
 // Windows are created with SDL_WINDOW_OPENGL so a GL context can live on them.
 SDL_Window* PlatformSdlWindow(HWND hwnd);
 // The window handle of an SDL window made by CreateWindowExA; null otherwise.
 HWND PlatformWindowFromSdl(SDL_Window* window);
+
+// The window layer is the only reader of SDL's event queue (PeekMessageA,
+// GetMessageA, PlatformPumpEvents). Code that needs raw events (keyboard
+// state, joysticks) listens here: every event is handed to the listeners, in
+// the order read, before it becomes a message.
+using PlatformEventListener = void (*)(const SDL_Event& event, void* user);
+void PlatformAddEventListener(PlatformEventListener listener, void* user);
+void PlatformRemoveEventListener(PlatformEventListener listener, void* user);
+// Reads the waiting SDL events now (listeners run, messages are queued).
+void PlatformPumpEvents();

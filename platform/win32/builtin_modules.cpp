@@ -1,0 +1,16 @@
+#include "platform/win32/builtin_modules.h"
+
+// Each API folder adds its exports here, one line each, once its factory
+// exists (with the include of its header above), for example
+//   {"dinput", "DirectInputCreateEx", reinterpret_cast<FARPROC>(&DirectInputCreateEx)},
+//   {"EAX", "EAXDirectSoundCreate8", reinterpret_cast<FARPROC>(&EAXDirectSoundCreate8)},
+// Keep the last line: it ends the table.
+namespace {
+const platform::BuiltinExport kExports[] = {
+    {nullptr, nullptr, nullptr},
+};
+}  // namespace
+
+std::span<const platform::BuiltinExport> platform::BuiltinExports() {
+  return std::span<const BuiltinExport>(kExports, std::size(kExports) - 1);
+}

@@ -59,6 +59,11 @@ extern EngineInstance* g_engineInstance;
 
 inline EngineInstance* GetEngineInstance() { return g_engineInstance; }
 
+// The instance's allocation hooks: engine objects come from their free list
+// through these (free-list blocks or one allocation each, as InitEngine chose).
+inline void* EngineAllocEntry(FreeList* list) { return g_engineInstance->allocEntry(list); }
+inline FreeList* EngineFreeEntry(FreeList* list, void* entry) { return g_engineInstance->freeEntry(list, entry); }
+
 // A module's or plug-in's data block in the current instance.
 template <typename T>
 T* GetEngineModuleData(std::int32_t offset) {

@@ -270,6 +270,3 @@ FreeList* ForEachFreeListEntry(FreeList* list, FreeListEntryCallback callback, v
   }
   return list;
 }
-
-void* EngineAllocEntry(FreeList* list) { return g_engineInstance->allocEntry(list); }
-FreeList* EngineFreeEntry(FreeList* list, void* entry) { return g_engineInstance->freeEntry(list, entry); }

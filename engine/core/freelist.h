@@ -51,6 +51,6 @@ using FreeListEntryCallback = void* (*)(void* entry, void* data);
 // block, then the direct entries. The callback may return the entry it gets.
 FreeList* ForEachFreeListEntry(FreeList* list, FreeListEntryCallback callback, void* data);
 
-// The instance's hooks; engine code allocates its objects through these.
-void* EngineAllocEntry(FreeList* list);
-FreeList* EngineFreeEntry(FreeList* list, void* entry);
+// EngineAllocEntry and EngineFreeEntry, the instance's hooks through which
+// engine code allocates its objects, are inline in engine.h.
+#include "engine/core/engine.h"

@@ -1,0 +1,4 @@
+// Thrown for an argument that contradicts itself (a bad file mode).
+#pragma once
+
+struct InvalidArg {};

@@ -28,6 +28,8 @@ bool Request(std::int32_t request, void* first, void* second, std::int32_t third
 // Puts the open instance's core back into the static record and frees it.
 void ReleaseOpenInstance(EngineInstance* instance) {
   std::memcpy(&s_staticEngine, instance, sizeof(EngineInstance));
+  // A ring head pointing into the freed record must not survive in the copy.
+  s_staticEngine.dirtyFrames = {nullptr, nullptr};
   g_engineInstance = &s_staticEngine;
   s_staticEngine.status = EngineInitialised;
   EngineFree(instance);

@@ -1,7 +1,11 @@
-// Until the application shell lands the program only says what it is.
-#include <cstdio>
+// The game's entry: the platform's process entry calls WinMain once SDL is up
+// and the working directory is the program's folder.
+#include "app/framework/game_app.h"
+#include "app/framework/guarded_main.h"
 
-int main() {
-  std::puts("Courtmarch: a 3D tennis game and its engine (the game shell is not built yet)");
-  return 0;
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int cmdShow) {
+  return GuardedMain([&] {
+    GameApp app(instance, cmdLine, cmdShow);
+    return app.run();
+  });
 }

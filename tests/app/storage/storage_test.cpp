@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/storage/storage_device.h"
+#include "platform/win32/kernel_extra.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +224,22 @@ TEST_F(StorageTest, AnEmptyPatternNeverReachesBeyondTheRoot) {
   EXPECT_TRUE(fs::is_directory(saves()));
   EXPECT_FALSE(disk.folderExists(id, "", false));
   EXPECT_EQ(disk.openFolder(id, "", false), -1);
+}
+
+TEST_F(StorageTest, MoveFileExReplacesOnlyWhenAsked) {
+  std::ofstream(dir + "/a") << "new";
+  std::ofstream(dir + "/b") << "old";
+  EXPECT_FALSE(MoveFileExA((dir + "\\A").c_str(), (dir + "\\b").c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(slurp(dir + "/b"), "old");
+  EXPECT_TRUE(MoveFileExA((dir + "\\A").c_str(), (dir + "\\B").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(slurp(dir + "/b"), "new");
+  EXPECT_FALSE(fs::exists(dir + "/a"));
+  EXPECT_FALSE(MoveFileExA((dir + "/a").c_str(), (dir + "/c").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  fs::create_directory(dir + "/folder");
+  EXPECT_FALSE(MoveFileExA((dir + "/b").c_str(), (dir + "/folder").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(fs::is_directory(dir + "/folder"));
 }
 
 TEST(StorageDeviceTest, TheStaticDeviceIsOpenAndRootedNextToTheProgram) {

@@ -1,5 +1,7 @@
 #include "platform/win32/builtin_modules.h"
 
+#include "platform/dinput/dinput.h"
+
 // Each API folder adds its exports here, one line each, once its factory
 // exists (with the include of its header above), for example
 //   {"dinput", "DirectInputCreateEx", reinterpret_cast<FARPROC>(&DirectInputCreateEx)},
@@ -7,6 +9,7 @@
 // Keep the last line: it ends the table.
 namespace {
 const platform::BuiltinExport kExports[] = {
+    {"dinput", "DirectInputCreateEx", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&DirectInputCreateEx))},
     {nullptr, nullptr, nullptr},
 };
 }  // namespace

@@ -193,7 +193,7 @@ bool CloseStream(BinaryStream* stream, StreamMemory* out) {
   return result;
 }
 
-std::uint32_t ReadStream(BinaryStream* stream, void* buffer, std::uint32_t length) {
+std::uint32_t ReadStreamGeneral(BinaryStream* stream, void* buffer, std::uint32_t length) {
   switch (stream->type) {
     case kStreamFileHandle:
     case kStreamFileName: {

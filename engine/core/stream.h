@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 enum StreamType : std::int32_t {
   kStreamFileHandle = 1,
@@ -68,7 +69,18 @@ BinaryStream* InitStream(BinaryStream* stream, std::int32_t owned, std::int32_t 
 // stream frees what it allocated.
 bool CloseStream(BinaryStream* stream, StreamMemory* out);
 
-std::uint32_t ReadStream(BinaryStream* stream, void* buffer, std::uint32_t length);
+// Every type, and the end of a memory stream.
+std::uint32_t ReadStreamGeneral(BinaryStream* stream, void* buffer, std::uint32_t length);
+// Bytes read. A memory stream with the bytes at hand is served inline: chunk
+// readers make one call per header and per array, so the call itself counts.
+inline std::uint32_t ReadStream(BinaryStream* stream, void* buffer, std::uint32_t length) {
+  if (stream->type == kStreamMemory && stream->memory.length - stream->memory.position >= length && length != 0) {
+    std::memcpy(buffer, stream->memory.buffer + stream->memory.position, length);
+    stream->memory.position += length;
+    return length;
+  }
+  return ReadStreamGeneral(stream, buffer, length);
+}
 BinaryStream* WriteStream(BinaryStream* stream, const void* buffer, std::uint32_t length);
 BinaryStream* SkipStream(BinaryStream* stream, std::uint32_t length);
 

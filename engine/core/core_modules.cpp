@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
 #include "engine/core/matrix.h"
+#include "engine/core/raster.h"
 #include "engine/core/stream.h"
 #include "engine/core/vector.h"
 
@@ -28,9 +30,9 @@ const CoreModule kCoreModules[] = {
     {0x402, kMatrixModuleDataSize, OpenMatrixModule, CloseMatrixModule},  // matrices
     {0x403, sizeof(FrameModuleData), OpenFrameModule, CloseFrameModule},  // frames
     {0x404, kStreamModuleDataSize, OpenStreamModule, CloseStreamModule},  // binary streams
-    {0x405, 0, nullptr, nullptr},                                    // cameras
+    {0x405, sizeof(CameraModuleData), OpenCameraModule, CloseCameraModule},  // cameras
     {0x406, 0, nullptr, nullptr},                                    // images
-    {0x407, 0, nullptr, nullptr},                                    // rasters
+    {0x407, sizeof(RasterModuleData), OpenRasterModule, CloseRasterModule},  // rasters
     {0x408, 0, nullptr, nullptr},                                    // textures
     {0x409, 0, nullptr, nullptr},                                    // pipelines
     {0x40A, 0, nullptr, nullptr},                                    // immediate-mode 3D

@@ -1,0 +1,157 @@
+// Vertex and index buffers: a CPU copy that locks hand out, and a GL buffer
+// brought up to date with the written bytes when a draw needs it.
+#include <algorithm>
+#include <utility>
+
+#include "platform/d3d8/device.h"
+#include "platform/d3d8/formats.h"
+
+namespace d3d8 {
+
+BufferStorage::BufferStorage(Device* device, UINT length, DWORD usage, D3DPOOL pool)
+    : device_(device), cpu_(length, 0), usage_(usage), pool_(pool) {}
+
+BufferStorage::~BufferStorage() {
+  if (device_ && gl_) {
+    device_->makeCurrent();
+    glDeleteBuffers(1, &gl_);
+  }
+}
+
+HRESULT BufferStorage::lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  const UINT length = UINT(cpu_.size());
+  if (offset > length) return D3DERR_INVALIDCALL;
+  if (size == 0) size = length - offset;
+  if (size > length - offset) return D3DERR_INVALIDCALL;
+  // Discarding hands out the same bytes; the GL buffer is re-specified on the next upload.
+  if (flags & D3DLOCK_DISCARD) orphan_ = true;
+  if (!(flags & D3DLOCK_READONLY) && size > 0) {
+    if (dirtyEnd_ == dirtyBegin_) {
+      dirtyBegin_ = offset;
+      dirtyEnd_ = offset + size;
+    } else {
+      dirtyBegin_ = std::min(dirtyBegin_, offset);
+      dirtyEnd_ = std::max(dirtyEnd_, offset + size);
+    }
+  }
+  ++locks_;
+  *data = cpu_.data() + offset;
+  return D3D_OK;
+}
+
+HRESULT BufferStorage::unlock() {
+  if (locks_ == 0) return D3DERR_INVALIDCALL;
+  --locks_;
+  return D3D_OK;
+}
+
+GLuint BufferStorage::glName() {
+  if (!device_) return 0;
+  device_->makeCurrent();
+  if (!gl_) {
+    glGenBuffers(1, &gl_);
+    orphan_ = true;
+  }
+  if (orphan_ || dirtyEnd_ > dirtyBegin_) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, gl_);
+    if (orphan_)
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(cpu_.size()), cpu_.data(),
+                   (usage_ & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    else
+      glBufferSubData(GL_COPY_WRITE_BUFFER, dirtyBegin_, dirtyEnd_ - dirtyBegin_, cpu_.data() + dirtyBegin_);
+    orphan_ = false;
+    dirtyBegin_ = dirtyEnd_ = 0;
+  }
+  return gl_;
+}
+
+void BufferStorage::deviceGone() {
+  if (gl_) glDeleteBuffers(1, &gl_);
+  gl_ = 0;
+  device_ = nullptr;
+}
+
+// ---- vertex buffers
+
+VertexBufferImpl::VertexBufferImpl(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : storage_(device, length, usage, pool), fvf_(fvf) {
+  device->track(this);
+}
+
+VertexBufferImpl::~VertexBufferImpl() {
+  if (storage_.device()) storage_.device()->untrack(this);
+}
+
+HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice8** device) {
+  if (!device || !storage_.device()) return D3DERR_INVALIDCALL;
+  storage_.device()->AddRef();
+  *device = storage_.device();
+  return D3D_OK;
+}
+
+DWORD VertexBufferImpl::SetPriority(DWORD priority) { return std::exchange(storage_.priority, priority); }
+
+HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+  D3D8_ENTER("VertexBuffer::Lock", offset, size, flags);
+  return storage_.lock(offset, size, data, flags);
+}
+
+HRESULT VertexBufferImpl::Unlock() {
+  D3D8_ENTER("VertexBuffer::Unlock");
+  return storage_.unlock();
+}
+
+HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, storage_.usage(), storage_.pool(), storage_.length(), fvf_};
+  return D3D_OK;
+}
+
+std::string VertexBufferImpl::describe() const {
+  return "vertex buffer of " + std::to_string(storage_.length()) + " bytes, pool " +
+         std::to_string(storage_.pool());
+}
+
+// ---- index buffers
+
+IndexBufferImpl::IndexBufferImpl(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : storage_(device, length, usage, pool), format_(format) {
+  device->track(this);
+}
+
+IndexBufferImpl::~IndexBufferImpl() {
+  if (storage_.device()) storage_.device()->untrack(this);
+}
+
+HRESULT IndexBufferImpl::GetDevice(IDirect3DDevice8** device) {
+  if (!device || !storage_.device()) return D3DERR_INVALIDCALL;
+  storage_.device()->AddRef();
+  *device = storage_.device();
+  return D3D_OK;
+}
+
+DWORD IndexBufferImpl::SetPriority(DWORD priority) { return std::exchange(storage_.priority, priority); }
+
+HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+  D3D8_ENTER("IndexBuffer::Lock", offset, size, flags);
+  return storage_.lock(offset, size, data, flags);
+}
+
+HRESULT IndexBufferImpl::Unlock() {
+  D3D8_ENTER("IndexBuffer::Unlock");
+  return storage_.unlock();
+}
+
+HRESULT IndexBufferImpl::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = {format_, D3DRTYPE_INDEXBUFFER, storage_.usage(), storage_.pool(), storage_.length()};
+  return D3D_OK;
+}
+
+std::string IndexBufferImpl::describe() const {
+  return "index buffer of " + std::to_string(storage_.length()) + " bytes, pool " + std::to_string(storage_.pool());
+}
+
+}  // namespace d3d8

@@ -1,0 +1,106 @@
+// The OpenGL side of the layer: context, formats, textures, framebuffers,
+// clears, read back and present. Rows are top-down everywhere: the context uses
+// an upper-left clip origin, so row 0 of every texture and framebuffer is the
+// top row, as in Direct3D.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/d3d8/d3d8types.h"
+
+struct SDL_Window;
+
+namespace d3d8::gl {
+
+// What the GL of this machine offers; probed once per process on a hidden window.
+struct Probe {
+  bool ok = false;
+  std::string renderer;
+  int maxTextureSize = 0;
+  bool s3tc = false;
+  float maxAnisotropy = 1.0f;
+};
+const Probe& ProbeGl();
+
+// How a Direct3D format lives in GL. Compressed formats without S3TC are held
+// as decoded RGBA8.
+struct PixelFormat {
+  GLenum internalFormat = 0;
+  GLenum format = 0;
+  GLenum type = 0;
+  GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  bool compressed = false;
+  bool decodeDxt = false;
+  UINT bytesPerPixel = 0;  // of the client-side data for plain formats
+};
+bool FindPixelFormat(D3DFORMAT format, bool s3tc, PixelFormat* out);
+bool FindDepthFormat(D3DFORMAT format, GLenum* internalFormat, GLenum* attachment);
+
+// Set whenever a clear, upload, read or blit changed masks, scissor, framebuffer or
+// texture bindings behind the drawing code's back, so that it applies its state again.
+inline bool g_stateTouched = true;
+
+// A colour or depth attachment: a texture level (or cube face) or a renderbuffer.
+struct Attachment {
+  GLuint texture = 0;
+  GLenum target = GL_TEXTURE_2D;  // GL_TEXTURE_2D or a cube face
+  GLint level = 0;
+  GLuint renderbuffer = 0;
+  GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
+  bool operator==(const Attachment&) const = default;
+  bool empty() const { return texture == 0 && renderbuffer == 0; }
+};
+
+// Texture storage of every level (and face) of a texture, allocated at once.
+GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels, bool s3tc);
+// Uploads a rectangle of a level from client memory laid out as Direct3D holds it
+// (compressed formats: the whole level).
+void UploadLevel(GLuint texture, GLenum target, GLint level, D3DFORMAT format, UINT levelWidth, UINT levelHeight,
+                 const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc);
+GLuint CreateRenderbuffer(GLenum internalFormat, UINT width, UINT height);
+void DeleteTexture(GLuint texture);
+void DeleteRenderbuffer(GLuint renderbuffer);
+
+// A GL 3.3 core context on an SDL window.
+class Context {
+ public:
+  bool create(SDL_Window* window);
+  void destroy();
+  void makeCurrent();
+  void swap();
+  void setSwapInterval(int interval);
+  SDL_Window* window() const { return window_; }
+  bool valid() const { return context_ != nullptr; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  int swapInterval_ = -1;
+};
+
+// Framebuffers and the operations on them that need no drawing state.
+class Framebuffers {
+ public:
+  void create();
+  void destroy();
+  // Makes (colour, depth) the target of drawing and clears.
+  void bindTarget(const Attachment& colour, const Attachment& depth);
+  void clear(const RECT& rect, bool colour, bool depth, bool stencil, D3DCOLOR argb, float z, DWORD s);
+  // Reads a rectangle of an attachment into Direct3D-layout memory.
+  bool read(const Attachment& source, D3DFORMAT format, const RECT& rect, std::uint8_t* data, UINT pitch);
+  // Blits a colour attachment to the window's framebuffer, turning rows upright.
+  void present(const Attachment& source, const RECT& sourceRect, int windowWidth, int windowHeight,
+               const RECT* destRect);
+
+ private:
+  void attach(GLuint fbo, GLenum point, const Attachment& a);
+  GLuint drawFbo_ = 0;
+  GLuint readFbo_ = 0;
+  Attachment colour_, depth_;
+  bool bound_ = false;
+};
+
+}  // namespace d3d8::gl

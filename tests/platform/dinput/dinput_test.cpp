@@ -9,6 +9,7 @@
 
 #include "platform/dinput/dinput.h"
 #include "platform/win32/sdl_bridge.h"
+#include "platform/win32/windows.h"
 
 namespace {
 
@@ -16,19 +17,31 @@ class DirectInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("input", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    other_ = SDL_CreateWindow("other", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(other_, nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Test.Input";
+    RegisterClassA(&wc);  // once per process; later calls find it registered
+    for (HWND* h : {&gameHwnd_, &otherHwnd_}) {
+      *h = CreateWindowExA(0, "Test.Input", "input", WS_CAPTION, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+      ASSERT_NE(*h, nullptr);
+    }
+    window_ = PlatformSdlWindow(gameHwnd_);
+    other_ = PlatformSdlWindow(otherHwnd_);
+    ASSERT_TRUE(window_ && other_);
     ASSERT_EQ(DirectInputCreateEx(nullptr, 0x0700, IID_IDirectInput7A, reinterpret_cast<void**>(&di_), nullptr), DI_OK);
   }
   void TearDown() override {
     for (auto* d : devices_) d->Release();
     if (di_) di_->Release();
+    DestroyWindow(gameHwnd_);
+    DestroyWindow(otherHwnd_);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
     SDL_Quit();
   }
 
-  HWND hwnd(SDL_Window* w) const { return PlatformWindowFromSdl(w); }
+  HWND hwnd(SDL_Window* w) const { return w == window_ ? gameHwnd_ : otherHwnd_; }
 
   static void Focus(SDL_Window* w, bool gained) {
     SDL_Event e{};
@@ -78,6 +91,8 @@ class DirectInputTest : public ::testing::Test {
     return list;
   }
 
+  HWND gameHwnd_ = nullptr;
+  HWND otherHwnd_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Window* other_ = nullptr;
   IDirectInput7A* di_ = nullptr;

@@ -12,13 +12,12 @@ namespace {
 
 constexpr int kLive = 4096;    // entries held at once
 constexpr int kRounds = 2000;  // allocate all, touch, return all
-constexpr int kRepeats = 5;
+constexpr int kRepeats = 9;
 
 template <typename Alloc, typename Free>
-double BestSeconds(Alloc alloc, Free release) {
+double Seconds(Alloc alloc, Free release) {
   std::vector<void*> entries(kLive);
-  double best = 1e30;
-  for (int r = 0; r < kRepeats; ++r) {
+  {
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < kRounds; ++round) {
       for (int i = 0; i < kLive; ++i) {
@@ -30,9 +29,8 @@ double BestSeconds(Alloc alloc, Free release) {
       for (int i = 1; i < kLive; i += 2) release(entries[i]);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count());
+    return elapsed.count();
   }
-  return best;
 }
 
 }  // namespace
@@ -48,9 +46,14 @@ int main() {
     return 1;
   }
   const double pairs = static_cast<double>(kLive) * kRounds;
-  const double freeList = BestSeconds([list] { return EngineAllocEntry(list); },
-                                      [list](void* e) { EngineFreeEntry(list, e); });
-  const double heap = BestSeconds([] { return std::malloc(64); }, [](void* e) { std::free(e); });
+  // Alternate the two and keep each one's best run, so that a busy machine
+  // weighs on both alike.
+  double freeList = 1e30, heap = 1e30;
+  for (int r = 0; r < kRepeats; ++r) {
+    freeList = std::min(freeList, Seconds([list] { return EngineAllocEntry(list); },
+                                          [list](void* e) { EngineFreeEntry(list, e); }));
+    heap = std::min(heap, Seconds([] { return std::malloc(64); }, [](void* e) { std::free(e); }));
+  }
   std::printf("freelist_ns_per_alloc_free: %.2f\n", freeList / pairs * 1e9);
   std::printf("malloc_ns_per_alloc_free: %.2f\n", heap / pairs * 1e9);
   const double ratio = heap / freeList;

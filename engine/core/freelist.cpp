@@ -137,9 +137,9 @@ bool DestroyFreeList(FreeList* list) {
   return true;
 }
 
-void* AllocFreeListEntry(FreeList* list) {
-  if (list->top >= 0) return list->freeStack[list->top--];
-
+namespace {
+// Out of line, so that taking a free entry stays a few instructions.
+[[gnu::noinline]] void* AllocFromNewBlock(FreeList* list) {
   const std::uint64_t slots = std::uint64_t{list->totalEntries} + list->entriesPerBlock;
   if (slots > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     OutOfMemory(slots * sizeof(void*));
@@ -168,6 +168,12 @@ void* AllocFreeListEntry(FreeList* list) {
   for (std::uint32_t i = 0; i < n; ++i) stack[i] = first + std::size_t{n - 1 - i} * list->entrySize;
   list->top = n - 1;
   return list->freeStack[list->top--];
+}
+}  // namespace
+
+void* AllocFreeListEntry(FreeList* list) {
+  if (list->top >= 0) [[likely]] return list->freeStack[list->top--];
+  return AllocFromNewBlock(list);
 }
 
 FreeList* ReturnFreeListEntry(FreeList* list, void* entry) {

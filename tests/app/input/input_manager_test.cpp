@@ -65,7 +65,12 @@ TEST(InputManagerAttach, MissingKeyboardIsReportedAsMissing) {
 class RealInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    // SDL and its GL library stay loaded for the whole program: unloading
+    // them with the last window of a test would hide the memory they hold
+    // from the leak checker, which then reports it as lost.
+    static const bool started =
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    ASSERT_TRUE(started) << SDL_GetError();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "Test.Input";
@@ -85,7 +90,7 @@ class RealInputTest : public ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
-    SDL_Quit();
+    DetachSticks();
   }
   void open() {
     IDirectInput7A* di = nullptr;
@@ -93,6 +98,21 @@ class RealInputTest : public ::testing::Test {
               DI_OK);
     ASSERT_EQ(manager_.attach(di, gameHwnd_), 0);
   }
+  // Every test starts without joysticks.
+  static void DetachSticks() {
+    for (SDL_Joystick* j : opened_) SDL_JoystickClose(j);
+    opened_.clear();
+    while (SDL_NumJoysticks() > 0 && SDL_JoystickDetachVirtual(0) == 0) {
+    }
+    SDL_JoystickUpdate();
+  }
+  static SDL_Joystick* OpenStick(int index) {
+    SDL_Joystick* j = SDL_JoystickOpen(index);
+    if (j) opened_.push_back(j);
+    return j;
+  }
+  static inline std::vector<SDL_Joystick*> opened_;
+
   static void Focus(SDL_Window* w) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -238,7 +258,7 @@ TEST_F(RealInputTest, WindowWithoutKeyboardFocusGetsNoKeyState) {
 TEST_F(RealInputTest, DeadZoneIsClampedAndRangesApply) {
   const int index = AttachStick("Pad", 4, 8, 1);
   ASSERT_GE(index, 0);
-  SDL_Joystick* sdl = SDL_JoystickOpen(index);
+  SDL_Joystick* sdl = OpenStick(index);
   ASSERT_NE(sdl, nullptr);
   open();
   ASSERT_EQ(manager_.joystickCount(), 1);

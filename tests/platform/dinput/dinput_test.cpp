@@ -16,7 +16,12 @@ namespace {
 class DirectInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    // SDL and its GL library stay loaded for the whole program: unloading
+    // them with the last window of a test would hide the memory they hold
+    // from the leak checker, which then reports it as lost.
+    static const bool started =
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    ASSERT_TRUE(started) << SDL_GetError();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "Test.Input";
@@ -38,10 +43,25 @@ class DirectInputTest : public ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
-    SDL_Quit();
+    DetachSticks();
   }
 
   HWND hwnd(SDL_Window* w) const { return w == window_ ? gameHwnd_ : otherHwnd_; }
+
+  // Every test starts without joysticks.
+  static void DetachSticks() {
+    for (SDL_Joystick* j : opened_) SDL_JoystickClose(j);
+    opened_.clear();
+    while (SDL_NumJoysticks() > 0 && SDL_JoystickDetachVirtual(0) == 0) {
+    }
+    SDL_JoystickUpdate();
+  }
+  static SDL_Joystick* OpenStick(int index) {
+    SDL_Joystick* j = SDL_JoystickOpen(index);
+    if (j) opened_.push_back(j);
+    return j;
+  }
+  static inline std::vector<SDL_Joystick*> opened_;
 
   static void Focus(SDL_Window* w, bool gained) {
     SDL_Event e{};
@@ -252,7 +272,7 @@ class JoystickTest : public DirectInputTest {
   IDirectInputDevice7A* open(int axes, int buttons, int hats) {
     const int index = AttachPad(axes, buttons, hats);
     EXPECT_GE(index, 0);
-    sdl_ = SDL_JoystickOpen(index);
+    sdl_ = OpenStick(index);
     const auto list = Joysticks(di_);
     EXPECT_EQ(list.size(), 1u);
     if (list.empty()) return nullptr;
@@ -364,6 +384,7 @@ TEST_F(JoystickTest, UnpluggedDeviceIsLostOnceAndReadsNeutral) {
   ASSERT_EQ(s.rgdwPOV[0], 0u);
 
   SDL_JoystickClose(sdl_);
+  opened_.clear();
   ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0);
   SDL_PumpEvents();
   s = Read(d, DIERR_INPUTLOST);

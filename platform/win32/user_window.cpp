@@ -167,8 +167,13 @@ void RefreshClientSize(Window* w) {
 }
 
 bool EnsureVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // The GL library stays loaded while SDL runs: SDL would otherwise unload it
+  // with the last window and load it again with the next, and the memory the
+  // driver keeps would look lost to a leak checker.
+  static bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)glLoaded;
+  return true;
 }
 
 // ---- focus ---------------------------------------------------------------

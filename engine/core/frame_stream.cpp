@@ -28,8 +28,10 @@ Vec3 VectorAt(const std::uint8_t* bytes, std::size_t offset) {
 }
 
 // Every frame built so far belongs to a hierarchy whose root was built too.
+// A frame's descendants come after it, so walking backwards never meets a
+// frame that an earlier destruction already freed.
 void DestroyBuiltFrames(Frame** frames, std::int32_t built) {
-  for (std::int32_t i = 0; i < built; ++i) {
+  for (std::int32_t i = built - 1; i >= 0; --i) {
     if (frames[i]->parent == nullptr) DestroyFrameHierarchy(frames[i]);
   }
 }

@@ -434,7 +434,7 @@ FrameList* ReadList(std::vector<std::uint8_t>& bytes, FrameList* list) {
 }
 
 void DestroyList(FrameList* list) {
-  for (std::int32_t i = 0; i < list->count; ++i) {
+  for (std::int32_t i = list->count - 1; i >= 0; --i) {
     if (list->frames[i]->parent == nullptr) DestroyFrameHierarchy(list->frames[i]);
   }
   FreeFrameList(list);

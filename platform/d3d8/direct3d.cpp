@@ -10,10 +10,6 @@
 #include "platform/d3d8/gl/gl_backend.h"
 #include "platform/win32/sdl_bridge.h"
 
-// The Win32 layer provides the bridge; until it is linked into a program the
-// reference stays unresolved and windows come from the test resolver only.
-SDL_Window* PlatformSdlWindow(HWND hwnd) __attribute__((weak));
-
 namespace d3d8 {
 namespace {
 
@@ -122,8 +118,7 @@ D3DCAPS8 BuildCaps(UINT adapter) {
 SDL_Window* ResolveWindow(HWND hwnd) {
   HookState& h = Hooks();
   if (h.resolver) return h.resolver(hwnd);
-  if (PlatformSdlWindow) return PlatformSdlWindow(hwnd);
-  return nullptr;
+  return PlatformSdlWindow(hwnd);
 }
 
 }  // namespace

@@ -201,6 +201,44 @@ TEST_F(WindowTest, PaintStaysPendingUntilValidated) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+TEST_F(WindowTest, QuitEventClosesTheActiveWindow) {
+  HWND h = make();
+  ShowWindow(h, SW_SHOW);
+  g_seen.clear();
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  pump();
+  EXPECT_FALSE(IsWindow(h));
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages().front(), static_cast<UINT>(WM_CLOSE));
+}
+
+TEST_F(WindowTest, MouseButtonsReachTheChildUnderThePointerInItsCoordinates) {
+  HWND h = make();
+  HWND child = CreateWindowExA(0, "Test.Recording", "OK", WS_CHILD | WS_VISIBLE, 10, 20, 50, 30, h,
+                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(PlatformSdlWindow(child), nullptr);  // children have no SDL window
+  EXPECT_EQ(GetParent(child), h);
+  g_seen.clear();
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = SDL_GetWindowID(PlatformSdlWindow(h));
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 15;
+  e.button.y = 25;
+  SDL_PushEvent(&e);
+  pump();
+  ASSERT_EQ(messages(), std::vector<UINT>{WM_LBUTTONDOWN});
+  EXPECT_EQ(g_seen.back().lParam, MAKELPARAM(5, 5));
+  // Destroying the parent takes the child along, parent first.
+  g_seen.clear();
+  DestroyWindow(h);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(messages(), (std::vector<UINT>{WM_DESTROY, WM_DESTROY, WM_NCDESTROY, WM_NCDESTROY}));
+}
+
 TEST(Window, StaleAndUnknownHandlesAreRefused) {
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(0x1234)));
   EXPECT_FALSE(DestroyWindow(reinterpret_cast<HWND>(0x1234)));

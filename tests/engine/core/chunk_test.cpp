@@ -212,6 +212,7 @@ TEST_F(Chunks, ReadStringChunkAllocatedOrIntoACappedBuffer) {
   w.stringChunk("a longer texture name");
   w.header(kChunkString, 3).bytes("xyz", 3);      // no terminator in the file
   w.wideStringChunk(u"hello");                      // 10 bytes, 5 characters
+  w.wideStringChunk(u"hello");
   w.stringChunk("next");
   BinaryStream* s = reader(w);
 
@@ -228,6 +229,10 @@ TEST_F(Chunks, ReadStringChunkAllocatedOrIntoACappedBuffer) {
   char wide[4];
   ASSERT_EQ(ReadStringChunk(wide, s, sizeof wide), wide);
   EXPECT_STREQ(wide, "hel") << "truncated to the buffer, terminated";
+  char* allocatedWide = ReadStringChunk(nullptr, s, 0);
+  ASSERT_NE(allocatedWide, nullptr);
+  EXPECT_STREQ(allocatedWide, "hello");
+  EngineFree(allocatedWide);
   // The rest of the truncated body was consumed: the next chunk reads normally.
   char* next = ReadStringChunk(nullptr, s, 0);
   ASSERT_NE(next, nullptr);

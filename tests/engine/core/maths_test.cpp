@@ -196,6 +196,15 @@ TEST_F(MathsWithEngine, RotateNinetyAboutZ) {
   TranslateMatrix(&world, &move, kCombinePostConcat);
   ExpectNear(local.pos, {0.0f, 1.0f, 0.0f});
   ExpectNear(world.pos, {1.0f, 0.0f, 0.0f});
+
+  // On an identity-flagged matrix every mode gives the rotation itself, owner bits kept.
+  for (std::int32_t mode : {1, 2}) {
+    Matrix id = Identity();
+    id.flags |= 0x40;
+    RotateMatrix(&id, &z, 90.0f, mode);
+    ExpectNear(id.right, {0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(id.flags, 0x43u);
+  }
 }
 
 TEST_F(MathsWithEngine, ZeroAxisIsRefusedAndLeavesTheTargetAlone) {

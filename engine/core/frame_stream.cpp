@@ -10,6 +10,7 @@ namespace {
 
 constexpr float kFrameMatrixTolerance = 0.01f;
 constexpr float kFrameMinDeterminant = 0.99f;
+constexpr std::int32_t kInitialCapacity = 256;
 
 float FloatAt(const std::uint8_t* bytes, std::size_t offset) {
   float value;
@@ -66,9 +67,13 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list) {
     return nullptr;
   }
 
+  // The array grows with the records actually read, so that a chunk that
+  // only claims a large length costs no large allocation.
   Frame** frames = nullptr;
+  std::int32_t capacity = 0;
   if (count > 0) {
-    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Frame*);
+    capacity = count < kInitialCapacity ? count : kInitialCapacity;
+    const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(Frame*);
     frames = static_cast<Frame**>(EngineMalloc(bytes));
     if (frames == nullptr) {
       RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, bytes));
@@ -77,6 +82,17 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list) {
   }
 
   for (std::int32_t i = 0; i < count; ++i) {
+    if (i == capacity) {
+      const std::int32_t grown = capacity > count / 2 ? count : capacity * 2;
+      const std::size_t bytes = static_cast<std::size_t>(grown) * sizeof(Frame*);
+      auto* larger = static_cast<Frame**>(EngineRealloc(frames, bytes));
+      if (larger == nullptr) {
+        RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, bytes));
+        return FailRead(frames, i);
+      }
+      frames = larger;
+      capacity = grown;
+    }
     std::uint8_t record[kFrameRecordSize];
     if (ReadStream(stream, record, sizeof record) != sizeof record) return FailRead(frames, i);
     const std::int32_t parent = IntAt(record, 48);

@@ -470,6 +470,27 @@ TEST_F(FrameTest, FrameListReadsHierarchyMarkedDirty) {
   EXPECT_EQ(list.frames, nullptr);
 }
 
+TEST_F(FrameTest, LongFrameChainReadsSyncsAndGoes) {
+  std::vector<chunkwriter::FrameRecord> chain(3000);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    chain[i].parent = static_cast<std::int32_t>(i) - 1;
+    chain[i].position[1] = 1;
+  }
+  auto bytes = FrameListBytes(chain);
+  const std::size_t live = memory_.liveBlocks();
+  FrameList list{};
+  ASSERT_EQ(ReadList(bytes, &list), &list);
+  ASSERT_EQ(list.count, 3000);
+  SyncDirtyFrames();
+  ExpectPosition(&list.frames[2999]->world, 0, 3000, 0);
+  Frame* copy = CloneFrameHierarchy(list.frames[0]);
+  ASSERT_NE(copy, nullptr);
+  UpdateFrameRoot(list.frames[0]);
+  EXPECT_TRUE(DestroyFrameHierarchy(copy));
+  DestroyList(&list);
+  EXPECT_EQ(memory_.liveBlocks(), live);
+}
+
 TEST_F(FrameTest, EmptyFrameListReadsAsNoFrames) {
   auto bytes = FrameListBytes({});
   FrameList list{};

@@ -4,6 +4,7 @@
 
 #include "platform/dinput/dinput_internal.h"
 #include "platform/win32/sdl_bridge.h"
+#include "platform/win32/winuser.h"
 
 namespace platform::dinput {
 
@@ -96,6 +97,13 @@ bool Device::present() const {
 
 SDL_Window* Device::window() const { return window_ ? PlatformSdlWindow(window_) : nullptr; }
 
+bool Device::hasFocus() const {
+  // The same activation that sends the program WM_ACTIVATEAPP: shown,
+  // raised or focused windows, and SDL's focus events as the window layer
+  // reads them. Foreground levels only take top-level windows.
+  return window_ != nullptr && GetForegroundWindow() == window_;
+}
+
 void Device::loseAcquisition() {
   acquired_ = false;
   if (relativeMouse_) {
@@ -111,7 +119,7 @@ HRESULT Device::checkInput(bool reading) {
     return DIERR_INPUTLOST;
   }
   if (!acquired_) return DIERR_NOTACQUIRED;
-  if (!present() || (foreground() && !Hub::Get().hasFocus(window()))) {
+  if (!present() || (foreground() && !hasFocus())) {
     loseAcquisition();
     lostPending_ = !reading;
     return DIERR_INPUTLOST;
@@ -220,7 +228,7 @@ HRESULT Device::Acquire() {
   if (format_ == nullptr) return DIERR_INVALIDPARAM;
   if (acquired_) return DI_NOEFFECT;
   if (!present()) return DIERR_INPUTLOST;
-  if (foreground() && !Hub::Get().hasFocus(window())) return DIERR_OTHERAPPHASPRIO;
+  if (foreground() && !hasFocus()) return DIERR_OTHERAPPHASPRIO;
   acquired_ = true;
   lostPending_ = false;
   mouseX_ = mouseY_ = mouseZ_ = 0;

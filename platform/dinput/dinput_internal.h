@@ -38,7 +38,7 @@ GUID JoystickProductGuid(int deviceIndex);
 
 // One per process while any DirectInput object lives. It watches SDL's event
 // queue (pushed events included), so it sees keys, mouse movement, focus
-// changes and unplugged joysticks whoever drains the queue.
+// losses and unplugged joysticks whoever drains the queue.
 class Hub {
  public:
   static Hub& Get();
@@ -49,7 +49,6 @@ class Hub {
   void add(Device* device);
   void remove(Device* device);
 
-  bool hasFocus(SDL_Window* window) const;
   const std::array<BYTE, 256>& keys() const { return keys_; }
   const std::array<BYTE, 4>& mouseButtons() const { return mouseButtons_; }
 
@@ -60,7 +59,6 @@ class Hub {
   void stop();
 
   int refs_ = 0;
-  Uint32 focusWindow_ = 0;  // SDL id of the window with keyboard focus, 0 for none
   std::array<BYTE, 256> keys_{};
   std::array<BYTE, 4> mouseButtons_{};
   std::vector<Device*> devices_;
@@ -107,6 +105,8 @@ class Device : public IDirectInputDevice7A {
   const DIDATAFORMAT* expectedFormat() const;
   bool present() const;
   bool foreground() const { return (coop_ & DISCL_FOREGROUND) != 0; }
+  // The window layer's foreground window is the one with keyboard focus.
+  bool hasFocus() const;
   SDL_Window* window() const;
   HRESULT checkInput(bool reading);
   void loseAcquisition();

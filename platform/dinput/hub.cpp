@@ -30,8 +30,6 @@ void Hub::start() {
   SDL_DelEventWatch(&Hub::OnEvent, this);
   SDL_AddEventWatch(&Hub::OnEvent, this);
   if (refs_ == 0) {
-    SDL_Window* focus = SDL_GetKeyboardFocus();
-    focusWindow_ = focus ? SDL_GetWindowID(focus) : 0;
     keys_.fill(0);
     mouseButtons_.fill(0);
   }
@@ -41,16 +39,11 @@ void Hub::stop() {
   if (SDL_WasInit(SDL_INIT_EVENTS) != 0) SDL_DelEventWatch(&Hub::OnEvent, this);
   keys_.fill(0);
   mouseButtons_.fill(0);
-  focusWindow_ = 0;
 }
 
 void Hub::add(Device* device) { devices_.push_back(device); }
 
 void Hub::remove(Device* device) { devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end()); }
-
-bool Hub::hasFocus(SDL_Window* window) const {
-  return window != nullptr && focusWindow_ != 0 && SDL_GetWindowID(window) == focusWindow_;
-}
 
 int SDLCALL Hub::OnEvent(void* self, SDL_Event* event) {
   static_cast<Hub*>(self)->handle(*event);
@@ -60,10 +53,7 @@ int SDLCALL Hub::OnEvent(void* self, SDL_Event* event) {
 void Hub::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-        focusWindow_ = event.window.windowID;
-      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        if (focusWindow_ == event.window.windowID) focusWindow_ = 0;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         // Keys released while we are not looking would otherwise stay down.
         keys_.fill(0);
         mouseButtons_.fill(0);

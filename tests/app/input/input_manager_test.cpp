@@ -113,12 +113,14 @@ class RealInputTest : public ::testing::Test {
   }
   static inline std::vector<SDL_Joystick*> opened_;
 
-  static void Focus(SDL_Window* w) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    e.window.windowID = SDL_GetWindowID(w);
-    SDL_PushEvent(&e);
+  // The window layer's activation: what gives a window the keyboard focus.
+  void Focus(SDL_Window* w) {
+    SetForegroundWindow(w == game_ ? gameHwnd_ : otherHwnd_);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
   }
   static void Key(SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -246,11 +248,6 @@ TEST_F(RealInputTest, WindowWithoutKeyboardFocusGetsNoKeyState) {
   EXPECT_TRUE(kb->keyDown(26));
   // Losing it again while acquired: one lost read, nothing pressed.
   Focus(other_);
-  SDL_Event lost{};
-  lost.type = SDL_WINDOWEVENT;
-  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  lost.window.windowID = SDL_GetWindowID(game_);
-  SDL_PushEvent(&lost);
   EXPECT_EQ(kb->read(), 0);
   EXPECT_FALSE(kb->keyDown(26));
 }

@@ -63,12 +63,26 @@ class DirectInputTest : public ::testing::Test {
   }
   static inline std::vector<SDL_Joystick*> opened_;
 
-  static void Focus(SDL_Window* w, bool gained) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.windowID = SDL_GetWindowID(w);
-    SDL_PushEvent(&e);
+  // Gaining goes through the window layer's activation, losing through the
+  // SDL event the window layer translates; both are read by pumping.
+  void Focus(SDL_Window* w, bool gained) {
+    if (gained) {
+      SetForegroundWindow(hwnd(w));
+    } else {
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+      e.window.windowID = SDL_GetWindowID(w);
+      SDL_PushEvent(&e);
+    }
+    Pump();
+  }
+  static void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
   }
   static void Key(SDL_Scancode code, bool down) {
     SDL_Event e{};
@@ -207,10 +221,21 @@ TEST_F(DirectInputTest, KeyboardStateByScanCodeOnlyWhileFocusedWindowIsForegroun
   EXPECT_EQ(keys[DIK_MULTIPLY], 0);
   EXPECT_EQ(kb->GetDeviceState(256, keys.data()), DIERR_NOTACQUIRED);
   EXPECT_EQ(kb->Acquire(), DIERR_OTHERAPPHASPRIO);
-  Focus(window_, true);
+  // SDL's focus event on the shown window gives it back.
+  ShowWindow(gameHwnd_, SW_SHOWNOACTIVATE);
+  SDL_Event gained{};
+  gained.type = SDL_WINDOWEVENT;
+  gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  gained.window.windowID = SDL_GetWindowID(window_);
+  SDL_PushEvent(&gained);
+  Pump();
+  ASSERT_EQ(GetForegroundWindow(), gameHwnd_);
   ASSERT_EQ(kb->Acquire(), DI_OK);
   ASSERT_EQ(kb->GetDeviceState(256, keys.data()), DI_OK);
   EXPECT_EQ(keys[DIK_MULTIPLY], 0);
+  // Another window activated by the program itself also takes the input away.
+  SetForegroundWindow(otherHwnd_);
+  EXPECT_EQ(kb->GetDeviceState(256, keys.data()), DIERR_INPUTLOST);
 }
 
 TEST_F(DirectInputTest, BackgroundLevelReadsWithoutFocus) {

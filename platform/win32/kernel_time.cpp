@@ -1,5 +1,5 @@
-// Time: a monotonic clock from the process start, and the virtual clock that
-// tests put in its place.
+// Time: the monotonic clock since the machine started, and the virtual clock
+// that tests put in its place.
 #include "platform/win32/test_hooks.h"
 #include "platform/win32/winbase.h"
 
@@ -10,13 +10,15 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
-const Steady::time_point g_start = Steady::now();
 
 bool g_virtual = false;
 platform::testing::VirtualClock g_clock;
 
-long long nanosSinceStart() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now() - g_start).count();
+// Time since the machine started, as on Windows: the game seeds its random
+// numbers from timeGetTime, so a clock that began with the process would give
+// nearly the same seed on every run.
+long long nanosSinceBoot() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
 }
 
 // Days from 1970-01-01 for a proleptic Gregorian date, and back.
@@ -72,7 +74,7 @@ void AdvanceVirtualClock(DWORD milliseconds) {
 
 DWORD WINAPI timeGetTime() {
   if (g_virtual) return g_clock.milliseconds;
-  return static_cast<DWORD>(static_cast<unsigned long long>(nanosSinceStart() / 1000000));
+  return static_cast<DWORD>(static_cast<unsigned long long>(nanosSinceBoot() / 1000000));
 }
 
 DWORD WINAPI GetTickCount() { return timeGetTime(); }
@@ -98,7 +100,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
     count->QuadPart = g_clock.counter;
     return TRUE;
   }
-  count->QuadPart = nanosSinceStart();
+  count->QuadPart = nanosSinceBoot();
   return TRUE;
 }
 

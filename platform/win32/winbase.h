@@ -162,7 +162,7 @@ struct SYSTEMTIME {
 };
 using LPSYSTEMTIME = SYSTEMTIME*;
 
-// Milliseconds since the process started, wrapping at 32 bits.
+// Milliseconds since the machine started, wrapping at 32 bits.
 DWORD WINAPI timeGetTime();
 DWORD WINAPI GetTickCount();
 // A monotonic counter in nanoseconds (frequency 1,000,000,000).

@@ -114,9 +114,16 @@ PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, 
                        kChunkWriteBuild) == nullptr) {
     return nullptr;
   }
+  std::int64_t written = 0;
   for (const PluginEntry* entry = registry->firstEntry; entry != nullptr; entry = entry->next) {
     const std::int32_t n = SubChunkSize(entry, object);
     if (n <= 0) continue;
+    written += std::int64_t{n} + kChunkHeaderSize;
+    // A size callback that answers differently the second time would break the declared length.
+    if (written > total) {
+      RecordEngineError(0, ErrShortWrite);
+      return nullptr;
+    }
     if (WriteChunkHeader(stream, entry->pluginId, static_cast<std::uint32_t>(n), kChunkWriteVersion,
                          kChunkWriteBuild) == nullptr) {
       return nullptr;
@@ -131,6 +138,10 @@ PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, 
       RecordEngineError(0, ErrShortWrite);
       return nullptr;
     }
+  }
+  if (written != total) {
+    RecordEngineError(0, ErrShortWrite);
+    return nullptr;
   }
   return registry;
 }

@@ -30,6 +30,8 @@ struct Knobs {
   std::int32_t oddSize = 0;      // what the odd plug-in's size callback says
   std::uint32_t oddWrite = 0;    // bytes its writer writes
   std::uint32_t lastExtra = 0;
+  std::int32_t oddSizeLater = -1;  // when set, what the size callback says after its first answer
+  int oddSizeCalls = 0;
 } g_knobs;
 
 std::int32_t g_offsets[5];
@@ -91,7 +93,10 @@ class ExtensionChunks : public test_support::EngineFixture {
           const std::uint8_t buffer[64] = {};
           return WriteStream(s, buffer, g_knobs.oddWrite);
         },
-        [](const void*, std::int32_t, std::int32_t) -> std::int32_t { return g_knobs.oddSize; });
+        [](const void*, std::int32_t, std::int32_t) -> std::int32_t {
+          const bool later = g_knobs.oddSizeCalls++ > 0 && g_knobs.oddSizeLater >= 0;
+          return later ? g_knobs.oddSizeLater : g_knobs.oddSize;
+        });
     SetPluginStreamAlwaysCallback(&g_testRegistry, kPair, [](void* o, std::int32_t, std::int32_t) -> void* {
       ++g_knobs.alwaysCalls;
       return o;
@@ -250,6 +255,13 @@ TEST_F(ExtensionChunks, AWriterMustWriteWhatItsSizeSaid) {
   const auto bytes = write(obj, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(bytes.size(), 12u + 16u + 20u);
+
+  // A size that changes between the count and the write cannot match the declared length.
+  g_knobs.oddSizeCalls = 0;
+  g_knobs.oddSizeLater = 4;
+  g_knobs.oddWrite = 4;
+  write(obj, &ok);
+  EXPECT_FALSE(ok);
 }
 
 TEST_F(ExtensionChunks, SkipPluginDataPassesTheWholeChunk) {

@@ -434,3 +434,50 @@ TEST_F(JoystickTest, FocusLossLosesForegroundJoystick) {
 }
 
 }  // namespace
+
+namespace {
+
+// Static objects may release their devices after SDL has shut down; nothing
+// of SDL may be touched then. Run in a child process, so that shutting SDL
+// down here leaves the other tests' SDL alone.
+TEST(DirectInputShutdown, DevicesOutlivingSdlReleaseWithoutTouchingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (SDL_Init(SDL_INIT_JOYSTICK) != 0) std::_Exit(2);
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.naxes = 2;
+        desc.nbuttons = 4;
+        desc.nhats = 1;
+        if (SDL_JoystickAttachVirtualEx(&desc) < 0) std::_Exit(3);
+        IDirectInput7A* di = nullptr;
+        DirectInputCreateEx(nullptr, 0x0700, IID_IDirectInput7A, reinterpret_cast<void**>(&di), nullptr);
+        GUID stick{};
+        di->EnumDevices(
+            DIDEVTYPE_JOYSTICK,
+            [](LPCDIDEVICEINSTANCEA d, LPVOID ctx) -> BOOL {
+              *static_cast<GUID*>(ctx) = d->guidInstance;
+              return DIENUM_STOP;
+            },
+            &stick, DIEDFL_ATTACHEDONLY);
+        IDirectInputDevice7A* joystick = nullptr;
+        IDirectInputDevice7A* keyboard = nullptr;
+        di->CreateDeviceEx(stick, IID_IDirectInputDevice7A, reinterpret_cast<void**>(&joystick), nullptr);
+        di->CreateDeviceEx(GUID_SysKeyboard, IID_IDirectInputDevice7A, reinterpret_cast<void**>(&keyboard), nullptr);
+        if (!joystick || !keyboard) std::_Exit(4);
+        joystick->SetDataFormat(&c_dfDIJoystick);
+        joystick->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
+        if (joystick->Acquire() != DI_OK) std::_Exit(5);
+        SDL_Quit();
+        DIJOYSTATE s;
+        if (joystick->GetDeviceState(sizeof s, &s) != DIERR_INPUTLOST || s.rgdwPOV[0] != 0xFFFFFFFFu) std::_Exit(6);
+        joystick->Release();
+        keyboard->Release();
+        di->Release();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -90,9 +90,15 @@ bool DestroyRaster(Raster* raster) {
     RecordEngineError(0, MakeErrorCode(ErrNullArgument));
     return false;
   }
+  RasterModuleData* data = RasterData();
+  // A later pop must never hand the device a freed raster: its stack entries
+  // fall back to the empty raster.
+  for (std::int32_t i = 1; i <= data->depth; ++i) {
+    if (data->contextStack[i] == raster) data->contextStack[i] = data->emptyRaster;
+  }
   DestructPlugins(&g_rasterPluginRegistry, raster);
   CallDevice(StdDestroyRaster, nullptr, raster, 0);
-  EngineFreeEntry(RasterData()->rasters, raster);
+  EngineFreeEntry(data->rasters, raster);
   return true;
 }
 

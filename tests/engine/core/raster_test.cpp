@@ -186,6 +186,25 @@ TEST_F(RasterTest, ContextStackNestsAndIsBounded) {
   DestroyRaster(b);
 }
 
+TEST_F(RasterTest, DestroyedRasterLeavesTheContextStack) {
+  Raster* a = CreateRaster(4, 4, 32, 0);
+  Raster* b = CreateRaster(4, 4, 32, 0);
+  std::vector<Raster*> targets;
+  device().onStandard(StdSetRasterContext, [&](void*, void* second, std::int32_t) {
+    targets.push_back(static_cast<Raster*>(second));
+    return true;
+  });
+  ASSERT_EQ(PushRasterContext(a), a);
+  ASSERT_EQ(PushRasterContext(b), b);
+  DestroyRaster(a);
+  EXPECT_EQ(PopRasterContext(), b);
+  Raster* below = targets.back();
+  EXPECT_NE(below, a);
+  EXPECT_EQ(below->flags, kRasterFlagNoPixels);
+  EXPECT_NE(PopRasterContext(), a);
+  DestroyRaster(b);
+}
+
 TEST_F(RasterTest, LocksCarryModeAndLevel) {
   Raster* raster = CreateRaster(16, 16, 32, kRasterTypeTexture | kRasterFormat8888 | kRasterFormatMipmap);
   static std::uint8_t pixels[4];

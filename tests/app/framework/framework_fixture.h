@@ -35,7 +35,7 @@ inline std::string PrivateLockFolder() {
 class FrameworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PrivateLockFolder();
+    lockFolder_ = PrivateLockFolder();
     platform::testing::SetMessageBoxHook([this](const std::string& t, const std::string& c, UINT type) {
       boxes.push_back({t, c, type});
       return IDOK;
@@ -50,7 +50,10 @@ class FrameworkTest : public ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
+    std::error_code ec;
+    std::filesystem::remove_all(lockFolder_, ec);
   }
+  std::string lockFolder_;
   std::vector<RecordedBox> boxes;
   std::vector<std::string> debug;
 };

@@ -81,7 +81,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   SDL_MessageBoxData data{};
   data.flags = kind;
-  data.window = PlatformSdlWindow(owner);
+  // A hidden owner (a start-up failure before the window is shown) could keep
+  // the box from appearing at all; such a box stands alone.
+  data.window = IsWindowVisible(owner) ? PlatformSdlWindow(owner) : nullptr;
   data.title = c.c_str();
   data.message = t.c_str();
   data.numbuttons = static_cast<int>(sdlButtons.size());

@@ -47,6 +47,8 @@ Device::~Device() {
       untrack(t);
       t->deviceGone();
     }
+    if (ff_) ff_->destroy();
+    ff_.reset();
     framebuffers_.destroy();
     context_.destroy();
   }
@@ -59,6 +61,8 @@ HRESULT Device::initialise(D3DPRESENT_PARAMETERS& params) {
   if (HRESULT hr = checkPresentParameters(params); FAILED(hr)) return hr;
   if (!context_.create(window_)) return D3DERR_NOTAVAILABLE;
   framebuffers_.create();
+  ff_ = std::make_unique<gl::FixedFunction>();
+  if (!ff_->create()) return D3DERR_NOTAVAILABLE;
   if (HRESULT hr = applyWindowMode(params); FAILED(hr)) return hr;
   params_ = params;
   if (HRESULT hr = createSwapSurfaces(); FAILED(hr)) return hr;

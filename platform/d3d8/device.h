@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/gl/ff_renderer.h"
 #include "platform/d3d8/gl/gl_backend.h"
 #include "platform/d3d8/objects.h"
 
@@ -134,6 +135,9 @@ class Device final : public ComObject<IDirect3DDevice8> {
   const D3DVIEWPORT8& viewport() const { return viewport_; }
   SurfaceImpl* renderTarget() const { return renderTarget_; }
   SurfaceImpl* depthStencil() const { return depthStencil_; }
+  gl::DrawDirty& drawDirty() { return drawDirty_; }
+  void bindTargets();
+  std::size_t programCount() const { return ff_ ? ff_->programCount() : 0; }
 
  private:
   HRESULT checkPresentParameters(D3DPRESENT_PARAMETERS& params) const;
@@ -141,7 +145,7 @@ class Device final : public ComObject<IDirect3DDevice8> {
   HRESULT createSwapSurfaces();
   void releaseSwapSurfaces();
   void setTargets(SurfaceImpl* renderTarget, SurfaceImpl* depthStencil);
-  void bindTargets();
+  HRESULT draw(const gl::DrawCall& call);
   void resetState();
   void releaseBindings();
   HRESULT validateRect(const SurfaceImpl* s, const RECT& r) const;
@@ -168,7 +172,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
   bool needsReset_ = false;
   bool wasFullScreen_ = false;
   Tracked* tracked_ = nullptr;
-  DWORD nextPixelShader_ = 1;
+  gl::DrawDirty drawDirty_;
+  std::unique_ptr<gl::FixedFunction> ff_;
 };
 
 Device* DeviceOf(IDirect3DDevice8* device);

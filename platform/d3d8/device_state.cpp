@@ -1,6 +1,7 @@
 // The state caches: render states, stage states, transforms, lights, material,
 // textures, streams and shaders, with the defaults a new or reset device has.
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/d3d8/device.h"
@@ -14,6 +15,64 @@ DWORD FloatBits(float f) { return std::bit_cast<DWORD>(f); }
 bool IsTransformState(DWORD s) { return s == D3DTS_VIEW || s == D3DTS_PROJECTION || (s >= 16 && s <= 23) || (s >= 256 && s <= 511); }
 
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+
+// Which part of the drawing a state feeds: the program's code, the raster
+// state, or a group of uniforms. States with no meaning here feed nothing.
+enum : std::uint8_t { kFeedsNothing, kFeedsKey, kFeedsRaster, kFeedsFog, kFeedsLighting, kFeedsConstants, kFeedsKeyAndRaster };
+
+std::uint8_t RenderStateFeeds(DWORD state) {
+  switch (state) {
+    case D3DRS_LIGHTING:
+    case D3DRS_LOCALVIEWER:
+    case D3DRS_NORMALIZENORMALS:
+    case D3DRS_SPECULARENABLE:
+    case D3DRS_COLORVERTEX:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE:
+    case D3DRS_FOGENABLE:
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGVERTEXMODE:
+    case D3DRS_RANGEFOGENABLE:
+    case D3DRS_ALPHATESTENABLE:
+    case D3DRS_ALPHAFUNC:
+    case D3DRS_SHADEMODE: return kFeedsKey;
+    case D3DRS_ZENABLE:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_ZFUNC:
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP:
+    case D3DRS_CULLMODE:
+    case D3DRS_FILLMODE:
+    case D3DRS_ZBIAS:
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILWRITEMASK:
+    case D3DRS_COLORWRITEENABLE: return kFeedsRaster;
+    case D3DRS_FOGCOLOR:
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY: return kFeedsFog;
+    case D3DRS_AMBIENT: return kFeedsLighting;
+    case D3DRS_TEXTUREFACTOR:
+    case D3DRS_ALPHAREF:
+    case D3DRS_POINTSIZE: return kFeedsConstants;
+    default: return kFeedsNothing;
+  }
+}
+
+bool StageStateFeedsKey(DWORD type) {
+  return (type >= D3DTSS_COLOROP && type <= D3DTSS_ALPHAARG2) || type == D3DTSS_TEXCOORDINDEX ||
+         type == D3DTSS_TEXTURETRANSFORMFLAGS || type >= D3DTSS_COLORARG0;
+}
 
 }  // namespace
 
@@ -89,12 +148,15 @@ void Device::resetState() {
   s.baseVertexIndex = 0;
   s.vertexShader = 0;
   s.pixelShader = 0;
+  drawDirty_.all();
 }
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   D3D8_ENTER("SetTransform", state);
   if (!matrix || !IsTransformState(state)) return D3DERR_INVALIDCALL;
   state_.transforms[state] = *matrix;
+  ++drawDirty_.transforms;
+  if (state == D3DTS_VIEW) ++drawDirty_.view;
   return D3D_OK;
 }
 
@@ -110,6 +172,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL8* material) {
   D3D8_ENTER("SetMaterial");
   if (!material) return D3DERR_INVALIDCALL;
   state_.material = *material;
+  ++drawDirty_.lighting;
   return D3D_OK;
 }
 
@@ -125,7 +188,10 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (!light || index > 0xFFFF) return D3DERR_INVALIDCALL;
   if (light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   if (index >= state_.lights.size()) state_.lights.resize(index + 1);
-  state_.lights[index].light = *light;
+  LightSlot& slot = state_.lights[index];
+  if (slot.enabled && slot.light.Type != light->Type) drawDirty_.key = true;
+  slot.light = *light;
+  ++drawDirty_.lighting;
   return D3D_OK;
 }
 
@@ -147,7 +213,11 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
     l.Diffuse = {1, 1, 1, 0};
     l.Direction = {0, 0, 1};
   }
-  state_.lights[index].enabled = enable != FALSE;
+  if (state_.lights[index].enabled != (enable != FALSE)) {
+    state_.lights[index].enabled = enable != FALSE;
+    drawDirty_.key = true;
+    ++drawDirty_.lighting;
+  }
   return D3D_OK;
 }
 
@@ -161,7 +231,16 @@ HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   D3D8_ENTER("SetRenderState", state, value);
   if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
+  if (state_.renderStates[state] == value) return D3D_OK;
   state_.renderStates[state] = value;
+  switch (RenderStateFeeds(state)) {
+    case kFeedsKey: drawDirty_.key = true; break;
+    case kFeedsRaster: drawDirty_.raster = true; break;
+    case kFeedsFog: ++drawDirty_.fog; break;
+    case kFeedsLighting: ++drawDirty_.lighting; break;
+    case kFeedsConstants: ++drawDirty_.constants; break;
+    default: break;
+  }
   return D3D_OK;
 }
 
@@ -198,7 +277,12 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   D3D8_ENTER("SetTextureStageState", stage, type, value);
   if (stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
+  if (state_.stageStates[stage][type] == value) return D3D_OK;
   state_.stageStates[stage][type] = value;
+  if (StageStateFeedsKey(type))
+    drawDirty_.key = true;
+  else
+    drawDirty_.samplers = true;
   return D3D_OK;
 }
 
@@ -218,6 +302,7 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
 
 HRESULT Device::SetVertexShader(DWORD handle) {
   D3D8_ENTER("SetVertexShader", handle);
+  if (state_.vertexShader != handle) drawDirty_.key = true;
   state_.vertexShader = handle;
   return D3D_OK;
 }
@@ -301,27 +386,65 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex
   return D3D_OK;
 }
 
-// The fixed-function drawing comes with the GLSL backend; until then draws are refused.
+HRESULT Device::draw(const gl::DrawCall& call) {
+  if (lostAnswers_ > 0 || needsReset_) return D3D_OK;  // a lost device draws nothing, quietly
+  return ff_->draw(*this, call);
+}
+
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
   D3D8_ENTER("DrawPrimitive", type, startVertex, primitiveCount);
-  return D3DERR_INVALIDCALL;
+  gl::DrawCall c;
+  c.type = type;
+  c.primitiveCount = primitiveCount;
+  c.startVertex = startVertex;
+  return draw(c);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
                                      UINT primitiveCount) {
   D3D8_ENTER("DrawIndexedPrimitive", type, minIndex, numVertices, startIndex, primitiveCount);
-  return D3DERR_INVALIDCALL;
+  gl::DrawCall c;
+  c.type = type;
+  c.primitiveCount = primitiveCount;
+  c.indexed = true;
+  c.minIndex = minIndex;
+  c.numVertices = numVertices;
+  c.startIndex = startIndex;
+  return draw(c);
 }
 
-HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void*, UINT stride) {
+// The user-pointer draws leave no stream (and no indices) bound, as Direct3D 8 does.
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData, UINT stride) {
   D3D8_ENTER("DrawPrimitiveUP", type, primitiveCount, stride);
-  return D3DERR_INVALIDCALL;
+  if (!vertexData || stride == 0) return D3DERR_INVALIDCALL;
+  SetStreamSource(0, nullptr, 0);
+  gl::DrawCall c;
+  c.type = type;
+  c.primitiveCount = primitiveCount;
+  c.vertexData = vertexData;
+  c.vertexStride = stride;
+  return draw(c);
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount,
-                                       const void*, D3DFORMAT indexFormat, const void*, UINT stride) {
+                                       const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
+                                       UINT stride) {
   D3D8_ENTER("DrawIndexedPrimitiveUP", type, minIndex, numVertices, primitiveCount, indexFormat, stride);
-  return D3DERR_INVALIDCALL;
+  if (!vertexData || !indexData || stride == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
+    return D3DERR_INVALIDCALL;
+  SetStreamSource(0, nullptr, 0);
+  SetIndices(nullptr, 0);
+  gl::DrawCall c;
+  c.type = type;
+  c.primitiveCount = primitiveCount;
+  c.indexed = true;
+  c.minIndex = minIndex;
+  c.numVertices = numVertices;
+  c.vertexData = vertexData;
+  c.vertexStride = stride;
+  c.indexData = indexData;
+  c.indexFormat = indexFormat;
+  return draw(c);
 }
 
 }  // namespace d3d8

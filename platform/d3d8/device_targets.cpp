@@ -30,6 +30,8 @@ void Device::setTargets(SurfaceImpl* renderTarget, SurfaceImpl* depthStencil) {
   renderTarget_ = renderTarget;
   depthStencil_ = depthStencil;
   if (renderTarget_) viewport_ = {0, 0, renderTarget_->width(), renderTarget_->height(), 0.0f, 1.0f};
+  ++drawDirty_.viewport;
+  drawDirty_.raster = true;  // depth and stencil follow the depth surface
 }
 
 void Device::bindTargets() {
@@ -122,6 +124,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* viewport) {
       v.MinZ > v.MaxZ)
     return D3DERR_INVALIDCALL;
   viewport_ = v;
+  ++drawDirty_.viewport;
   return D3D_OK;
 }
 

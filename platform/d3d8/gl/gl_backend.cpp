@@ -295,7 +295,6 @@ void Framebuffers::attach(GLuint fbo, GLenum point, const Attachment& a) {
 }
 
 void Framebuffers::bindTarget(const Attachment& colour, const Attachment& depth) {
-  g_stateTouched = true;
   if (bound_ && colour == colour_ && depth == depth_) {
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     return;

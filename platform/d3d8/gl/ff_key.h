@@ -1,0 +1,77 @@
+// What makes one generated fixed-function program differ from another: the
+// vertex format and the states that change the shader's code. Everything
+// else (matrices, colours, light values, fog distances, references) is a uniform.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/d3d8/d3d8types.h"
+
+namespace d3d8 {
+struct DeviceState;
+}
+
+namespace d3d8::gl {
+
+inline constexpr int kMaxLights = 8;
+inline constexpr int kStages = 4;
+
+// Layout of a vertex of a flexible vertex format.
+struct VertexLayout {
+  bool valid = false;
+  bool rhw = false;
+  UINT stride = 0;
+  UINT position = 0;
+  int blendWeights = 0;
+  int normal = -1, pointSize = -1, diffuse = -1, specular = -1;
+  int texCount = 0;
+  std::array<int, 8> texOffset{};
+  std::array<int, 8> texSize{};
+};
+VertexLayout DecodeFvf(DWORD fvf);
+
+struct StageKey {
+  std::uint8_t colorOp, colorArg0, colorArg1, colorArg2;
+  std::uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
+  std::uint8_t coordSet, coordGen, transformCount, projected;
+  std::uint8_t texture;  // 0 none, 1 2D, 2 cube
+  std::uint8_t resultTemp, pad0, pad1;
+};
+
+struct ProgramKey {
+  // vertex
+  std::uint8_t rhw, normal, diffuse, specular;
+  std::uint8_t texCount, pointSize, pad0, pad1;
+  std::array<std::uint8_t, 8> texSize;
+  // lighting
+  std::uint8_t lighting, localViewer, normalize, specularEnable;
+  std::uint8_t colorVertex, diffuseSource, ambientSource, specularSource;
+  std::uint8_t emissiveSource, lightCount, pad2, pad3;
+  std::array<std::uint8_t, kMaxLights> lightTypes;
+  // fog: 0 none; table and vertex modes as D3DFOGMODE
+  std::uint8_t fog, fogTable, fogVertex, fogRange;
+  std::uint8_t fogW, alphaTest, alphaFunc, flat;
+  std::array<StageKey, kStages> stages;
+
+  bool operator==(const ProgramKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+static_assert(std::is_trivially_copyable_v<ProgramKey>);
+
+struct ProgramKeyHash {
+  std::size_t operator()(const ProgramKey& k) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(&k);
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return std::size_t(h);
+  }
+};
+
+// `textures[i]`: 0 none, 1 2D, 2 cube; `perspective`: the projection divides by w.
+ProgramKey BuildKey(const DeviceState& state, const VertexLayout& layout, const std::array<int, kStages>& textures,
+                    bool perspective);
+
+}  // namespace d3d8::gl

@@ -1,0 +1,630 @@
+#include "platform/d3d8/gl/ff_renderer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/d3d8/device.h"
+#include "platform/d3d8/gl/ff_shader.h"
+
+namespace d3d8::gl {
+namespace {
+
+constexpr std::size_t kVertexRing = 8u << 20;
+constexpr std::size_t kIndexRing = 2u << 20;
+
+const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  return r;
+}
+
+const D3DMATRIX& Transform(const DeviceState& s, DWORD index) {
+  auto it = s.transforms.find(index);
+  return it == s.transforms.end() ? kIdentity : it->second;
+}
+
+// Row-vector transform of a direction or a point by the upper rows of m.
+D3DVECTOR TransformVector(const D3DVECTOR& v, const D3DMATRIX& m, float w) {
+  return {v.x * m._11 + v.y * m._21 + v.z * m._31 + w * m._41, v.x * m._12 + v.y * m._22 + v.z * m._32 + w * m._42,
+          v.x * m._13 + v.y * m._23 + v.z * m._33 + w * m._43};
+}
+
+D3DVECTOR Normalized(D3DVECTOR v) {
+  const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (l > 0) v = {v.x / l, v.y / l, v.z / l};
+  return v;
+}
+
+void ColourToFloats(D3DCOLOR c, float* out) {
+  out[0] = ((c >> 16) & 255) / 255.0f;
+  out[1] = ((c >> 8) & 255) / 255.0f;
+  out[2] = (c & 255) / 255.0f;
+  out[3] = ((c >> 24) & 255) / 255.0f;
+}
+
+GLenum CompareFunc(DWORD f) {
+  static const GLenum k[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return f <= 8 ? k[f] : GL_ALWAYS;
+}
+
+GLenum BlendFactor(DWORD b) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+GLenum StencilOp(DWORD op) {
+  static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  return op <= 8 ? k[op] : GL_KEEP;
+}
+
+GLenum BlendEquation(DWORD op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum AddressMode(DWORD a) {
+  switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
+  switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_NONE;
+  }
+}
+
+UINT VertexCount(D3DPRIMITIVETYPE t, UINT primitives) {
+  switch (t) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
+  }
+}
+
+GLuint Compile(GLenum type, const std::string& source) {
+  GLuint s = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    DebugPrint(std::string("d3d8: generated shader failed to compile: ") + log + "\n" + source);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+struct FixedFunction::Program {
+  GLuint program = 0;
+  GLint worldView, proj, normalMatrix, viewport, depthRange, texMatrix;
+  GLint matDiffuse, matAmbient, matSpecular, matEmissive, matPower, globalAmbient;
+  GLint lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightAttenuation, lightSpot;
+  GLint fog, fogColor, tfactor, alphaRef, pointSize;
+  std::uint32_t transforms = 0, view = 0, lighting = 0, fogGen = 0, constants = 0, viewportGen = 0;
+};
+
+struct FixedFunction::Raster {
+  bool valid = false;
+  bool depthTest, depthWrite, blend, cull, stencil, offset;
+  GLenum depthFunc, src, dst, equation, frontFace, fill;
+  GLenum stencilFunc, stencilFail, stencilZFail, stencilPass;
+  GLint stencilRef;
+  GLuint stencilMask, stencilWriteMask;
+  float bias;
+  DWORD colorMask;
+};
+
+FixedFunction::FixedFunction() : raster_(std::make_unique<Raster>()) {}
+FixedFunction::~FixedFunction() = default;
+
+bool FixedFunction::create() {
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vertexRing_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexRing_);
+  glBufferData(GL_ARRAY_BUFFER, kVertexRing, nullptr, GL_STREAM_DRAW);
+  glGenBuffers(1, &indexRing_);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, indexRing_);
+  glBufferData(GL_COPY_WRITE_BUFFER, kIndexRing, nullptr, GL_STREAM_DRAW);
+  // Flat shading takes the first vertex's colours, as Direct3D does.
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glVertexAttrib4f(kAttrDiffuse, 1, 1, 1, 1);
+  return vao_ != 0;
+}
+
+void FixedFunction::destroy() {
+  for (auto& [key, p] : programs_) glDeleteProgram(p->program);
+  programs_.clear();
+  for (auto& [key, s] : samplers_) glDeleteSamplers(1, &s);
+  samplers_.clear();
+  if (vertexRing_) glDeleteBuffers(1, &vertexRing_);
+  if (indexRing_) glDeleteBuffers(1, &indexRing_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  vao_ = vertexRing_ = indexRing_ = 0;
+  current_ = nullptr;
+}
+
+FixedFunction::Program* FixedFunction::program(const ProgramKey& key) {
+  auto it = programs_.find(key);
+  if (it != programs_.end()) return it->second.get();
+  auto p = std::make_unique<Program>();
+  GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(key));
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(key));
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return nullptr;
+  }
+  p->program = glCreateProgram();
+  glAttachShader(p->program, vs);
+  glAttachShader(p->program, fs);
+  glLinkProgram(p->program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p->program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    glDeleteProgram(p->program);
+    return nullptr;
+  }
+  const GLuint g = p->program;
+  auto loc = [g](const char* name) { return glGetUniformLocation(g, name); };
+  p->worldView = loc("uWorldView");
+  p->proj = loc("uProj");
+  p->normalMatrix = loc("uNormalMatrix");
+  p->viewport = loc("uViewport");
+  p->depthRange = loc("uDepthRange");
+  p->texMatrix = loc("uTexMatrix");
+  p->matDiffuse = loc("uMatDiffuse");
+  p->matAmbient = loc("uMatAmbient");
+  p->matSpecular = loc("uMatSpecular");
+  p->matEmissive = loc("uMatEmissive");
+  p->matPower = loc("uMatPower");
+  p->globalAmbient = loc("uGlobalAmbient");
+  p->lightDiffuse = loc("uLightDiffuse");
+  p->lightSpecular = loc("uLightSpecular");
+  p->lightAmbient = loc("uLightAmbient");
+  p->lightPosition = loc("uLightPosition");
+  p->lightDirection = loc("uLightDirection");
+  p->lightAttenuation = loc("uLightAttenuation");
+  p->lightSpot = loc("uLightSpot");
+  p->fog = loc("uFog");
+  p->fogColor = loc("uFogColor");
+  p->tfactor = loc("uTFactor");
+  p->alphaRef = loc("uAlphaRef");
+  p->pointSize = loc("uPointSize");
+  glUseProgram(g);
+  current_ = nullptr;
+  for (int i = 0; i < kStages; ++i) {
+    const std::string name = "uTex" + std::to_string(i);
+    if (GLint l = loc(name.c_str()); l >= 0) glUniform1i(l, i);
+  }
+  Program* raw = p.get();
+  programs_.emplace(key, std::move(p));
+  return raw;
+}
+
+void FixedFunction::uploadUniforms(Device& device, Program& p) {
+  const DeviceState& s = device.state();
+  DrawDirty& d = device.drawDirty();
+  if (p.transforms != d.transforms) {
+    p.transforms = d.transforms;
+    const D3DMATRIX worldView = Multiply(Transform(s, D3DTS_WORLD), Transform(s, D3DTS_VIEW));
+    glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+    glUniformMatrix4fv(p.proj, 1, GL_FALSE, &Transform(s, D3DTS_PROJECTION).m[0][0]);
+    if (p.normalMatrix >= 0) {
+      // Normals go by the inverse of the upper 3x3 (row vectors: n' = n (M^-1)^T).
+      const auto& m = worldView.m;
+      const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                        m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+      const float k = det != 0.0f ? 1.0f / det : 0.0f;
+      const float inv[9] = {(m[1][1] * m[2][2] - m[1][2] * m[2][1]) * k, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * k,
+                            (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * k, (m[1][2] * m[2][0] - m[1][0] * m[2][2]) * k,
+                            (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * k, (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * k,
+                            (m[1][0] * m[2][1] - m[1][1] * m[2][0]) * k, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k,
+                            (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k};
+      glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, inv);
+    }
+    if (p.texMatrix >= 0) {
+      float t[4 * 16];
+      for (int i = 0; i < 4; ++i) std::memcpy(t + 16 * i, &Transform(s, D3DTS_TEXTURE0 + i).m[0][0], 64);
+      glUniformMatrix4fv(p.texMatrix, 4, GL_FALSE, t);
+    }
+  }
+  if (p.viewportGen != d.viewport) {
+    p.viewportGen = d.viewport;
+    const D3DVIEWPORT8& v = device.viewport();
+    glUniform4f(p.viewport, float(v.X), float(v.Y), float(v.Width), float(v.Height));
+    glUniform2f(p.depthRange, v.MinZ, v.MaxZ);
+  }
+  if (p.lighting != d.lighting || p.view != d.view) {
+    p.lighting = d.lighting;
+    p.view = d.view;
+    const D3DMATERIAL8& m = s.material;
+    glUniform4fv(p.matDiffuse, 1, &m.Diffuse.r);
+    glUniform4fv(p.matAmbient, 1, &m.Ambient.r);
+    glUniform4fv(p.matSpecular, 1, &m.Specular.r);
+    glUniform4fv(p.matEmissive, 1, &m.Emissive.r);
+    glUniform1f(p.matPower, m.Power);
+    float ambient[4];
+    ColourToFloats(s.renderStates[D3DRS_AMBIENT], ambient);
+    glUniform3fv(p.globalAmbient, 1, ambient);
+    if (p.lightDiffuse >= 0) {
+      const D3DMATRIX& view = Transform(s, D3DTS_VIEW);
+      float diffuse[32] = {}, specular[32] = {}, amb[32] = {}, pos[24] = {}, dir[24] = {}, att[32] = {}, spot[32] = {};
+      int n = 0;
+      for (const LightSlot& slot : s.lights) {
+        if (!slot.enabled) continue;
+        if (n == kMaxLights) break;
+        const D3DLIGHT8& l = slot.light;
+        std::memcpy(diffuse + 4 * n, &l.Diffuse, 16);
+        std::memcpy(specular + 4 * n, &l.Specular, 16);
+        std::memcpy(amb + 4 * n, &l.Ambient, 16);
+        const D3DVECTOR p3 = TransformVector(l.Position, view, 1.0f);
+        const D3DVECTOR d3 = Normalized(TransformVector(l.Direction, view, 0.0f));
+        std::memcpy(pos + 3 * n, &p3, 12);
+        std::memcpy(dir + 3 * n, &d3, 12);
+        att[4 * n] = l.Attenuation0, att[4 * n + 1] = l.Attenuation1, att[4 * n + 2] = l.Attenuation2;
+        att[4 * n + 3] = l.Range;
+        spot[4 * n] = std::cos(l.Theta * 0.5f), spot[4 * n + 1] = std::cos(l.Phi * 0.5f), spot[4 * n + 2] = l.Falloff;
+        ++n;
+      }
+      glUniform4fv(p.lightDiffuse, kMaxLights, diffuse);
+      glUniform4fv(p.lightSpecular, kMaxLights, specular);
+      glUniform4fv(p.lightAmbient, kMaxLights, amb);
+      glUniform3fv(p.lightPosition, kMaxLights, pos);
+      glUniform3fv(p.lightDirection, kMaxLights, dir);
+      glUniform4fv(p.lightAttenuation, kMaxLights, att);
+      glUniform4fv(p.lightSpot, kMaxLights, spot);
+    }
+  }
+  if (p.fogGen != d.fog) {
+    p.fogGen = d.fog;
+    float colour[4];
+    ColourToFloats(s.renderStates[D3DRS_FOGCOLOR], colour);
+    glUniform3fv(p.fogColor, 1, colour);
+    glUniform4f(p.fog, std::bit_cast<float>(s.renderStates[D3DRS_FOGSTART]),
+                std::bit_cast<float>(s.renderStates[D3DRS_FOGEND]),
+                std::bit_cast<float>(s.renderStates[D3DRS_FOGDENSITY]), 0.0f);
+  }
+  if (p.constants != d.constants) {
+    p.constants = d.constants;
+    float tf[4];
+    ColourToFloats(s.renderStates[D3DRS_TEXTUREFACTOR], tf);
+    glUniform4fv(p.tfactor, 1, tf);
+    glUniform1f(p.alphaRef, float(s.renderStates[D3DRS_ALPHAREF] & 0xFF));
+    glUniform1f(p.pointSize, std::bit_cast<float>(s.renderStates[D3DRS_POINTSIZE]));
+  }
+}
+
+void FixedFunction::applyRaster(Device& device) {
+  const auto& rs = device.state().renderStates;
+  const bool hasDepth = device.depthStencil() != nullptr;
+  Raster want{};
+  want.valid = true;
+  want.depthTest = hasDepth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+  want.depthFunc = CompareFunc(rs[D3DRS_ZFUNC]);
+  want.depthWrite = hasDepth && rs[D3DRS_ZWRITEENABLE] != 0;
+  want.blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+  want.src = BlendFactor(rs[D3DRS_SRCBLEND]);
+  want.dst = BlendFactor(rs[D3DRS_DESTBLEND]);
+  if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) want.src = GL_SRC_ALPHA, want.dst = GL_ONE_MINUS_SRC_ALPHA;
+  if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA) want.src = GL_ONE_MINUS_SRC_ALPHA, want.dst = GL_SRC_ALPHA;
+  want.equation = BlendEquation(rs[D3DRS_BLENDOP]);
+  // Winding in one place: the upper-left clip origin keeps GL's winding that of
+  // normalised device coordinates, which is what the viewer sees.
+  want.cull = rs[D3DRS_CULLMODE] == D3DCULL_CW || rs[D3DRS_CULLMODE] == D3DCULL_CCW;
+  want.frontFace = rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_CCW : GL_CW;
+  want.fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT ? GL_POINT : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
+  want.bias = float(std::min<DWORD>(rs[D3DRS_ZBIAS], 16));
+  want.offset = want.bias != 0.0f;
+  want.stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
+  want.stencilFunc = CompareFunc(rs[D3DRS_STENCILFUNC]);
+  want.stencilRef = GLint(rs[D3DRS_STENCILREF] & 0xFF);
+  want.stencilMask = rs[D3DRS_STENCILMASK] & 0xFF;
+  want.stencilWriteMask = rs[D3DRS_STENCILWRITEMASK] & 0xFF;
+  want.stencilFail = StencilOp(rs[D3DRS_STENCILFAIL]);
+  want.stencilZFail = StencilOp(rs[D3DRS_STENCILZFAIL]);
+  want.stencilPass = StencilOp(rs[D3DRS_STENCILPASS]);
+  want.colorMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+
+  Raster& have = *raster_;
+  const bool all = !have.valid;
+  auto toggle = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+  if (all || want.depthTest != have.depthTest) toggle(GL_DEPTH_TEST, want.depthTest);
+  if (all || want.depthFunc != have.depthFunc) glDepthFunc(want.depthFunc);
+  if (all || want.depthWrite != have.depthWrite) glDepthMask(want.depthWrite ? GL_TRUE : GL_FALSE);
+  if (all || want.blend != have.blend) toggle(GL_BLEND, want.blend);
+  if (all || want.src != have.src || want.dst != have.dst) glBlendFunc(want.src, want.dst);
+  if (all || want.equation != have.equation) glBlendEquation(want.equation);
+  if (all || want.cull != have.cull) toggle(GL_CULL_FACE, want.cull);
+  if (all || want.frontFace != have.frontFace) {
+    glFrontFace(want.frontFace);
+    glCullFace(GL_BACK);
+  }
+  if (all || want.fill != have.fill) glPolygonMode(GL_FRONT_AND_BACK, want.fill);
+  if (all || want.offset != have.offset) {
+    toggle(GL_POLYGON_OFFSET_FILL, want.offset);
+    toggle(GL_POLYGON_OFFSET_LINE, want.offset);
+    toggle(GL_POLYGON_OFFSET_POINT, want.offset);
+  }
+  if (all || want.bias != have.bias) glPolygonOffset(-want.bias, -want.bias);
+  if (all || want.stencil != have.stencil) toggle(GL_STENCIL_TEST, want.stencil);
+  if (all || want.stencilFunc != have.stencilFunc || want.stencilRef != have.stencilRef ||
+      want.stencilMask != have.stencilMask)
+    glStencilFunc(want.stencilFunc, want.stencilRef, want.stencilMask);
+  if (all || want.stencilFail != have.stencilFail || want.stencilZFail != have.stencilZFail ||
+      want.stencilPass != have.stencilPass)
+    glStencilOp(want.stencilFail, want.stencilZFail, want.stencilPass);
+  if (all || want.stencilWriteMask != have.stencilWriteMask) glStencilMask(want.stencilWriteMask);
+  if (all || want.colorMask != have.colorMask)
+    glColorMask(want.colorMask & 1, (want.colorMask >> 1) & 1, (want.colorMask >> 2) & 1, (want.colorMask >> 3) & 1);
+  if (all) glDisable(GL_SCISSOR_TEST);
+  have = want;
+}
+
+GLuint FixedFunction::sampler(Device& device, int stage, bool cube) {
+  const auto& ts = device.state().stageStates[stage];
+  const DWORD mag = ts[D3DTSS_MAGFILTER], min = ts[D3DTSS_MINFILTER], mip = ts[D3DTSS_MIPFILTER];
+  const std::uint64_t key = std::uint64_t(ts[D3DTSS_BORDERCOLOR]) | (std::uint64_t(ts[D3DTSS_ADDRESSU] & 7) << 32) |
+                            (std::uint64_t(ts[D3DTSS_ADDRESSV] & 7) << 35) |
+                            (std::uint64_t(ts[D3DTSS_ADDRESSW] & 7) << 38) | (std::uint64_t(mag & 7) << 41) |
+                            (std::uint64_t(min & 7) << 44) | (std::uint64_t(mip & 7) << 47) |
+                            (std::uint64_t(std::min<DWORD>(ts[D3DTSS_MAXANISOTROPY], 31)) << 50) |
+                            (std::uint64_t(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], 15)) << 55) |
+                            (std::uint64_t(cube) << 59) |
+                            (std::uint64_t(std::clamp(std::lround(std::bit_cast<float>(ts[D3DTSS_MIPMAPLODBIAS]) * 2.0f) + 8, 0L, 15L)) << 60);
+  if (auto it = samplers_.find(key); it != samplers_.end()) return it->second;
+  GLuint s = 0;
+  glGenSamplers(1, &s);
+  const bool linearMin = min == D3DTEXF_LINEAR || min == D3DTEXF_ANISOTROPIC;
+  GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+  if (mip == D3DTEXF_POINT) minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  if (mip >= D3DTEXF_LINEAR) minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+  glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, mag == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(AddressMode(ts[D3DTSS_ADDRESSU])));
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(AddressMode(ts[D3DTSS_ADDRESSV])));
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GLint(AddressMode(cube ? ts[D3DTSS_ADDRESSW] : D3DTADDRESS_WRAP)));
+  float border[4];
+  ColourToFloats(ts[D3DTSS_BORDERCOLOR], border);
+  glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+  glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, float(ts[D3DTSS_MAXMIPLEVEL]));
+  glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(ts[D3DTSS_MIPMAPLODBIAS]));
+  if ((min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC) && ProbeGl().maxAnisotropy > 1.0f)
+    glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        std::clamp(float(ts[D3DTSS_MAXANISOTROPY]), 1.0f, ProbeGl().maxAnisotropy));
+  samplers_.emplace(key, s);
+  return s;
+}
+
+void FixedFunction::bindTextures(Device& device, const std::array<GLuint, kStages>& names) {
+  const DeviceState& s = device.state();
+  for (int i = 0; i < kStages; ++i) {
+    if (key_.stages[i].colorOp == D3DTOP_DISABLE) break;
+    TextureStorage* t = StorageOf(s.textures[i]);
+    const GLuint name = names[i];
+    const GLuint samp = t ? sampler(device, i, t->cube()) : 0;
+    if (name != boundTextures_[i]) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      glBindTexture(t && t->cube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
+      boundTextures_[i] = name;
+    }
+    if (samp != boundSamplers_[i]) {
+      glBindSampler(i, samp);
+      boundSamplers_[i] = samp;
+    }
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void FixedFunction::setAttributes(GLuint buffer, std::uintptr_t base, UINT stride) {
+  if (buffer == attribBuffer_ && base == attribBase_ && stride == attribStride_ && layoutFvf_ == attribFvf_) return;
+  attribBuffer_ = buffer;
+  attribBase_ = base;
+  attribStride_ = stride;
+  attribFvf_ = layoutFvf_;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const VertexLayout& l = layout_;
+  std::uint32_t enabled = 0;
+  auto attrib = [&](GLuint index, GLint size, GLenum type, GLboolean norm, int offset) {
+    glVertexAttribPointer(index, size, type, norm, GLsizei(stride), reinterpret_cast<const void*>(base + offset));
+    enabled |= 1u << index;
+  };
+  attrib(kAttrPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
+  if (l.normal >= 0) attrib(kAttrNormal, 3, GL_FLOAT, GL_FALSE, l.normal);
+  if (l.diffuse >= 0) attrib(kAttrDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuse);
+  if (l.specular >= 0) attrib(kAttrSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
+  if (l.pointSize >= 0) attrib(kAttrPointSize, 1, GL_FLOAT, GL_FALSE, l.pointSize);
+  for (int i = 0; i < l.texCount; ++i) attrib(kAttrTexCoord0 + i, l.texSize[i], GL_FLOAT, GL_FALSE, l.texOffset[i]);
+  const std::uint32_t change = enabled ^ enabledArrays_;
+  for (GLuint i = 0; i < 16; ++i)
+    if (change & (1u << i)) (enabled & (1u << i)) ? glEnableVertexAttribArray(i) : glDisableVertexAttribArray(i);
+  enabledArrays_ = enabled;
+}
+
+std::uintptr_t FixedFunction::stream(GLuint buffer, GLenum target, std::size_t& offset, std::size_t capacity,
+                                     const void* data, std::size_t bytes) {
+  glBindBuffer(target, buffer);
+  offset = (offset + 15) & ~std::size_t(15);
+  if (offset + bytes > capacity) {
+    // Start a fresh store: draws already issued keep reading the old one.
+    glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  }
+  const std::uintptr_t at = offset;
+  glBufferSubData(target, GLintptr(at), GLsizeiptr(bytes), data);
+  offset += bytes;
+  return at;
+}
+
+HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
+  const DeviceState& s = device.state();
+  DrawDirty& dirty = device.drawDirty();
+  const GLenum mode = PrimitiveMode(call.type);
+  const UINT count = VertexCount(call.type, call.primitiveCount);
+  if (mode == GL_NONE) return D3DERR_INVALIDCALL;
+  if (count == 0) return D3D_OK;
+  if (!device.renderTarget()) return D3DERR_INVALIDCALL;
+
+  if (s.vertexShader != layoutFvf_) {
+    layout_ = DecodeFvf(s.vertexShader);
+    layoutFvf_ = s.vertexShader;
+    dirty.key = true;
+  }
+  if (!layout_.valid) return D3DERR_INVALIDCALL;
+
+  // Vertex and index sources, checked against the buffers before GL reads them.
+  GLuint vertexBuffer = 0, indexBuffer = 0;
+  UINT stride = call.vertexStride;
+  std::uintptr_t indexOffset = 0;
+  GLint baseVertex = 0;
+  const bool userPointer = call.vertexData != nullptr;
+  const UINT indexSize = call.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
+  device.makeCurrent();
+  glBindVertexArray(vao_);
+  std::uintptr_t vertexBase = 0;
+  if (userPointer) {
+    const UINT vertices = call.indexed ? call.minIndex + call.numVertices : count;
+    vertexBase = stream(vertexRing_, GL_ARRAY_BUFFER, vertexRingOffset_, kVertexRing, call.vertexData,
+                        std::size_t(vertices) * stride);
+    vertexBuffer = vertexRing_;
+    if (call.indexed) {
+      indexOffset = stream(indexRing_, GL_ELEMENT_ARRAY_BUFFER, indexRingOffset_, kIndexRing, call.indexData,
+                           std::size_t(count) * indexSize);
+      indexBuffer = indexRing_;
+      elementBuffer_ = indexRing_;
+    }
+  } else {
+    auto* vb = dynamic_cast<VertexBufferImpl*>(s.stream);
+    if (!vb || s.streamStride == 0) return D3DERR_INVALIDCALL;
+    stride = s.streamStride;
+    if (call.indexed) {
+      auto* ib = dynamic_cast<IndexBufferImpl*>(s.indices);
+      if (!ib) return D3DERR_INVALIDCALL;
+      const UINT size = ib->format() == D3DFMT_INDEX32 ? 4 : 2;
+      if (std::uint64_t(call.startIndex + count) * size > ib->storage().length()) return D3DERR_INVALIDCALL;
+      indexBuffer = ib->storage().glName();
+      indexOffset = std::uintptr_t(call.startIndex) * size;
+      baseVertex = GLint(s.baseVertexIndex);
+      if (std::uint64_t(s.baseVertexIndex + call.minIndex + call.numVertices) * stride > vb->storage().length())
+        return D3DERR_INVALIDCALL;
+    } else if (std::uint64_t(call.startVertex + count) * stride > vb->storage().length()) {
+      return D3DERR_INVALIDCALL;
+    }
+    vertexBuffer = vb->storage().glName();
+  }
+
+  // Program for the state.
+  std::array<int, kStages> kinds{};
+  for (int i = 0; i < kStages; ++i)
+    if (TextureStorage* t = StorageOf(s.textures[i])) kinds[i] = t->cube() ? 2 : 1;
+  const bool perspective = Transform(s, D3DTS_PROJECTION)._34 != 0.0f;
+  if (dirty.key || kinds != textureKinds_ || perspective != perspective_) {
+    textureKinds_ = kinds;
+    perspective_ = perspective;
+    key_ = BuildKey(s, layout_, kinds, perspective);
+    dirty.key = false;
+    current_ = nullptr;
+  }
+  Program* p = current_;
+  if (!p) {
+    p = program(key_);
+    if (!p) return D3DERR_INVALIDCALL;
+    glUseProgram(p->program);
+    current_ = p;
+  }
+
+  // Make every texture resident before the bindings are trusted: an upload rebinds.
+  std::array<GLuint, kStages> names{};
+  for (int i = 0; i < kStages; ++i)
+    if (key_.stages[i].colorOp != D3DTOP_DISABLE)
+      if (TextureStorage* t = StorageOf(s.textures[i])) names[i] = t->glName();
+
+  device.bindTargets();
+  if (g_stateTouched) {
+    raster_->valid = false;
+    boundTextures_.fill(~0u);
+    boundSamplers_.fill(~0u);
+    glUseProgram(p->program);
+    g_stateTouched = false;
+  }
+  if (dirty.raster || !raster_->valid) {
+    applyRaster(device);
+    dirty.raster = false;
+  }
+  const D3DVIEWPORT8& v = device.viewport();
+  glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
+  glDepthRange(v.MinZ, v.MaxZ);
+  uploadUniforms(device, *p);
+  bindTextures(device, names);
+  setAttributes(vertexBuffer, vertexBase, stride);
+
+  if (call.indexed) {
+    if (indexBuffer != elementBuffer_ || userPointer) {
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+      elementBuffer_ = indexBuffer;
+    }
+    const GLenum type = (userPointer ? call.indexFormat
+                                     : dynamic_cast<IndexBufferImpl*>(s.indices)->format()) == D3DFMT_INDEX32
+                            ? GL_UNSIGNED_INT
+                            : GL_UNSIGNED_SHORT;
+    glDrawElementsBaseVertex(mode, GLsizei(count), type, reinterpret_cast<const void*>(indexOffset), baseVertex);
+  } else {
+    glDrawArrays(mode, userPointer ? 0 : GLint(call.startVertex), GLsizei(count));
+  }
+  device.renderTarget()->markRendered();
+  if (DebugOutput())
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) DebugPrint("d3d8: GL error " + std::to_string(e) + " in a draw");
+  return D3D_OK;
+}
+
+}  // namespace d3d8::gl

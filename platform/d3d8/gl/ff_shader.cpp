@@ -1,0 +1,313 @@
+#include "platform/d3d8/gl/ff_shader.h"
+
+#include <epoxy/gl.h>
+
+namespace d3d8::gl {
+namespace {
+
+std::string N(int i) { return std::to_string(i); }
+
+const char* kCommon = R"(#version 330 core
+)";
+
+// Texture coordinates of a stage, padded as Direct3D pads them for a transform
+// and carrying the projective divisor in w.
+std::string StageCoordinates(const ProgramKey& k, int i) {
+  const StageKey& s = k.stages[i];
+  std::string in;
+  switch (s.coordGen) {
+    case 1: in = "vec4(eyeNormal, 1.0)"; break;
+    case 2: in = "vec4(eye.xyz, 1.0)"; break;
+    case 3: in = "vec4(reflect(normalize(eye.xyz), eyeNormal), 1.0)"; break;
+    default: {
+      if (s.coordSet >= k.texCount) {
+        in = "vec4(0.0, 0.0, 0.0, 1.0)";
+        break;
+      }
+      const std::string t = "aTex" + N(s.coordSet);
+      switch (k.texSize[s.coordSet]) {
+        case 1: in = "vec4(" + t + ".x, 1.0, 0.0, 0.0)"; break;
+        case 2: in = "vec4(" + t + ".xy, 1.0, 0.0)"; break;
+        case 3: in = "vec4(" + t + ".xyz, 1.0)"; break;
+        default: in = t; break;
+      }
+    }
+  }
+  std::string code = "  {\n    vec4 c = " + in + ";\n";
+  if (s.transformCount) code += "    c = uTexMatrix[" + N(i) + "] * c;\n";
+  const int count = s.transformCount ? s.transformCount : 4;
+  if (s.projected && s.transformCount >= 2) {
+    static const char* kComp = "xyzw";
+    code += "    vTex" + N(i) + " = vec4(c.xyz, c." + kComp[count - 1] + ");\n";
+  } else {
+    code += "    vTex" + N(i) + " = vec4(c.xyz, 1.0);\n";
+  }
+  code += "  }\n";
+  return code;
+}
+
+bool StageSamples(const StageKey& s) { return s.colorOp != D3DTOP_DISABLE; }
+
+std::string Interp(const ProgramKey& k) { return k.flat ? "flat " : ""; }
+
+std::string Source(int source, const char* material) {
+  if (source == 1) return "diffuseIn";
+  if (source == 2) return "specularIn";
+  return material;
+}
+
+}  // namespace
+
+std::string VertexShaderSource(const ProgramKey& k) {
+  std::string s = kCommon;
+  s += "layout(location = 0) in vec4 aPosition;\n";
+  if (k.normal) s += "layout(location = 1) in vec3 aNormal;\n";
+  if (k.diffuse) s += "layout(location = 2) in vec4 aDiffuse;\n";
+  if (k.specular) s += "layout(location = 3) in vec4 aSpecular;\n";
+  if (k.pointSize) s += "layout(location = 4) in float aPointSize;\n";
+  for (int i = 0; i < k.texCount; ++i) s += "layout(location = " + N(5 + i) + ") in vec4 aTex" + N(i) + ";\n";
+  s += R"(
+uniform mat4 uWorldView;
+uniform mat4 uProj;
+uniform mat3 uNormalMatrix;
+uniform vec4 uViewport;    // x, y, width, height
+uniform vec2 uDepthRange;  // min z, max z
+uniform mat4 uTexMatrix[4];
+uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
+uniform float uMatPower;
+uniform vec3 uGlobalAmbient;
+uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];
+uniform vec3 uLightPosition[8], uLightDirection[8];
+uniform vec4 uLightAttenuation[8];  // a0, a1, a2, range
+uniform vec4 uLightSpot[8];         // cos(theta / 2), cos(phi / 2), falloff
+uniform vec4 uFog;                  // start, end, density
+uniform float uPointSize;
+)";
+  s += Interp(k) + "out vec4 vDiffuse;\n" + Interp(k) + "out vec4 vSpecular;\n";
+  s += "out float vFog;\n";
+  for (int i = 0; i < kStages; ++i)
+    if (StageSamples(k.stages[i])) s += "out vec4 vTex" + N(i) + ";\n";
+  s += "\nvoid main() {\n";
+  s += k.diffuse ? "  vec4 diffuseIn = aDiffuse;\n" : "  vec4 diffuseIn = vec4(1.0);\n";
+  s += k.specular ? "  vec4 specularIn = aSpecular;\n" : "  vec4 specularIn = vec4(0.0);\n";
+  s += "  vec4 eye = vec4(0.0, 0.0, 0.0, 1.0);\n  vec3 eyeNormal = vec3(0.0);\n";
+  if (k.rhw) {
+    // Screen coordinates: Direct3D pixel centres sit on whole numbers, GL's half a
+    // pixel further. Rows move a subpixel step less, so that a centre on a top edge
+    // is drawn and one on a bottom edge is not (GL's edge rule runs the other way
+    // with rows top-down).
+    s += R"(  float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+  vec3 ndc = vec3((aPosition.x + 0.5 - uViewport.x) * 2.0 / uViewport.z - 1.0,
+                  1.0 - (aPosition.y + 0.4921875 - uViewport.y) * 2.0 / uViewport.w,
+                  uDepthRange.y > uDepthRange.x ? (aPosition.z - uDepthRange.x) / (uDepthRange.y - uDepthRange.x)
+                                                : aPosition.z);
+  gl_Position = vec4(ndc * w, w);
+)";
+  } else {
+    s += R"(  eye = uWorldView * vec4(aPosition.xyz, 1.0);
+  vec4 clip = uProj * eye;
+  clip.x += clip.w / uViewport.z;
+  clip.y -= clip.w * 0.984375 / uViewport.w;
+  gl_Position = clip;
+)";
+    if (k.normal) s += "  eyeNormal = uNormalMatrix * aNormal;\n";
+    if (k.normal && (k.normalize || !k.lighting)) s += "  eyeNormal = normalize(eyeNormal);\n";
+  }
+
+  if (k.lighting) {
+    s += "  vec4 matDiffuse = " + Source(k.diffuseSource, "uMatDiffuse") + ";\n";
+    s += "  vec4 matAmbient = " + Source(k.ambientSource, "uMatAmbient") + ";\n";
+    s += "  vec4 matSpecular = " + Source(k.specularSource, "uMatSpecular") + ";\n";
+    s += "  vec4 matEmissive = " + Source(k.emissiveSource, "uMatEmissive") + ";\n";
+    s += "  vec3 sumDiffuse = vec3(0.0), sumAmbient = vec3(0.0), sumSpecular = vec3(0.0);\n";
+    s += k.localViewer ? "  vec3 toViewer = -normalize(eye.xyz);\n" : "  vec3 toViewer = vec3(0.0, 0.0, -1.0);\n";
+    for (int i = 0; i < k.lightCount; ++i) {
+      const std::string I = N(i);
+      s += "  {\n    vec3 L;\n    float att = 1.0;\n";
+      if (k.lightTypes[i] == D3DLIGHT_DIRECTIONAL) {
+        s += "    L = -uLightDirection[" + I + "];\n";
+      } else {
+        s += "    vec3 d = uLightPosition[" + I + "] - eye.xyz;\n    float dist = length(d);\n";
+        s += "    L = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);\n";
+        s += "    vec4 a = uLightAttenuation[" + I + "];\n";
+        s += "    att = dist > a.w ? 0.0 : 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-6);\n";
+        if (k.lightTypes[i] == D3DLIGHT_SPOT) {
+          s += "    vec4 sp = uLightSpot[" + I + "];\n";
+          s += "    float rho = dot(-L, uLightDirection[" + I + "]);\n";
+          s += "    float spot = rho > sp.x ? 1.0 : (rho <= sp.y ? 0.0 : pow(clamp((rho - sp.y) / max(sp.x - sp.y, 1e-6), 0.0, 1.0), sp.z));\n";
+          s += "    att *= spot;\n";
+        }
+      }
+      s += "    float nl = max(dot(eyeNormal, L), 0.0);\n";
+      s += "    sumDiffuse += uLightDiffuse[" + I + "].rgb * nl * att;\n";
+      s += "    sumAmbient += uLightAmbient[" + I + "].rgb * att;\n";
+      if (k.specularEnable) {
+        s += "    if (nl > 0.0) {\n      vec3 h = normalize(L + toViewer);\n";
+        s += "      float nh = max(dot(eyeNormal, h), 0.0);\n";
+        s += "      sumSpecular += uLightSpecular[" + I + "].rgb * (uMatPower > 0.0 ? pow(nh, uMatPower) : 1.0) * att;\n    }\n";
+      }
+      s += "  }\n";
+    }
+    s += "  vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * (uGlobalAmbient + sumAmbient) + matDiffuse.rgb * sumDiffuse, 0.0, 1.0), clamp(matDiffuse.a, 0.0, 1.0));\n";
+    s += "  vSpecular = vec4(clamp(matSpecular.rgb * sumSpecular, 0.0, 1.0), specularIn.a);\n";
+  } else {
+    s += "  vDiffuse = diffuseIn;\n  vSpecular = specularIn;\n";
+  }
+
+  // Vertex fog from the eye depth (or distance); with no fog mode, from the specular alpha.
+  s += "  vFog = 1.0;\n";
+  if (k.fog) {
+    if (k.fogVertex) {
+      s += k.fogRange ? "  float fogDepth = length(eye.xyz);\n" : "  float fogDepth = eye.z;\n";
+      if (k.fogVertex == D3DFOG_LINEAR)
+        s += "  vFog = clamp((uFog.y - fogDepth) / max(uFog.y - uFog.x, 1e-6), 0.0, 1.0);\n";
+      else if (k.fogVertex == D3DFOG_EXP)
+        s += "  vFog = clamp(exp(-uFog.z * fogDepth), 0.0, 1.0);\n";
+      else
+        s += "  vFog = clamp(exp(-(uFog.z * fogDepth) * (uFog.z * fogDepth)), 0.0, 1.0);\n";
+    } else if (k.fogTable == D3DFOG_NONE && k.specular) {
+      s += "  vFog = specularIn.a;\n";
+    } else if (k.fogTable != D3DFOG_NONE) {
+      s += "  vFog = gl_Position.w;\n";  // eye depth for w-based table fog
+    }
+  }
+  for (int i = 0; i < kStages; ++i)
+    if (StageSamples(k.stages[i])) s += StageCoordinates(k, i);
+  s += k.pointSize ? "  gl_PointSize = aPointSize;\n" : "  gl_PointSize = uPointSize;\n";
+  s += "}\n";
+  return s;
+}
+
+namespace {
+
+std::string Arg(const StageKey& st, int arg, int stage, bool alpha) {
+  (void)alpha;
+  std::string v;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE: v = "vDiffuse"; break;
+    case D3DTA_CURRENT: v = "current"; break;
+    case D3DTA_TEXTURE: v = st.texture ? "tex" + N(stage) : "vec4(1.0)"; break;
+    case D3DTA_TFACTOR: v = "uTFactor"; break;
+    case D3DTA_SPECULAR: v = "vSpecular"; break;
+    default: v = "vec4(0.0)"; break;
+  }
+  if (arg & D3DTA_ALPHAREPLICATE) v = "vec4(" + v + ".a)";
+  if (arg & D3DTA_COMPLEMENT) v = "(vec4(1.0) - " + v + ")";
+  return v;
+}
+
+// One stage operation on whole vectors; the caller keeps rgb or a.
+std::string Op(int op, const std::string& a0, const std::string& a1, const std::string& a2, int stage,
+               const StageKey& st) {
+  const std::string tex = st.texture ? "tex" + N(stage) : "vec4(1.0)";
+  switch (op) {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return a1 + " * " + a2;
+    case D3DTOP_MODULATE2X: return "2.0 * " + a1 + " * " + a2;
+    case D3DTOP_MODULATE4X: return "4.0 * " + a1 + " * " + a2;
+    case D3DTOP_ADD: return a1 + " + " + a2;
+    case D3DTOP_ADDSIGNED: return a1 + " + " + a2 + " - vec4(0.5)";
+    case D3DTOP_ADDSIGNED2X: return "2.0 * (" + a1 + " + " + a2 + " - vec4(0.5))";
+    case D3DTOP_SUBTRACT: return a1 + " - " + a2;
+    case D3DTOP_ADDSMOOTH: return a1 + " + " + a2 + " - " + a1 + " * " + a2;
+    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + a2 + ", " + a1 + ", vDiffuse.a)";
+    case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + a2 + ", " + a1 + ", " + tex + ".a)";
+    case D3DTOP_BLENDFACTORALPHA: return "mix(" + a2 + ", " + a1 + ", uTFactor.a)";
+    case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
+    case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", current.a)";
+    case D3DTOP_PREMODULATE: return a1;
+    case D3DTOP_MODULATEALPHA_ADDCOLOR: return "vec4(" + a1 + ".rgb + " + a1 + ".a * " + a2 + ".rgb, " + a1 + ".a)";
+    case D3DTOP_MODULATECOLOR_ADDALPHA: return "vec4(" + a1 + ".rgb * " + a2 + ".rgb + vec3(" + a1 + ".a), " + a1 + ".a)";
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+      return "vec4((1.0 - " + a1 + ".a) * " + a2 + ".rgb + " + a1 + ".rgb, " + a1 + ".a)";
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+      return "vec4((vec3(1.0) - " + a1 + ".rgb) * " + a2 + ".rgb + vec3(" + a1 + ".a), " + a1 + ".a)";
+    case D3DTOP_DOTPRODUCT3:
+      return "vec4(clamp(4.0 * dot(" + a1 + ".rgb - vec3(0.5), " + a2 + ".rgb - vec3(0.5)), 0.0, 1.0))";
+    case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
+    case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+    default: return a1;  // bump mapping has no meaning here
+  }
+}
+
+const char* CompareOp(int func) {
+  switch (func) {
+    case D3DCMP_NEVER: return "false";
+    case D3DCMP_LESS: return "a < ref";
+    case D3DCMP_EQUAL: return "a == ref";
+    case D3DCMP_LESSEQUAL: return "a <= ref";
+    case D3DCMP_GREATER: return "a > ref";
+    case D3DCMP_NOTEQUAL: return "a != ref";
+    case D3DCMP_GREATEREQUAL: return "a >= ref";
+    default: return "true";
+  }
+}
+
+}  // namespace
+
+std::string FragmentShaderSource(const ProgramKey& k) {
+  std::string s = kCommon;
+  s += Interp(k) + "in vec4 vDiffuse;\n" + Interp(k) + "in vec4 vSpecular;\n";
+  s += "in float vFog;\n";
+  for (int i = 0; i < kStages; ++i) {
+    if (!StageSamples(k.stages[i])) continue;
+    s += "in vec4 vTex" + N(i) + ";\n";
+    if (k.stages[i].texture == 2) s += "uniform samplerCube uTex" + N(i) + ";\n";
+    else if (k.stages[i].texture == 1) s += "uniform sampler2D uTex" + N(i) + ";\n";
+  }
+  s += R"(uniform vec4 uTFactor;
+uniform float uAlphaRef;
+uniform vec3 uFogColor;
+uniform vec4 uFog;  // start, end, density
+out vec4 fragColor;
+
+void main() {
+  vec4 current = vDiffuse;
+)";
+  for (int i = 0; i < kStages; ++i) {
+    const StageKey& st = k.stages[i];
+    if (st.colorOp == D3DTOP_DISABLE) break;
+    const std::string I = N(i);
+    if (st.texture == 2)
+      s += "  vec4 tex" + I + " = texture(uTex" + I + ", vTex" + I + ".xyz);\n";
+    else if (st.texture == 1)
+      s += "  vec4 tex" + I + " = texture(uTex" + I + ", vTex" + I + ".xy / vTex" + I + ".w);\n";
+    s += "  {\n";
+    s += "    vec4 c = " + Op(st.colorOp, Arg(st, st.colorArg0, i, false), Arg(st, st.colorArg1, i, false),
+                         Arg(st, st.colorArg2, i, false), i, st) + ";\n";
+    if (st.colorOp == D3DTOP_DOTPRODUCT3) {
+      s += "    current = clamp(c, 0.0, 1.0);\n";
+    } else if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
+      s += "    current = vec4(clamp(c.rgb, 0.0, 1.0), current.a);\n";
+    } else {
+      s += "    vec4 a = " + Op(st.alphaOp, Arg(st, st.alphaArg0, i, true), Arg(st, st.alphaArg1, i, true),
+                           Arg(st, st.alphaArg2, i, true), i, st) + ";\n";
+      s += "    current = clamp(vec4(c.rgb, a.a), 0.0, 1.0);\n";
+    }
+    s += "  }\n";
+  }
+  if (k.specularEnable) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (k.fog) {
+    if (k.fogTable != D3DFOG_NONE) {
+      s += k.fogW ? "  float fogDepth = vFog;\n" : "  float fogDepth = gl_FragCoord.z;\n";
+      if (k.fogTable == D3DFOG_LINEAR)
+        s += "  float f = clamp((uFog.y - fogDepth) / max(uFog.y - uFog.x, 1e-6), 0.0, 1.0);\n";
+      else if (k.fogTable == D3DFOG_EXP)
+        s += "  float f = clamp(exp(-uFog.z * fogDepth), 0.0, 1.0);\n";
+      else
+        s += "  float f = clamp(exp(-(uFog.z * fogDepth) * (uFog.z * fogDepth)), 0.0, 1.0);\n";
+    } else {
+      s += "  float f = clamp(vFog, 0.0, 1.0);\n";
+    }
+    s += "  current.rgb = mix(uFogColor, current.rgb, f);\n";
+  }
+  if (k.alphaTest) {
+    s += "  {\n    float a = floor(current.a * 255.0 + 0.5);\n    float ref = uAlphaRef;\n";
+    s += std::string("    if (!(") + CompareOp(k.alphaFunc) + ")) discard;\n  }\n";
+  }
+  s += "  fragColor = current;\n}\n";
+  return s;
+}
+
+}  // namespace d3d8::gl

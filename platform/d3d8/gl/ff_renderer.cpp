@@ -105,7 +105,7 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
     case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
     case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
     case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_NONE;
+    default: return GL_TRIANGLES;
   }
 }
 
@@ -509,9 +509,9 @@ std::uintptr_t FixedFunction::stream(GLuint buffer, GLenum target, std::size_t& 
 HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
   const DeviceState& s = device.state();
   DrawDirty& dirty = device.drawDirty();
+  if (call.type < D3DPT_POINTLIST || call.type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
   const GLenum mode = PrimitiveMode(call.type);
   const UINT count = VertexCount(call.type, call.primitiveCount);
-  if (mode == GL_NONE) return D3DERR_INVALIDCALL;
   if (count == 0) return D3D_OK;
   if (!device.renderTarget()) return D3DERR_INVALIDCALL;
 

@@ -105,3 +105,238 @@ TEST_F(D3D8DrawTest, PointFilteredQuadReproducesTheTextureTexelForTexel) {
   device_->SetTexture(0, nullptr);
   EXPECT_EQ(t->Release(), 0u);
 }
+
+// ---- transforms, viewport, depth range, culling
+
+TEST_F(D3D8DrawTest, TransformsAndViewportPlaceAVertexOnItsPixel) {
+  const D3DMATRIX id = Identity();
+  device_->SetTransform(D3DTS_PROJECTION, &id);
+  device_->SetTransform(D3DTS_VIEW, &id);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  struct Case {
+    D3DVIEWPORT8 viewport;
+    float tx, ty;  // world translation
+    int px, py;
+  };
+  const Case cases[] = {
+      {{0, 0, 32, 32, 0, 1}, 0, 0, 16, 16},
+      {{0, 0, 32, 32, 0, 1}, -0.5f, 0.5f, 8, 8},
+      {{0, 0, 32, 32, 0, 1}, 0.25f, -0.75f, 20, 28},
+      {{8, 4, 16, 16, 0, 1}, 0, 0, 16, 12},
+  };
+  for (const Case& c : cases) {
+    clear(0xFF000000);
+    ASSERT_EQ(device_->SetViewport(&c.viewport), D3D_OK);
+    D3DMATRIX world = Identity();
+    world._41 = c.tx;
+    world._42 = c.ty;
+    device_->SetTransform(D3DTS_WORLD, &world);
+    const ColourVertex v{0, 0, 0.5f, 0xFFFFFFFF};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
+    EXPECT_EQ(count(0xFFFFFFFF), 1) << c.px << "," << c.py;
+    EXPECT_TRUE(Near(pixel(c.px, c.py), 0xFFFFFFFF)) << c.px << "," << c.py;
+  }
+}
+
+TEST_F(D3D8DrawTest, PerspectiveProjectionPutsTheAxisInTheMiddle) {
+  // Left-handed perspective, 90 degrees, near 1, far 100.
+  D3DMATRIX proj{};
+  const float n = 1, f = 100;
+  proj._11 = 1, proj._22 = 1, proj._33 = f / (f - n), proj._34 = 1, proj._43 = -n * f / (f - n);
+  device_->SetTransform(D3DTS_PROJECTION, &proj);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  const ColourVertex v[] = {{0, 0, 10, 0xFFFF0000}, {5, 5, 10, 0xFF00FF00}};  // x/z = 0.5: a quarter in
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 2, v, sizeof v[0]), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFFFF0000)) << Hex(pixel(16, 16));
+  EXPECT_TRUE(Near(pixel(24, 8), 0xFF00FF00)) << Hex(pixel(24, 8));
+}
+
+TEST_F(D3D8DrawTest, TrianglesAtTheNearAndFarPlanesBothSurvive) {
+  const D3DMATRIX id = Identity();
+  device_->SetTransform(D3DTS_PROJECTION, &id);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  const ColourVertex nearTri[] = {{-1, 1, 0, 0xFFFF0000}, {0, 1, 0, 0xFFFF0000}, {-1, -1, 0, 0xFFFF0000}};
+  const ColourVertex farTri[] = {{0.1f, 1, 1, 0xFF00FF00}, {1, 1, 1, 0xFF00FF00}, {1, -1, 1, 0xFF00FF00}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nearTri, sizeof(ColourVertex)), D3D_OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, farTri, sizeof(ColourVertex)), D3D_OK);
+  EXPECT_TRUE(Near(pixel(2, 4), 0xFFFF0000));
+  EXPECT_TRUE(Near(pixel(30, 4), 0xFF00FF00));
+}
+
+TEST_F(D3D8DrawTest, CullModeFollowsTheScreenWinding) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetVertexShader(kTLFvf);
+  // On screen: clockwise goes right along the top, then down to the left.
+  const TLVertex cw[] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {15, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                         {0, 15, 0.5f, 1, 0xFFFF0000, 0, 0}};
+  const TLVertex ccw[] = {{16, 16, 0.5f, 1, 0xFF00FF00, 0, 0}, {16, 31, 0.5f, 1, 0xFF00FF00, 0, 0},
+                          {31, 16, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  struct Case {
+    DWORD cull;
+    bool cwDrawn, ccwDrawn;
+  };
+  for (const Case& c : {Case{D3DCULL_NONE, true, true}, Case{D3DCULL_CW, false, true}, Case{D3DCULL_CCW, true, false}}) {
+    clear(0xFF000000);
+    device_->SetRenderState(D3DRS_CULLMODE, c.cull);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(TLVertex)), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(TLVertex)), D3D_OK);
+    EXPECT_EQ(Near(pixel(2, 2), 0xFFFF0000), c.cwDrawn) << "cull " << c.cull;
+    EXPECT_EQ(Near(pixel(18, 18), 0xFF00FF00), c.ccwDrawn) << "cull " << c.cull;
+  }
+}
+
+TEST_F(D3D8DrawTest, FlatShadingTakesTheFirstVertexColour) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  device_->SetVertexShader(kTLFvf);
+  const TLVertex tri[] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {32, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
+                          {0, 32, 0.5f, 1, 0xFF0000FF, 0, 0}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(TLVertex)), D3D_OK);
+  EXPECT_TRUE(Near(pixel(1, 1), 0xFFFF0000));
+  EXPECT_TRUE(Near(pixel(25, 2), 0xFFFF0000));
+  EXPECT_TRUE(Near(pixel(2, 25), 0xFFFF0000));
+  device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+  clear(0xFF000000);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(TLVertex)), D3D_OK);
+  EXPECT_FALSE(Near(pixel(25, 2), 0xFFFF0000));
+}
+
+// ---- depth, bias, blending, alpha test, stencil
+
+TEST_F(D3D8DrawTest, DepthCompareFunctionsAndDepthWrite) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  struct Case {
+    DWORD func;
+    float z;
+    bool drawn;
+  };
+  const Case cases[] = {{D3DCMP_LESS, 0.25f, true},      {D3DCMP_LESS, 0.5f, false},   {D3DCMP_LESSEQUAL, 0.5f, true},
+                        {D3DCMP_EQUAL, 0.5f, true},      {D3DCMP_EQUAL, 0.75f, false}, {D3DCMP_GREATER, 0.75f, true},
+                        {D3DCMP_GREATER, 0.5f, false},   {D3DCMP_NOTEQUAL, 0.5f, false}, {D3DCMP_NEVER, 0.25f, false},
+                        {D3DCMP_ALWAYS, 0.9f, true},     {D3DCMP_GREATEREQUAL, 0.5f, true}};
+  for (const Case& c : cases) {
+    clear(0xFF000000, 0.5f);
+    device_->SetRenderState(D3DRS_ZFUNC, c.func);
+    quad(0, 0, 8, 8, 0xFFFFFFFF, c.z);
+    EXPECT_EQ(Near(pixel(4, 4), 0xFFFFFFFF), c.drawn) << "func " << c.func << " z " << c.z;
+  }
+  device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  for (BOOL write : {TRUE, FALSE}) {
+    clear(0xFF000000);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, write);
+    quad(0, 0, 8, 8, 0xFFFF0000, 0.25f);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    quad(0, 0, 8, 8, 0xFF00FF00, 0.5f);
+    EXPECT_TRUE(Near(pixel(4, 4), write ? 0xFFFF0000 : 0xFF00FF00)) << "write " << write;
+  }
+  clear(0xFF000000);
+  device_->SetRenderState(D3DRS_ZENABLE, FALSE);
+  quad(0, 0, 8, 8, 0xFFFF0000, 0.25f);
+  quad(0, 0, 8, 8, 0xFF00FF00, 0.5f);
+  EXPECT_TRUE(Near(pixel(4, 4), 0xFF00FF00));
+}
+
+TEST_F(D3D8DrawTest, ZBiasSeparatesCoplanarTriangles) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  quad(0, 0, 8, 8, 0xFFFF0000, 0.5f);
+  quad(0, 0, 8, 8, 0xFF00FF00, 0.5f);
+  EXPECT_TRUE(Near(pixel(4, 4), 0xFFFF0000));
+  device_->SetRenderState(D3DRS_ZBIAS, 1);
+  quad(0, 0, 8, 8, 0xFF00FF00, 0.5f);
+  EXPECT_TRUE(Near(pixel(4, 4), 0xFF00FF00));
+}
+
+TEST_F(D3D8DrawTest, BlendPairsTheEngineUses) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  const float dst[3] = {0x40 / 255.0f, 0x80 / 255.0f, 0xC0 / 255.0f}, src[3] = {1.0f, 0x80 / 255.0f, 0.0f};
+  const float sa = 0x80 / 255.0f;
+  struct Case {
+    DWORD s, d;
+  };
+  const Case cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_ONE, D3DBLEND_ONE},
+                        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},       {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+                        {D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR},   {D3DBLEND_ZERO, D3DBLEND_SRCALPHA},
+                        {D3DBLEND_SRCALPHA, D3DBLEND_ONE},         {D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO},
+                        {D3DBLEND_ONE, D3DBLEND_ZERO},             {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR}};
+  auto factor = [&](DWORD f, int c) -> float {
+    switch (f) {
+      case D3DBLEND_ZERO: return 0;
+      case D3DBLEND_ONE: return 1;
+      case D3DBLEND_SRCCOLOR: return src[c];
+      case D3DBLEND_INVSRCCOLOR: return 1 - src[c];
+      case D3DBLEND_SRCALPHA: return sa;
+      case D3DBLEND_INVSRCALPHA: return 1 - sa;
+      case D3DBLEND_DESTCOLOR: return dst[c];
+      default: return -1;
+    }
+  };
+  for (const Case& c : cases) {
+    clear(0xFF4080C0);
+    device_->SetRenderState(D3DRS_SRCBLEND, c.s);
+    device_->SetRenderState(D3DRS_DESTBLEND, c.d);
+    quad(0, 0, 8, 8, 0x80FF8000);
+    std::uint32_t expected = 0xFF000000;
+    for (int ch = 0; ch < 3; ++ch) {
+      const float v = std::min(1.0f, src[ch] * factor(c.s, ch) + dst[ch] * factor(c.d, ch));
+      expected |= std::uint32_t(std::lround(v * 255)) << (16 - 8 * ch);
+    }
+    EXPECT_TRUE(Near(pixel(4, 4) | 0xFF000000, expected)) << c.s << "," << c.d << " " << Hex(pixel(4, 4));
+  }
+}
+
+TEST_F(D3D8DrawTest, AlphaTestWithReferenceAndFunction) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+  struct Case {
+    DWORD func, alpha;
+    bool drawn;
+  };
+  const Case cases[] = {{D3DCMP_GREATER, 0x80, false},     {D3DCMP_GREATER, 0x81, true},     {D3DCMP_GREATEREQUAL, 0x80, true},
+                        {D3DCMP_LESS, 0x7F, true},         {D3DCMP_LESS, 0x80, false},       {D3DCMP_EQUAL, 0x80, true},
+                        {D3DCMP_NOTEQUAL, 0x80, false},    {D3DCMP_NEVER, 0xFF, false},      {D3DCMP_ALWAYS, 0x00, true}};
+  for (const Case& c : cases) {
+    clear(0xFF000000);
+    device_->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+    quad(0, 0, 8, 8, (c.alpha << 24) | 0xFFFFFF);
+    EXPECT_EQ(Near(pixel(4, 4) | 0xFF000000, 0xFFFFFFFF), c.drawn) << "func " << c.func << " alpha " << c.alpha;
+  }
+}
+
+TEST_F(D3D8DrawTest, StencilTestAndOperations) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  // Mark a square with 5 without touching colour, then draw only where the mark is.
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+  device_->SetRenderState(D3DRS_STENCILREF, 5);
+  quad(0, 0, 8, 8, 0xFFFF0000);
+  EXPECT_TRUE(Near(pixel(4, 4), 0xFF000000));
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  quad(0, 0, 16, 16, 0xFF00FF00);
+  EXPECT_TRUE(Near(pixel(4, 4), 0xFF00FF00));
+  EXPECT_TRUE(Near(pixel(12, 12), 0xFF000000));
+  // Two increments on the mark make 7 there; the mask keeps the low three bits.
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCRSAT);
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  quad(0, 0, 4, 4, 0xFFFFFFFF);
+  quad(0, 0, 4, 4, 0xFFFFFFFF);
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  device_->SetRenderState(D3DRS_STENCILREF, 7);
+  quad(0, 0, 16, 16, 0xFF0000FF);
+  EXPECT_TRUE(Near(pixel(1, 1), 0xFF0000FF));
+  EXPECT_TRUE(Near(pixel(6, 6), 0xFF00FF00));
+}

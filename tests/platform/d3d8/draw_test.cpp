@@ -340,3 +340,230 @@ TEST_F(D3D8DrawTest, StencilTestAndOperations) {
   EXPECT_TRUE(Near(pixel(1, 1), 0xFF0000FF));
   EXPECT_TRUE(Near(pixel(6, 6), 0xFF00FF00));
 }
+
+// ---- fog
+
+namespace {
+DWORD F(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+std::uint32_t Grey(float white, D3DCOLOR fog) {
+  // white * f + fog * (1 - f) per channel, for a white surface
+  std::uint32_t out = 0xFF000000;
+  for (int ch = 0; ch < 3; ++ch) {
+    const float fc = ((fog >> (16 - 8 * ch)) & 255) / 255.0f;
+    out |= std::uint32_t(std::lround((white + fc * (1 - white)) * 255)) << (16 - 8 * ch);
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(D3D8DrawTest, VertexAndTableFogAtKnownDepths) {
+  const D3DMATRIX id = Identity();
+  device_->SetTransform(D3DTS_PROJECTION, &id);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device_->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+  device_->SetRenderState(D3DRS_FOGSTART, F(0.0f));
+  device_->SetRenderState(D3DRS_FOGEND, F(1.0f));
+  device_->SetRenderState(D3DRS_FOGDENSITY, F(2.0f));
+  struct Case {
+    DWORD table, vertex;
+    float z, f;
+  };
+  const Case cases[] = {
+      {D3DFOG_NONE, D3DFOG_LINEAR, 0.25f, 0.75f},        {D3DFOG_NONE, D3DFOG_LINEAR, 0.75f, 0.25f},
+      {D3DFOG_NONE, D3DFOG_EXP, 0.25f, std::exp(-0.5f)}, {D3DFOG_NONE, D3DFOG_EXP2, 0.25f, std::exp(-0.25f)},
+      {D3DFOG_LINEAR, D3DFOG_NONE, 0.25f, 0.75f},        {D3DFOG_EXP, D3DFOG_NONE, 0.5f, std::exp(-1.0f)},
+      {D3DFOG_EXP2, D3DFOG_NONE, 0.5f, std::exp(-1.0f)},
+  };
+  for (const Case& c : cases) {
+    clear(0xFF000000);
+    device_->SetRenderState(D3DRS_FOGTABLEMODE, c.table);
+    device_->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertex);
+    const ColourVertex v[] = {{-1, 1, c.z, 0xFFFFFFFF}, {1, 1, c.z, 0xFFFFFFFF}, {-1, -1, c.z, 0xFFFFFFFF},
+                              {1, -1, c.z, 0xFFFFFFFF}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    EXPECT_TRUE(Near(pixel(16, 16), Grey(c.f, 0xFFFF0000)))
+        << "table " << c.table << " vertex " << c.vertex << " " << Hex(pixel(16, 16)) << " want " << Hex(Grey(c.f, 0xFFFF0000));
+  }
+}
+
+TEST_F(D3D8DrawTest, TableFogUsesEyeDepthUnderAPerspectiveProjection) {
+  D3DMATRIX proj{};
+  const float n = 1, f = 100;
+  proj._11 = 1, proj._22 = 1, proj._33 = f / (f - n), proj._34 = 1, proj._43 = -n * f / (f - n);
+  device_->SetTransform(D3DTS_PROJECTION, &proj);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
+  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  device_->SetRenderState(D3DRS_FOGSTART, F(0.0f));
+  device_->SetRenderState(D3DRS_FOGEND, F(20.0f));
+  const ColourVertex v[] = {{-10, 10, 10, 0xFFFFFFFF}, {10, 10, 10, 0xFFFFFFFF}, {-10, -10, 10, 0xFFFFFFFF},
+                            {10, -10, 10, 0xFFFFFFFF}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+}
+
+// ---- lighting
+
+class D3D8LightTest : public D3D8DrawTest {
+ protected:
+  void SetUp() override {
+    D3D8DrawTest::SetUp();
+    const D3DMATRIX id = Identity();
+    device_->SetTransform(D3DTS_PROJECTION, &id);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    D3DMATERIAL8 m{};
+    m.Diffuse = {1, 1, 1, 1};
+    m.Ambient = {1, 1, 1, 1};
+    device_->SetMaterial(&m);
+  }
+  // A screen-filling quad at z = 0.5 facing the viewer (normal towards -z).
+  void litQuad() {
+    const LitVertex v[] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    ASSERT_EQ(device_->SetVertexShader(kLitFvf), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  }
+  // The same quad as a 16 x 16 grid: vertex (i, j) lands on pixel (2i, 2j), where
+  // the per-vertex lighting shows unblended.
+  void litGrid() {
+    std::vector<LitVertex> v;
+    std::vector<std::uint16_t> idx;
+    for (int j = 0; j <= 16; ++j)
+      for (int i = 0; i <= 16; ++i) v.push_back({-1 + i / 8.0f, 1 - j / 8.0f, 0.5f, 0, 0, -1});
+    for (int j = 0; j < 16; ++j)
+      for (int i = 0; i < 16; ++i) {
+        const std::uint16_t a = std::uint16_t(j * 17 + i);
+        for (std::uint16_t k : {a, std::uint16_t(a + 1), std::uint16_t(a + 17), std::uint16_t(a + 1), std::uint16_t(a + 18), std::uint16_t(a + 17)})
+          idx.push_back(k);
+      }
+    ASSERT_EQ(device_->SetVertexShader(kLitFvf), D3D_OK);
+    ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(v.size()), UINT(idx.size() / 3), idx.data(),
+                                              D3DFMT_INDEX16, v.data(), sizeof(LitVertex)),
+              D3D_OK);
+  }
+  D3DLIGHT8 light(D3DLIGHTTYPE type) {
+    D3DLIGHT8 l{};
+    l.Type = type;
+    l.Diffuse = {1, 1, 1, 1};
+    l.Range = 100;
+    l.Attenuation0 = 1;
+    l.Direction = {0, 0, 1};
+    l.Falloff = 1;
+    return l;
+  }
+};
+
+TEST_F(D3D8LightTest, DirectionalLightFollowsNDotL) {
+  D3DLIGHT8 l = light(D3DLIGHT_DIRECTIONAL);
+  l.Direction = {0, std::sin(1.0471976f), std::cos(1.0471976f)};  // 60 degrees off the normal
+  device_->SetLight(0, &l);
+  device_->LightEnable(0, TRUE);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+  device_->LightEnable(0, FALSE);
+  clear(0xFF000000);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF000000)) << Hex(pixel(16, 16));
+}
+
+TEST_F(D3D8LightTest, PointLightRangeAndAttenuation) {
+  D3DLIGHT8 l = light(D3DLIGHT_POINT);
+  // On the axis, sqrt(2) in front: every corner of the quad is 2 away, at 45 degrees.
+  l.Position = {0, 0, 0.5f - std::sqrt(2.0f)};
+  l.Attenuation0 = 1, l.Attenuation2 = 0.25f;  // 1 / (1 + 0.25 * 4) = 0.5, times n.L = 0.707
+  device_->SetLight(0, &l);
+  device_->LightEnable(0, TRUE);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF5A5A5A)) << Hex(pixel(16, 16));
+  l.Range = 1.9f;
+  device_->SetLight(0, &l);
+  clear(0xFF000000);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF000000)) << Hex(pixel(16, 16));
+}
+
+TEST_F(D3D8LightTest, SpotConeWithFalloff) {
+  D3DLIGHT8 l = light(D3DLIGHT_SPOT);
+  l.Position = {0, 0, -0.5f};
+  l.Direction = {0, 0, 1};
+  l.Theta = 0.5f;  // inner cone: full light within 0.25 rad
+  l.Phi = 1.5f;    // outer cone: none beyond 0.75 rad
+  device_->SetLight(0, &l);
+  device_->LightEnable(0, TRUE);
+  litGrid();
+  UINT w = 0, h = 0;
+  const auto px = backBuffer(&w, &h);
+  const auto red = [&](int x, int y) { return int((px[y * w + x] >> 16) & 255); };
+  const int centre = red(16, 16), corner = red(0, 0), edge = red(30, 16);
+  EXPECT_NEAR(centre, 255, 2);  // inside the inner cone, n.L = 1
+  EXPECT_EQ(corner, 0);         // 0.96 rad off the axis: beyond the outer cone
+  // 0.72 rad off: falloff (cos 0.72 - cos 0.75) / (cos 0.25 - cos 0.75) = 0.088, times n.L 0.753
+  EXPECT_NEAR(edge, 17, 2);
+}
+
+TEST_F(D3D8LightTest, AmbientTimesMaterialAndColourVertexSources) {
+  D3DMATERIAL8 m{};
+  m.Diffuse = {1, 1, 1, 1};
+  m.Ambient = {1, 0.5f, 1, 1};
+  device_->SetMaterial(&m);
+  device_->SetRenderState(D3DRS_AMBIENT, 0x00404040);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF402040)) << Hex(pixel(16, 16));
+
+  // Diffuse from the vertex colour under a white light; emissive from it with no light.
+  struct V {
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR c;
+  };
+  const V v[] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF0000}, {1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                 {-1, -1, 0.5f, 0, 0, -1, 0xFFFF0000}, {1, -1, 0.5f, 0, 0, -1, 0xFFFF0000}};
+  device_->SetRenderState(D3DRS_AMBIENT, 0);
+  D3DLIGHT8 l = light(D3DLIGHT_DIRECTIONAL);
+  device_->SetLight(0, &l);
+  device_->LightEnable(0, TRUE);
+  device_->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+  device_->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+  device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+  clear(0xFF000000);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFFFF0000)) << Hex(pixel(16, 16));
+  device_->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+  clear(0xFF000000);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFFFFFFFF)) << Hex(pixel(16, 16));
+  device_->LightEnable(0, FALSE);
+  device_->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+  device_->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+  device_->SetRenderState(D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_COLOR1);
+  clear(0xFF000000);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFFFF0000)) << Hex(pixel(16, 16));
+}
+
+TEST_F(D3D8LightTest, SpecularOnAndOff) {
+  D3DMATERIAL8 m{};
+  m.Specular = {0, 0, 1, 1};
+  m.Power = 8;
+  device_->SetMaterial(&m);
+  D3DLIGHT8 l = light(D3DLIGHT_DIRECTIONAL);
+  l.Diffuse = {0, 0, 0, 0};
+  l.Specular = {1, 1, 1, 1};
+  device_->SetLight(0, &l);
+  device_->LightEnable(0, TRUE);
+  device_->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF000000)) << Hex(pixel(16, 16));
+  device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  clear(0xFF000000);
+  litQuad();
+  // Light and viewer both straight on: N.H = 1, the full specular colour.
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF0000FF)) << Hex(pixel(16, 16));
+}

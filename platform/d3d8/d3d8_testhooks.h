@@ -58,6 +58,9 @@ bool ReadTextureLevelTexels(IDirect3DBaseTexture8* texture, UINT face, UINT leve
 // True when the texture's GL storage is S3TC-compressed.
 bool IsUploadedCompressed(IDirect3DBaseTexture8* texture);
 
+// Generated fixed-function programs the device holds.
+std::size_t ProgramCount(IDirect3DDevice8* device);
+
 // Objects of the layer alive now (Direct3D objects, devices, resources, surfaces).
 std::size_t LiveObjectCount();
 

@@ -145,6 +145,11 @@ bool IsUploadedCompressed(IDirect3DBaseTexture8* texture) {
   return t && t->glName() && t->uploadedCompressed();
 }
 
+std::size_t ProgramCount(IDirect3DDevice8* device) {
+  auto* d = d3d8::DeviceOf(device);
+  return d ? d->programCount() : 0;
+}
+
 std::size_t LiveObjectCount() { return Hooks().liveObjects; }
 
 void SetWindowResolver(std::function<SDL_Window*(HWND)> resolver) { Hooks().resolver = std::move(resolver); }

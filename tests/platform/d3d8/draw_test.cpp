@@ -567,3 +567,302 @@ TEST_F(D3D8LightTest, SpecularOnAndOff) {
   // Light and viewer both straight on: N.H = 1, the full specular colour.
   EXPECT_TRUE(Near(pixel(16, 16), 0xFF0000FF)) << Hex(pixel(16, 16));
 }
+
+// ---- texture stages
+
+class D3D8StageTest : public D3D8DrawTest {
+ protected:
+  void SetUp() override {
+    D3D8DrawTest::SetUp();
+    texture_ = makeTexture(1, 1, {kTexel});
+    device_->SetTexture(0, texture_);
+  }
+  void TearDown() override {
+    if (device_) {
+      device_->SetTexture(0, nullptr);
+      device_->SetTexture(1, nullptr);
+    }
+    if (texture_) {
+      EXPECT_EQ(texture_->Release(), 0u);
+    }
+    D3D8DrawTest::TearDown();
+  }
+  IDirect3DTexture8* makeTexture(UINT w, UINT h, std::vector<std::uint32_t> texels, UINT levels = 1) {
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(device_->CreateTexture(w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < h; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch, texels.data() + y * w, w * 4);
+    EXPECT_EQ(t->UnlockRect(0), D3D_OK);
+    return t;
+  }
+  static constexpr D3DCOLOR kDiffuse = 0x80406080, kTexel = 0xC0804020, kFactor = 0x40202020;
+  IDirect3DTexture8* texture_ = nullptr;
+};
+
+namespace {
+struct Rgba {
+  float r, g, b, a;
+};
+Rgba Unpack(D3DCOLOR c) {
+  return {((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f, ((c >> 24) & 255) / 255.0f};
+}
+std::uint32_t Pack(Rgba c) {
+  auto b = [](float v) { return std::uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return (b(c.a) << 24) | (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
+}
+}  // namespace
+
+TEST_F(D3D8StageTest, EveryStageOperation) {
+  const Rgba d = Unpack(kDiffuse), t = Unpack(kTexel), f = Unpack(kFactor);
+  auto each = [](Rgba a, Rgba b, auto op) { return Rgba{op(a.r, b.r), op(a.g, b.g), op(a.b, b.b), op(a.a, b.a)}; };
+  struct Case {
+    const char* name;
+    DWORD op, arg1, arg2, arg0;
+    Rgba expected;
+  };
+  const auto mul = [](float a, float b) { return a * b; };
+  const Case cases[] = {
+      {"selectarg1", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, t},
+      {"selectarg2", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, d},
+      {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, mul)},
+      {"modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return 2 * a * b; })},
+      {"modulate4x", D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return 4 * a * b; })},
+      {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a + b; })},
+      {"addsigned", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a + b - 0.5f; })},
+      {"subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a - b; })},
+      {"blenddiffusealpha", D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR, 0,
+       each(t, f, [&](float a, float b) { return a * d.a + b * (1 - d.a); })},
+      {"blendtexturealpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_DIFFUSE, D3DTA_TFACTOR, 0,
+       each(d, f, [&](float a, float b) { return a * t.a + b * (1 - t.a); })},
+      {"blendfactoralpha", D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
+       each(t, d, [&](float a, float b) { return a * f.a + b * (1 - f.a); })},
+      {"blendcurrentalpha", D3DTOP_BLENDCURRENTALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR, 0,
+       each(t, f, [&](float a, float b) { return a * d.a + b * (1 - d.a); })},
+      {"multiplyadd", D3DTOP_MULTIPLYADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+       each(each(t, d, mul), f, [](float a, float b) { return a + b; })},
+      {"tfactor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, f},
+      {"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0,
+       Rgba{1 - t.r, 1 - t.g, 1 - t.b, 1 - t.a}},
+      {"alphareplicate", D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE, 0,
+       Rgba{t.a * d.r, t.a * d.g, t.a * d.b, t.a * d.a}},
+  };
+  device_->SetRenderState(D3DRS_TEXTUREFACTOR, kFactor);
+  for (const Case& c : cases) {
+    clear(0xFF000000);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG0, c.arg0);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, c.op);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.arg1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.arg2);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG0, c.arg0);
+    quad(0, 0, 4, 4, kDiffuse);
+    // The back buffer keeps no alpha: colour is compared, alpha through a blend below.
+    EXPECT_TRUE(Near(pixel(1, 1), Pack(c.expected) | 0xFF000000)) << c.name << " " << Hex(pixel(1, 1)) << " want "
+                                                                  << Hex(Pack(c.expected));
+  }
+  // Alpha of the stage result, seen through a blend with source alpha over black.
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  clear(0xFF000000);
+  quad(0, 0, 4, 4, kDiffuse);
+  const std::uint32_t a = std::uint32_t(std::lround(t.a * d.a * 255));
+  EXPECT_TRUE(Near(pixel(1, 1), 0xFF000000 | a << 16 | a << 8 | a)) << Hex(pixel(1, 1));
+}
+
+TEST_F(D3D8StageTest, TwoStagesAndDisable) {
+  IDirect3DTexture8* second = makeTexture(1, 1, {0xFF808080});
+  device_->SetTexture(1, second);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  quad(0, 0, 4, 4, kDiffuse, 0.5f);
+  const Rgba t = Unpack(kTexel);
+  const float g = 0x80 / 255.0f;
+  EXPECT_TRUE(Near(pixel(1, 1), Pack({t.r * g, t.g * g, t.b * g, 1}))) << Hex(pixel(1, 1));
+  device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  clear(0xFF000000);
+  quad(0, 0, 4, 4, kDiffuse, 0.5f);
+  EXPECT_TRUE(Near(pixel(1, 1), kTexel | 0xFF000000)) << Hex(pixel(1, 1));
+  device_->SetTexture(1, nullptr);
+  EXPECT_EQ(second->Release(), 0u);
+}
+
+TEST_F(D3D8StageTest, AddressModes) {
+  const D3DCOLOR a = 0xFFFF0000, b = 0xFF00FF00, border = 0xFF0000FF;
+  IDirect3DTexture8* t = makeTexture(2, 1, {a, b});
+  device_->SetTexture(0, t);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_BORDERCOLOR, border);
+  struct Case {
+    DWORD mode;
+    D3DCOLOR expected[4];  // at pixels 1, 3, 5, 7: u = 0.25, 0.75, 1.25, 1.75
+  };
+  const Case cases[] = {{D3DTADDRESS_WRAP, {a, b, a, b}},
+                        {D3DTADDRESS_MIRROR, {a, b, b, a}},
+                        {D3DTADDRESS_CLAMP, {a, b, b, b}},
+                        {D3DTADDRESS_BORDER, {a, b, border, border}}};
+  for (const Case& c : cases) {
+    clear(0xFF000000);
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, c.mode);
+    quad(0, 0, 8, 2, 0xFFFFFFFF, 0.5f, 0, 0, 2, 1);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(Near(pixel(2 * i + 1, 0), c.expected[i]))
+          << "mode " << c.mode << " pixel " << 2 * i + 1 << " " << Hex(pixel(2 * i + 1, 0));
+  }
+  device_->SetTexture(0, texture_);
+  EXPECT_EQ(t->Release(), 0u);
+}
+
+TEST_F(D3D8StageTest, PointAgainstLinearFilteringAndMipSelection) {
+  IDirect3DTexture8* t = makeTexture(2, 1, {0xFF000000, 0xFFFFFFFF});
+  device_->SetTexture(0, t);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  // Pixel centres sit on whole numbers: pixel 1 of 4 samples u = 0.25 (texel 0's
+  // centre), pixel 2 u = 0.5, halfway between the texels.
+  device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  quad(0, 0, 4, 1, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(pixel(1, 0), 0xFF000000)) << Hex(pixel(1, 0));
+  EXPECT_TRUE(Near(pixel(3, 0), 0xFFFFFFFF)) << Hex(pixel(3, 0));
+  device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  quad(0, 0, 4, 1, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(pixel(1, 0), 0xFF000000)) << Hex(pixel(1, 0));
+  EXPECT_TRUE(Near(pixel(2, 0), 0xFF808080)) << Hex(pixel(2, 0));
+  device_->SetTexture(0, texture_);
+  EXPECT_EQ(t->Release(), 0u);
+
+  // A 4x4 red level over a 2x2 green one, drawn at 2x2 pixels: the mip filter picks level 1.
+  IDirect3DTexture8* mip = makeTexture(4, 4, std::vector<std::uint32_t>(16, 0xFFFF0000), 2);
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(mip->LockRect(1, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) static_cast<std::uint32_t*>(lr.pBits)[y * lr.Pitch / 4 + x] = 0xFF00FF00;
+  ASSERT_EQ(mip->UnlockRect(1), D3D_OK);
+  device_->SetTexture(0, mip);
+  device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+  device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+  quad(0, 0, 2, 2, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(pixel(0, 0), 0xFFFF0000)) << Hex(pixel(0, 0));
+  device_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+  quad(0, 0, 2, 2, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(pixel(0, 0), 0xFF00FF00)) << Hex(pixel(0, 0));
+  device_->SetTextureStageState(0, D3DTSS_MAXMIPLEVEL, 1);
+  quad(0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(pixel(3, 3), 0xFF00FF00)) << Hex(pixel(3, 3));
+  device_->SetTexture(0, texture_);
+  EXPECT_EQ(mip->Release(), 0u);
+}
+
+TEST_F(D3D8StageTest, CameraSpaceNormalWithACount2Transform) {
+  // 2x2 texture: left column red, right column green, rows alike.
+  IDirect3DTexture8* t = makeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00});
+  device_->SetTexture(0, t);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+  device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  D3DMATRIX m{};  // (x, y) -> (0.5 x + 0.5, -0.5 y + 0.5)
+  m._11 = 0.5f, m._22 = -0.5f, m._41 = 0.5f, m._42 = 0.5f, m._33 = 1, m._44 = 1;
+  device_->SetTransform(D3DTS_TEXTURE0, &m);
+  const D3DMATRIX id = Identity();
+  device_->SetTransform(D3DTS_PROJECTION, &id);
+  for (float nx : {-0.8f, 0.8f}) {
+    clear(0xFF000000);
+    const float nz = -std::sqrt(1 - nx * nx);
+    const LitVertex v[] = {{-1, 1, 0.5f, nx, 0, nz}, {1, 1, 0.5f, nx, 0, nz}, {-1, -1, 0.5f, nx, 0, nz}, {1, -1, 0.5f, nx, 0, nz}};
+    device_->SetVertexShader(kLitFvf);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    EXPECT_TRUE(Near(pixel(16, 16), nx < 0 ? 0xFFFF0000 : 0xFF00FF00)) << nx << " " << Hex(pixel(16, 16));
+  }
+  device_->SetTexture(0, texture_);
+  EXPECT_EQ(t->Release(), 0u);
+}
+
+// ---- buffers, the program cache, validation
+
+TEST_F(D3D8DrawTest, BufferDrawsWithBaseVertexIndex) {
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kTLFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+  BYTE* data = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+  auto* v = reinterpret_cast<TLVertex*>(data);
+  for (int q = 0; q < 2; ++q) {
+    const float x = q * 8.0f;
+    const D3DCOLOR c = q ? 0xFF00FF00 : 0xFFFF0000;
+    v[q * 4 + 0] = {x, 0, 0.5f, 1, c, 0, 0};
+    v[q * 4 + 1] = {x + 4, 0, 0.5f, 1, c, 0, 0};
+    v[q * 4 + 2] = {x, 4, 0.5f, 1, c, 0, 0};
+    v[q * 4 + 3] = {x + 4, 4, 0.5f, 1, c, 0, 0};
+  }
+  ASSERT_EQ(vb->Unlock(), D3D_OK);
+  IDirect3DIndexBuffer8* ib = nullptr;
+  ASSERT_EQ(device_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+  ASSERT_EQ(ib->Lock(0, 0, &data, 0), D3D_OK);
+  const std::uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+  std::memcpy(data, idx, sizeof idx);
+  ASSERT_EQ(ib->Unlock(), D3D_OK);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetVertexShader(kTLFvf);
+  ASSERT_EQ(device_->SetStreamSource(0, vb, sizeof(TLVertex)), D3D_OK);
+  ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  ASSERT_EQ(device_->SetIndices(ib, 4), D3D_OK);
+  ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+  EXPECT_TRUE(Near(pixel(2, 2), 0xFFFF0000));
+  EXPECT_TRUE(Near(pixel(10, 2), 0xFF00FF00));
+  // Beyond the end of the buffers: refused, nothing read.
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 6, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL);
+  // A draw sees the buffer as it was when it was issued.
+  ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+  for (int i = 0; i < 4; ++i) reinterpret_cast<TLVertex*>(data)[i].colour = 0xFF0000FF;
+  ASSERT_EQ(vb->Unlock(), D3D_OK);
+  ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  EXPECT_TRUE(Near(pixel(2, 2), 0xFF0000FF));
+  device_->SetStreamSource(0, nullptr, 0);
+  device_->SetIndices(nullptr, 0);
+  EXPECT_EQ(ib->Release(), 0u);
+  EXPECT_EQ(vb->Release(), 0u);
+}
+
+TEST_F(D3D8DrawTest, ProgramsAreCachedByTheStatesThatChangeThem) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  quad(0, 0, 4, 4, 0xFFFFFFFF);
+  const std::size_t programs = d3d8test::ProgramCount(device_);
+  EXPECT_GE(programs, 1u);
+  // Uniform-only changes keep the program.
+  device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  quad(0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(d3d8test::ProgramCount(device_), programs);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  quad(0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(d3d8test::ProgramCount(device_), programs + 1);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  quad(0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(d3d8test::ProgramCount(device_), programs + 1);
+}
+
+TEST_F(D3D8DrawTest, PixelShadersAreNotSupported) {
+  D3DCAPS8 caps{};
+  device_->GetDeviceCaps(&caps);
+  EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0u);
+  const DWORD code[] = {0xFFFF0101, 0x0000FFFF};
+  DWORD handle = 7;
+  EXPECT_EQ(device_->CreatePixelShader(code, &handle), D3DERR_INVALIDCALL);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_EQ(device_->SetPixelShader(0), D3D_OK);
+  EXPECT_EQ(device_->SetPixelShader(1), D3DERR_INVALIDCALL);
+  DWORD passes = 0;
+  EXPECT_EQ(device_->ValidateDevice(&passes), D3D_OK);
+  EXPECT_EQ(passes, 1u);
+}

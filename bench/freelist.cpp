@@ -57,9 +57,11 @@ int main() {
   std::printf("freelist_ns_per_alloc_free: %.2f\n", freeList / pairs * 1e9);
   std::printf("malloc_ns_per_alloc_free: %.2f\n", heap / pairs * 1e9);
   const double ratio = heap / freeList;
+  const bool met = ratio >= 3.0;
   std::printf("freelist_speedup_over_malloc: %.2f\n", ratio);
-  std::printf("target_speedup: 3.00 %s\n", ratio >= 3.0 ? "met" : "NOT MET");
+  std::printf("target_speedup: 3.00 %s\n", met ? "met" : "NOT MET");
   DestroyFreeList(list);
   TermEngine();
-  return 0;
+  std::printf("target_met %d\n", met ? 1 : 0);
+  return met ? 0 : 1;
 }

@@ -61,8 +61,19 @@ inline EngineInstance* GetEngineInstance() { return g_engineInstance; }
 
 // The instance's allocation hooks: engine objects come from their free list
 // through these (free-list blocks or one allocation each, as InitEngine chose).
-inline void* EngineAllocEntry(FreeList* list) { return g_engineInstance->allocEntry(list); }
-inline FreeList* EngineFreeEntry(FreeList* list, void* entry) { return g_engineInstance->freeEntry(list, entry); }
+// With the block hooks installed, taking a free entry and giving one back are
+// done here without a call; a new block, a refusal and every other hook go
+// through the instance.
+inline void* EngineAllocEntry(FreeList* list) {
+  const AllocEntryHook hook = g_engineInstance->allocEntry;
+  if (hook == AllocFreeListEntry && HasFreeListEntry(list)) [[likely]] return TakeFreeListEntry(list);
+  return hook(list);
+}
+inline FreeList* EngineFreeEntry(FreeList* list, void* entry) {
+  const FreeEntryHook hook = g_engineInstance->freeEntry;
+  if (hook == ReturnFreeListEntry && PutFreeListEntry(list, entry)) [[likely]] return list;
+  return hook(list, entry);
+}
 
 // A module's or plug-in's data block in the current instance.
 template <typename T>

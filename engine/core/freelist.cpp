@@ -172,11 +172,12 @@ namespace {
 }  // namespace
 
 void* AllocFreeListEntry(FreeList* list) {
-  if (list->top >= 0) [[likely]] return list->freeStack[list->top--];
+  if (HasFreeListEntry(list)) [[likely]] return TakeFreeListEntry(list);
   return AllocFromNewBlock(list);
 }
 
 FreeList* ReturnFreeListEntry(FreeList* list, void* entry) {
+  if (PutFreeListEntry(list, entry)) [[likely]] return list;
   if (list == nullptr || entry == nullptr) {
     RecordEngineError(0, MakeErrorCode(ErrNullArgument));
     return nullptr;

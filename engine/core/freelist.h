@@ -38,6 +38,21 @@ void* AllocFreeListEntry(FreeList* list);
 // came back twice.
 FreeList* ReturnFreeListEntry(FreeList* list, void* entry);
 
+// The common cases of the two above, inline so that the allocation hooks cost
+// a pointer move. TakeFreeListEntry needs a free entry (HasFreeListEntry);
+// PutFreeListEntry is true when the entry went on the stack, false when the
+// full function must decide (a null list or entry, a full stack).
+inline bool HasFreeListEntry(const FreeList* list) { return list->top >= 0; }
+inline void* TakeFreeListEntry(FreeList* list) { return list->freeStack[list->top--]; }
+inline bool PutFreeListEntry(FreeList* list, void* entry) {
+  if (list == nullptr || entry == nullptr) [[unlikely]] return false;
+  const std::ptrdiff_t top = list->top + 1;
+  if (top >= static_cast<std::ptrdiff_t>(list->totalEntries)) [[unlikely]] return false;
+  list->freeStack[top] = entry;
+  list->top = top;
+  return true;
+}
+
 // One plain allocation per entry; still visible to ForEachFreeListEntry and
 // released by DestroyFreeList.
 void* AllocateEntryDirect(FreeList* list);

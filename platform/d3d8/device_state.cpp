@@ -155,8 +155,14 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
   D3D8_ENTER("SetTransform", state);
   if (!matrix || !IsTransformState(state)) return D3DERR_INVALIDCALL;
   state_.transforms[state] = *matrix;
-  ++drawDirty_.transforms;
-  if (state == D3DTS_VIEW) ++drawDirty_.view;
+  if (state == D3DTS_PROJECTION) {
+    ++drawDirty_.projection;
+  } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
+    ++drawDirty_.textureTransforms;
+  } else {
+    ++drawDirty_.transforms;
+    if (state == D3DTS_VIEW) ++drawDirty_.view;
+  }
   return D3D_OK;
 }
 

@@ -146,7 +146,8 @@ struct FixedFunction::Program {
   GLint matDiffuse, matAmbient, matSpecular, matEmissive, matPower, globalAmbient;
   GLint lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightAttenuation, lightSpot;
   GLint fog, fogColor, tfactor, alphaRef, pointSize;
-  std::uint32_t transforms = 0, view = 0, lighting = 0, fogGen = 0, constants = 0, viewportGen = 0;
+  std::uint32_t transforms = 0, view = 0, projection = 0, textureTransforms = 0, lighting = 0, fogGen = 0,
+                constants = 0, viewportGen = 0;
 };
 
 struct FixedFunction::Raster {
@@ -258,7 +259,6 @@ void FixedFunction::uploadUniforms(Device& device, Program& p) {
     p.transforms = d.transforms;
     const D3DMATRIX worldView = Multiply(Transform(s, D3DTS_WORLD), Transform(s, D3DTS_VIEW));
     glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
-    glUniformMatrix4fv(p.proj, 1, GL_FALSE, &Transform(s, D3DTS_PROJECTION).m[0][0]);
     if (p.normalMatrix >= 0) {
       // Normals go by the inverse of the upper 3x3 (row vectors: n' = n (M^-1)^T).
       const auto& m = worldView.m;
@@ -273,6 +273,13 @@ void FixedFunction::uploadUniforms(Device& device, Program& p) {
                             (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k};
       glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, inv);
     }
+  }
+  if (p.projection != d.projection) {
+    p.projection = d.projection;
+    glUniformMatrix4fv(p.proj, 1, GL_FALSE, &Transform(s, D3DTS_PROJECTION).m[0][0]);
+  }
+  if (p.textureTransforms != d.textureTransforms) {
+    p.textureTransforms = d.textureTransforms;
     if (p.texMatrix >= 0) {
       float t[4 * 16];
       for (int i = 0; i < 4; ++i) std::memcpy(t + 16 * i, &Transform(s, D3DTS_TEXTURE0 + i).m[0][0], 64);

@@ -41,10 +41,11 @@ struct DrawDirty {
   bool key = true;
   bool raster = true;
   bool samplers = true;
-  std::uint32_t transforms = 1, view = 1, lighting = 1, fog = 1, constants = 1, viewport = 1;
+  std::uint32_t transforms = 1, view = 1, projection = 1, textureTransforms = 1, lighting = 1, fog = 1,
+                constants = 1, viewport = 1;
   void all() {
     key = raster = samplers = true;
-    ++transforms, ++view, ++lighting, ++fog, ++constants, ++viewport;
+    ++transforms, ++view, ++projection, ++textureTransforms, ++lighting, ++fog, ++constants, ++viewport;
   }
 };
 

@@ -302,6 +302,20 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::ValidateDevice(DWORD* passes) {
   D3D8_ENTER("ValidateDevice");
   if (!passes) return D3DERR_INVALIDCALL;
+  *passes = 0;
+  // Every enabled stage must use an operation of the caps, within the stages the programs cover.
+  for (DWORD stage = 0; stage < kD3DMaxTextureStages; ++stage) {
+    const auto& ts = state_.stageStates[stage];
+    if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+    if (stage >= caps_.MaxTextureBlendStages) return D3DERR_TOOMANYOPERATIONS;
+    auto supported = [&](DWORD op) { return op >= 1 && op <= 26 && (caps_.TextureOpCaps & (1u << (op - 1))); };
+    if (!supported(ts[D3DTSS_COLOROP])) return D3DERR_UNSUPPORTEDCOLOROPERATION;
+    if (!supported(ts[D3DTSS_ALPHAOP])) return D3DERR_UNSUPPORTEDALPHAOPERATION;
+    for (DWORD arg : {D3DTSS_COLORARG0, D3DTSS_COLORARG1, D3DTSS_COLORARG2})
+      if ((ts[arg] & D3DTA_SELECTMASK) > D3DTA_SPECULAR) return D3DERR_UNSUPPORTEDCOLORARG;
+    for (DWORD arg : {D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
+      if ((ts[arg] & D3DTA_SELECTMASK) > D3DTA_SPECULAR) return D3DERR_UNSUPPORTEDALPHAARG;
+  }
   *passes = 1;
   return D3D_OK;
 }

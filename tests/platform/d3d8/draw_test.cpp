@@ -865,4 +865,25 @@ TEST_F(D3D8DrawTest, PixelShadersAreNotSupported) {
   DWORD passes = 0;
   EXPECT_EQ(device_->ValidateDevice(&passes), D3D_OK);
   EXPECT_EQ(passes, 1u);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
+  EXPECT_EQ(device_->ValidateDevice(&passes), D3DERR_UNSUPPORTEDCOLOROPERATION);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+  for (DWORD stage = 1; stage < 5; ++stage) device_->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  for (DWORD stage = 1; stage < 5; ++stage) device_->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  EXPECT_EQ(device_->ValidateDevice(&passes), D3DERR_TOOMANYOPERATIONS);
+  device_->SetTextureStageState(4, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  EXPECT_EQ(device_->ValidateDevice(&passes), D3D_OK);
+}
+
+TEST_F(D3D8DrawTest, WireframeDrawsOnlyTheEdges) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+  quad(4, 4, 20, 20, 0xFFFFFFFF);
+  EXPECT_TRUE(Near(pixel(10, 8), 0xFF000000));  // inside, off the edges and the diagonal
+  EXPECT_GT(count(0xFFFFFFFF), 16);
+  EXPECT_LT(count(0xFFFFFFFF), 16 * 8);
+  device_->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+  clear(0xFF000000);
+  quad(4, 4, 20, 20, 0xFFFFFFFF);
+  EXPECT_EQ(count(0xFFFFFFFF), 16 * 16);
 }

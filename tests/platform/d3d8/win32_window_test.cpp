@@ -42,7 +42,8 @@ TEST(D3D8OnWin32Window, DeviceFollowsTheClientAreaAndPresents) {
   EXPECT_EQ(device->Release(), 0u);
   EXPECT_EQ(d3d->Release(), 0u);
   EXPECT_EQ(d3d8test::LiveObjectCount(), 0u);
-  DestroyWindow(hwnd);
+  EXPECT_TRUE(DestroyWindow(hwnd));
   UnregisterClassA("d3d8test", nullptr);
-  SDL_Quit();
+  // SDL stays up: the window layer keeps its own hold on the GL library, which
+  // SDL_Quit would drop without freeing.
 }

@@ -15,6 +15,7 @@ BufferStorage::~BufferStorage() {
   if (device_ && gl_) {
     device_->makeCurrent();
     glDeleteBuffers(1, &gl_);
+    gl::g_stateTouched = true;  // the name may come back for another buffer
   }
 }
 
@@ -69,6 +70,7 @@ GLuint BufferStorage::glName() {
 
 void BufferStorage::deviceGone() {
   if (gl_) glDeleteBuffers(1, &gl_);
+  gl::g_stateTouched = true;
   gl_ = 0;
   device_ = nullptr;
 }

@@ -601,6 +601,9 @@ HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
     raster_->valid = false;
     boundTextures_.fill(~0u);
     boundSamplers_.fill(~0u);
+    attribBuffer_ = 0;
+    attribFvf_ = 0xFFFFFFFF;
+    elementBuffer_ = ~0u;
     glUseProgram(p->program);
     g_stateTouched = false;
   }

@@ -642,6 +642,11 @@ TEST_F(D3D8StageTest, EveryStageOperation) {
        each(t, f, [&](float a, float b) { return a * d.a + b * (1 - d.a); })},
       {"multiplyadd", D3DTOP_MULTIPLYADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR,
        each(each(t, d, mul), f, [](float a, float b) { return a + b; })},
+      {"addsigned2x", D3DTOP_ADDSIGNED2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
+       each(t, d, [](float a, float b) { return 2 * (a + b - 0.5f); })},
+      {"addsmooth", D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a + b - a * b; })},
+      {"lerp", D3DTOP_LERP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+       Rgba{f.r * t.r + (1 - f.r) * d.r, f.g * t.g + (1 - f.g) * d.g, f.b * t.b + (1 - f.b) * d.b, f.a * t.a + (1 - f.a) * d.a}},
       {"tfactor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, f},
       {"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0,
        Rgba{1 - t.r, 1 - t.g, 1 - t.b, 1 - t.a}},
@@ -663,6 +668,17 @@ TEST_F(D3D8StageTest, EveryStageOperation) {
     // The back buffer keeps no alpha: colour is compared, alpha through a blend below.
     EXPECT_TRUE(Near(pixel(1, 1), Pack(c.expected) | 0xFF000000)) << c.name << " " << Hex(pixel(1, 1)) << " want "
                                                                   << Hex(Pack(c.expected));
+  }
+  // Dot product: 4 (t - 0.5).(d - 0.5), into every channel.
+  {
+    clear(0xFF000000);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    quad(0, 0, 4, 4, kDiffuse);
+    const float v = std::clamp(4 * ((t.r - 0.5f) * (f.r - 0.5f) + (t.g - 0.5f) * (f.g - 0.5f) + (t.b - 0.5f) * (f.b - 0.5f)), 0.0f, 1.0f);
+    EXPECT_GT(v, 0.5f);
+    EXPECT_TRUE(Near(pixel(1, 1), Pack({v, v, v, 1}))) << "dotproduct3 " << Hex(pixel(1, 1));
   }
   // Alpha of the stage result, seen through a blend with source alpha over black.
   device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);

@@ -13,8 +13,6 @@
 namespace d3d8::gl {
 namespace {
 
-constexpr std::size_t kVertexRing = 8u << 20;
-constexpr std::size_t kIndexRing = 2u << 20;
 
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
@@ -169,10 +167,10 @@ bool FixedFunction::create() {
   glBindVertexArray(vao_);
   glGenBuffers(1, &vertexRing_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexRing_);
-  glBufferData(GL_ARRAY_BUFFER, kVertexRing, nullptr, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexRingSize_), nullptr, GL_STREAM_DRAW);
   glGenBuffers(1, &indexRing_);
   glBindBuffer(GL_COPY_WRITE_BUFFER, indexRing_);
-  glBufferData(GL_COPY_WRITE_BUFFER, kIndexRing, nullptr, GL_STREAM_DRAW);
+  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(indexRingSize_), nullptr, GL_STREAM_DRAW);
   // Flat shading takes the first vertex's colours, as Direct3D does.
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glEnable(GL_PROGRAM_POINT_SIZE);
@@ -498,10 +496,14 @@ void FixedFunction::setAttributes(GLuint buffer, std::uintptr_t base, UINT strid
   enabledArrays_ = enabled;
 }
 
-std::uintptr_t FixedFunction::stream(GLuint buffer, GLenum target, std::size_t& offset, std::size_t capacity,
+std::uintptr_t FixedFunction::stream(GLuint buffer, GLenum target, std::size_t& offset, std::size_t& capacity,
                                      const void* data, std::size_t bytes) {
   glBindBuffer(target, buffer);
   offset = (offset + 15) & ~std::size_t(15);
+  if (bytes > capacity) {  // a draw larger than the ring makes it grow
+    capacity = bytes;
+    offset = capacity;
+  }
   if (offset + bytes > capacity) {
     // Start a fresh store: draws already issued keep reading the old one.
     glBufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
@@ -541,11 +543,11 @@ HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
   std::uintptr_t vertexBase = 0;
   if (userPointer) {
     const UINT vertices = call.indexed ? call.minIndex + call.numVertices : count;
-    vertexBase = stream(vertexRing_, GL_ARRAY_BUFFER, vertexRingOffset_, kVertexRing, call.vertexData,
+    vertexBase = stream(vertexRing_, GL_ARRAY_BUFFER, vertexRingOffset_, vertexRingSize_, call.vertexData,
                         std::size_t(vertices) * stride);
     vertexBuffer = vertexRing_;
     if (call.indexed) {
-      indexOffset = stream(indexRing_, GL_ELEMENT_ARRAY_BUFFER, indexRingOffset_, kIndexRing, call.indexData,
+      indexOffset = stream(indexRing_, GL_ELEMENT_ARRAY_BUFFER, indexRingOffset_, indexRingSize_, call.indexData,
                            std::size_t(count) * indexSize);
       indexBuffer = indexRing_;
       elementBuffer_ = indexRing_;

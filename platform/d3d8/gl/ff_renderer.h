@@ -67,7 +67,7 @@ class FixedFunction {
   void bindTextures(Device& device, const std::array<GLuint, kStages>& names);
   void setAttributes(GLuint buffer, std::uintptr_t base, UINT stride);
   GLuint sampler(Device& device, int stage, bool cube);
-  std::uintptr_t stream(GLuint buffer, GLenum target, std::size_t& offset, std::size_t capacity, const void* data,
+  std::uintptr_t stream(GLuint buffer, GLenum target, std::size_t& offset, std::size_t& capacity, const void* data,
                         std::size_t bytes);
 
   std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> programs_;
@@ -82,6 +82,7 @@ class FixedFunction {
   GLuint vao_ = 0;
   GLuint vertexRing_ = 0, indexRing_ = 0;
   std::size_t vertexRingOffset_ = 0, indexRingOffset_ = 0;
+  std::size_t vertexRingSize_ = 8u << 20, indexRingSize_ = 2u << 20;
   // what the VAO holds now
   GLuint attribBuffer_ = 0;
   std::uintptr_t attribBase_ = ~std::uintptr_t(0);

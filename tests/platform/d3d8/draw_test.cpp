@@ -903,3 +903,17 @@ TEST_F(D3D8DrawTest, WireframeDrawsOnlyTheEdges) {
   quad(4, 4, 20, 20, 0xFFFFFFFF);
   EXPECT_EQ(count(0xFFFFFFFF), 16 * 16);
 }
+
+TEST_F(D3D8DrawTest, UserPointerDrawLargerThanTheStreamBuffer) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  // 400,000 degenerate triangles first, then one that shows: 33.6 MB of vertices.
+  std::vector<TLVertex> v(3 * 400001, TLVertex{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0});
+  const TLVertex tri[3] = {{0, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {8, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {0, 8, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  std::copy(tri, tri + 3, v.end() - 3);
+  device_->SetVertexShader(kTLFvf);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400001, v.data(), sizeof(TLVertex)), D3D_OK);
+  EXPECT_TRUE(Near(pixel(1, 1), 0xFF00FF00)) << Hex(pixel(1, 1));
+  // And the small draws after it still stream.
+  quad(10, 10, 12, 12, 0xFFFF0000);
+  EXPECT_TRUE(Near(pixel(10, 10), 0xFFFF0000));
+}

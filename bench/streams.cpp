@@ -94,15 +94,16 @@ bool Measure(const char* name, int fewest, int most, double* ratio) {
 }  // namespace
 
 int main() {
-  // The target is on mesh-sized chunks (64 to 1024 vertices), the engine's
-  // bulk data; small ones (1 to 8 vertices) show the cost per call and are
-  // reported only.
+  // Mesh-sized chunks (64 to 1024 vertices) are the engine's bulk data; small
+  // ones (1 to 8 vertices) weigh the cost of every call. Both must reach the target.
   double mesh = 0.0, small = 0.0;
   if (!Measure("mesh", 64, 1024, &mesh) || !Measure("small", 1, 8, &small)) {
     std::printf("stream read failed\n");
+    std::printf("target_met 0\n");
     return 1;
   }
-  const bool met = mesh >= 0.5;
-  std::printf("target: mesh stream read >= 0.50 x memcpy: %s\n", met ? "met" : "NOT met");
+  const bool met = mesh >= 0.5 && small >= 0.5;
+  std::printf("target: stream read >= 0.50 x memcpy for mesh and small chunks: %s\n", met ? "met" : "NOT met");
+  std::printf("target_met %d\n", met ? 1 : 0);
   return met ? 0 : 1;
 }

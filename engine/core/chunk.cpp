@@ -56,21 +56,8 @@ std::uint32_t PackVersionStamp(std::uint32_t version, std::uint32_t build) {
   return (((version - 0x30000u) & 0x3FF00u) << 14) | ((version & 0x3Fu) << 16) | (build & 0xFFFFu);
 }
 
-void UnpackVersionStamp(std::uint32_t stamp, std::uint32_t* version, std::uint32_t* build) {
-  std::uint32_t v, b;
-  if (stamp & 0xFFFF0000u) {
-    v = (((stamp >> 14) & 0x3FF00u) + 0x30000u) | ((stamp >> 16) & 0x3Fu);
-    b = stamp & 0xFFFFu;
-  } else {
-    v = stamp << 8;  // an old-style stamp is the version without its low byte
-    b = 0;
-  }
-  if (version) *version = v;
-  if (build) *build = b;
-}
-
-bool ReadChunkHeader(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length, std::uint32_t* version,
-                     std::uint32_t* build) {
+bool ReadChunkHeaderGeneral(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length,
+                            std::uint32_t* version, std::uint32_t* build) {
   std::uint8_t raw[kChunkHeaderSize];
   if (ReadStream(stream, raw, kChunkHeaderSize) != kChunkHeaderSize) return false;
   if (type) *type = LoadU32(raw);

@@ -1,9 +1,11 @@
 // Chunk headers, the version stamp, the search for a chunk and string chunks.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
-struct BinaryStream;
+#include "engine/core/stream.h"
 
 // The 12 bytes before every chunk body, little-endian.
 struct ChunkHeader {
@@ -52,14 +54,52 @@ inline constexpr std::uint32_t kChunkOldestVersion = 0x31000;
 inline constexpr std::uint32_t kChunkNewestVersion = 0x33002;
 
 std::uint32_t PackVersionStamp(std::uint32_t version, std::uint32_t build);
-void UnpackVersionStamp(std::uint32_t stamp, std::uint32_t* version, std::uint32_t* build);
+inline void UnpackVersionStamp(std::uint32_t stamp, std::uint32_t* version, std::uint32_t* build) {
+  std::uint32_t v, b;
+  if (stamp & 0xFFFF0000u) {
+    v = (((stamp >> 14) & 0x3FF00u) + 0x30000u) | ((stamp >> 16) & 0x3Fu);
+    b = stamp & 0xFFFFu;
+  } else {
+    v = stamp << 8;  // an old-style stamp is the version without its low byte
+    b = 0;
+  }
+  if (version) *version = v;
+  if (build) *build = b;
+}
 inline bool IsChunkVersionReadable(std::uint32_t version) {
   return version >= kChunkOldestVersion && version <= kChunkNewestVersion;
 }
 
-// Every out argument may be null.
-bool ReadChunkHeader(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length, std::uint32_t* version,
-                     std::uint32_t* build);
+// Every stream type, and the end of a memory stream.
+bool ReadChunkHeaderGeneral(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length,
+                            std::uint32_t* version, std::uint32_t* build);
+
+namespace chunk_detail {
+inline std::uint32_t LoadLittle32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+}  // namespace chunk_detail
+
+// Every out argument may be null. A memory stream with the 12 bytes at hand
+// is read in place, without a copy or a call.
+inline bool ReadChunkHeader(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length,
+                            std::uint32_t* version, std::uint32_t* build) {
+  if (MemoryStreamHas(stream, kChunkHeaderSize)) [[likely]] {
+    const std::uint8_t* raw = stream->memory.buffer + stream->memory.position;
+    const std::uint32_t t = chunk_detail::LoadLittle32(raw);
+    const std::uint32_t l = chunk_detail::LoadLittle32(raw + 4);
+    const std::uint32_t stamp = chunk_detail::LoadLittle32(raw + 8);
+    stream->memory.position += kChunkHeaderSize;
+    if (type) *type = t;
+    if (length) *length = l;
+    UnpackVersionStamp(stamp, version, build);
+    return true;
+  }
+  return ReadChunkHeaderGeneral(stream, type, length, version, build);
+}
 BinaryStream* ReadChunkHeaderInfo(BinaryStream* stream, ChunkHeaderInfo* info);
 BinaryStream* WriteChunkHeader(BinaryStream* stream, std::uint32_t type, std::uint32_t length,
                                std::uint32_t version, std::uint32_t build);

@@ -277,26 +277,10 @@ BinaryStream* SkipStream(BinaryStream* stream, std::uint32_t length) {
   }
 }
 
-float* ConvertRealsToNative(float* reals, std::uint32_t) { return reals; }
-std::int32_t* ConvertIntsToNative(std::int32_t* ints, std::uint32_t) { return ints; }
-
-BinaryStream* ReadStreamReals(BinaryStream* stream, float* reals, std::uint32_t byteCount) {
-  if (ReadStream(stream, reals, byteCount) != byteCount) {
-    // Half an array is not the array: the caller must not go on with it.
-    RecordEngineError(0, ErrShortRead);
-    return nullptr;
-  }
-  ConvertRealsToNative(reals, byteCount);
-  return stream;
-}
-
-BinaryStream* ReadStreamInts(BinaryStream* stream, std::int32_t* ints, std::uint32_t byteCount) {
-  if (ReadStream(stream, ints, byteCount) != byteCount) {
-    RecordEngineError(0, ErrShortRead);
-    return nullptr;
-  }
-  ConvertIntsToNative(ints, byteCount);
-  return stream;
+BinaryStream* stream_detail::ShortArrayRead() {
+  // Half an array is not the array: the caller must not go on with it.
+  RecordEngineError(0, ErrShortRead);
+  return nullptr;
 }
 
 BinaryStream* WriteStreamReals(BinaryStream* stream, const float* reals, std::uint32_t byteCount) {

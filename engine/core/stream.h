@@ -3,6 +3,7 @@
 // engine's FileFunctionTable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -71,11 +72,59 @@ bool CloseStream(BinaryStream* stream, StreamMemory* out);
 
 // Every type, and the end of a memory stream.
 std::uint32_t ReadStreamGeneral(BinaryStream* stream, void* buffer, std::uint32_t length);
+
+namespace stream_detail {
+
+// Reads of up to this many bytes are copied inline; longer ones go to memcpy.
+inline constexpr std::uint32_t kInlineCopyLimit = 256;
+
+template <std::size_t N>
+inline void CopyPiece(std::uint8_t* to, const std::uint8_t* from) {
+  __builtin_memcpy(to, from, N);
+}
+
+// Chunk bodies are mostly a few dozen bytes of varying length: a call to
+// memcpy and its size dispatch would cost more than the copy. Pieces of 16
+// bytes, the last one ending at the end (it may overlap the one before).
+inline void CopyBytes(void* target, const void* source, std::uint32_t n) {
+  auto* to = static_cast<std::uint8_t*>(target);
+  const auto* from = static_cast<const std::uint8_t*>(source);
+  // Hide the target's size: the compiler would otherwise warn about branches
+  // that a small buffer's reads never take.
+  asm("" : "+r"(to));
+  if (n > kInlineCopyLimit) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    for (std::uint32_t i = 16; i < n; i += 16) CopyPiece<16>(to + i - 16, from + i - 16);
+    CopyPiece<16>(to + n - 16, from + n - 16);
+  } else if (n >= 8) {
+    CopyPiece<8>(to, from);
+    CopyPiece<8>(to + n - 8, from + n - 8);
+  } else if (n >= 4) {
+    CopyPiece<4>(to, from);
+    CopyPiece<4>(to + n - 4, from + n - 4);
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+// Records the short read of an array and gives null.
+BinaryStream* ShortArrayRead();
+
+}  // namespace stream_detail
+
+// True when a memory stream has length bytes left at its position.
+inline bool MemoryStreamHas(const BinaryStream* stream, std::uint32_t length) {
+  return stream->type == kStreamMemory && stream->memory.length - stream->memory.position >= length;
+}
+
 // Bytes read. A memory stream with the bytes at hand is served inline: chunk
 // readers make one call per header and per array, so the call itself counts.
 inline std::uint32_t ReadStream(BinaryStream* stream, void* buffer, std::uint32_t length) {
-  if (stream->type == kStreamMemory && stream->memory.length - stream->memory.position >= length && length != 0) {
-    std::memcpy(buffer, stream->memory.buffer + stream->memory.position, length);
+  if (MemoryStreamHas(stream, length)) [[likely]] {
+    stream_detail::CopyBytes(buffer, stream->memory.buffer + stream->memory.position, length);
     stream->memory.position += length;
     return length;
   }
@@ -84,14 +133,24 @@ inline std::uint32_t ReadStream(BinaryStream* stream, void* buffer, std::uint32_
 BinaryStream* WriteStream(BinaryStream* stream, const void* buffer, std::uint32_t length);
 BinaryStream* SkipStream(BinaryStream* stream, std::uint32_t length);
 
-// Arrays of 32-bit reals and integers; every byte or null (a short read is a failure).
-BinaryStream* ReadStreamReals(BinaryStream* stream, float* reals, std::uint32_t byteCount);
-BinaryStream* ReadStreamInts(BinaryStream* stream, std::int32_t* ints, std::uint32_t byteCount);
+// Stream order to memory order: nothing to do on a little-endian target.
+inline float* ConvertRealsToNative(float* reals, std::uint32_t) { return reals; }
+inline std::int32_t* ConvertIntsToNative(std::int32_t* ints, std::uint32_t) { return ints; }
+
+// Arrays of 32-bit reals and integers; every byte or null (a short read is a
+// failure, with the stream's own error recorded too).
+inline BinaryStream* ReadStreamReals(BinaryStream* stream, float* reals, std::uint32_t byteCount) {
+  if (ReadStream(stream, reals, byteCount) != byteCount) [[unlikely]] return stream_detail::ShortArrayRead();
+  ConvertRealsToNative(reals, byteCount);
+  return stream;
+}
+inline BinaryStream* ReadStreamInts(BinaryStream* stream, std::int32_t* ints, std::uint32_t byteCount) {
+  if (ReadStream(stream, ints, byteCount) != byteCount) [[unlikely]] return stream_detail::ShortArrayRead();
+  ConvertIntsToNative(ints, byteCount);
+  return stream;
+}
 BinaryStream* WriteStreamReals(BinaryStream* stream, const float* reals, std::uint32_t byteCount);
 BinaryStream* WriteStreamInts(BinaryStream* stream, const std::int32_t* ints, std::uint32_t byteCount);
-// Stream order to memory order: nothing to do on a little-endian target.
-float* ConvertRealsToNative(float* reals, std::uint32_t byteCount);
-std::int32_t* ConvertIntsToNative(std::int32_t* ints, std::uint32_t byteCount);
 
 // True for "\...", "/..." and a drive letter followed by a colon.
 bool IsAbsolutePath(const char* path);

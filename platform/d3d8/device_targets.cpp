@@ -167,6 +167,15 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UI
   }
 
   context_.makeCurrent();
+  // Between two rendered surfaces the copy stays in GL: no read back.
+  if (src->isRenderTarget() && dst->isRenderTarget() && !compressed) {
+    const gl::Attachment from = src->attachment(), to = dst->attachment();
+    if (!from.empty() && !to.empty()) {
+      for (const auto& [s, d] : copies) framebuffers_.copy(from, s, to, POINT{d.left, d.top});
+      dst->markRendered();
+      return D3D_OK;
+    }
+  }
   if (!src->syncFromGl() || !dst->syncFromGl()) return D3DERR_INVALIDCALL;
   for (const auto& [s, d] : copies) {
     UINT rows, rowBytes, srcOffset, dstOffset;

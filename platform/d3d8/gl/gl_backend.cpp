@@ -275,13 +275,15 @@ void Context::setSwapInterval(int interval) {
 void Framebuffers::create() {
   glGenFramebuffers(1, &drawFbo_);
   glGenFramebuffers(1, &readFbo_);
+  glGenFramebuffers(1, &copyFbo_);
   bound_ = false;
 }
 
 void Framebuffers::destroy() {
   if (drawFbo_) glDeleteFramebuffers(1, &drawFbo_);
   if (readFbo_) glDeleteFramebuffers(1, &readFbo_);
-  drawFbo_ = readFbo_ = 0;
+  if (copyFbo_) glDeleteFramebuffers(1, &copyFbo_);
+  drawFbo_ = readFbo_ = copyFbo_ = 0;
   colour_ = depth_ = {};
   bound_ = false;
 }
@@ -357,6 +359,24 @@ bool Framebuffers::read(const Attachment& source, D3DFORMAT format, const RECT& 
       for (int x = 0; x < w; ++x) row[x * 4 + 3] = 0xFF;
     }
   }
+  return true;
+}
+
+bool Framebuffers::copy(const Attachment& source, const RECT& rect, const Attachment& dest, POINT at) {
+  if (source.empty() || dest.empty()) return false;
+  g_stateTouched = true;
+  attach(readFbo_, GL_COLOR_ATTACHMENT0, source);
+  attach(copyFbo_, GL_COLOR_ATTACHMENT0, dest);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const LONG w = rect.right - rect.left, h = rect.bottom - rect.top;
+  glBlitFramebuffer(rect.left, rect.top, rect.right, rect.bottom, at.x, at.y, at.x + w, at.y + h, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
   return true;
 }
 

@@ -91,6 +91,8 @@ class Framebuffers {
   void clear(const RECT& rect, bool colour, bool depth, bool stencil, D3DCOLOR argb, float z, DWORD s);
   // Reads a rectangle of an attachment into Direct3D-layout memory.
   bool read(const Attachment& source, D3DFORMAT format, const RECT& rect, std::uint8_t* data, UINT pitch);
+  // Copies a rectangle between two colour attachments of one format, on the GL side.
+  bool copy(const Attachment& source, const RECT& rect, const Attachment& dest, POINT at);
   // Blits a colour attachment to the window's framebuffer, turning rows upright.
   void present(const Attachment& source, const RECT& sourceRect, int windowWidth, int windowHeight,
                const RECT* destRect);
@@ -99,6 +101,7 @@ class Framebuffers {
   void attach(GLuint fbo, GLenum point, const Attachment& a);
   GLuint drawFbo_ = 0;
   GLuint readFbo_ = 0;
+  GLuint copyFbo_ = 0;
   Attachment colour_, depth_;
   bool bound_ = false;
 };

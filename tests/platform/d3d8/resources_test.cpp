@@ -335,3 +335,29 @@ TEST_F(D3D8Test, BufferLocksKeepWhatWasWritten) {
             D3DERR_INVALIDCALL);
   EXPECT_EQ(vb->Release(), 0u);
 }
+
+TEST_F(D3D8Test, CopyBetweenRenderTargetsStaysInGl) {
+  device(16, 16);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+  const D3DRECT top{0, 0, 16, 4};
+  ASSERT_EQ(device_->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+  IDirect3DSurface8* bb = nullptr;
+  ASSERT_EQ(device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  IDirect3DTexture8* rt = nullptr;
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  IDirect3DSurface8* level = nullptr;
+  ASSERT_EQ(rt->GetSurfaceLevel(0, &level), D3D_OK);
+  const RECT from{2, 2, 6, 6};
+  const POINT to{1, 3};
+  ASSERT_EQ(device_->CopyRects(bb, &from, 1, level, &to), D3D_OK);
+  std::vector<std::uint32_t> pixels;
+  UINT w = 0, h = 0;
+  ASSERT_TRUE(d3d8test::ReadRenderTarget(level, pixels, w, h));
+  EXPECT_EQ(pixels[3 * 8 + 1], 0xFFFF0000u);  // source row 2: red
+  EXPECT_EQ(pixels[4 * 8 + 4], 0xFFFF0000u);  // source row 3
+  EXPECT_EQ(pixels[5 * 8 + 1], 0xFF00FF00u);  // source row 4: green
+  EXPECT_EQ(pixels[6 * 8 + 4], 0xFF00FF00u);
+  level->Release();
+  bb->Release();
+  EXPECT_EQ(rt->Release(), 0u);
+}

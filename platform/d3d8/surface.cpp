@@ -53,7 +53,7 @@ SurfaceImpl::~SurfaceImpl() {
 
 bool SurfaceImpl::createGl() {
   if (kind_ == SurfaceKind::RenderTarget) {
-    glTexture_ = gl::CreateTexture(GL_TEXTURE_2D, format_, width_, height_, 1, false);
+    glTexture_ = gl::CreateTexture(GL_TEXTURE_2D, format_, width_, height_, 1, false, true);
     return glTexture_ != 0;
   }
   if (kind_ == SurfaceKind::DepthStencil) {

@@ -62,7 +62,7 @@ GLuint TextureStorage::glName() {
   if (gl_ || !hasGl() || !device_) return gl_;
   device_->makeCurrent();
   const bool s3tc = device_->s3tc();
-  gl_ = gl::CreateTexture(glTarget(), format_, width_, height_, levels_, s3tc);
+  gl_ = gl::CreateTexture(glTarget(), format_, width_, height_, levels_, s3tc, (usage_ & D3DUSAGE_RENDERTARGET) != 0);
   uploadedCompressed_ = s3tc && IsCompressed(format_);
   if (gl_ && !(usage_ & D3DUSAGE_RENDERTARGET)) {
     const UINT faces = cube_ ? 6 : 1;

@@ -150,9 +150,11 @@ bool FindDepthFormat(D3DFORMAT format, GLenum* internalFormat, GLenum* attachmen
   }
 }
 
-GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels, bool s3tc) {
+GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels, bool s3tc,
+                     bool renderTarget) {
   PixelFormat f;
   if (!FindPixelFormat(format, s3tc, &f)) return 0;
+  if (renderTarget && format == D3DFMT_X8R8G8B8) f.internalFormat = GL_RGB8;
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(target, texture);

@@ -55,7 +55,10 @@ struct Attachment {
 };
 
 // Texture storage of every level (and face) of a texture, allocated at once.
-GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels, bool s3tc);
+// Render targets without alpha keep none in GL either, so that blending with
+// the destination's alpha reads 1 as Direct3D does.
+GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels, bool s3tc,
+                     bool renderTarget = false);
 // Uploads a rectangle of a level from client memory laid out as Direct3D holds it
 // (compressed formats: the whole level).
 void UploadLevel(GLuint texture, GLenum target, GLint level, D3DFORMAT format, UINT levelWidth, UINT levelHeight,

@@ -281,3 +281,18 @@ TEST_F(D3D8Test, DeviceReleaseReportsLeaksAndFreesTheirGl) {
   EXPECT_EQ(leaked->GetDevice(&none), D3DERR_INVALIDCALL);
   EXPECT_EQ(leaked->Release(), 0u);
 }
+
+TEST_F(D3D8Test, SixteenBitBackBufferClearsAndReadsBack) {
+  D3DPRESENT_PARAMETERS p = windowedParams(16, 8);
+  p.BackBufferFormat = D3DFMT_R5G6B5;
+  p.AutoDepthStencilFormat = D3DFMT_D16;
+  ASSERT_EQ(createDevice(p), D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000, 1.0f, 0), D3D_OK);
+  const D3DRECT r{0, 0, 4, 4};
+  ASSERT_EQ(device_->Clear(1, &r, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  UINT w = 0, h = 0;
+  const auto pixels = backBuffer(&w, &h);
+  EXPECT_EQ(CountPixels(pixels, kRed), 16 * 8 - 16);
+  EXPECT_EQ(CountPixels(pixels, kBlue), 16);
+}

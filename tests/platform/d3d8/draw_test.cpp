@@ -917,3 +917,13 @@ TEST_F(D3D8DrawTest, UserPointerDrawLargerThanTheStreamBuffer) {
   quad(10, 10, 12, 12, 0xFFFF0000);
   EXPECT_TRUE(Near(pixel(10, 10), 0xFFFF0000));
 }
+
+TEST_F(D3D8DrawTest, DestinationAlphaOfAnXFormatTargetReadsOne) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  clear(0x00000000);
+  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTALPHA);
+  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  quad(0, 0, 4, 4, 0x00FF8040);
+  EXPECT_TRUE(Near(pixel(1, 1), 0xFFFF8040)) << Hex(pixel(1, 1));
+}

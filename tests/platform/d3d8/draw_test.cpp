@@ -927,3 +927,30 @@ TEST_F(D3D8DrawTest, DestinationAlphaOfAnXFormatTargetReadsOne) {
   quad(0, 0, 4, 4, 0x00FF8040);
   EXPECT_TRUE(Near(pixel(1, 1), 0xFFFF8040)) << Hex(pixel(1, 1));
 }
+
+TEST_F(D3D8DrawTest, DynamicBufferStreamsWithNoOverwriteAndDiscard) {
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb),
+            D3D_OK);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetVertexShader(kTLFvf);
+  device_->SetStreamSource(0, vb, sizeof(TLVertex));
+  auto write = [&](UINT first, DWORD flags, float x, D3DCOLOR c) {
+    BYTE* data = nullptr;
+    ASSERT_EQ(vb->Lock(first * sizeof(TLVertex), 4 * sizeof(TLVertex), &data, flags | D3DLOCK_NOSYSLOCK), D3D_OK);
+    const TLVertex q[4] = {{x, 0, 0.5f, 1, c, 0, 0}, {x + 4, 0, 0.5f, 1, c, 0, 0}, {x, 4, 0.5f, 1, c, 0, 0}, {x + 4, 4, 0.5f, 1, c, 0, 0}};
+    std::memcpy(data, q, sizeof q);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+  };
+  write(0, D3DLOCK_DISCARD, 0, 0xFFFF0000);
+  ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  write(4, D3DLOCK_NOOVERWRITE, 8, 0xFF00FF00);
+  ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), D3D_OK);
+  write(0, D3DLOCK_DISCARD, 16, 0xFF0000FF);
+  ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  EXPECT_TRUE(Near(pixel(1, 1), 0xFFFF0000));
+  EXPECT_TRUE(Near(pixel(9, 1), 0xFF00FF00));
+  EXPECT_TRUE(Near(pixel(17, 1), 0xFF0000FF));
+  device_->SetStreamSource(0, nullptr, 0);
+  EXPECT_EQ(vb->Release(), 0u);
+}

@@ -954,3 +954,41 @@ TEST_F(D3D8DrawTest, DynamicBufferStreamsWithNoOverwriteAndDiscard) {
   device_->SetStreamSource(0, nullptr, 0);
   EXPECT_EQ(vb->Release(), 0u);
 }
+
+TEST_F(D3D8StageTest, ProjectedThreeComponentCoordinates) {
+  IDirect3DTexture8* t = makeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  device_->SetTexture(0, t);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+  const D3DMATRIX id = Identity();
+  device_->SetTransform(D3DTS_PROJECTION, &id);
+  device_->SetTransform(D3DTS_TEXTURE0, &id);
+  struct V {
+    float x, y, z;
+    float s, t, q;
+  };
+  // (0.75, 0.25) after the divide by q = 4: the top-right texel.
+  const float q = 4;
+  const V v[] = {{-1, 1, 0.5f, 0.75f * q, 0.25f * q, q}, {1, 1, 0.5f, 0.75f * q, 0.25f * q, q},
+                 {-1, -1, 0.5f, 0.75f * q, 0.25f * q, q}, {1, -1, 0.5f, 0.75f * q, 0.25f * q, q}};
+  device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF00FF00)) << Hex(pixel(16, 16));
+  device_->SetTexture(0, texture_);
+  EXPECT_EQ(t->Release(), 0u);
+}
+
+TEST_F(D3D8DrawTest, BlendWeightsAndSpecularTakeTheirPlaceInTheVertex) {
+  const D3DMATRIX id = Identity();
+  device_->SetTransform(D3DTS_PROJECTION, &id);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  struct V {
+    float x, y, z, weight;
+    D3DCOLOR diffuse, specular;
+  };
+  const V v{0, 0, 0.5f, 0.25f, 0xFF400000, 0x00004000};
+  device_->SetVertexShader(D3DFVF_XYZB1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF404000)) << Hex(pixel(16, 16));
+}

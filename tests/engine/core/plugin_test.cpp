@@ -1,6 +1,7 @@
 // The plug-in registry: offsets, callbacks and their order, refusals.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,16 @@ namespace {
 std::vector<std::string> g_calls;
 int g_failingConstructor = 0;
 
+// Built with snprintf: GCC 12 warns falsely (-Wrestrict) on "c" + std::to_string(n) here.
+std::string Tag(char kind, int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%d", kind, n);
+  return text;
+}
+
 template <int N>
 void* Construct(void* object, std::int32_t offset, std::int32_t size) {
-  g_calls.push_back("c" + std::to_string(N));
+  g_calls.push_back(Tag('c', N));
   if (N == g_failingConstructor) return nullptr;
   *reinterpret_cast<int*>(static_cast<char*>(object) + offset) = N;
   EXPECT_GT(size, 0);
@@ -23,13 +31,13 @@ void* Construct(void* object, std::int32_t offset, std::int32_t size) {
 
 template <int N>
 void* Destruct(void* object, std::int32_t, std::int32_t) {
-  g_calls.push_back("d" + std::to_string(N));
+  g_calls.push_back(Tag('d', N));
   return object;
 }
 
 template <int N>
 void* Copy(void* destination, const void* source, std::int32_t offset, std::int32_t) {
-  g_calls.push_back("k" + std::to_string(N));
+  g_calls.push_back(Tag('k', N));
   *reinterpret_cast<int*>(static_cast<char*>(destination) + offset) =
       *reinterpret_cast<const int*>(static_cast<const char*>(source) + offset) + 100;
   return destination;

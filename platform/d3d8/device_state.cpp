@@ -315,6 +315,8 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
       if ((ts[arg] & D3DTA_SELECTMASK) > D3DTA_SPECULAR) return D3DERR_UNSUPPORTEDCOLORARG;
     for (DWORD arg : {D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
       if ((ts[arg] & D3DTA_SELECTMASK) > D3DTA_SPECULAR) return D3DERR_UNSUPPORTEDALPHAARG;
+    // Results always go to the current colour: the caps offer no temporary register.
+    if ((ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) != D3DTA_CURRENT) return D3DERR_UNSUPPORTEDCOLORARG;
   }
   *passes = 1;
   return D3D_OK;

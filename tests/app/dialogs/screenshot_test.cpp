@@ -1,0 +1,136 @@
+// Dialogs 101 and 109 on a real X display: the test starts its own Xvfb on a
+// free display number and runs the screenshot helper there.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FindProgram(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string all = path ? path : "/usr/bin:/bin";
+  size_t at = 0;
+  while (at <= all.size()) {
+    size_t end = all.find(':', at);
+    if (end == std::string::npos) end = all.size();
+    std::string candidate = all.substr(at, end - at) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
+// Waits for a child; true with its status when it ended in time.
+bool WaitFor(pid_t pid, int seconds, int* status) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(pid, status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+struct Xvfb {
+  pid_t pid = -1;
+  int display = -1;
+
+  bool start(const std::string& program) {
+    for (int n = 87; n < 140; ++n) {
+      std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (fs::exists(socket) || fs::exists(lock)) continue;
+      pid_t child = ::fork();
+      if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::string d = ":" + std::to_string(n);
+        ::execl(program.c_str(), program.c_str(), d.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      if (child < 0) return false;
+      // Up when its socket appears; a server that ends lost the number to someone else.
+      for (int i = 0; i < 500; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        if (fs::exists(socket)) {
+          pid = child;
+          display = n;
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    return false;
+  }
+
+  ~Xvfb() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      if (!WaitFor(pid, 10, &status)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  }
+};
+
+bool IsPng(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  char head[8] = {};
+  in.read(head, 8);
+  return in && std::string(head + 1, 3) == "PNG" && fs::file_size(p) > 10000;
+}
+
+}  // namespace
+
+TEST(DialogScreenshot, StartupAndControllerSetupFromARealWindow) {
+  std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed: no screenshot of a real window is taken";
+  const char* artifacts = std::getenv("CM_TEST_ARTIFACTS");
+  fs::path out = artifacts ? artifacts : fs::temp_directory_path();
+  fs::create_directories(out);
+  fs::remove(out / "dialog_101.png");
+  fs::remove(out / "dialog_109.png");
+  std::string helper = (fs::read_symlink("/proc/self/exe").parent_path() / "dialog_screenshot").string();
+  ASSERT_EQ(::access(helper.c_str(), X_OK), 0) << helper;
+
+  Xvfb server;
+  ASSERT_TRUE(server.start(xvfb)) << "Xvfb did not start";
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::string d = ":" + std::to_string(server.display);
+    ::setenv("DISPLAY", d.c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("CM_TEST_ARTIFACTS", out.c_str(), 1);
+    ::unsetenv("CM_AUTODIALOG");
+    ::execl(helper.c_str(), helper.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  if (!WaitFor(child, 120, &status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    FAIL() << "the screenshot helper did not finish";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(IsPng(out / "dialog_101.png"));
+  EXPECT_TRUE(IsPng(out / "dialog_109.png"));
+}

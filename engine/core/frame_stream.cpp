@@ -119,6 +119,10 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list) {
     MarkFrameDirty(frame);
     if (parent >= 0) AddChildFrame(frames[parent], frame);
   }
+  // The struct chunk's length, not the records read, says where the
+  // extension chunks begin.
+  const std::uint32_t unread = length - sizeof count - static_cast<std::uint32_t>(count) * kFrameRecordSize;
+  if (SkipStream(stream, unread) == nullptr) return FailRead(frames, count);
 
   for (std::int32_t i = 0; i < count; ++i) {
     if (ReadPluginData(&g_framePluginRegistry, stream, frames[i]) == nullptr) return FailRead(frames, count);

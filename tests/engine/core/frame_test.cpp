@@ -499,6 +499,27 @@ TEST_F(FrameTest, EmptyFrameListReadsAsNoFrames) {
   FreeFrameList(&list);
 }
 
+TEST_F(FrameTest, StructBytesBeyondTheRecordsAreSkipped) {
+  // A struct chunk longer than its count needs: the extensions start where
+  // the chunk's length says, not after the last record read.
+  chunkwriter::FrameRecord root, extra;
+  extra.parent = 0;
+  chunkwriter::ChunkWriter w;
+  w.chunk(chunkwriter::kChunkFrameList, [&](chunkwriter::ChunkWriter& c) {
+    chunkwriter::frameListStruct(c, 1, std::vector<chunkwriter::FrameRecord>{root, extra});
+    c.extensionChunk([&](chunkwriter::ChunkWriter& e) {
+      const std::int32_t value = 100;
+      e.subChunk(kTagPluginId, {reinterpret_cast<const std::uint8_t*>(&value), 4});
+    });
+  });
+  auto bytes = w.take();
+  FrameList list{};
+  ASSERT_EQ(ReadList(bytes, &list), &list);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(Tag(list.frames[0]), 100);
+  DestroyList(&list);
+}
+
 TEST_F(FrameTest, BrokenFrameListsAreRefusedWithoutLeaks) {
   using chunkwriter::ChunkWriter;
   using chunkwriter::FrameRecord;

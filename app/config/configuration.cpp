@@ -312,10 +312,12 @@ int Configuration::joystickBinding(int n, JoystickBinding& binding) const
         return -1;
     const MappingWords& m = image_.slots[n];
     const int32_t kind = m[kWordMoveKind];
+    // An axis the device lacks reads -1, a constant push: such a pair is no movement source.
+    const auto hasAxis = [j](int32_t axis) { return axis >= 0 && axis < j->axisCount; };
     if (kind == kMovePov) {
         binding.flags = kFlagAllButtons | kFlagPovMove;
         binding.pov = m[kWordPov];
-    } else if (kind == kMoveAxes && m[kWordAxisX] != kUnbound && m[kWordAxisY] != kUnbound) {
+    } else if (kind == kMoveAxes && hasAxis(m[kWordAxisX]) && hasAxis(m[kWordAxisY])) {
         binding.flags = kFlagAllButtons | kFlagAxisMove;
         binding.axisX = m[kWordAxisX];
         binding.axisY = m[kWordAxisY];

@@ -367,6 +367,7 @@ TEST(ConfigurationBindings, JoystickForms)
         {"axes", kMoveAxes, 2, 3, 1, 286, 2, 3, 0},
         {"no movement", kMoveNone, 2, 3, 1, 30, 0, 1, 0},
         {"axes undefined", kMoveAxes, -1, 3, 1, 30, 0, 1, 0},
+        {"axis the device lacks", kMoveAxes, 2, 4, 1, 30, 0, 1, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

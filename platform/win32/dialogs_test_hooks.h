@@ -21,6 +21,10 @@ enum class DialogEvent {
 using DialogHook = std::function<void(HWND dialog, int templateId, DialogEvent event)>;
 void SetDialogHook(DialogHook hook);
 
+// While set, no dialog window can be made (as on a machine without a
+// display): DialogBoxParamA returns -1.
+void SetDialogWindowsFail(bool fail);
+
 struct Picture {
   int width = 0;
   int height = 0;

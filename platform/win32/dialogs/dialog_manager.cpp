@@ -36,6 +36,7 @@ platform::testing::DialogHook& hook() {
 }
 
 const char kDialogClass[] = "#32770";
+bool g_windowsFail = false;
 
 Control* controlOf(Dialog& d, HWND h) {
   Control* c = FindControl(h);
@@ -295,6 +296,7 @@ void RegisterDialogTemplate(const DialogTemplate& dialogTemplate) {
 
 namespace platform::testing {
 void SetDialogHook(DialogHook h) { hook() = std::move(h); }
+void SetDialogWindowsFail(bool fail) { g_windowsFail = fail; }
 
 RECT ControlRect(HWND control) {
   Control* c = FindControl(control);
@@ -326,7 +328,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   RECT desk{};
   GetClientRect(GetDesktopWindow(), &desk);
   int w = r.right - r.left, h = r.bottom - r.top;
-  HWND dlg = CreateWindowExA(exStyle, kDialogClass, t.caption ? t.caption : "", style, (desk.right - w) / 2,
+  HWND dlg = g_windowsFail ? nullptr : CreateWindowExA(exStyle, kDialogClass, t.caption ? t.caption : "", style, (desk.right - w) / 2,
                              (desk.bottom - h) / 2, w, h, owner, nullptr, instance, nullptr);
   if (!dlg) return -1;
 

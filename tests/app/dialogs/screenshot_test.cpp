@@ -119,6 +119,9 @@ TEST(DialogScreenshot, StartupAndControllerSetupFromARealWindow) {
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::setenv("CM_TEST_ARTIFACTS", out.c_str(), 1);
     ::unsetenv("CM_AUTODIALOG");
+    // The X, D-Bus and GL client libraries keep memory past exit; the helper is
+    // here for its pictures, and the dialogs' own memory is checked in-process.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::execl(helper.c_str(), helper.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

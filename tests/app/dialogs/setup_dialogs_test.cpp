@@ -108,6 +108,7 @@ class SetupDialogsTest : public ::testing::Test {
 
   void TearDown() override {
     platform::testing::SetDialogHook({});
+    platform::testing::SetDialogWindowsFail(false);
     platform::testing::SetMessageBoxHook({});
     platform::testing::ReleaseVirtualClock();
     unsetenv("CM_AUTODIALOG");
@@ -256,11 +257,7 @@ TEST_F(SetupDialogsTest, StartRunsTheControllerSetupChecks) {
 }
 
 TEST_F(SetupDialogsTest, WithoutADialogOnlyAConfigurationThatPassesCountsAsStart) {
-  while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  std::string saved = driver ? driver : "";
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-
+  platform::testing::SetDialogWindowsFail(true);
   configuration_.setPortMapping(0, 0);
   EXPECT_EQ(showStartup(), -1);
   EXPECT_EQ(boxes_, (std::vector<Box>{ErrorBox(
@@ -271,11 +268,7 @@ TEST_F(SetupDialogsTest, WithoutADialogOnlyAConfigurationThatPassesCountsAsStart
   EXPECT_EQ(chooser_.chosenAdapter(), 0);  // what START will use is chosen
   EXPECT_EQ(chooser_.chosenMode(), 0);
 
-  if (saved.empty())
-    unsetenv("SDL_VIDEODRIVER");
-  else
-    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  platform::testing::SetDialogWindowsFail(false);
 }
 
 TEST_F(SetupDialogsTest, AutoDialogStartsWithTheDefaultsHeadless) {

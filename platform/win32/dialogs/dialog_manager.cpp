@@ -177,7 +177,7 @@ bool preTranslate(Dialog& d, const MSG& m) {
     case VK_TAB: moveFocus(d, (SDL_GetModState() & KMOD_SHIFT) != 0); return true;
     case VK_RETURN: {
       Control* f = controlOf(d, GetFocus());
-      if (f && f->kind == Kind::PushButton) {
+      if (f && f->kind == Kind::PushButton && IsWindowEnabled(f->hwnd)) {
         pressCommand(d, f->id);
       } else {
         HWND def = defaultButton(d);
@@ -364,7 +364,14 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     }
   d.initialised = true;
   INT_PTR wantFocus = proc ? proc(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstStop), initParam) : TRUE;
-  if (wantFocus && firstStop && !d.ended && IsWindow(firstStop)) SetFocus(firstStop);
+  if (wantFocus && !d.ended) {
+    // The first tab stop that can still take the focus after the procedure's set-up.
+    for (HWND ch : d.controls)
+      if (focusable(FindControl(ch))) {
+        SetFocus(ch);
+        break;
+      }
+  }
 
   if (platform::AutoDialogEnabled()) {
     autoEnd(d);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -407,4 +408,94 @@ TEST_F(SetupDialogsTest, OneKeyForTwoDirectionsIsRefused) {
   for (const char* p : {"Press a key to assign to up movement.", "Press a key to assign to down movement.",
                         "Press a key to assign to right movement.", "Press a key to assign to left movement."})
     EXPECT_TRUE(seen.count(p)) << p;
+}
+
+TEST_F(SetupDialogsTest, StickRestingOffCentreIsCapturedFromWhereItRests) {
+  DIJOYSTATE stick{};
+  for (DWORD& pov : stick.rgdwPOV) pov = 0xFFFFFFFFu;
+  stick.lX = 20000;  // well away from the middle of the range, at rest
+  stick.lY = 32768;
+  di_.entries[0].device->reads = {{DI_OK, [&](void* data) { std::memcpy(data, &stick, sizeof stick); }}};
+  const std::vector<std::pair<LONG, LONG>> frames = {
+      {20000, 32768}, {20000, 32768}, {65535, 0}, {65535, 0}, {20000, 32768}, {20000, 32768}};
+  auto at = std::make_shared<size_t>(0);
+  scripts_[110] = [&, at](HWND dlg, DialogEvent) {
+    if (*at < frames.size()) {
+      stick.lX = frames[*at].first;
+      stick.lY = frames[*at].second;
+    }
+    if (++*at > frames.size() + 4) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    platform::testing::AdvanceVirtualClock(50);
+  };
+  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+    if (e == DialogEvent::Opened)
+      Click(dlg, 1005);
+    else
+      Click(dlg, IDCANCEL);
+  };
+  int step = 0;
+  scripts_[109] = [&](HWND dlg, DialogEvent e) {
+    if (e == DialogEvent::Opened) {
+      Key(GetDlgItem(dlg, 1003), VK_DOWN);
+      Key(GetDlgItem(dlg, 1003), VK_DOWN);  // "Stick 1"
+      return;
+    }
+    if (step == 0) {
+      ++step;
+      EXPECT_EQ(Text(dlg, 1004), "Not defined");
+      EXPECT_EQ(Text(dlg, 1005), "Not defined");
+      Click(dlg, 1009);
+    } else if (step++ == 1) {
+      EXPECT_EQ(Text(dlg, 1004), "axis 0 and axis 1");
+      EXPECT_EQ((*configuration_.mapping(2))[kWordMoveKind], kMoveAxes);
+      Click(dlg, IDCANCEL);
+    }
+  };
+  showStartup();
+  EXPECT_EQ(*at, 5u);  // closed on the first frame back at rest
+}
+
+TEST_F(SetupDialogsTest, MovementTestShowsTheKeysLive) {
+  press({kKeyZ, kKeyUp});
+  std::optional<platform::testing::Picture> seen;
+  RECT shot{}, lob{}, box{};
+  int ticks = 0;
+  scripts_[113] = [&](HWND dlg, DialogEvent e) {
+    if (e == DialogEvent::Opened) {
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 1025)));  // no axes to flip on a keyboard
+      return;
+    }
+    platform::testing::AdvanceVirtualClock(50);
+    if (++ticks == 4) {
+      UpdateWindow(dlg);
+      seen = platform::testing::DialogPicture(dlg);
+      shot = platform::testing::ControlRect(GetDlgItem(dlg, 1026));
+      lob = platform::testing::ControlRect(GetDlgItem(dlg, 1027));
+      box = platform::testing::ControlRect(GetDlgItem(dlg, 1024));
+      Key(dlg, VK_RETURN);
+    }
+  };
+  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+    if (e == DialogEvent::Opened)
+      Click(dlg, 1005);
+    else
+      Click(dlg, IDCANCEL);
+  };
+  bool asked = false;
+  scripts_[109] = [&](HWND dlg, DialogEvent) {
+    if (!asked) {
+      asked = true;
+      Click(dlg, 1022);
+    } else {
+      Click(dlg, IDCANCEL);
+    }
+  };
+  showStartup();
+  ASSERT_TRUE(seen.has_value());
+  const auto& p = *seen;
+  EXPECT_EQ(p.at(shot.left + 2, shot.bottom - 3), 0x4646FFu);  // "Z" held: Normal shot lit blue
+  EXPECT_EQ(p.at(lob.left + 2, lob.bottom - 3), 0x787878u);    // "X" up: grey
+  int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  EXPECT_EQ(p.at(cx, cy - 32), 0x46FF46u);  // the marker, pushed up
+  EXPECT_EQ(p.at(cx, cy), 0x787878u);
 }

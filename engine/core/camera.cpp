@@ -164,6 +164,8 @@ void* CloseCameraModule(void* instance, std::int32_t offset, std::int32_t) {
   auto* data = GetEngineModuleData<CameraModuleData>(instance, offset);
   if (data->cameras != nullptr) DestroyFreeList(data->cameras);
   data->cameras = nullptr;
+  // The cameras went with their list; none may stay current.
+  static_cast<EngineInstance*>(instance)->currentCamera = nullptr;
   s_cameraOffset = -1;
   return instance;
 }

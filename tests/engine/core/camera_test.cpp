@@ -289,6 +289,13 @@ TEST_F(CameraTest, UpdatesSynchroniseAndNeverLeaveAStaleCurrentCamera) {
   ASSERT_EQ(BeginCameraUpdate(camera), camera);
   Destroy(camera);
   EXPECT_EQ(GetEngineInstance()->currentCamera, nullptr);
+
+  // Stopping the engine frees every camera, the current one too: it must not
+  // come back as current when the engine is opened again.
+  camera = CameraAt(Identity());
+  ASSERT_EQ(BeginCameraUpdate(camera), camera);
+  engine_->shutDown();
+  EXPECT_EQ(GetEngineInstance()->currentCamera, nullptr);
 }
 
 TEST_F(CameraTest, ClearAndShowGoThroughTheDevice) {

@@ -98,6 +98,7 @@ int main() {
   std::printf("disk open+read+close: %.0f ns per file\n", diskNs);
   std::printf("pack open+read+close: %.0f ns per file\n", packNs);
   std::printf("ratio disk/pack: %.2f\n", diskNs / packNs);
+  std::printf("target_met %d\n", packNs < diskNs ? 1 : 0);
   if (packNs >= diskNs) {
     std::printf("FAIL: the pack is not faster than the disk\n");
     return 1;

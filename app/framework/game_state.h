@@ -11,8 +11,8 @@ class StateMachine {
   virtual int requestPush(GameState* state) = 0;
   // The top state leaves at the end of this frame step.
   virtual int requestPop() = 0;
-  // Runs onEvent of the top state at once: 0, or -1 when it fails or there is
-  // no state.
+  // Runs onEvent of the top state at once: -1 when it fails, else 0 (also
+  // when there is no state).
   virtual int sendEvent(int code) = 0;
   virtual bool returnFalse() = 0;
 

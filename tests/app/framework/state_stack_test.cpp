@@ -212,7 +212,11 @@ TEST_F(StateStackTest, FailureOfTheLastStateEndsAsAFailureWithAReport) {
 
 TEST_F(StateStackTest, TwentyFirstStateIsRefusedBeforeItEnters) {
   std::vector<std::unique_ptr<ScriptedState>> states;
-  for (int i = 0; i <= GameApp::kMaxStates; ++i) states.push_back(std::make_unique<ScriptedState>("S" + std::to_string(i)));
+  for (int i = 0; i <= GameApp::kMaxStates; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'S');  // not "S" + ..., which GCC 12 falsely warns about
+    states.push_back(std::make_unique<ScriptedState>(std::move(name)));
+  }
   for (int i = 0; i < GameApp::kMaxStates; ++i) {
     app->requestPush(states[static_cast<size_t>(i)].get());
     EXPECT_EQ(app->stepStates(), 1);

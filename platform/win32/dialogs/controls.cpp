@@ -142,6 +142,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_SHOWDROPDOWN:
       c->dropped = wp != 0 && IsWindowEnabled(h);
       c->hot = c->selected;
+      ListFirst(*c);
       invalidate(*c);
       return TRUE;
     case CB_GETDROPPEDSTATE: return c->dropped;
@@ -150,11 +151,14 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(h);
       c->dropped = true;
       c->hot = c->selected;
+      ListFirst(*c);
       Notify(*c, CBN_DROPDOWN);
       invalidate(*c);
       return 0;
+    case WM_MOUSEWHEEL:
     case WM_KEYDOWN: {
-      // Up and Down step through the list as the user's own choice.
+      // Up and Down (or the wheel) step through the list as the user's own choice.
+      if (msg == WM_MOUSEWHEEL) wp = static_cast<short>(HIWORD(wp)) > 0 ? VK_UP : VK_DOWN;
       int to = c->selected;
       if (wp == VK_UP) to = std::max(0, c->selected - 1);
       else if (wp == VK_DOWN) to = std::min(count - 1, c->selected + 1);
@@ -201,6 +205,18 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace
+
+int ListRows(const Control& c) { return std::max(1, (c.dropHeight - 2) / (kFontPx + 4)); }
+
+int ListFirst(Control& c) {
+  const int n = static_cast<int>(c.items.size());
+  const int rows = ListRows(c);
+  const int anchor = c.hot >= 0 ? c.hot : c.selected;
+  if (anchor >= 0 && anchor < c.top) c.top = anchor;
+  if (anchor >= c.top + rows) c.top = anchor - rows + 1;
+  c.top = std::clamp(c.top, 0, std::max(0, n - rows));
+  return c.top;
+}
 
 Control* FindControl(HWND hwnd) {
   auto it = controls().find(hwnd);

@@ -35,7 +35,8 @@ struct Control {
   std::vector<ComboItem> items;
   int selected = -1;
   bool dropped = false;
-  int hot = -1;          // the list entry under the mouse
+  int hot = -1;          // the list entry under the mouse or the arrow keys
+  int top = 0;           // the first entry an open list shows
   int bitmapId = 0;
 };
 
@@ -94,6 +95,10 @@ const Image* ProgramIcon();
 // Dialog units to pixels with base units 6 x 13.
 inline int DluX(int x) { return (x * 6 + 2) / 4; }
 inline int DluY(int y) { return (y * 13 + 4) / 8; }
+
+// Rows an open list shows, and its first row, moved so that the hot entry stays in view.
+int ListRows(const Control& c);
+int ListFirst(Control& c);
 
 // Closed height of a drop-down list field.
 inline constexpr int kComboFieldHeight = 21;

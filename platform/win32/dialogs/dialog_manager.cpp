@@ -98,14 +98,13 @@ void pickItem(Control& c, int item) {
 }
 
 // The list entry under a point of the dialog's client area, -1 outside the list.
-int listItemAt(const Control& c, POINT p) {
+int listItemAt(Control& c, POINT p) {
   const int row = kFontPx + 4;
   int top = c.rect.bottom;
   if (p.x < c.rect.left || p.x >= c.rect.right || p.y < top || p.y >= top + c.dropHeight) return -1;
   int item = (p.y - top - 1) / row;
-  int visible = std::max(1, (c.dropHeight - 2) / row);
-  int first = std::clamp(c.selected - visible + 1, 0, std::max(0, static_cast<int>(c.items.size()) - visible));
-  item += first;
+  if (item >= ListRows(c)) return -1;
+  item += c.top;
   return item < static_cast<int>(c.items.size()) ? item : -1;
 }
 
@@ -156,10 +155,21 @@ bool preTranslate(Dialog& d, const MSG& m) {
         if (m.wParam == VK_UP || m.wParam == VK_DOWN) {
           int n = static_cast<int>(c->items.size());
           if (n > 0) c->hot = std::clamp(c->hot + (m.wParam == VK_UP ? -1 : 1), 0, n - 1);
+          ListFirst(*c);
           InvalidateRect(d.hwnd, nullptr, FALSE);
           return true;
         }
         break;
+      case WM_MOUSEWHEEL: {
+        // The wheel scrolls the open list by one entry a notch.
+        int n = static_cast<int>(c->items.size());
+        int rows = ListRows(*c);
+        int step = static_cast<short>(HIWORD(m.wParam)) > 0 ? -1 : 1;
+        c->top = std::clamp(c->top + step, 0, std::max(0, n - rows));
+        c->hot = std::clamp(c->hot, c->top, std::min(n - 1, c->top + rows - 1));
+        InvalidateRect(d.hwnd, nullptr, FALSE);
+        return true;
+      }
       default: break;
     }
   }

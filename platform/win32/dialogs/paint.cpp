@@ -281,15 +281,14 @@ void drawCombo(Canvas& cv, const Control& c) {
   if (hilite) dotted(cv, field);
 }
 
-void drawList(Canvas& cv, const Control& c) {
+void drawList(Canvas& cv, Control& c) {
   const int row = kFontPx + 4;
   int n = static_cast<int>(c.items.size());
-  int visible = std::max(1, (c.dropHeight - 2) / row);
-  int shown = std::max(1, std::min(n, visible));
+  int shown = std::max(1, std::min(n, ListRows(c)));
   RECT box{c.rect.left, c.rect.bottom, c.rect.right, c.rect.bottom + shown * row + 2};
   fill(cv, box, kWindow);
   frame(cv, box, kText, kText);
-  int first = std::clamp(c.selected - visible + 1, 0, std::max(0, n - visible));
+  int first = c.top;
   for (int i = 0; i < shown && first + i < n; ++i) {
     int item = first + i;
     RECT line{box.left + 1, box.top + 1 + i * row, box.right - 1, box.top + 1 + (i + 1) * row};

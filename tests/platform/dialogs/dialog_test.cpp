@@ -305,3 +305,33 @@ TEST_F(DialogTest, LayoutInDialogUnitsAndWhatIsDrawn) {
   };
   run();
 }
+
+TEST_F(DialogTest, LongListScrollsToKeepTheChoiceInView) {
+  int step = 0;
+  probe_.script = [&](HWND dlg, DialogEvent e) {
+    HWND list = GetDlgItem(dlg, kList);
+    if (e == DialogEvent::Opened) {
+      for (int i = 4; i < 12; ++i) {
+        std::string s = "entry " + std::to_string(i);
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+      }
+      SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
+      for (int i = 0; i < 7; ++i) Key(list, VK_DOWN);  // the open list shows five rows
+      return;
+    }
+    if (step++ == 0) {
+      // Entry 7 is now the last row shown: a click on the first row picks entry 3.
+      RECT r = platform::testing::ControlRect(list);
+      PostMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 10, r.bottom + 1 + 5));
+    } else if (step == 2) {
+      EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 3);
+      PostMessageA(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);  // closed: the wheel steps
+    } else if (step == 3) {
+      EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 4);
+      EndDialog(dlg, 1);
+    }
+  };
+  EXPECT_EQ(run(), 1);
+  std::vector<std::pair<int, int>> want = {{kList, CBN_SELCHANGE}, {kList, CBN_SELCHANGE}};
+  EXPECT_EQ(probe_.commands, want);
+}

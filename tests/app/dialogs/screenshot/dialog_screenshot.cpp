@@ -1,6 +1,7 @@
-// Shows dialog 101, then 109 from its "Setup controllers" button, on the
-// display SDL is given, and saves each window's picture as read back from
-// the window into $CM_TEST_ARTIFACTS (dialog_101.png, dialog_109.png).
+// Shows dialog 101, then 109 from its "Setup controllers" button (and from
+// there 113 and 110), on the display SDL is given, and saves each window's
+// picture as read back from the window into $CM_TEST_ARTIFACTS
+// (dialog_101.png, dialog_109.png; dialog_113.png and dialog_110.png too).
 // Exit code 0 when both were saved and show more than a blank face.
 #include <SDL.h>
 
@@ -59,6 +60,14 @@ void save(HWND dialog, const char* name) {
   ++g_saved;
 }
 
+// The other two dialogs are saved as well, for a look; they do not count.
+void extra(HWND dialog, const char* name) {
+  int saved = g_saved, failures = g_failures;
+  save(dialog, name);
+  g_saved = saved;
+  g_failures = failures;
+}
+
 }  // namespace
 
 int main() {
@@ -94,16 +103,27 @@ int main() {
           PostMessageA(GetDlgItem(dlg, 1005), BM_CLICK, 0, 0);
         } else if (id == 109 && e == DialogEvent::Opened) {
           save(dlg, "dialog_109.png");
+          PostMessageA(GetDlgItem(dlg, 1022), BM_CLICK, 0, 0);
+        } else if (id == 113 && e == DialogEvent::Opened) {
+          extra(dlg, "dialog_113.png");
           PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+        } else if (id == 109 && e == DialogEvent::Idle && stage == 0) {
+          PostMessageA(GetDlgItem(dlg, 1009), BM_CLICK, 0, 0);
           stage = 1;
-        } else if (id == 101 && e == DialogEvent::Idle && stage == 1) {
+        } else if (id == 110 && e == DialogEvent::Opened) {
+          extra(dlg, "dialog_110.png");
+          PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+        } else if (id == 109 && e == DialogEvent::Idle && stage == 1) {
           PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
           stage = 2;
+        } else if (id == 101 && e == DialogEvent::Idle && stage == 2) {
+          PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+          stage = 3;
         }
       });
       int r = ShowStartupDialog(nullptr, nullptr, chooser, manager, configuration);
       platform::testing::SetDialogHook({});
-      if (r != -1 || stage != 2) {
+      if (r != -1 || stage != 3) {
         std::fprintf(stderr, "the dialogs did not run as scripted (result %d, stage %d)\n", r, stage);
         result = 5;
       }

@@ -5,6 +5,8 @@
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/winbase.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -168,11 +170,25 @@ void RefreshClientSize(Window* w) {
 
 bool EnsureVideo() {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  // The GL library stays loaded while SDL runs: SDL would otherwise unload it
-  // with the last window and load it again with the next, and the memory the
-  // driver keeps would look lost to a leak checker.
-  static bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-  (void)glLoaded;
+  // SDL unloads the GL library with the last window and loads it again with the
+  // next; unmapped, the driver's own memory would look lost to a leak checker.
+  // So the GL libraries are pinned in memory once, and SDL keeps its own count
+  // (a hold of ours would outlive SDL_Quit and leak SDL's data instead).
+  static const bool pinned = [] {
+    if (SDL_GL_LoadLibrary(nullptr) != 0) return false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+          const char* name = info->dlpi_name;
+          if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL") || std::strstr(name, "libGL") ||
+                       std::strstr(name, "libglapi") || std::strstr(name, "libLLVM") || std::strstr(name, "gallium")))
+            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+          return 0;
+        },
+        nullptr);
+    SDL_GL_UnloadLibrary();
+    return true;
+  }();
+  (void)pinned;
   return true;
 }
 

@@ -44,6 +44,5 @@ TEST(D3D8OnWin32Window, DeviceFollowsTheClientAreaAndPresents) {
   EXPECT_EQ(d3d8test::LiveObjectCount(), 0u);
   EXPECT_TRUE(DestroyWindow(hwnd));
   UnregisterClassA("d3d8test", nullptr);
-  // SDL stays up: the window layer keeps its own hold on the GL library, which
-  // SDL_Quit would drop without freeing.
+  SDL_Quit();
 }

@@ -156,6 +156,7 @@ TEST_F(Streams, NamedFileAndCallersHandle) {
   // The handle stays the caller's.
   EXPECT_EQ(GetFileFunctions()->seek(handle, 0, SEEK_SET), 0);
   GetFileFunctions()->close(handle);
+  std::remove(path.c_str());
 }
 
 TEST_F(Streams, PartialArrayReadIsAFailure) {

@@ -47,6 +47,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurfac
     rt = SurfaceOf(renderTarget);
     if (!rt || rt->device() != this || !rt->isRenderTarget()) return D3DERR_INVALIDCALL;
   }
+  if (!rt) return D3DERR_INVALIDCALL;  // no target to keep: a failed Reset left none
   SurfaceImpl* ds = nullptr;
   if (depthStencil) {
     ds = SurfaceOf(depthStencil);

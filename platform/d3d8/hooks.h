@@ -40,7 +40,11 @@ std::string FormatArgs(const T& first, const Rest&... rest) {
     s = std::to_string(first);
   else
     s = std::to_string(static_cast<long long>(first));
-  if constexpr (sizeof...(rest) > 0) s += "," + FormatArgs(rest...);
+  // Appended piece by piece: GCC 12 warns falsely about "," + std::string.
+  if constexpr (sizeof...(rest) > 0) {
+    s += ',';
+    s += FormatArgs(rest...);
+  }
   return s;
 }
 

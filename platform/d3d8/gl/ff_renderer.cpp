@@ -520,6 +520,7 @@ HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
   DrawDirty& dirty = device.drawDirty();
   if (call.type < D3DPT_POINTLIST || call.type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
   const GLenum mode = PrimitiveMode(call.type);
+  if (call.primitiveCount > device.caps().MaxPrimitiveCount) return D3DERR_INVALIDCALL;
   const UINT count = VertexCount(call.type, call.primitiveCount);
   if (count == 0) return D3D_OK;
   if (!device.renderTarget()) return D3DERR_INVALIDCALL;
@@ -556,17 +557,22 @@ HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
     auto* vb = dynamic_cast<VertexBufferImpl*>(s.stream);
     if (!vb || s.streamStride == 0) return D3DERR_INVALIDCALL;
     stride = s.streamStride;
+    // The last vertex is read whole, whatever the stride says.
+    const std::uint64_t length = vb->storage().length();
+    auto fits = [&](std::uint64_t vertices) {
+      return (vertices - 1) * stride + layout_.stride <= length;
+    };
     if (call.indexed) {
       auto* ib = dynamic_cast<IndexBufferImpl*>(s.indices);
       if (!ib) return D3DERR_INVALIDCALL;
       const UINT size = ib->format() == D3DFMT_INDEX32 ? 4 : 2;
-      if (std::uint64_t(call.startIndex + count) * size > ib->storage().length()) return D3DERR_INVALIDCALL;
+      if ((std::uint64_t(call.startIndex) + count) * size > ib->storage().length()) return D3DERR_INVALIDCALL;
+      if (!fits(std::max<std::uint64_t>(1, std::uint64_t(s.baseVertexIndex) + call.minIndex + call.numVertices)))
+        return D3DERR_INVALIDCALL;
       indexBuffer = ib->storage().glName();
       indexOffset = std::uintptr_t(call.startIndex) * size;
       baseVertex = GLint(s.baseVertexIndex);
-      if (std::uint64_t(s.baseVertexIndex + call.minIndex + call.numVertices) * stride > vb->storage().length())
-        return D3DERR_INVALIDCALL;
-    } else if (std::uint64_t(call.startVertex + count) * stride > vb->storage().length()) {
+    } else if (!fits(std::uint64_t(call.startVertex) + count)) {
       return D3DERR_INVALIDCALL;
     }
     vertexBuffer = vb->storage().glName();

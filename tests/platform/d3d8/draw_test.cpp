@@ -838,6 +838,17 @@ TEST_F(D3D8DrawTest, BufferDrawsWithBaseVertexIndex) {
   // Beyond the end of the buffers: refused, nothing read.
   EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 6, 2), D3DERR_INVALIDCALL);
   EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL);
+  // Starts that wrap around 32 bits, a stride shorter than the vertex and a huge count are refused too.
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0xFFFFFFFEu, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0xFFFFFFFEu, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556u), D3DERR_INVALIDCALL);
+  ASSERT_EQ(device_->SetIndices(ib, 0xFFFFFFFCu), D3D_OK);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  ASSERT_EQ(device_->SetIndices(ib, 4), D3D_OK);
+  ASSERT_EQ(device_->SetStreamSource(0, vb, 8), D3D_OK);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 23, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 21, 2), D3D_OK);
+  ASSERT_EQ(device_->SetStreamSource(0, vb, sizeof(TLVertex)), D3D_OK);
   // A draw sees the buffer as it was when it was issued.
   ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
   for (int i = 0; i < 4; ++i) reinterpret_cast<TLVertex*>(data)[i].colour = 0xFF0000FF;

@@ -221,12 +221,18 @@ GLuint CreateRenderbuffer(GLenum internalFormat, UINT width, UINT height) {
 }
 
 void DeleteTexture(GLuint texture) {
-  if (texture) glDeleteTextures(1, &texture);
+  if (texture) {
+    glDeleteTextures(1, &texture);
+    ++g_deletions;
+  }
   g_stateTouched = true;
 }
 
 void DeleteRenderbuffer(GLuint renderbuffer) {
-  if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
+  if (renderbuffer) {
+    glDeleteRenderbuffers(1, &renderbuffer);
+    ++g_deletions;
+  }
   g_stateTouched = true;
 }
 
@@ -299,10 +305,12 @@ void Framebuffers::attach(GLuint fbo, GLenum point, const Attachment& a) {
 }
 
 void Framebuffers::bindTarget(const Attachment& colour, const Attachment& depth) {
-  if (bound_ && colour == colour_ && depth == depth_) {
+  if (bound_ && deletions_ == g_deletions && colour == colour_ && depth == depth_) {
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     return;
   }
+  if (deletions_ != g_deletions) bound_ = false;  // attach both again
+  deletions_ = g_deletions;
   attach(drawFbo_, GL_COLOR_ATTACHMENT0, colour);
   if (!(depth == depth_) || !bound_) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);

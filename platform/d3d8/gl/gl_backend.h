@@ -42,6 +42,9 @@ bool FindDepthFormat(D3DFORMAT format, GLenum* internalFormat, GLenum* attachmen
 // Set whenever a clear, upload, read or blit changed masks, scissor, framebuffer or
 // texture bindings behind the drawing code's back, so that it applies its state again.
 inline bool g_stateTouched = true;
+// Raised whenever a texture or renderbuffer is deleted: GL may hand its name to the
+// next one made, so an attachment equal by name is no longer known to be the same.
+inline std::uint32_t g_deletions = 0;
 
 // A colour or depth attachment: a texture level (or cube face) or a renderbuffer.
 struct Attachment {
@@ -107,6 +110,7 @@ class Framebuffers {
   GLuint copyFbo_ = 0;
   Attachment colour_, depth_;
   bool bound_ = false;
+  std::uint32_t deletions_ = 0;
 };
 
 }  // namespace d3d8::gl

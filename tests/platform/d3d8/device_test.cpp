@@ -208,6 +208,50 @@ TEST_F(D3D8Test, ResetRefusedWhileADefaultBufferLivesAndManagedTexturesSurvive) 
   EXPECT_EQ(managed->Release(), 0u);
 }
 
+// Mesa is told to give the names of deleted textures and renderbuffers out again,
+// as other drivers do: new targets that get an old name must be the ones drawn into.
+class D3D8NameReuseTest : public D3D8Test {
+ protected:
+  void SetUp() override {
+    setenv("force_gl_names_reuse", "true", 1);
+    D3D8Test::SetUp();
+  }
+  void TearDown() override {
+    D3D8Test::TearDown();
+    unsetenv("force_gl_names_reuse");
+  }
+};
+
+TEST_F(D3D8NameReuseTest, TargetsMadeAfterOthersWentAreDrawnInto) {
+  device();
+  for (UINT size : {32u, 24u, 32u}) {
+    D3DPRESENT_PARAMETERS p = windowedParams(size, size);
+    ASSERT_EQ(device_->Reset(&p), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGreen, 1.0f, 0), D3D_OK);
+    UINT w = 0, h = 0;
+    EXPECT_EQ(CountPixels(backBuffer(&w, &h), kGreen), int(size * size)) << size;
+  }
+  IDirect3DSurface8* backBuffer = nullptr;
+  ASSERT_EQ(device_->GetRenderTarget(&backBuffer), D3D_OK);
+  for (int round = 0; round < 3; ++round) {
+    IDirect3DSurface8* target = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device_->CreateRenderTarget(8, 8, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, FALSE, &target), D3D_OK);
+    ASSERT_EQ(device_->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(target, depth), D3D_OK);
+    const D3DCOLOR colour = round == 1 ? kRed : kBlue;
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0), D3D_OK);
+    std::vector<std::uint32_t> pixels;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(d3d8test::ReadRenderTarget(target, pixels, w, h));
+    EXPECT_EQ(CountPixels(pixels, colour), 64) << round;
+    ASSERT_EQ(device_->SetRenderTarget(backBuffer, nullptr), D3D_OK);
+    EXPECT_EQ(target->Release(), 0u);
+    EXPECT_EQ(depth->Release(), 0u);
+  }
+  EXPECT_EQ(backBuffer->Release(), 0u);
+}
+
 TEST_F(D3D8Test, HeldBackBufferOrRenderTargetBlocksReset) {
   device();
   IDirect3DSurface8* bb = nullptr;

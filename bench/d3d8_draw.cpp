@@ -306,9 +306,12 @@ int main() {
   std::printf("layer frames per second: %.1f\n", layerFps);
   std::printf("hand-written GL frames per second: %.1f\n", glFps);
   std::printf("layer / hand-written ratio: %.3f\n", layerFps / glFps);
+  // The layer must reach three quarters of the hand-written frame rate.
+  const bool met = layerFps >= 0.75 * glFps;
+  std::printf("target_met %d\n", met ? 1 : 0);
   gl.destroy();
   layer.destroy();
   SDL_DestroyWindow(window);
   SDL_Quit();
-  return 0;
+  return met ? 0 : 1;
 }

@@ -126,10 +126,12 @@ int main() {
   std::printf("naive / engine: %.2f\n", naive / engine);
   std::printf("largest world-matrix difference: %g\n", worst);
   std::printf("engine sync not slower: %s\n", naive >= engine ? "yes" : "no");
+  const bool met = naive >= engine;
+  std::printf("target_met %d\n", met ? 1 : 0);
 
   DestroyFrameHierarchy(frames[0]);
   StopEngine();
   CloseEngine();
   TermEngine();
-  return 0;
+  return met ? 0 : 1;
 }

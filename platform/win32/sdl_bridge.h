@@ -22,3 +22,9 @@ void PlatformAddEventListener(PlatformEventListener listener, void* user);
 void PlatformRemoveEventListener(PlatformEventListener listener, void* user);
 // Reads the waiting SDL events now (listeners run, messages are queued).
 void PlatformPumpEvents();
+
+// Pins the GL libraries loaded now (driver, EGL/GL, LLVM) for the life of the
+// process. SDL unloads them with its last window and loads them again later;
+// unmapped, the driver's own caches lose their roots and look leaked to a leak
+// checker. Idempotent per library.
+void PlatformPinLoadedGlLibraries();

@@ -176,15 +176,7 @@ bool EnsureVideo() {
   // (a hold of ours would outlive SDL_Quit and leak SDL's data instead).
   static const bool pinned = [] {
     if (SDL_GL_LoadLibrary(nullptr) != 0) return false;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-          const char* name = info->dlpi_name;
-          if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL") || std::strstr(name, "libGL") ||
-                       std::strstr(name, "libglapi") || std::strstr(name, "libLLVM") || std::strstr(name, "gallium")))
-            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-          return 0;
-        },
-        nullptr);
+    PlatformPinLoadedGlLibraries();
     SDL_GL_UnloadLibrary();
     return true;
   }();
@@ -796,4 +788,16 @@ HWND PlatformWindowFromSdl(SDL_Window* window) {
   if (!window) return nullptr;
   Window* w = platform::user::FindBySdlId(SDL_GetWindowID(window));
   return w ? w->handle : nullptr;
+}
+
+void PlatformPinLoadedGlLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL") || std::strstr(name, "libGL") ||
+                     std::strstr(name, "libglapi") || std::strstr(name, "libLLVM") || std::strstr(name, "gallium")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
 }

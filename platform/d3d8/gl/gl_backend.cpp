@@ -1,8 +1,7 @@
 #include "platform/d3d8/gl/gl_backend.h"
+#include "platform/win32/sdl_bridge.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,24 +33,6 @@ GLenum CompressedFormat(D3DFORMAT format) {
   }
 }
 
-// Keeps the GL driver loaded for the life of the process. SDL unloads it at
-// shutdown and loads it again at the next device; unloaded, the driver's own
-// caches lose their roots and show up as leaks under the sanitizers.
-void PinGlDriver() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        const char* name = info->dlpi_name;
-        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libEGL") || std::strstr(name, "libGL") ||
-                     std::strstr(name, "libglapi") || std::strstr(name, "libLLVM") || std::strstr(name, "gallium")))
-          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
 }  // namespace
 
 const Probe& ProbeGl() {
@@ -64,7 +45,7 @@ const Probe& ProbeGl() {
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) return p;
     if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-      PinGlDriver();
+      PlatformPinLoadedGlLibraries();
       if (HasClipControl()) {
         const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         p.renderer = renderer ? renderer : "OpenGL";

@@ -11,13 +11,15 @@
 // keyboard about. Index 0 is no key (scan code 0 is never down).
 
 struct KeyInfo {
-    const char* name;   // as the configuration shows it
-    uint8_t scanCode;   // DirectInput keyboard scan code
-    char character;     // what the key types, '#' for none
+  const char* name;  // as the configuration shows it
+  uint8_t scanCode;  // DirectInput keyboard scan code
+  char character;    // what the key types, '#' for none
 };
 
 inline constexpr int kKeyIndexCount = 106;
 
+// Rows grouped as on the keyboard.
+// clang-format off
 inline constexpr std::array<KeyInfo, kKeyIndexCount> kKeyTable = {{
     {"-", 0x00, '#'},
     {"A", 0x1E, 'A'}, {"B", 0x30, 'B'}, {"C", 0x2E, 'C'}, {"D", 0x20, 'D'}, {"E", 0x12, 'E'},
@@ -47,15 +49,38 @@ inline constexpr std::array<KeyInfo, kKeyIndexCount> kKeyTable = {{
     {"GRAVE", 0x29, '\xB4'}, {",", 0x33, ','}, {".", 0x34, '.'},
     {"LWIN", 0xDB, '#'}, {"RWIN", 0xDC, '#'}, {"APPS", 0xDD, '#'},
 }};
+// clang-format on
 
 // The key indexes named by the defaults and by the mapper's fixed menu keys.
 enum KeyIndex : int {
-    kKeyNone = 0,
-    kKeyA = 1, kKeyD = 4, kKeyE = 5, kKeyF = 6, kKeyG = 7, kKeyK = 11, kKeyL = 12, kKeyO = 15,
-    kKeyP = 16, kKeyQ = 17, kKeyR = 18, kKeyS = 19, kKeyT = 20, kKeyX = 24, kKeyZ = 26,
-    kKeyEsc = 65, kKeyReturn = 66, kKeySpace = 67, kKeyBackspace = 68,
-    kKeyLShift = 70, kKeyRShift = 71, kKeyLControl = 72, kKeyRControl = 73,
-    kKeyUp = 76, kKeyDown = 77, kKeyLeft = 78, kKeyRight = 79,
+  kKeyNone = 0,
+  kKeyA = 1,
+  kKeyD = 4,
+  kKeyE = 5,
+  kKeyF = 6,
+  kKeyG = 7,
+  kKeyK = 11,
+  kKeyL = 12,
+  kKeyO = 15,
+  kKeyP = 16,
+  kKeyQ = 17,
+  kKeyR = 18,
+  kKeyS = 19,
+  kKeyT = 20,
+  kKeyX = 24,
+  kKeyZ = 26,
+  kKeyEsc = 65,
+  kKeyReturn = 66,
+  kKeySpace = 67,
+  kKeyBackspace = 68,
+  kKeyLShift = 70,
+  kKeyRShift = 71,
+  kKeyLControl = 72,
+  kKeyRControl = 73,
+  kKeyUp = 76,
+  kKeyDown = 77,
+  kKeyLeft = 78,
+  kKeyRight = 79,
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -73,26 +98,26 @@ inline constexpr int kJoystickButtonCount = 32;
 
 inline constexpr int kMappingWords = 17;
 inline constexpr int kMappingBytes = kMappingWords * 4;
-inline constexpr int kMappingSlots = 6;     // two keyboard mappings, four joysticks
+inline constexpr int kMappingSlots = 6;  // two keyboard mappings, four joysticks
 inline constexpr int kKeyboardSlots = 2;
 inline constexpr int kJoystickSlots = 4;
 inline constexpr int kUnbound = -1;
 
 enum MappingWord : int {
-    kWordReserved = 0,
-    kWordGuid = 1,          // words 1-4: the joystick's instance GUID
-    kWordNormal = 5,
-    kWordLob = 6,
-    kWordTopSpin = 7,
-    kWordBackSpin = 8,
-    kWordCurveLeft = 9,
-    kWordCurveRight = 10,
-    kWordUp = 11,           // keyboard: up key; joystick: horizontal movement axis
-    kWordDown = 12,         // keyboard: down key; joystick: vertical movement axis
-    kWordRight = 13,        // keyboard only
-    kWordLeft = 14,         // keyboard: left key; joystick: POV index
-    kWordMoveKind = 15,
-    kWordSpecial = 16,
+  kWordReserved = 0,
+  kWordGuid = 1,  // words 1-4: the joystick's instance GUID
+  kWordNormal = 5,
+  kWordLob = 6,
+  kWordTopSpin = 7,
+  kWordBackSpin = 8,
+  kWordCurveLeft = 9,
+  kWordCurveRight = 10,
+  kWordUp = 11,     // keyboard: up key; joystick: horizontal movement axis
+  kWordDown = 12,   // keyboard: down key; joystick: vertical movement axis
+  kWordRight = 13,  // keyboard only
+  kWordLeft = 14,   // keyboard: left key; joystick: POV index
+  kWordMoveKind = 15,
+  kWordSpecial = 16,
 };
 inline constexpr int kWordAxisX = kWordUp;
 inline constexpr int kWordAxisY = kWordDown;
@@ -100,27 +125,32 @@ inline constexpr int kWordPov = kWordLeft;
 
 // Movement kinds of word 15.
 enum MovementKind : int {
-    kMoveNone = 0,
-    kMoveKeys = 1,   // keyboard default; never read
-    kMovePov = 2,
-    kMoveAxes = 4,
+  kMoveNone = 0,
+  kMoveKeys = 1,  // keyboard default; never read
+  kMovePov = 2,
+  kMoveAxes = 4,
 };
 
 // The six action bindings (shots, curve, spin) and Special, in mapping-word form.
-inline constexpr std::array<int, 7> kActionWords = {
-    kWordNormal, kWordLob, kWordTopSpin, kWordBackSpin, kWordCurveLeft, kWordCurveRight, kWordSpecial};
+inline constexpr std::array<int, 7> kActionWords = {kWordNormal,    kWordLob,        kWordTopSpin, kWordBackSpin,
+                                                    kWordCurveLeft, kWordCurveRight, kWordSpecial};
 inline constexpr std::array<int, 4> kDirectionWords = {kWordUp, kWordDown, kWordRight, kWordLeft};
 
 // The kind of binding the set-up dialog has just changed (conflict removal).
 enum BindingType : int {
-    kBindMovement = 0, kBindNormal = 1, kBindLob = 2, kBindTopSpin = 3, kBindBackSpin = 4,
-    kBindCurveLeft = 5, kBindCurveRight = 6, kBindSpecial = 7,
+  kBindMovement = 0,
+  kBindNormal = 1,
+  kBindLob = 2,
+  kBindTopSpin = 3,
+  kBindBackSpin = 4,
+  kBindCurveLeft = 5,
+  kBindCurveRight = 6,
+  kBindSpecial = 7,
 };
 
 // Undefined-control mask bits and their names, in bit order.
 inline constexpr std::array<const char*, 8> kControlNames = {
-    "Movement", "Normal shot", "Lob shot", "Top spin shot", "Back spin shot",
-    "Curve left", "Curve right", "Special"};
+    "Movement", "Normal shot", "Lob shot", "Top spin shot", "Back spin shot", "Curve left", "Curve right", "Special"};
 
 using MappingWords = std::array<int32_t, kMappingWords>;
 
@@ -129,20 +159,19 @@ inline constexpr MappingWords kUndefinedMapping = {0, 0, 0, 0, 0, -1, -1, -1, -1
 
 // Keyboard mapping 1 when no file says otherwise.
 inline constexpr MappingWords kDefaultKeyboardMapping = {
-    0, 0, 0, 0, 0,
-    kKeyZ, kKeyX, kKeyA, kKeyS, kKeyLShift, kKeySpace,
-    kKeyUp, kKeyDown, kKeyRight, kKeyLeft, kMoveKeys, kKeyBackspace};
+    0,          0,         0,      0,        0,         kKeyZ,    kKeyX,     kKeyA,        kKeyS,
+    kKeyLShift, kKeySpace, kKeyUp, kKeyDown, kKeyRight, kKeyLeft, kMoveKeys, kKeyBackspace};
 
 // ---------------------------------------------------------------------------------------------
 // Port assignment values of the configuration: 0 unused, 1..2 keyboard mappings, 3..6 joysticks.
 
 inline constexpr int kPortCount = 4;
 enum PortValue : int {
-    kPortUnused = 0,
-    kPortKeyboard1 = 1,
-    kPortKeyboard2 = 2,
-    kPortJoystick1 = 3,
-    kPortValueMax = 6,
+  kPortUnused = 0,
+  kPortKeyboard1 = 1,
+  kPortKeyboard2 = 2,
+  kPortJoystick1 = 3,
+  kPortValueMax = 6,
 };
 
 // Device kinds of the controller ports' port table.
@@ -155,77 +184,76 @@ struct BinaryStream;
 
 // The pair of stream operations a binding record points at. 0 when every byte moved, else -1.
 struct BindingStreamOps {
-    int (*read)(void* record, BinaryStream* stream);
-    int (*write)(const void* record, BinaryStream* stream);
+  int (*read)(void* record, BinaryStream* stream);
+  int (*write)(const void* record, BinaryStream* stream);
 };
 
 // Streamed as 16 bytes: a zero word, then the twelve key bytes in field order.
 struct KeyboardBinding {
-    const BindingStreamOps* ops = nullptr;
-    uint8_t left = 0;
-    uint8_t right = 0;
-    uint8_t up = 0;
-    uint8_t down = 0;
-    uint8_t normal = 0;
-    uint8_t lob = 0;
-    uint8_t curveLeft = 0;
-    uint8_t curveRight = 0;
-    uint8_t topSpin = 0;
-    uint8_t backSpin = 0;
-    uint8_t back = 0;       // not read by the mapper
-    uint8_t special = 0;
+  const BindingStreamOps* ops = nullptr;
+  uint8_t left = 0;
+  uint8_t right = 0;
+  uint8_t up = 0;
+  uint8_t down = 0;
+  uint8_t normal = 0;
+  uint8_t lob = 0;
+  uint8_t curveLeft = 0;
+  uint8_t curveRight = 0;
+  uint8_t topSpin = 0;
+  uint8_t backSpin = 0;
+  uint8_t back = 0;  // not read by the mapper
+  uint8_t special = 0;
 };
 inline constexpr int kKeyboardBindingBytes = 16;
 inline constexpr int kKeyboardBindingKeys = 12;
 
 // Input flags of a joystick binding.
 enum JoystickBindingFlag : int32_t {
-    kFlagPovMove = 0x1,
-    kFlagNormalButton = 0x2,
-    kFlagLobButton = 0x4,
-    kFlagCurveButtons = 0x8,
-    kFlagSpinButtons = 0x10,
-    kFlagAxisMove = 0x100,
-    kFlagNormalAxis = 0x200,
-    kFlagLobAxis = 0x400,
-    kFlagCurveAxes = 0x800,
-    kFlagSpinAxes = 0x1000,
+  kFlagPovMove = 0x1,
+  kFlagNormalButton = 0x2,
+  kFlagLobButton = 0x4,
+  kFlagCurveButtons = 0x8,
+  kFlagSpinButtons = 0x10,
+  kFlagAxisMove = 0x100,
+  kFlagNormalAxis = 0x200,
+  kFlagLobAxis = 0x400,
+  kFlagCurveAxes = 0x800,
+  kFlagSpinAxes = 0x1000,
 };
 inline constexpr int32_t kFlagAllButtons = kFlagNormalButton | kFlagLobButton | kFlagCurveButtons | kFlagSpinButtons;
 
 // Streamed as 64 bytes: a zero word, then the fifteen words in field order.
 struct JoystickBinding {
-    const BindingStreamOps* ops = nullptr;
-    int32_t flags = 0;
-    int32_t buttonCount = 0;
-    int32_t povCount = 0;
-    int32_t axisCount = 0;
-    int32_t pov = 0;
-    int32_t axisX = 0;
-    int32_t axisY = 0;
-    int32_t normal = 0;
-    int32_t lob = 0;
-    int32_t curveLeft = 0;
-    int32_t curveRight = 0;
-    int32_t topSpin = 0;
-    int32_t backSpin = 0;
-    int32_t extra = 0;      // a further button, not read by the mapper
-    int32_t special = 0;
+  const BindingStreamOps* ops = nullptr;
+  int32_t flags = 0;
+  int32_t buttonCount = 0;
+  int32_t povCount = 0;
+  int32_t axisCount = 0;
+  int32_t pov = 0;
+  int32_t axisX = 0;
+  int32_t axisY = 0;
+  int32_t normal = 0;
+  int32_t lob = 0;
+  int32_t curveLeft = 0;
+  int32_t curveRight = 0;
+  int32_t topSpin = 0;
+  int32_t backSpin = 0;
+  int32_t extra = 0;  // a further button, not read by the mapper
+  int32_t special = 0;
 };
 inline constexpr int kJoystickBindingBytes = 64;
 inline constexpr int kJoystickBindingWords = 15;
 
 // The data of a keyboard binding, in stream order, without the operations word.
 struct KeyboardLayout {
-    uint8_t left, right, up, down, normal, lob, curveLeft, curveRight, topSpin, backSpin, back, special;
+  uint8_t left, right, up, down, normal, lob, curveLeft, curveRight, topSpin, backSpin, back, special;
 };
 
 // The two layouts the ports start with.
 inline constexpr std::array<KeyboardLayout, 2> kKeyboardLayouts = {{
-    {kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeyRControl, kKeyRShift, kKeyK, kKeyL, kKeyO, kKeyP,
-     kKeyBackspace, kKeyReturn},
-    {kKeyD, kKeyG, kKeyR, kKeyF, kKeyLControl, kKeyLShift, kKeyE, kKeyT, kKeyQ, kKeyA,
-     kKeyBackspace, kKeyReturn},
+    {kKeyLeft, kKeyRight, kKeyUp, kKeyDown, kKeyRControl, kKeyRShift, kKeyK, kKeyL, kKeyO, kKeyP, kKeyBackspace,
+     kKeyReturn},
+    {kKeyD, kKeyG, kKeyR, kKeyF, kKeyLControl, kKeyLShift, kKeyE, kKeyT, kKeyQ, kKeyA, kKeyBackspace, kKeyReturn},
 }};
 
 // ---------------------------------------------------------------------------------------------
@@ -233,15 +261,15 @@ inline constexpr std::array<KeyboardLayout, 2> kKeyboardLayouts = {{
 // simulation never sees the platform.
 
 class KeyStateSource {
-public:
-    virtual ~KeyStateSource() = default;
-    virtual bool keyDown(int index) const = 0;   // false outside 0..105
+ public:
+  virtual ~KeyStateSource() = default;
+  virtual bool keyDown(int index) const = 0;  // false outside 0..105
 };
 
 class JoystickStateSource {
-public:
-    virtual ~JoystickStateSource() = default;
-    virtual bool button(int n) const = 0;        // false outside the device's buttons
-    virtual int pov(int n) const = 0;            // -1 centred or outside the device's POVs
-    virtual int axis(int n) const = 0;           // -1 outside the device's axes
+ public:
+  virtual ~JoystickStateSource() = default;
+  virtual bool button(int n) const = 0;  // false outside the device's buttons
+  virtual int pov(int n) const = 0;      // -1 centred or outside the device's POVs
+  virtual int axis(int n) const = 0;     // -1 outside the device's axes
 };

@@ -10,22 +10,22 @@
 
 // The display adapter and video mode as the chooser stored them (108 bytes in the file).
 struct DisplayChoice {
-    int32_t version = 0;        // engine version stamp
-    int32_t adapter = 0;
-    int32_t mode = 0;
-    std::array<char, 80> description{};
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t depth = 0;
-    int32_t flags = 0;          // bit 0: full screen
+  int32_t version = 0;  // engine version stamp
+  int32_t adapter = 0;
+  int32_t mode = 0;
+  std::array<char, 80> description{};
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t depth = 0;
+  int32_t flags = 0;  // bit 0: full screen
 };
 
 struct ConfigImage {
-    std::array<char, 4> tag{};
-    DisplayChoice display;
-    int32_t useEax = 0;
-    std::array<MappingWords, kMappingSlots> slots{};
-    std::array<int32_t, kPortCount> ports{};
+  std::array<char, 4> tag{};
+  DisplayChoice display;
+  int32_t useEax = 0;
+  std::array<MappingWords, kMappingSlots> slots{};
+  std::array<int32_t, kPortCount> ports{};
 };
 
 inline constexpr std::size_t kConfigFileBytes = 540;

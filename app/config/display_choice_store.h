@@ -5,8 +5,8 @@
 #include "app/config/config_image.h"
 
 class DisplayChoiceStore {
-public:
-    virtual ~DisplayChoiceStore() = default;
-    virtual int restoreChoice(const DisplayChoice& choice) = 0;  // 0, or -1 when it no longer exists
-    virtual int saveChoice(DisplayChoice& choice) = 0;           // 0, or -1 with nothing chosen
+ public:
+  virtual ~DisplayChoiceStore() = default;
+  virtual int restoreChoice(const DisplayChoice& choice) = 0;  // 0, or -1 when it no longer exists
+  virtual int saveChoice(DisplayChoice& choice) = 0;           // 0, or -1 with nothing chosen
 };

@@ -12,34 +12,34 @@ class InputMapper;
 class PortInputs;
 
 class ActivePortSelector {
-public:
-    explicit ActivePortSelector(PortInputs* portInputs = nullptr) : inputs_(portInputs) {}
-    void bind(PortInputs* portInputs) { inputs_ = portInputs; }
+ public:
+  explicit ActivePortSelector(PortInputs* portInputs = nullptr) : inputs_(portInputs) {}
+  void bind(PortInputs* portInputs) { inputs_ = portInputs; }
 
-    void reset();
-    int findActive();
-    void update(float seconds);
+  void reset();
+  int findActive();
+  void update(float seconds);
 
-    static bool hasInput(const PlayerControls* controls);
-    const InputMapper* portInput(int port) const;
+  static bool hasInput(const PlayerControls* controls);
+  const InputMapper* portInput(int port) const;
 
-    int disablePort(int port);
-    int enablePort(int port);
-    bool isDisabled(int port) const;
-    bool isDisconnectedDisabled(int port) const;
-    int connectedCount() const;
-    static constexpr int portCount() { return kPortCount; }
+  int disablePort(int port);
+  int enablePort(int port);
+  bool isDisabled(int port) const;
+  bool isDisconnectedDisabled(int port) const;
+  int connectedCount() const;
+  static constexpr int portCount() { return kPortCount; }
 
-    int activePort() const { return active_; }
-    float timer() const { return timer_; }
+  int activePort() const { return active_; }
+  float timer() const { return timer_; }
 
-    static constexpr float kHoldSeconds = 0.5f;
+  static constexpr float kHoldSeconds = 0.5f;
 
-private:
-    bool connected(int port) const;
+ private:
+  bool connected(int port) const;
 
-    PortInputs* inputs_ = nullptr;
-    int active_ = -1;
-    float timer_ = -1.0f;
-    std::array<uint8_t, kPortCount> disabled_{};
+  PortInputs* inputs_ = nullptr;
+  int active_ = -1;
+  float timer_ = -1.0f;
+  std::array<uint8_t, kPortCount> disabled_{};
 };

@@ -5,21 +5,21 @@
 #include "controls.h"
 
 class KeyboardSource : public KeyStateSource {
-public:
-    explicit KeyboardSource(const KeyboardDevice& device) : device_(device) {}
-    bool keyDown(int index) const override { return device_.keyDown(index); }
+ public:
+  explicit KeyboardSource(const KeyboardDevice& device) : device_(device) {}
+  bool keyDown(int index) const override { return device_.keyDown(index); }
 
-private:
-    const KeyboardDevice& device_;
+ private:
+  const KeyboardDevice& device_;
 };
 
 class JoystickSource : public JoystickStateSource {
-public:
-    explicit JoystickSource(const JoystickDevice& device) : device_(device) {}
-    bool button(int n) const override { return device_.button(n); }
-    int pov(int n) const override { return device_.pov(n); }
-    int axis(int n) const override { return device_.axis(n); }
+ public:
+  explicit JoystickSource(const JoystickDevice& device) : device_(device) {}
+  bool button(int n) const override { return device_.button(n); }
+  int pov(int n) const override { return device_.pov(n); }
+  int axis(int n) const override { return device_.axis(n); }
 
-private:
-    const JoystickDevice& device_;
+ private:
+  const JoystickDevice& device_;
 };

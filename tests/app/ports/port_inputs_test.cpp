@@ -10,156 +10,146 @@ using namespace ports_test;
 
 namespace {
 
-KeyboardBinding layoutRecord(int layout)
-{
-    KeyboardBinding b;
-    ControllerPorts::keyboardLayout(b, layout);
-    return b;
+KeyboardBinding layoutRecord(int layout) {
+  KeyboardBinding b;
+  ControllerPorts::keyboardLayout(b, layout);
+  return b;
 }
 
-JoystickBinding padRecord()
-{
-    JoystickBinding b;
-    ControllerPorts::setJoystickCaps(b, 10, 1, 2);
-    return b;
+JoystickBinding padRecord() {
+  JoystickBinding b;
+  ControllerPorts::setJoystickCaps(b, 10, 1, 2);
+  return b;
 }
 
-} // namespace
+}  // namespace
 
-TEST(PortInputs, BindingReadingAndConnection)
-{
-    FakeKeyboard keys;
-    FakeJoystick stick(10, 2, 1);
-    FakeManager manager;
-    const KeyboardBinding kb0 = layoutRecord(0);
-    const JoystickBinding pad = padRecord();
-    PortInputs inputs;
+TEST(PortInputs, BindingReadingAndConnection) {
+  FakeKeyboard keys;
+  FakeJoystick stick(10, 2, 1);
+  FakeManager manager;
+  const KeyboardBinding kb0 = layoutRecord(0);
+  const JoystickBinding pad = padRecord();
+  PortInputs inputs;
 
-    // Without a manager nothing is read.
-    EXPECT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
-    keys.down = {kKeyLeft};
-    inputs.readAll(20);
-    EXPECT_EQ(keys.reads, 0);
+  // Without a manager nothing is read.
+  EXPECT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
+  keys.down = {kKeyLeft};
+  inputs.readAll(20);
+  EXPECT_EQ(keys.reads, 0);
 
-    inputs.attach(&manager);
-    EXPECT_FALSE(inputs.isBound(0));  // attach unbinds
-    for (int p = 0; p < 4; ++p)
-        EXPECT_EQ(inputs.mapper(p), nullptr);
+  inputs.attach(&manager);
+  EXPECT_FALSE(inputs.isBound(0));  // attach unbinds
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(inputs.mapper(p), nullptr);
 
-    EXPECT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
-    EXPECT_EQ(inputs.bindKeyboard(1, &keys, &kb0, &kb0), 0);
-    EXPECT_EQ(inputs.bindJoystick(2, &stick, &pad, &pad), 0);
-    EXPECT_EQ(inputs.bindJoystick(3, &stick, nullptr, &pad), 0);
-    EXPECT_EQ(inputs.bindKeyboard(4, &keys, &kb0, &kb0), -1);
-    EXPECT_EQ(inputs.bindJoystick(-1, &stick, &pad, &pad), -1);
-    EXPECT_FALSE(inputs.isBound(3));  // a missing pointer leaves it unbound
-    EXPECT_EQ(inputs.connectedCount(), 3);
+  EXPECT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
+  EXPECT_EQ(inputs.bindKeyboard(1, &keys, &kb0, &kb0), 0);
+  EXPECT_EQ(inputs.bindJoystick(2, &stick, &pad, &pad), 0);
+  EXPECT_EQ(inputs.bindJoystick(3, &stick, nullptr, &pad), 0);
+  EXPECT_EQ(inputs.bindKeyboard(4, &keys, &kb0, &kb0), -1);
+  EXPECT_EQ(inputs.bindJoystick(-1, &stick, &pad, &pad), -1);
+  EXPECT_FALSE(inputs.isBound(3));  // a missing pointer leaves it unbound
+  EXPECT_EQ(inputs.connectedCount(), 3);
 
-    inputs.readAll(20);
-    EXPECT_EQ(manager.updates, 1);
-    EXPECT_EQ(keys.reads, 2);  // shared by two ports: read twice
-    EXPECT_EQ(stick.reads, 1);
-    EXPECT_EQ(inputs.mapper(0)->moveX(), -10);
-    EXPECT_EQ(inputs.mapper(1)->moveX(), -10);
+  inputs.readAll(20);
+  EXPECT_EQ(manager.updates, 1);
+  EXPECT_EQ(keys.reads, 2);  // shared by two ports: read twice
+  EXPECT_EQ(stick.reads, 1);
+  EXPECT_EQ(inputs.mapper(0)->moveX(), -10);
+  EXPECT_EQ(inputs.mapper(1)->moveX(), -10);
 
-    // Play mode turns Escape into Special; menus into Lob shot.
-    keys.down = {kKeyEsc};
-    inputs.readAll(20);
-    EXPECT_EQ(inputs.mapper(0)->lobShot(), 10);
-    EXPECT_EQ(inputs.mapper(0)->special(), 0);
-    inputs.setMode(1);
-    inputs.readAll(20);
-    EXPECT_EQ(inputs.mapper(0)->lobShot(), 0);
-    EXPECT_EQ(inputs.mapper(0)->special(), -10);
+  // Play mode turns Escape into Special; menus into Lob shot.
+  keys.down = {kKeyEsc};
+  inputs.readAll(20);
+  EXPECT_EQ(inputs.mapper(0)->lobShot(), 10);
+  EXPECT_EQ(inputs.mapper(0)->special(), 0);
+  inputs.setMode(1);
+  inputs.readAll(20);
+  EXPECT_EQ(inputs.mapper(0)->lobShot(), 0);
+  EXPECT_EQ(inputs.mapper(0)->special(), -10);
 
-    stick.attached = false;
-    EXPECT_FALSE(inputs.isConnected(2));
-    EXPECT_TRUE(inputs.isBound(2));
-    EXPECT_EQ(inputs.connectedCount(), 2);
-    EXPECT_FALSE(inputs.isConnected(4));
-    EXPECT_FALSE(inputs.isConnected(-1));
-    EXPECT_EQ(inputs.mapper(-1), nullptr);
+  stick.attached = false;
+  EXPECT_FALSE(inputs.isConnected(2));
+  EXPECT_TRUE(inputs.isBound(2));
+  EXPECT_EQ(inputs.connectedCount(), 2);
+  EXPECT_FALSE(inputs.isConnected(4));
+  EXPECT_FALSE(inputs.isConnected(-1));
+  EXPECT_EQ(inputs.mapper(-1), nullptr);
 
-    // Rebinding clears the port's mapper.
-    EXPECT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
-    EXPECT_EQ(inputs.mapper(0)->special(), 0);
-    EXPECT_EQ(inputs.mapper(0)->port(), 0);
+  // Rebinding clears the port's mapper.
+  EXPECT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
+  EXPECT_EQ(inputs.mapper(0)->special(), 0);
+  EXPECT_EQ(inputs.mapper(0)->port(), 0);
 }
 
 namespace {
 
 // Four keyboard ports on their own fake keyboards.
 struct SelectorRig {
-    FakeManager manager;
-    std::array<FakeKeyboard, 4> keys;
-    KeyboardBinding layout = layoutRecord(1);
-    PortInputs inputs;
-    ActivePortSelector selector{&inputs};
+  FakeManager manager;
+  std::array<FakeKeyboard, 4> keys;
+  KeyboardBinding layout = layoutRecord(1);
+  PortInputs inputs;
+  ActivePortSelector selector{&inputs};
 
-    SelectorRig()
-    {
-        inputs.attach(&manager);
-        for (int p = 0; p < 4; ++p)
-            inputs.bindKeyboard(p, &keys[p], &layout, &layout);
-        selector.reset();
-    }
-    void press(int port, bool down)
-    {
-        keys[port].down.clear();
-        if (down)
-            keys[port].down.insert(kKeyD);
-        inputs.readAll(20);
-    }
+  SelectorRig() {
+    inputs.attach(&manager);
+    for (int p = 0; p < 4; ++p) inputs.bindKeyboard(p, &keys[p], &layout, &layout);
+    selector.reset();
+  }
+  void press(int port, bool down) {
+    keys[port].down.clear();
+    if (down) keys[port].down.insert(kKeyD);
+    inputs.readAll(20);
+  }
 };
 
-} // namespace
+}  // namespace
 
-TEST(ActivePortSelector, HoldsHalfASecondAfterTheLastInput)
-{
-    SelectorRig rig;
-    EXPECT_EQ(rig.selector.findActive(), -1);
-    rig.press(2, true);
-    EXPECT_EQ(rig.selector.findActive(), 2);
-    EXPECT_FLOAT_EQ(rig.selector.timer(), 0.5f);
-    rig.selector.update(0.1f);  // the update with the last input
-    rig.press(2, false);
-    for (int i = 1; i <= 5; ++i) {
-        rig.selector.update(0.1f);
-        EXPECT_EQ(rig.selector.activePort(), 2) << "update " << i;
-    }
+TEST(ActivePortSelector, HoldsHalfASecondAfterTheLastInput) {
+  SelectorRig rig;
+  EXPECT_EQ(rig.selector.findActive(), -1);
+  rig.press(2, true);
+  EXPECT_EQ(rig.selector.findActive(), 2);
+  EXPECT_FLOAT_EQ(rig.selector.timer(), 0.5f);
+  rig.selector.update(0.1f);  // the update with the last input
+  rig.press(2, false);
+  for (int i = 1; i <= 5; ++i) {
     rig.selector.update(0.1f);
-    EXPECT_EQ(rig.selector.activePort(), -1);
-    EXPECT_EQ(rig.selector.findActive(), -1);
+    EXPECT_EQ(rig.selector.activePort(), 2) << "update " << i;
+  }
+  rig.selector.update(0.1f);
+  EXPECT_EQ(rig.selector.activePort(), -1);
+  EXPECT_EQ(rig.selector.findActive(), -1);
 }
 
-TEST(ActivePortSelector, LowestPortWithInputAndDisabledPorts)
-{
-    SelectorRig rig;
-    rig.press(1, true);
-    rig.press(3, true);
-    EXPECT_EQ(rig.selector.findActive(), 1);
-    EXPECT_EQ(rig.selector.disablePort(1), 0);
-    EXPECT_EQ(rig.selector.activePort(), -1);
-    EXPECT_TRUE(rig.selector.isDisabled(1));
-    EXPECT_FALSE(rig.selector.isDisconnectedDisabled(1));
-    EXPECT_EQ(rig.selector.findActive(), 3);
-    // An active port stays the answer while connected, input or not.
-    rig.press(3, false);
-    EXPECT_EQ(rig.selector.findActive(), 3);
-    rig.inputs.unbind(3);
-    EXPECT_EQ(rig.selector.findActive(), -1);  // port 1 disabled, port 3 gone
-    EXPECT_EQ(rig.selector.enablePort(1), 0);
-    EXPECT_EQ(rig.selector.findActive(), 1);
-    EXPECT_EQ(rig.selector.connectedCount(), 3);
+TEST(ActivePortSelector, LowestPortWithInputAndDisabledPorts) {
+  SelectorRig rig;
+  rig.press(1, true);
+  rig.press(3, true);
+  EXPECT_EQ(rig.selector.findActive(), 1);
+  EXPECT_EQ(rig.selector.disablePort(1), 0);
+  EXPECT_EQ(rig.selector.activePort(), -1);
+  EXPECT_TRUE(rig.selector.isDisabled(1));
+  EXPECT_FALSE(rig.selector.isDisconnectedDisabled(1));
+  EXPECT_EQ(rig.selector.findActive(), 3);
+  // An active port stays the answer while connected, input or not.
+  rig.press(3, false);
+  EXPECT_EQ(rig.selector.findActive(), 3);
+  rig.inputs.unbind(3);
+  EXPECT_EQ(rig.selector.findActive(), -1);  // port 1 disabled, port 3 gone
+  EXPECT_EQ(rig.selector.enablePort(1), 0);
+  EXPECT_EQ(rig.selector.findActive(), 1);
+  EXPECT_EQ(rig.selector.connectedCount(), 3);
 
-    EXPECT_EQ(rig.selector.disablePort(4), -1);
-    EXPECT_EQ(rig.selector.enablePort(-1), -1);
-    EXPECT_FALSE(rig.selector.isDisabled(7));
-    EXPECT_EQ(rig.selector.portInput(3), nullptr);
-    EXPECT_EQ(ActivePortSelector::portCount(), 4);
-    EXPECT_FALSE(ActivePortSelector::hasInput(nullptr));
+  EXPECT_EQ(rig.selector.disablePort(4), -1);
+  EXPECT_EQ(rig.selector.enablePort(-1), -1);
+  EXPECT_FALSE(rig.selector.isDisabled(7));
+  EXPECT_EQ(rig.selector.portInput(3), nullptr);
+  EXPECT_EQ(ActivePortSelector::portCount(), 4);
+  EXPECT_FALSE(ActivePortSelector::hasInput(nullptr));
 
-    rig.selector.reset();
-    EXPECT_EQ(rig.selector.activePort(), -1);
-    EXPECT_FLOAT_EQ(rig.selector.timer(), -1.0f);
+  rig.selector.reset();
+  EXPECT_EQ(rig.selector.activePort(), -1);
+  EXPECT_FLOAT_EQ(rig.selector.timer(), -1.0f);
 }

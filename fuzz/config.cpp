@@ -1,10 +1,12 @@
-// Loads random "drix.cfg" contents (540 bytes and shorter) and then exercises everything the
+// Loads random "drix.cfg" contents (540 bytes and shorter), checks that what
+// was loaded, written again, loads the same, and then exercises everything the
 // set-up dialogs and the ports do with a loaded configuration.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "app/config/configuration.h"
+#include "fuzz/support/check.h"
 
 namespace {
 
@@ -22,7 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kConfigFileBytes + 4) return 0;
   FuzzChooser chooser;
   Configuration config;
-  config.loadBytes(std::span<const uint8_t>(data, size), chooser);
+  const int loaded = config.loadBytes(std::span<const uint8_t>(data, size), chooser);
+
+  // What the file gives, written as a save writes it, reads back the same.
+  ConfigImage written = config.image();
+  written.tag = kConfigTag;
+  const ConfigBytes bytes = encodeConfigImage(written);
+  Configuration again;
+  const int reloaded = again.loadBytes(bytes, chooser);
+  fuzz::Check(encodeConfigImage(again.image()) == bytes, "a configuration written again loads differently");
+  fuzz::Check(reloaded == 0 || loaded != 0, "a configuration that loaded fails to load once written again");
 
   // Joysticks whose identities come from the stored slots, so that matching finds some.
   AttachedJoystick sticks[kJoystickSlots];

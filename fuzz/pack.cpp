@@ -1,11 +1,14 @@
 // Random pack files mounted and read: every entry the directory names is
 // opened through the engine's file table and read with reads, line reads and
 // seeks; what comes back must be the entry's own bytes, and unmounting must
-// give back the file table exactly as it was.
+// give back the file table exactly as it was. The entries are then written
+// into a new pack by the pack writer, which must serve the same bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "engine/core/filefuncs.h"
 #include "engine/core/memory.h"
 #include "engine/core/strfuncs.h"
+#include "tools/packwriter/packwriter.h"
 
 namespace {
 
@@ -60,6 +64,37 @@ void check(bool ok, const char* what) {
   }
 }
 
+// Builds the entries of the mounted input into a new pack and reads each
+// name that was served before: the same bytes must come back.
+void RoundTrip(const std::uint8_t* data, std::size_t size, const std::map<std::string, std::string>& served) {
+  const std::uint32_t dirOffset = u32(4);
+  const std::uint32_t count = u32(8) / 64;
+  std::vector<packwriter::PackSource> sources;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = data + dirOffset + static_cast<std::size_t>(i) * 64;
+    const std::uint32_t off = u32(dirOffset + i * 64 + 56), len = u32(dirOffset + i * 64 + 60);
+    sources.push_back({std::string(reinterpret_cast<const char*>(entry)), {data + off, data + off + len}});
+  }
+  packwriter::PackImage image;
+  check(packwriter::BuildPack(sources, {}, image), "the pack writer refused a mounted pack's entries");
+  g_data = image.bytes.data();
+  g_size = image.bytes.size();
+  check(PackFileSystem::mount("fuzz.pak", "data\\") == 1, "a written pack does not mount");
+  check(PackFileSystem::entryCount() == static_cast<std::int32_t>(count), "entry count of the written pack");
+  FileFunctionTable* table = GetFileFunctions();
+  for (const auto& [key, bytes] : served) {
+    void* f = table->open(("data\\" + key).c_str(), "rb");
+    check(f != nullptr && std::memcmp(f, "PACK", 4) == 0, "a name served before is not in the written pack");
+    std::string whole(bytes.size() + 1, '\0');
+    const std::size_t got = table->read(whole.data(), 1, whole.size(), f);
+    whole.resize(got);
+    check(whole == bytes, "the written pack serves other bytes");
+    table->close(f);
+  }
+  check(PackFileSystem::unmount() == 1, "unmount of the written pack failed");
+  (void)size;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Rng rng{static_cast<std::uint32_t>(size) * 2654435761u + 1};
   const std::uint32_t tries = count < 32 ? count : 32;
   std::vector<void*> open;
+  std::map<std::string, std::string> served;  // what each name gave when read from its start to its end
   for (std::uint32_t t = 0; t < tries; ++t) {
     const std::size_t at = dirOffset + static_cast<std::size_t>(rng.next() % count) * 64;
     char stored[56];
@@ -123,6 +159,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(matched, "read bytes that are not the entry's");
     check(table->eof(f) != 0, "no end flag after a short read");
 
+    // Read again from the start in bytes: exactly one entry's whole contents.
+    check(table->seek(f, 0, SEEK_SET) == 0, "seek to the start");
+    std::size_t longest = 0;
+    for (const std::string& c : candidates) longest = std::max(longest, c.size());
+    std::string exact(longest + 1, '\0');
+    exact.resize(table->read(exact.data(), 1, exact.size(), f));
+    bool whole_entry = false;
+    for (const std::string& c : candidates) whole_entry = whole_entry || c == exact;
+    check(whole_entry, "a read from the start did not give a whole entry");
+    served.emplace(key, exact);
+
     // Random seeks, reads and line reads stay inside the entry.
     for (int op = 0; op < 16; ++op) {
       switch (rng.next() % 3) {
@@ -150,5 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (void* f : open) table->close(f);
   check(PackFileSystem::unmount() == 1, "unmount failed");
   check(std::memcmp(&before, table, sizeof before) == 0, "the table was not restored");
+  RoundTrip(data, size, served);
   return 0;
 }

@@ -34,8 +34,7 @@ void* ZeroBlock(void* object, std::int32_t offset, std::int32_t size) {
 }
 
 // Takes up to 8 bytes of its sub-chunk; a longer one is refused.
-BinaryStream* ReadBytes(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
-                        std::int32_t) {
+BinaryStream* ReadBytes(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset, std::int32_t) {
   if (length < 0 || length > kPluginBytes) return nullptr;
   auto* block = static_cast<std::uint8_t*>(object) + offset;
   std::memcpy(block, &length, 4);
@@ -55,16 +54,14 @@ std::int32_t g_frameOffset = 0, g_cameraOffset = 0;
 
 struct Engine {
   test_support::TestMemory memory;
-  test_support::StartedEngine engine{[] {
-                                       g_frameOffset = RegisterFramePlugin(kPluginSize, kPluginId, ZeroBlock,
-                                                                           nullptr, nullptr);
-                                       SetFramePluginStreamCallbacks(kPluginId, ReadBytes, nullptr, nullptr);
-                                       g_cameraOffset = RegisterCameraPlugin(kPluginSize, kPluginId, ZeroBlock,
-                                                                             nullptr, nullptr);
-                                       SetPluginStreamCallbacks(&g_cameraPluginRegistry, kPluginId, ReadBytes,
-                                                                nullptr, nullptr);
-                                     },
-                                     kEngineDirectAllocation, test_support::TestMemory::table()};
+  test_support::StartedEngine engine{
+      [] {
+        g_frameOffset = RegisterFramePlugin(kPluginSize, kPluginId, ZeroBlock, nullptr, nullptr);
+        SetFramePluginStreamCallbacks(kPluginId, ReadBytes, nullptr, nullptr);
+        g_cameraOffset = RegisterCameraPlugin(kPluginSize, kPluginId, ZeroBlock, nullptr, nullptr);
+        SetPluginStreamCallbacks(&g_cameraPluginRegistry, kPluginId, ReadBytes, nullptr, nullptr);
+      },
+      kEngineDirectAllocation, test_support::TestMemory::table()};
 };
 
 // The extension chunk of one object: its sub-chunk when one was read.

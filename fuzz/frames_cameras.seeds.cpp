@@ -24,10 +24,9 @@ std::function<void(ChunkWriter&)> PluginBytes(std::vector<std::uint8_t> bytes) {
 void fuzz::WriteSeeds(Seeds& seeds) {
   ChunkWriter w;
   // A root with a child and a grandchild, plug-in data on the child.
-  const chunkwriter::FrameRecord tree[3] = {
-      {.position = {0, 1, 0}},
-      {.right = {0, 1, 0}, .up = {-1, 0, 0}, .position = {1, 0, 0}, .parent = 0},
-      {.position = {0, 0, 2}, .parent = 1}};
+  const chunkwriter::FrameRecord tree[3] = {{.position = {0, 1, 0}},
+                                            {.right = {0, 1, 0}, .up = {-1, 0, 0}, .position = {1, 0, 0}, .parent = 0},
+                                            {.position = {0, 0, 2}, .parent = 1}};
   chunkwriter::frameListChunk(w, tree, [](ChunkWriter& e, std::size_t i) {
     if (i == 1)
       PluginBytes({1, 2, 3, 4})(e);
@@ -48,8 +47,12 @@ void fuzz::WriteSeeds(Seeds& seeds) {
   chunkwriter::cameraChunk(w, {}, 0, PluginBytes({9, 8, 7, 6, 5, 4, 3, 2}));
   seeds.add("camera_perspective", {kCamera}, w.take());
 
-  chunkwriter::CameraRecord parallel{.viewWindow = {2, 1.5f}, .viewOffset = {0.25f, -0.5f}, .nearPlane = 0,
-                                     .farPlane = 100, .fogDistance = 50, .projection = 2};
+  chunkwriter::CameraRecord parallel{.viewWindow = {2, 1.5f},
+                                     .viewOffset = {0.25f, -0.5f},
+                                     .nearPlane = 0,
+                                     .farPlane = 100,
+                                     .fogDistance = 50,
+                                     .projection = 2};
   chunkwriter::cameraChunk(w, parallel, 8);
   seeds.add("camera_parallel_long_struct", {kCamera}, w.take());
 }

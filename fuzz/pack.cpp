@@ -173,9 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Random seeks, reads and line reads stay inside the entry.
     for (int op = 0; op < 16; ++op) {
       switch (rng.next() % 3) {
-        case 0:
-          table->seek(f, static_cast<long>(rng.next() % 64) - 32, static_cast<int>(rng.next() % 4));
-          break;
+        case 0: table->seek(f, static_cast<long>(rng.next() % 64) - 32, static_cast<int>(rng.next() % 4)); break;
         case 1: {
           std::size_t got = table->read(buf, 1, rng.next() % sizeof buf, f);
           check(got <= sizeof buf, "read past the buffer");

@@ -43,7 +43,9 @@ PluginRegistry g_flatRegistry = MakePluginRegistry(8);
 constexpr std::int32_t kFlatInts = 60;
 std::int32_t g_flatOffset101 = 0, g_flatOffset102 = 0;
 
-std::int32_t* Word(void* o, std::int32_t off) { return reinterpret_cast<std::int32_t*>(static_cast<std::uint8_t*>(o) + off); }
+std::int32_t* Word(void* o, std::int32_t off) {
+  return reinterpret_cast<std::int32_t*>(static_cast<std::uint8_t*>(o) + off);
+}
 const std::int32_t* Word(const void* o, std::int32_t off) {
   return reinterpret_cast<const std::int32_t*>(static_cast<const std::uint8_t*>(o) + off);
 }
@@ -187,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     Reader r(data, size);
     alignas(8) std::uint8_t object[256] = {};
-    if (static_cast<std::size_t>(g_flatRegistry.size) <= sizeof object && ReadPluginData(&g_flatRegistry, &r.stream, object))
+    if (static_cast<std::size_t>(g_flatRegistry.size) <= sizeof object &&
+        ReadPluginData(&g_flatRegistry, &r.stream, object))
       RoundTripPluginData(object, static_cast<std::size_t>(g_flatRegistry.size));
   }
   {

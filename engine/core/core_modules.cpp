@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
 #include "engine/core/matrix.h"
+#include "engine/core/pipeline.h"
 #include "engine/core/raster.h"
 #include "engine/core/stream.h"
 #include "engine/core/vector.h"
@@ -34,7 +35,7 @@ const CoreModule kCoreModules[] = {
     {0x406, 0, nullptr, nullptr},                                    // images
     {0x407, sizeof(RasterModuleData), OpenRasterModule, CloseRasterModule},  // rasters
     {0x408, 0, nullptr, nullptr},                                    // textures
-    {0x409, 0, nullptr, nullptr},                                    // pipelines
+    {0x409, sizeof(PipelineModuleData), OpenPipelineModule, ClosePipelineModule},  // pipelines
     {0x40A, 0, nullptr, nullptr},                                    // immediate-mode 3D
     {0x40B, 0, nullptr, nullptr},                                    // resource arena (size from arenaSize)
 };

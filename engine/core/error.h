@@ -23,6 +23,7 @@ inline constexpr std::uint32_t ErrBadChunkVersion = 0x80000004u;
 inline constexpr std::uint32_t ErrOutOfMemory = 0x80000013u;
 inline constexpr std::uint32_t ErrNullArgument = 0x80000016u;
 inline constexpr std::uint32_t ErrPluginAttachWhileOpen = 0x80000017u;
+inline constexpr std::uint32_t ErrEngineNotStarted = 0x80000018u;
 inline constexpr std::uint32_t ErrShortRead = 0x8000001Au;
 inline constexpr std::uint32_t ErrShortWrite = 0x8000001Cu;
 

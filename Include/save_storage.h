@@ -31,6 +31,9 @@ class StorageDevice {
   virtual bool hasFolder() = 0;
   virtual int writeFolderFile(const char* name, const void* buffer, std::uint32_t size) = 0;
   virtual int readFolderFile(const char* name, void* buffer, std::uint32_t size) = 0;
+  // Files of the current folder: a rename replaces an existing `to`; 0 or -1.
+  virtual int renameFolderFile(const char* from, const char* to) = 0;
+  virtual int deleteFolderFile(const char* name) = 0;
 
  protected:
   ~StorageDevice() = default;

@@ -230,3 +230,13 @@ int HardDiskStorage::readFolderFile(const char* name, void* buffer, std::uint32_
   if (!hasFolder_ || !name) return -1;
   return readWhole(folder_ + name, buffer, size);
 }
+
+int HardDiskStorage::renameFolderFile(const char* from, const char* to) {
+  if (!hasFolder_ || !from || !to) return -1;
+  return MoveFileExA((folder_ + from).c_str(), (folder_ + to).c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+int HardDiskStorage::deleteFolderFile(const char* name) {
+  if (!hasFolder_ || !name) return -1;
+  return DeleteFileA((folder_ + name).c_str()) ? 0 : -1;
+}

@@ -48,6 +48,8 @@ class HardDiskStorage final : public StorageDevice {
   bool hasFolder() override { return hasFolder_; }
   int writeFolderFile(const char* name, const void* buffer, std::uint32_t size) override;
   int readFolderFile(const char* name, void* buffer, std::uint32_t size) override;
+  int renameFolderFile(const char* from, const char* to) override;
+  int deleteFolderFile(const char* name) override;
 
  private:
   bool open_ = false;

@@ -173,6 +173,22 @@ TEST_F(StorageTest, CurrentFolderRules) {
   EXPECT_FALSE(disk.hasFolder());
 }
 
+TEST_F(StorageTest, FolderFilesAreRenamedOverOthersAndDeleted) {
+  ASSERT_EQ(disk.mount(), 0);
+  EXPECT_EQ(disk.renameFolderFile("a", "b"), -1);  // no folder is current
+  ASSERT_EQ(disk.createFolder(id, "1", 0), 0);
+  ASSERT_EQ(disk.writeFolderFile("new.tmp", "new", 3), 0);
+  ASSERT_EQ(disk.writeFolderFile("old.dat", "old", 3), 0);
+  ASSERT_EQ(disk.renameFolderFile("new.tmp", "old.dat"), 0);
+  EXPECT_EQ(slurp(saves() + "/1/old.dat"), "new");
+  EXPECT_FALSE(fs::exists(saves() + "/1/new.tmp"));
+  EXPECT_EQ(disk.renameFolderFile("new.tmp", "old.dat"), -1);  // gone
+  EXPECT_EQ(disk.deleteFolderFile("old.dat"), 0);
+  EXPECT_FALSE(fs::exists(saves() + "/1/old.dat"));
+  EXPECT_EQ(disk.deleteFolderFile("old.dat"), -1);
+  disk.closeFolder();
+}
+
 TEST_F(StorageTest, PrefixAndExactFolderMatching) {
   ASSERT_EQ(disk.mount(), 0);
   for (const char* name : {"1", "Settings"}) {

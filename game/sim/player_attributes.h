@@ -1,0 +1,49 @@
+// The 64-byte player row (sex, character, outfit and 13 skills) and the
+// 20 predefined players every character choice starts from.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class ByteReader;
+class ByteWriter;
+
+inline constexpr int kCharacterCount = 20;
+inline constexpr int kOutfitCount = 16;
+inline constexpr int kSkillCount = 13;
+
+struct PlayerAttributes {
+  static constexpr std::size_t kFileBytes = 64;
+
+  std::int32_t sex = 1;  // 1 male, 0 female
+  std::int32_t character = 0;
+  std::int32_t outfit = 0;
+  std::array<float, kSkillCount> skills{};
+
+  void reset();
+  // Every skill := base + (next random number mod range); a range of 0 or
+  // less gives every skill the base.
+  void randomize(int base, int range);
+  void scaleSkills(float factor);
+  void clampSkills();
+  void clampSkillsTo(float maximum);
+  float getAverage() const;
+  // Character tables; a character outside 0..19 is taken as the nearest one.
+  const char* getBodyName(int which) const;
+  const char* getHeadName() const;  // ponytail model or null
+  int getHairPreset() const;        // ponytail preset or -1
+
+  // Rows read from saves: sex 0 or 1, character 0..19, outfit
+  // 0..15 and finite skills.
+  bool isValid() const;
+
+  void writeTo(ByteWriter& out) const;
+  void readFrom(ByteReader& in);
+
+  bool operator==(const PlayerAttributes&) const = default;
+};
+
+// Row i clamped to 0..19 (rows 0..9 men, 10..19 women).
+const PlayerAttributes& GetPredefinedPlayer(int i);
+int GetPredefinedSex(int i);

@@ -1,5 +1,6 @@
 // Process values: the module path, the instance handle, temp folder, debug output.
 #include "platform/win32/internal/process.h"
+#include "platform/win32/settings.h"
 #include "platform/win32/test_hooks.h"
 #include "platform/win32/winbase.h"
 
@@ -31,11 +32,6 @@ std::string ExecutablePath() {
     }
     buf.resize(buf.size() * 2);
   }
-}
-
-bool DebugEnabled() {
-  const char* v = std::getenv("CM_DEBUG");
-  return v && std::strcmp(v, "1") == 0;
 }
 
 }  // namespace platform
@@ -88,5 +84,5 @@ DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer) {
 void WINAPI OutputDebugStringA(LPCSTR text) {
   if (!text) return;
   if (g_debugHook) g_debugHook(text);
-  if (platform::DebugEnabled()) std::fputs(text, stderr);
+  if (platform::SettingOn(platform::Setting::Debug)) std::fputs(text, stderr);
 }

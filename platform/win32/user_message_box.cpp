@@ -1,8 +1,8 @@
 // MessageBoxA on SDL's message box, with a plain stderr line where nothing
 // can be shown and a hook that tests use instead.
-#include "platform/win32/internal/process.h"
 #include "platform/win32/internal/windows.h"
 #include "platform/win32/sdl_bridge.h"
+#include "platform/win32/settings.h"
 #include "platform/win32/test_hooks.h"
 
 #include <cstdio>
@@ -41,13 +41,6 @@ bool haveDisplay() {
 
 }  // namespace
 
-namespace platform {
-bool AutoDialogEnabled() {
-  const char* v = std::getenv("CM_AUTODIALOG");
-  return v && std::strcmp(v, "1") == 0;
-}
-}  // namespace platform
-
 namespace platform::testing {
 void SetMessageBoxHook(MessageBoxHook hook) { g_hook = std::move(hook); }
 }  // namespace platform::testing
@@ -60,7 +53,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::vector<Button> buttons = buttonsFor(type);
   size_t def = (type & MB_DEFMASK) >> 8;
   if (def >= buttons.size()) def = 0;
-  if (platform::AutoDialogEnabled() || !haveDisplay()) {
+  if (platform::SettingOn(platform::Setting::AutoDialog) || !haveDisplay()) {
     std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
     std::fflush(stderr);
     return buttons[def].id;

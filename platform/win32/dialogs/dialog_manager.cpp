@@ -3,9 +3,9 @@
 // item calls.
 #include "platform/win32/dialogs/dialog_internal.h"
 #include "platform/win32/dialogs_test_hooks.h"
-#include "platform/win32/internal/process.h"
 #include "platform/win32/internal/windows.h"
 #include "platform/win32/sdl_bridge.h"
+#include "platform/win32/settings.h"
 #include "platform/win32/test_hooks.h"
 #include "platform/win32/winbase.h"
 
@@ -383,7 +383,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
       }
   }
 
-  if (platform::AutoDialogEnabled()) {
+  if (platform::SettingOn(platform::Setting::AutoDialog)) {
     autoEnd(d);
   } else if (!d.ended) {
     ShowWindow(dlg, SW_SHOW);

@@ -2,6 +2,7 @@
 // Built apart from the platform library so that test programs keep their own
 // main().
 #include "platform/win32/internal/process.h"
+#include "platform/win32/settings.h"
 #include "platform/win32/windows.h"
 
 #include <SDL.h>
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   // Headless runs keep working when video cannot start: windows then fail to
   // open, which the game reports itself.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    if (platform::DebugEnabled()) std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    if (platform::SettingOn(platform::Setting::Debug)) std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
   }
   g_sdl.started = true;

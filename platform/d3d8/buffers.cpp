@@ -12,11 +12,7 @@ BufferStorage::BufferStorage(Device* device, UINT length, DWORD usage, D3DPOOL p
     : device_(device), cpu_(length, 0), usage_(usage), pool_(pool) {}
 
 BufferStorage::~BufferStorage() {
-  if (device_ && gl_) {
-    device_->makeCurrent();
-    glDeleteBuffers(1, &gl_);
-    gl::g_stateTouched = true;  // the name may come back for another buffer
-  }
+  if (device_ && gl_) gl::DeleteBuffer(device_->glShared(), gl_);
 }
 
 HRESULT BufferStorage::lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
@@ -69,91 +65,67 @@ GLuint BufferStorage::glName() {
 }
 
 void BufferStorage::deviceGone() {
-  if (gl_) glDeleteBuffers(1, &gl_);
-  gl::g_stateTouched = true;
+  if (device_) gl::DeleteBuffer(device_->glShared(), gl_);
   gl_ = 0;
   device_ = nullptr;
 }
 
-// ---- vertex buffers
+// ---- what both kinds share
 
-VertexBufferImpl::VertexBufferImpl(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : storage_(device, length, usage, pool), fvf_(fvf) {
+template <class Interface, D3DRESOURCETYPE Type>
+BufferResource<Interface, Type>::BufferResource(Device* device, UINT length, DWORD usage, D3DPOOL pool)
+    : storage_(device, length, usage, pool) {
   device->track(this);
 }
 
-VertexBufferImpl::~VertexBufferImpl() {
+template <class Interface, D3DRESOURCETYPE Type>
+BufferResource<Interface, Type>::~BufferResource() {
   if (storage_.device()) storage_.device()->untrack(this);
 }
 
-HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device || !storage_.device()) return D3DERR_INVALIDCALL;
-  storage_.device()->AddRef();
-  *device = storage_.device();
-  return D3D_OK;
+template <class Interface, D3DRESOURCETYPE Type>
+HRESULT BufferResource<Interface, Type>::GetDevice(IDirect3DDevice8** device) {
+  return AnswerDevice(storage_.device(), device);
 }
 
-DWORD VertexBufferImpl::SetPriority(DWORD priority) { return std::exchange(storage_.priority, priority); }
+template <class Interface, D3DRESOURCETYPE Type>
+DWORD BufferResource<Interface, Type>::SetPriority(DWORD priority) {
+  return std::exchange(storage_.priority, priority);
+}
 
-HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
-  D3D8_ENTER("VertexBuffer::Lock", offset, size, flags);
+constexpr bool IsVertexBuffer(D3DRESOURCETYPE type) { return type == D3DRTYPE_VERTEXBUFFER; }
+
+template <class Interface, D3DRESOURCETYPE Type>
+HRESULT BufferResource<Interface, Type>::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+  D3D8_ENTER(IsVertexBuffer(Type) ? "VertexBuffer::Lock" : "IndexBuffer::Lock", offset, size, flags);
   return storage_.lock(offset, size, data, flags);
 }
 
-HRESULT VertexBufferImpl::Unlock() {
-  D3D8_ENTER("VertexBuffer::Unlock");
+template <class Interface, D3DRESOURCETYPE Type>
+HRESULT BufferResource<Interface, Type>::Unlock() {
+  D3D8_ENTER(IsVertexBuffer(Type) ? "VertexBuffer::Unlock" : "IndexBuffer::Unlock");
   return storage_.unlock();
 }
+
+template <class Interface, D3DRESOURCETYPE Type>
+std::string BufferResource<Interface, Type>::describe() const {
+  return std::string(IsVertexBuffer(Type) ? "vertex" : "index") + " buffer of " + std::to_string(storage_.length()) +
+         " bytes, pool " + std::to_string(storage_.pool());
+}
+
+template class BufferResource<IDirect3DVertexBuffer8, D3DRTYPE_VERTEXBUFFER>;
+template class BufferResource<IDirect3DIndexBuffer8, D3DRTYPE_INDEXBUFFER>;
+
+// ---- each kind's own
 
 HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
-  if (!desc) return D3DERR_INVALIDCALL;
-  *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, storage_.usage(), storage_.pool(), storage_.length(), fvf_};
-  return D3D_OK;
-}
-
-std::string VertexBufferImpl::describe() const {
-  return "vertex buffer of " + std::to_string(storage_.length()) + " bytes, pool " +
-         std::to_string(storage_.pool());
-}
-
-// ---- index buffers
-
-IndexBufferImpl::IndexBufferImpl(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : storage_(device, length, usage, pool), format_(format) {
-  device->track(this);
-}
-
-IndexBufferImpl::~IndexBufferImpl() {
-  if (storage_.device()) storage_.device()->untrack(this);
-}
-
-HRESULT IndexBufferImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device || !storage_.device()) return D3DERR_INVALIDCALL;
-  storage_.device()->AddRef();
-  *device = storage_.device();
-  return D3D_OK;
-}
-
-DWORD IndexBufferImpl::SetPriority(DWORD priority) { return std::exchange(storage_.priority, priority); }
-
-HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
-  D3D8_ENTER("IndexBuffer::Lock", offset, size, flags);
-  return storage_.lock(offset, size, data, flags);
-}
-
-HRESULT IndexBufferImpl::Unlock() {
-  D3D8_ENTER("IndexBuffer::Unlock");
-  return storage_.unlock();
+  return Answer(desc, D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, storage_.usage(), storage_.pool(),
+                                           storage_.length(), fvf_});
 }
 
 HRESULT IndexBufferImpl::GetDesc(D3DINDEXBUFFER_DESC* desc) {
-  if (!desc) return D3DERR_INVALIDCALL;
-  *desc = {format_, D3DRTYPE_INDEXBUFFER, storage_.usage(), storage_.pool(), storage_.length()};
-  return D3D_OK;
-}
-
-std::string IndexBufferImpl::describe() const {
-  return "index buffer of " + std::to_string(storage_.length()) + " bytes, pool " + std::to_string(storage_.pool());
+  return Answer(
+      desc, D3DINDEXBUFFER_DESC{format_, D3DRTYPE_INDEXBUFFER, storage_.usage(), storage_.pool(), storage_.length()});
 }
 
 }  // namespace d3d8

@@ -9,14 +9,10 @@
 
 #include "platform/d3d8/direct3d.h"
 #include "platform/d3d8/formats.h"
+#include "platform/win32/settings.h"
 
 namespace d3d8 {
 namespace {
-
-bool WindowedOverride() {
-  const char* v = std::getenv("CM_WINDOWED");
-  return v && std::strcmp(v, "1") == 0;
-}
 
 Uint32 ToSdlFormat(D3DFORMAT format) {
   return format == D3DFMT_R5G6B5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
@@ -25,6 +21,13 @@ Uint32 ToSdlFormat(D3DFORMAT format) {
 }  // namespace
 
 Device* DeviceOf(IDirect3DDevice8* device) { return dynamic_cast<Device*>(device); }
+
+HRESULT AnswerDevice(Device* device, IDirect3DDevice8** out) {
+  if (!out || !device) return D3DERR_INVALIDCALL;
+  device->AddRef();
+  *out = device;
+  return D3D_OK;
+}
 
 Device::Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behaviour, SDL_Window* window)
     : d3d_(d3d), adapter_(adapter), type_(type), focus_(focus), behaviour_(behaviour), window_(window) {
@@ -41,9 +44,8 @@ Device::~Device() {
     releaseSwapSurfaces();
     // Whatever the application still holds is a leak; it keeps its CPU copy but loses GL.
     while (Tracked* t = tracked_) {
-      if (DebugOutput())
-        DebugPrint("d3d8: leaked at device release: " + t->describe() + " (" + std::to_string(t->trackedRefs()) +
-                   " references)");
+      DebugPrint("d3d8: leaked at device release: " + t->describe() + " (" + std::to_string(t->trackedRefs()) +
+                 " references)");
       untrack(t);
       t->deviceGone();
     }
@@ -60,9 +62,9 @@ Device::~Device() {
 HRESULT Device::initialise(D3DPRESENT_PARAMETERS& params) {
   if (HRESULT hr = checkPresentParameters(params); FAILED(hr)) return hr;
   if (!context_.create(window_)) return D3DERR_NOTAVAILABLE;
-  framebuffers_.create();
+  framebuffers_.create(context_.shared());
   ff_ = std::make_unique<gl::FixedFunction>();
-  if (!ff_->create()) return D3DERR_NOTAVAILABLE;
+  if (!ff_->create(context_.shared(), framebuffers_)) return D3DERR_NOTAVAILABLE;
   if (HRESULT hr = applyWindowMode(params); FAILED(hr)) return hr;
   params_ = params;
   if (HRESULT hr = createSwapSurfaces(); FAILED(hr)) return hr;
@@ -108,7 +110,7 @@ HRESULT Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
     wasFullScreen_ = false;
     interval = p.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0;
   } else {
-    if (WindowedOverride()) {
+    if (platform::SettingOn(platform::Setting::Windowed)) {
       if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
       SDL_SetWindowSize(window_, int(p.BackBufferWidth), int(p.BackBufferHeight));
     } else {
@@ -209,9 +211,7 @@ HRESULT Device::GetDirect3D(IDirect3D8** d3d) {
 
 HRESULT Device::GetDeviceCaps(D3DCAPS8* caps) {
   D3D8_ENTER("GetDeviceCaps");
-  if (!caps) return D3DERR_INVALIDCALL;
-  *caps = caps_;
-  return D3D_OK;
+  return Answer(caps, caps_);
 }
 
 HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
@@ -227,9 +227,7 @@ HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* mode) {
 
 HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* params) {
   D3D8_ENTER("GetCreationParameters");
-  if (!params) return D3DERR_INVALIDCALL;
-  *params = {adapter_, type_, focus_, behaviour_};
-  return D3D_OK;
+  return Answer(params, D3DDEVICE_CREATION_PARAMETERS{adapter_, type_, focus_, behaviour_});
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
@@ -239,7 +237,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
   // Every default-pool resource the application holds must be gone first.
   for (Tracked* t = tracked_; t; t = t->nextTracked) {
     if (t->trackedPool() == D3DPOOL_DEFAULT && t->trackedRefs() > 0) {
-      if (DebugOutput()) DebugPrint("d3d8: Reset refused, still alive: " + t->describe());
+      DebugPrint("d3d8: Reset refused, still alive: " + t->describe());
       return D3DERR_INVALIDCALL;
     }
   }

@@ -15,26 +15,31 @@ namespace d3d8 {
 
 class Direct3D;
 
-struct LightSlot {
-  D3DLIGHT8 light{};
-  bool enabled = false;
+// Every state the application sets, as it set it: what drawing reads, and the
+// resources bound. Reset brings it back to the defaults.
+struct DeviceState : gl::FixedFunctionState {
+  std::array<TextureStorage*, kD3DMaxTextureStages> textures{};
+  VertexBufferImpl* stream = nullptr;
+  UINT streamStride = 0;
+  IndexBufferImpl* indices = nullptr;
+  UINT baseVertexIndex = 0;
+  DWORD pixelShader = 0;
 };
 
-// Every state the application sets, as it set it. Drawing reads it; Reset
-// brings it back to the defaults.
-struct DeviceState {
-  std::array<DWORD, kD3DRenderStateCount> renderStates{};
-  std::array<std::array<DWORD, kD3DTextureStageStateCount>, kD3DMaxTextureStages> stageStates{};
-  std::map<DWORD, D3DMATRIX> transforms;  // absent = identity
-  D3DMATERIAL8 material{};
-  std::vector<LightSlot> lights;
-  std::array<IDirect3DBaseTexture8*, kD3DMaxTextureStages> textures{};
-  IDirect3DVertexBuffer8* stream = nullptr;
-  UINT streamStride = 0;
-  IDirect3DIndexBuffer8* indices = nullptr;
-  UINT baseVertexIndex = 0;
-  DWORD vertexShader = 0;
-  DWORD pixelShader = 0;
+// The parameters of one draw method.
+struct DrawCall {
+  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+  UINT primitiveCount = 0;
+  bool indexed = false;
+  // buffer draws
+  UINT startVertex = 0;
+  UINT startIndex = 0;
+  UINT minIndex = 0, numVertices = 0;
+  // user-pointer draws
+  const void* vertexData = nullptr;
+  UINT vertexStride = 0;
+  const void* indexData = nullptr;
+  D3DFORMAT indexFormat = D3DFMT_INDEX16;
 };
 
 class Device final : public ComObject<IDirect3DDevice8> {
@@ -127,16 +132,14 @@ class Device final : public ComObject<IDirect3DDevice8> {
   void untrack(Tracked* t);
   bool s3tc() const;
   gl::Framebuffers& framebuffers() { return framebuffers_; }
+  // What the users of the device's GL context tell each other; the context is made current.
+  gl::ContextState& glShared() {
+    context_.makeCurrent();
+    return context_.shared();
+  }
   void makeCurrent() { context_.makeCurrent(); }
   void loseDevice(int lostAnswers);
   SurfaceImpl* backBuffer() const { return backBuffer_; }
-  const DeviceState& state() const { return state_; }
-  const D3DCAPS8& caps() const { return caps_; }
-  const D3DVIEWPORT8& viewport() const { return viewport_; }
-  SurfaceImpl* renderTarget() const { return renderTarget_; }
-  SurfaceImpl* depthStencil() const { return depthStencil_; }
-  gl::DrawDirty& drawDirty() { return drawDirty_; }
-  void bindTargets();
   std::size_t programCount() const { return ff_ ? ff_->programCount() : 0; }
 
  private:
@@ -145,7 +148,9 @@ class Device final : public ComObject<IDirect3DDevice8> {
   HRESULT createSwapSurfaces();
   void releaseSwapSurfaces();
   void setTargets(SurfaceImpl* renderTarget, SurfaceImpl* depthStencil);
-  HRESULT draw(const gl::DrawCall& call);
+  void bindTargets();
+  HRESULT draw(const DrawCall& call);
+  HRESULT drawSources(const DrawCall& call, UINT count, gl::DrawRecord& record);
   void resetState();
   void releaseBindings();
   HRESULT validateRect(const SurfaceImpl* s, const RECT& r) const;
@@ -173,6 +178,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
   bool wasFullScreen_ = false;
   Tracked* tracked_ = nullptr;
   gl::DrawDirty drawDirty_;
+  DWORD layoutFvf_ = 0xFFFFFFFF;
+  gl::VertexLayout layout_;
   std::unique_ptr<gl::FixedFunction> ff_;
 };
 

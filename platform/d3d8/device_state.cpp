@@ -1,71 +1,41 @@
 // The state caches: render states, stage states, transforms, lights, material,
 // textures, streams and shaders, with the defaults a new or reset device has.
-#include <bit>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/formats.h"
+#include "platform/d3d8/render_states.h"
 
 namespace d3d8 {
 namespace {
-
-DWORD FloatBits(float f) { return std::bit_cast<DWORD>(f); }
 
 bool IsTransformState(DWORD s) { return s == D3DTS_VIEW || s == D3DTS_PROJECTION || (s >= 16 && s <= 23) || (s >= 256 && s <= 511); }
 
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
-// Which part of the drawing a state feeds: the program's code, the raster
-// state, or a group of uniforms. States with no meaning here feed nothing.
-enum : std::uint8_t { kFeedsNothing, kFeedsKey, kFeedsRaster, kFeedsFog, kFeedsLighting, kFeedsConstants, kFeedsKeyAndRaster };
+GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
+  switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
 
-std::uint8_t RenderStateFeeds(DWORD state) {
-  switch (state) {
-    case D3DRS_LIGHTING:
-    case D3DRS_LOCALVIEWER:
-    case D3DRS_NORMALIZENORMALS:
-    case D3DRS_SPECULARENABLE:
-    case D3DRS_COLORVERTEX:
-    case D3DRS_DIFFUSEMATERIALSOURCE:
-    case D3DRS_SPECULARMATERIALSOURCE:
-    case D3DRS_AMBIENTMATERIALSOURCE:
-    case D3DRS_EMISSIVEMATERIALSOURCE:
-    case D3DRS_FOGENABLE:
-    case D3DRS_FOGTABLEMODE:
-    case D3DRS_FOGVERTEXMODE:
-    case D3DRS_RANGEFOGENABLE:
-    case D3DRS_ALPHATESTENABLE:
-    case D3DRS_ALPHAFUNC:
-    case D3DRS_SHADEMODE: return kFeedsKey;
-    case D3DRS_ZENABLE:
-    case D3DRS_ZWRITEENABLE:
-    case D3DRS_ZFUNC:
-    case D3DRS_ALPHABLENDENABLE:
-    case D3DRS_SRCBLEND:
-    case D3DRS_DESTBLEND:
-    case D3DRS_BLENDOP:
-    case D3DRS_CULLMODE:
-    case D3DRS_FILLMODE:
-    case D3DRS_ZBIAS:
-    case D3DRS_STENCILENABLE:
-    case D3DRS_STENCILFAIL:
-    case D3DRS_STENCILZFAIL:
-    case D3DRS_STENCILPASS:
-    case D3DRS_STENCILFUNC:
-    case D3DRS_STENCILREF:
-    case D3DRS_STENCILMASK:
-    case D3DRS_STENCILWRITEMASK:
-    case D3DRS_COLORWRITEENABLE: return kFeedsRaster;
-    case D3DRS_FOGCOLOR:
-    case D3DRS_FOGSTART:
-    case D3DRS_FOGEND:
-    case D3DRS_FOGDENSITY: return kFeedsFog;
-    case D3DRS_AMBIENT: return kFeedsLighting;
-    case D3DRS_TEXTUREFACTOR:
-    case D3DRS_ALPHAREF:
-    case D3DRS_POINTSIZE: return kFeedsConstants;
-    default: return kFeedsNothing;
+UINT VertexCount(D3DPRIMITIVETYPE t, UINT primitives) {
+  switch (t) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    default: return 0;
   }
 }
 
@@ -78,11 +48,11 @@ bool StageStateFeedsKey(DWORD type) {
 
 void Device::releaseBindings() {
   for (auto& t : state_.textures) {
-    if (t) dynamic_cast<TextureHolder*>(t)->holderRelease();
+    if (t) t->holder()->holderRelease();
     t = nullptr;
   }
-  if (state_.stream) static_cast<VertexBufferImpl*>(state_.stream)->internalRelease();
-  if (state_.indices) static_cast<IndexBufferImpl*>(state_.indices)->internalRelease();
+  if (state_.stream) state_.stream->internalRelease();
+  if (state_.indices) state_.indices->internalRelease();
   state_.stream = nullptr;
   state_.indices = nullptr;
 }
@@ -90,40 +60,13 @@ void Device::releaseBindings() {
 void Device::resetState() {
   releaseBindings();
   DeviceState& s = state_;
-  s.renderStates.fill(0);
-  auto& rs = s.renderStates;
-  rs[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-  rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
-  rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
-  rs[D3DRS_ZWRITEENABLE] = TRUE;
-  rs[D3DRS_LASTPIXEL] = TRUE;
-  rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-  rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-  rs[D3DRS_CULLMODE] = D3DCULL_CCW;
-  rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-  rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-  rs[D3DRS_FOGSTART] = FloatBits(0.0f);
-  rs[D3DRS_FOGEND] = FloatBits(1.0f);
-  rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
-  rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-  rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-  rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
-  rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
-  rs[D3DRS_CLIPPING] = TRUE;
-  rs[D3DRS_LIGHTING] = TRUE;
-  rs[D3DRS_COLORVERTEX] = TRUE;
-  rs[D3DRS_LOCALVIEWER] = TRUE;
-  rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-  rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-  rs[D3DRS_SOFTWAREVERTEXPROCESSING] = (behaviour_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) ? TRUE : FALSE;
-  rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
-  rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
-  rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
-  rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-  rs[D3DRS_PATCHSEGMENTS] = FloatBits(1.0f);
-  rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
-  rs[D3DRS_COLORWRITEENABLE] = 0xF;
-  rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+  for (DWORD state = 0; state < kD3DRenderStateCount; ++state) {
+    const RenderStateInfo& info = kRenderStates[state];
+    bool holds = true;
+    if (info.onlyWith == OnlyWith::AutoDepthStencil) holds = params_.EnableAutoDepthStencil != FALSE;
+    if (info.onlyWith == OnlyWith::SoftwareProcessing) holds = (behaviour_ & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0;
+    s.renderStates[state] = holds ? info.value : 0;
+  }
 
   for (DWORD stage = 0; stage < kD3DMaxTextureStages; ++stage) {
     auto& ts = s.stageStates[stage];
@@ -184,9 +127,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL8* material) {
 
 HRESULT Device::GetMaterial(D3DMATERIAL8* material) {
   D3D8_ENTER("GetMaterial");
-  if (!material) return D3DERR_INVALIDCALL;
-  *material = state_.material;
-  return D3D_OK;
+  return Answer(material, state_.material);
 }
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
@@ -194,8 +135,8 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (!light || index > 0xFFFF) return D3DERR_INVALIDCALL;
   if (light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   if (index >= state_.lights.size()) state_.lights.resize(index + 1);
-  LightSlot& slot = state_.lights[index];
-  if (slot.enabled && slot.light.Type != light->Type) drawDirty_.key = true;
+  gl::LightSlot& slot = state_.lights[index];
+  if (slot.enabled && slot.light.Type != light->Type) ++drawDirty_.key;
   slot.light = *light;
   ++drawDirty_.lighting;
   return D3D_OK;
@@ -221,7 +162,7 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
   }
   if (state_.lights[index].enabled != (enable != FALSE)) {
     state_.lights[index].enabled = enable != FALSE;
-    drawDirty_.key = true;
+    ++drawDirty_.key;
     ++drawDirty_.lighting;
   }
   return D3D_OK;
@@ -239,13 +180,13 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
   if (state_.renderStates[state] == value) return D3D_OK;
   state_.renderStates[state] = value;
-  switch (RenderStateFeeds(state)) {
-    case kFeedsKey: drawDirty_.key = true; break;
-    case kFeedsRaster: drawDirty_.raster = true; break;
-    case kFeedsFog: ++drawDirty_.fog; break;
-    case kFeedsLighting: ++drawDirty_.lighting; break;
-    case kFeedsConstants: ++drawDirty_.constants; break;
-    default: break;
+  switch (kRenderStates[state].feeds) {
+    case Feeds::Key: ++drawDirty_.key; break;
+    case Feeds::Raster: ++drawDirty_.raster; break;
+    case Feeds::Fog: ++drawDirty_.fog; break;
+    case Feeds::Lighting: ++drawDirty_.lighting; break;
+    case Feeds::Constants: ++drawDirty_.constants; break;
+    case Feeds::Nothing: break;
   }
   return D3D_OK;
 }
@@ -260,22 +201,21 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   D3D8_ENTER("SetTexture", stage, texture);
   if (stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
-  TextureHolder* holder = nullptr;
+  TextureStorage* storage = StorageOf(texture);
   if (texture) {
-    holder = dynamic_cast<TextureHolder*>(texture);
-    if (!holder || holder->storage().device() != this) return D3DERR_INVALIDCALL;
-    if (holder->storage().pool() == D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
-    holder->holderAddRef();
+    if (!storage || storage->device() != this) return D3DERR_INVALIDCALL;
+    if (storage->pool() == D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+    storage->holder()->holderAddRef();
   }
-  if (IDirect3DBaseTexture8* old = state_.textures[stage]) dynamic_cast<TextureHolder*>(old)->holderRelease();
-  state_.textures[stage] = texture;
+  if (TextureStorage* old = state_.textures[stage]) old->holder()->holderRelease();
+  state_.textures[stage] = storage;
   return D3D_OK;
 }
 
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
   D3D8_ENTER("GetTexture", stage);
   if (!texture || stage >= kD3DMaxTextureStages) return D3DERR_INVALIDCALL;
-  *texture = state_.textures[stage];
+  *texture = state_.textures[stage] ? state_.textures[stage]->owner() : nullptr;
   if (*texture) (*texture)->AddRef();
   return D3D_OK;
 }
@@ -285,10 +225,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
   if (stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
   if (state_.stageStates[stage][type] == value) return D3D_OK;
   state_.stageStates[stage][type] = value;
-  if (StageStateFeedsKey(type))
-    drawDirty_.key = true;
-  else
-    drawDirty_.samplers = true;
+  if (StageStateFeedsKey(type)) ++drawDirty_.key;  // the others are sampler state, looked up at each draw
   return D3D_OK;
 }
 
@@ -324,16 +261,14 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
 
 HRESULT Device::SetVertexShader(DWORD handle) {
   D3D8_ENTER("SetVertexShader", handle);
-  if (state_.vertexShader != handle) drawDirty_.key = true;
+  if (state_.vertexShader != handle) ++drawDirty_.key;
   state_.vertexShader = handle;
   return D3D_OK;
 }
 
 HRESULT Device::GetVertexShader(DWORD* handle) {
   D3D8_ENTER("GetVertexShader");
-  if (!handle) return D3DERR_INVALIDCALL;
-  *handle = state_.vertexShader;
-  return D3D_OK;
+  return Answer(handle, state_.vertexShader);
 }
 
 // PixelShaderVersion is 0: no pixel shader can be made, and only shader 0 set.
@@ -352,9 +287,7 @@ HRESULT Device::SetPixelShader(DWORD handle) {
 
 HRESULT Device::GetPixelShader(DWORD* handle) {
   D3D8_ENTER("GetPixelShader");
-  if (!handle) return D3DERR_INVALIDCALL;
-  *handle = state_.pixelShader;
-  return D3D_OK;
+  return Answer(handle, state_.pixelShader);
 }
 
 HRESULT Device::DeletePixelShader(DWORD handle) {
@@ -373,8 +306,8 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UIN
   auto* vb = buffer ? dynamic_cast<VertexBufferImpl*>(buffer) : nullptr;
   if (buffer && (!vb || vb->storage().device() != this)) return D3DERR_INVALIDCALL;
   if (vb) vb->internalAddRef();
-  if (state_.stream) static_cast<VertexBufferImpl*>(state_.stream)->internalRelease();
-  state_.stream = buffer;
+  if (state_.stream) state_.stream->internalRelease();
+  state_.stream = vb;
   state_.streamStride = stride;
   return D3D_OK;
 }
@@ -393,8 +326,8 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) 
   auto* ib = buffer ? dynamic_cast<IndexBufferImpl*>(buffer) : nullptr;
   if (buffer && (!ib || ib->storage().device() != this)) return D3DERR_INVALIDCALL;
   if (ib) ib->internalAddRef();
-  if (state_.indices) static_cast<IndexBufferImpl*>(state_.indices)->internalRelease();
-  state_.indices = buffer;
+  if (state_.indices) state_.indices->internalRelease();
+  state_.indices = ib;
   state_.baseVertexIndex = baseVertexIndex;
   return D3D_OK;
 }
@@ -408,14 +341,87 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex
   return D3D_OK;
 }
 
-HRESULT Device::draw(const gl::DrawCall& call) {
+// Every Direct3D rule of a draw is checked here; the backend gets a record it can trust.
+HRESULT Device::draw(const DrawCall& call) {
   if (lostAnswers_ > 0 || needsReset_) return D3D_OK;  // a lost device draws nothing, quietly
-  return ff_->draw(*this, call);
+  if (call.type < D3DPT_POINTLIST || call.type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+  if (call.primitiveCount > caps_.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
+  const UINT count = VertexCount(call.type, call.primitiveCount);
+  if (count == 0) return D3D_OK;
+  if (!renderTarget_) return D3DERR_INVALIDCALL;
+  if (state_.vertexShader != layoutFvf_) {
+    layout_ = gl::DecodeFvf(state_.vertexShader);
+    layoutFvf_ = state_.vertexShader;
+  }
+  if (!layout_.valid) return D3DERR_INVALIDCALL;
+
+  context_.makeCurrent();
+  gl::DrawRecord r;
+  r.state = &state_;
+  r.layout = &layout_;
+  r.mode = PrimitiveMode(call.type);
+  r.count = GLsizei(count);
+  if (HRESULT hr = drawSources(call, count, r); FAILED(hr)) return hr;
+
+  // Every texture resident before the backend trusts its bindings: an upload rebinds.
+  for (int i = 0; i < gl::kStages; ++i)
+    if (TextureStorage* t = state_.textures[i]) r.textureKinds[i] = t->cube() ? gl::kTextureCube : gl::kTexture2D;
+  const int active = gl::ActiveStages(state_);
+  for (int i = 0; i < active; ++i)
+    if (TextureStorage* t = state_.textures[i]) r.textures[i] = t->glName();
+  r.colour = renderTarget_->attachment();
+  r.depth = depthStencil_ ? depthStencil_->attachment() : gl::Attachment{};
+  r.viewport = viewport_;
+  r.dirty = drawDirty_;
+  if (!ff_->draw(r)) return D3DERR_INVALIDCALL;
+  renderTarget_->markRendered();
+  return D3D_OK;
+}
+
+// Vertex and index sources, checked against the buffers before GL reads them.
+HRESULT Device::drawSources(const DrawCall& call, UINT count, gl::DrawRecord& r) {
+  r.indexed = call.indexed;
+  if (call.vertexData) {
+    const UINT vertices = call.indexed ? call.minIndex + call.numVertices : count;
+    r.vertexData = call.vertexData;
+    r.vertexBytes = std::size_t(vertices) * call.vertexStride;
+    r.stride = call.vertexStride;
+    if (call.indexed) {
+      r.indexData = call.indexData;
+      r.indexBytes = std::size_t(count) * (call.indexFormat == D3DFMT_INDEX32 ? 4 : 2);
+      r.indexType = call.indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    }
+    return D3D_OK;
+  }
+  VertexBufferImpl* vb = state_.stream;
+  if (!vb || state_.streamStride == 0) return D3DERR_INVALIDCALL;
+  const UINT stride = state_.streamStride;
+  // The last vertex is read whole, whatever the stride says.
+  const std::uint64_t length = vb->storage().length();
+  auto fits = [&](std::uint64_t vertices) { return (vertices - 1) * stride + layout_.stride <= length; };
+  if (call.indexed) {
+    IndexBufferImpl* ib = state_.indices;
+    if (!ib) return D3DERR_INVALIDCALL;
+    const UINT size = ib->format() == D3DFMT_INDEX32 ? 4 : 2;
+    if ((std::uint64_t(call.startIndex) + count) * size > ib->storage().length()) return D3DERR_INVALIDCALL;
+    if (!fits(std::max<std::uint64_t>(1, std::uint64_t(state_.baseVertexIndex) + call.minIndex + call.numVertices)))
+      return D3DERR_INVALIDCALL;
+    r.indexBuffer = ib->storage().glName();
+    r.indexOffset = std::uintptr_t(call.startIndex) * size;
+    r.indexType = size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    r.baseVertex = GLint(state_.baseVertexIndex);
+  } else if (!fits(std::uint64_t(call.startVertex) + count)) {
+    return D3DERR_INVALIDCALL;
+  }
+  r.vertexBuffer = vb->storage().glName();
+  r.stride = stride;
+  r.firstVertex = GLint(call.startVertex);
+  return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
   D3D8_ENTER("DrawPrimitive", type, startVertex, primitiveCount);
-  gl::DrawCall c;
+  DrawCall c;
   c.type = type;
   c.primitiveCount = primitiveCount;
   c.startVertex = startVertex;
@@ -425,7 +431,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
                                      UINT primitiveCount) {
   D3D8_ENTER("DrawIndexedPrimitive", type, minIndex, numVertices, startIndex, primitiveCount);
-  gl::DrawCall c;
+  DrawCall c;
   c.type = type;
   c.primitiveCount = primitiveCount;
   c.indexed = true;
@@ -440,7 +446,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   D3D8_ENTER("DrawPrimitiveUP", type, primitiveCount, stride);
   if (!vertexData || stride == 0) return D3DERR_INVALIDCALL;
   SetStreamSource(0, nullptr, 0);
-  gl::DrawCall c;
+  DrawCall c;
   c.type = type;
   c.primitiveCount = primitiveCount;
   c.vertexData = vertexData;
@@ -456,7 +462,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     return D3DERR_INVALIDCALL;
   SetStreamSource(0, nullptr, 0);
   SetIndices(nullptr, 0);
-  gl::DrawCall c;
+  DrawCall c;
   c.type = type;
   c.primitiveCount = primitiveCount;
   c.indexed = true;

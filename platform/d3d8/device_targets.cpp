@@ -131,9 +131,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* viewport) {
 
 HRESULT Device::GetViewport(D3DVIEWPORT8* viewport) {
   D3D8_ENTER("GetViewport");
-  if (!viewport) return D3DERR_INVALIDCALL;
-  *viewport = viewport_;
-  return D3D_OK;
+  return Answer(viewport, viewport_);
 }
 
 HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT count, IDirect3DSurface8* dest,

@@ -7,6 +7,7 @@
 
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/formats.h"
+#include "platform/win32/winbase.h"
 
 namespace d3d8 {
 
@@ -33,12 +34,7 @@ HRESULT EnterCall(const char* name, const std::string& args) {
   return S_OK;
 }
 
-bool DebugOutput() {
-  const char* v = std::getenv("CM_DEBUG");
-  return v && std::strcmp(v, "1") == 0;
-}
-
-void DebugPrint(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void DebugPrint(const std::string& line) { OutputDebugStringA((line + "\n").c_str()); }
 
 namespace {
 
@@ -110,8 +106,7 @@ bool ReadLevel(IDirect3DBaseTexture8* texture, UINT face, UINT level, bool raw, 
   d3d8::gl::PixelFormat f;
   if (!d3d8::gl::FindPixelFormat(t->format(), t->uploadedCompressed(), &f)) return false;
   const d3d8::SurfaceImpl* s = t->surface(face, level);
-  glBindTexture(t->glTarget(), name);
-  d3d8::gl::g_stateTouched = true;
+  d3d8::gl::BindTexture(t->device()->glShared(), t->glTarget(), name);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   if (raw) {

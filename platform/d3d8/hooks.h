@@ -57,8 +57,7 @@ HRESULT Enter(const char* name, const Args&... args) {
   return EnterCall(name, h.logging ? FormatArgs(args...) : std::string());
 }
 
-// Diagnostics to stderr under CM_DEBUG=1.
-bool DebugOutput();
+// A diagnostic line, through the debug output (stderr under CM_DEBUG=1).
 void DebugPrint(const std::string& line);
 
 }  // namespace d3d8

@@ -213,69 +213,54 @@ class TextureHolder {
 };
 TextureStorage* StorageOf(IDirect3DBaseTexture8* texture);
 
-class TextureImpl : public ComObject<IDirect3DTexture8>, public Tracked, public TextureHolder {
+// What a texture and a cube texture share; each class keeps only its own methods.
+template <class Interface, D3DRESOURCETYPE Type>
+class TextureResource : public ComObject<Interface>, public Tracked, public TextureHolder {
  public:
-  TextureImpl(Device* device, D3DFORMAT format, UINT width, UINT height, UINT levels, DWORD usage, D3DPOOL pool);
-  ~TextureImpl() override;
+  TextureResource(Device* device, D3DFORMAT format, UINT width, UINT height, UINT levels, DWORD usage, D3DPOOL pool);
+  ~TextureResource() override;
   TextureStorage& storage() override { return storage_; }
-  void holderAddRef() override { internalAddRef(); }
-  void holderRelease() override { internalRelease(); }
+  void holderAddRef() override { this->internalAddRef(); }
+  void holderRelease() override { this->internalRelease(); }
 
   HRESULT GetDevice(IDirect3DDevice8** device) override;
   DWORD SetPriority(DWORD priority) override;
   DWORD GetPriority() override { return storage_.priority; }
-  void PreLoad() override;
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  void PreLoad() override { storage_.glName(); }
+  D3DRESOURCETYPE GetType() override { return Type; }
   DWORD SetLOD(DWORD lod) override;
   DWORD GetLOD() override { return storage_.lod; }
   DWORD GetLevelCount() override { return storage_.levels(); }
-  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override { return storage_.levelDesc(level, desc); }
+
+  std::string describe() const override;
+  D3DPOOL trackedPool() const override { return storage_.pool(); }
+  ULONG trackedRefs() const override { return this->publicRefs(); }
+  void deviceGone() override { storage_.deviceGone(); }
+  void evictManaged() override { storage_.evict(); }
+
+ protected:
+  TextureStorage storage_;
+};
+
+class TextureImpl final : public TextureResource<IDirect3DTexture8, D3DRTYPE_TEXTURE> {
+ public:
+  using TextureResource::TextureResource;
   HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(UINT level) override;
   HRESULT AddDirtyRect(const RECT* rect) override;
-
-  std::string describe() const override { return storage_.describe("texture"); }
-  D3DPOOL trackedPool() const override { return storage_.pool(); }
-  ULONG trackedRefs() const override { return publicRefs(); }
-  void deviceGone() override { storage_.deviceGone(); }
-  void evictManaged() override { storage_.evict(); }
-
- private:
-  TextureStorage storage_;
 };
 
-class CubeTextureImpl : public ComObject<IDirect3DCubeTexture8>, public Tracked, public TextureHolder {
+class CubeTextureImpl final : public TextureResource<IDirect3DCubeTexture8, D3DRTYPE_CUBETEXTURE> {
  public:
-  CubeTextureImpl(Device* device, D3DFORMAT format, UINT edge, UINT levels, DWORD usage, D3DPOOL pool);
-  ~CubeTextureImpl() override;
-  TextureStorage& storage() override { return storage_; }
-  void holderAddRef() override { internalAddRef(); }
-  void holderRelease() override { internalRelease(); }
-
-  HRESULT GetDevice(IDirect3DDevice8** device) override;
-  DWORD SetPriority(DWORD priority) override;
-  DWORD GetPriority() override { return storage_.priority; }
-  void PreLoad() override;
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-  DWORD SetLOD(DWORD lod) override;
-  DWORD GetLOD() override { return storage_.lod; }
-  DWORD GetLevelCount() override { return storage_.levels(); }
-  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  CubeTextureImpl(Device* device, D3DFORMAT format, UINT edge, UINT levels, DWORD usage, D3DPOOL pool)
+      : TextureResource(device, format, edge, edge, levels, usage, pool) {}
   HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** surface) override;
   HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                    DWORD flags) override;
   HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
   HRESULT AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) override;
-
-  std::string describe() const override { return storage_.describe("cube texture"); }
-  D3DPOOL trackedPool() const override { return storage_.pool(); }
-  ULONG trackedRefs() const override { return publicRefs(); }
-  void deviceGone() override { storage_.deviceGone(); }
-  void evictManaged() override { storage_.evict(); }
-
- private:
-  TextureStorage storage_;
 };
 
 // The bytes of a vertex or index buffer and the GL buffer they go to; the GL
@@ -309,55 +294,62 @@ class BufferStorage {
   GLuint gl_ = 0;
 };
 
-class VertexBufferImpl : public ComObject<IDirect3DVertexBuffer8>, public Tracked {
+// What a vertex and an index buffer share; each class keeps only its own methods.
+template <class Interface, D3DRESOURCETYPE Type>
+class BufferResource : public ComObject<Interface>, public Tracked {
  public:
-  VertexBufferImpl(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-  ~VertexBufferImpl() override;
+  BufferResource(Device* device, UINT length, DWORD usage, D3DPOOL pool);
+  ~BufferResource() override;
   HRESULT GetDevice(IDirect3DDevice8** device) override;
   DWORD SetPriority(DWORD priority) override;
   DWORD GetPriority() override { return storage_.priority; }
   void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+  D3DRESOURCETYPE GetType() override { return Type; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
   HRESULT Unlock() override;
-  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
   std::string describe() const override;
   D3DPOOL trackedPool() const override { return storage_.pool(); }
-  ULONG trackedRefs() const override { return publicRefs(); }
+  ULONG trackedRefs() const override { return this->publicRefs(); }
   void deviceGone() override { storage_.deviceGone(); }
   BufferStorage& storage() { return storage_; }
+
+ protected:
+  BufferStorage storage_;
+};
+
+class VertexBufferImpl final : public BufferResource<IDirect3DVertexBuffer8, D3DRTYPE_VERTEXBUFFER> {
+ public:
+  VertexBufferImpl(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+      : BufferResource(device, length, usage, pool), fvf_(fvf) {}
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
   DWORD fvf() const { return fvf_; }
 
  private:
-  BufferStorage storage_;
   DWORD fvf_;
 };
 
-class IndexBufferImpl : public ComObject<IDirect3DIndexBuffer8>, public Tracked {
+class IndexBufferImpl final : public BufferResource<IDirect3DIndexBuffer8, D3DRTYPE_INDEXBUFFER> {
  public:
-  IndexBufferImpl(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  ~IndexBufferImpl() override;
-  HRESULT GetDevice(IDirect3DDevice8** device) override;
-  DWORD SetPriority(DWORD priority) override;
-  DWORD GetPriority() override { return storage_.priority; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-  HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
-  HRESULT Unlock() override;
+  IndexBufferImpl(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+      : BufferResource(device, length, usage, pool), format_(format) {}
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
-
-  std::string describe() const override;
-  D3DPOOL trackedPool() const override { return storage_.pool(); }
-  ULONG trackedRefs() const override { return publicRefs(); }
-  void deviceGone() override { storage_.deviceGone(); }
-  BufferStorage& storage() { return storage_; }
   D3DFORMAT format() const { return format_; }
 
  private:
-  BufferStorage storage_;
   D3DFORMAT format_;
 };
+
+// Answers a resource's GetDevice: the device with a reference added.
+HRESULT AnswerDevice(Device* device, IDirect3DDevice8** out);
+
+// Answers a getter: the value, or an invalid call when there is nowhere to write it.
+template <class T>
+HRESULT Answer(T* out, const T& value) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = value;
+  return D3D_OK;
+}
 
 SurfaceImpl* SurfaceOf(IDirect3DSurface8* surface);
 

@@ -45,15 +45,15 @@ SurfaceImpl::SurfaceImpl(TextureStorage* container, UINT face, UINT level, UINT 
 
 SurfaceImpl::~SurfaceImpl() {
   if (container_ || !device_) return;
-  device_->makeCurrent();
-  gl::DeleteTexture(glTexture_);
-  gl::DeleteRenderbuffer(glRenderbuffer_);
+  gl::ContextState& shared = device_->glShared();
+  gl::DeleteTexture(shared, glTexture_);
+  gl::DeleteRenderbuffer(shared, glRenderbuffer_);
   device_->untrack(this);
 }
 
 bool SurfaceImpl::createGl() {
   if (kind_ == SurfaceKind::RenderTarget) {
-    glTexture_ = gl::CreateTexture(GL_TEXTURE_2D, format_, width_, height_, 1, false, true);
+    glTexture_ = gl::CreateTexture(device_->glShared(), GL_TEXTURE_2D, format_, width_, height_, 1, false, true);
     return glTexture_ != 0;
   }
   if (kind_ == SurfaceKind::DepthStencil) {
@@ -66,9 +66,10 @@ bool SurfaceImpl::createGl() {
 }
 
 void SurfaceImpl::deviceGone() {
-  if (!container_) {
-    gl::DeleteTexture(glTexture_);
-    gl::DeleteRenderbuffer(glRenderbuffer_);
+  if (!container_ && device_) {
+    gl::ContextState& shared = device_->glShared();
+    gl::DeleteTexture(shared, glTexture_);
+    gl::DeleteRenderbuffer(shared, glRenderbuffer_);
   }
   glTexture_ = glRenderbuffer_ = 0;
   device_ = nullptr;
@@ -89,25 +90,14 @@ void SurfaceImpl::internalRelease() {
     ComObject::internalRelease();
 }
 
-HRESULT SurfaceImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device || !device_) return D3DERR_INVALIDCALL;
-  device_->AddRef();
-  *device = device_;
-  return D3D_OK;
-}
+HRESULT SurfaceImpl::GetDevice(IDirect3DDevice8** device) { return AnswerDevice(device_, device); }
 
 HRESULT SurfaceImpl::GetDesc(D3DSURFACE_DESC* desc) {
-  if (!desc) return D3DERR_INVALIDCALL;
-  *desc = {format_,
-           D3DRTYPE_SURFACE,
-           usage_,
-           pool_,
-           kind_ == SurfaceKind::DepthStencil ? width_ * height_ * FindFormat(format_)->bytesPerPixel
-                                              : LevelSize(format_, width_, height_),
-           D3DMULTISAMPLE_NONE,
-           width_,
-           height_};
-  return D3D_OK;
+  return Answer(
+      desc, D3DSURFACE_DESC{format_, D3DRTYPE_SURFACE, usage_, pool_,
+                            kind_ == SurfaceKind::DepthStencil ? width_ * height_ * FindFormat(format_)->bytesPerPixel
+                                                               : LevelSize(format_, width_, height_),
+                            D3DMULTISAMPLE_NONE, width_, height_});
 }
 
 HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
@@ -192,8 +182,8 @@ bool SurfaceImpl::syncFromGl() {
 void SurfaceImpl::uploadRect(const RECT& rect) {
   if (!device_) return;
   if (kind_ == SurfaceKind::RenderTarget) {
-    device_->makeCurrent();
-    gl::UploadLevel(glTexture_, GL_TEXTURE_2D, 0, format_, width_, height_, rect, cpu_.data(), pitch_, false);
+    gl::UploadLevel(device_->glShared(), glTexture_, GL_TEXTURE_2D, 0, format_, width_, height_, rect, cpu_.data(),
+                    pitch_, false);
   } else if (kind_ == SurfaceKind::Level) {
     container_->uploadLevel(face_, level_, rect);
   }

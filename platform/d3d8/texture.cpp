@@ -27,10 +27,7 @@ TextureStorage::TextureStorage(Device* device, IDirect3DBaseTexture8* owner, Tex
       pool_(pool) {}
 
 TextureStorage::~TextureStorage() {
-  if (device_ && gl_) {
-    device_->makeCurrent();
-    gl::DeleteTexture(gl_);
-  }
+  if (device_ && gl_) gl::DeleteTexture(device_->glShared(), gl_);
 }
 
 bool TextureStorage::create() {
@@ -60,9 +57,9 @@ std::string TextureStorage::describe(const char* kind) const {
 
 GLuint TextureStorage::glName() {
   if (gl_ || !hasGl() || !device_) return gl_;
-  device_->makeCurrent();
   const bool s3tc = device_->s3tc();
-  gl_ = gl::CreateTexture(glTarget(), format_, width_, height_, levels_, s3tc, (usage_ & D3DUSAGE_RENDERTARGET) != 0);
+  gl_ = gl::CreateTexture(device_->glShared(), glTarget(), format_, width_, height_, levels_, s3tc,
+                          (usage_ & D3DUSAGE_RENDERTARGET) != 0);
   uploadedCompressed_ = s3tc && IsCompressed(format_);
   if (gl_ && !(usage_ & D3DUSAGE_RENDERTARGET)) {
     const UINT faces = cube_ ? 6 : 1;
@@ -77,54 +74,63 @@ GLuint TextureStorage::glName() {
 
 void TextureStorage::uploadLevel(UINT face, UINT level, const RECT& rect) {
   if (!gl_ || !device_) return;
-  device_->makeCurrent();
   SurfaceImpl* s = surface(face, level);
-  gl::UploadLevel(gl_, glFaceTarget(face), GLint(level), format_, s->width(), s->height(), rect, s->bits(),
-                  s->pitch(), uploadedCompressed_);
+  gl::UploadLevel(device_->glShared(), gl_, glFaceTarget(face), GLint(level), format_, s->width(), s->height(), rect,
+                  s->bits(), s->pitch(), uploadedCompressed_);
 }
 
 void TextureStorage::evict() {
   if (pool_ != D3DPOOL_MANAGED || !gl_ || !device_) return;
-  device_->makeCurrent();
-  gl::DeleteTexture(gl_);
+  gl::DeleteTexture(device_->glShared(), gl_);
   gl_ = 0;
 }
 
 void TextureStorage::deviceGone() {
-  gl::DeleteTexture(gl_);
+  if (device_) gl::DeleteTexture(device_->glShared(), gl_);
   gl_ = 0;
   device_ = nullptr;
   for (auto& s : surfaces_) s->deviceGone();
 }
 
-// ---- 2D textures
+// ---- what both kinds share
 
-TextureImpl::TextureImpl(Device* device, D3DFORMAT format, UINT width, UINT height, UINT levels, DWORD usage,
-                         D3DPOOL pool)
-    : storage_(device, this, this, false, format, width, height, levels, usage, pool) {
+template <class Interface, D3DRESOURCETYPE Type>
+TextureResource<Interface, Type>::TextureResource(Device* device, D3DFORMAT format, UINT width, UINT height,
+                                                  UINT levels, DWORD usage, D3DPOOL pool)
+    : storage_(device, this, this, Type == D3DRTYPE_CUBETEXTURE, format, width, height, levels, usage, pool) {
   device->track(this);
 }
 
-TextureImpl::~TextureImpl() {
+template <class Interface, D3DRESOURCETYPE Type>
+TextureResource<Interface, Type>::~TextureResource() {
   if (storage_.device()) storage_.device()->untrack(this);
 }
 
-HRESULT TextureImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device || !storage_.device()) return D3DERR_INVALIDCALL;
-  storage_.device()->AddRef();
-  *device = storage_.device();
-  return D3D_OK;
+template <class Interface, D3DRESOURCETYPE Type>
+HRESULT TextureResource<Interface, Type>::GetDevice(IDirect3DDevice8** device) {
+  return AnswerDevice(storage_.device(), device);
 }
 
-DWORD TextureImpl::SetPriority(DWORD priority) { return std::exchange(storage_.priority, priority); }
-void TextureImpl::PreLoad() { storage_.glName(); }
+template <class Interface, D3DRESOURCETYPE Type>
+DWORD TextureResource<Interface, Type>::SetPriority(DWORD priority) {
+  return std::exchange(storage_.priority, priority);
+}
 
-DWORD TextureImpl::SetLOD(DWORD lod) {
+template <class Interface, D3DRESOURCETYPE Type>
+DWORD TextureResource<Interface, Type>::SetLOD(DWORD lod) {
   if (storage_.pool() != D3DPOOL_MANAGED) return 0;
   return std::exchange(storage_.lod, std::min(lod, storage_.levels() - 1));
 }
 
-HRESULT TextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) { return storage_.levelDesc(level, desc); }
+template <class Interface, D3DRESOURCETYPE Type>
+std::string TextureResource<Interface, Type>::describe() const {
+  return storage_.describe(Type == D3DRTYPE_CUBETEXTURE ? "cube texture" : "texture");
+}
+
+template class TextureResource<IDirect3DTexture8, D3DRTYPE_TEXTURE>;
+template class TextureResource<IDirect3DCubeTexture8, D3DRTYPE_CUBETEXTURE>;
+
+// ---- 2D textures
 
 HRESULT TextureImpl::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
   if (!surface) return D3DERR_INVALIDCALL;
@@ -149,32 +155,6 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
 HRESULT TextureImpl::AddDirtyRect(const RECT*) { return D3D_OK; }
 
 // ---- cube textures
-
-CubeTextureImpl::CubeTextureImpl(Device* device, D3DFORMAT format, UINT edge, UINT levels, DWORD usage, D3DPOOL pool)
-    : storage_(device, this, this, true, format, edge, edge, levels, usage, pool) {
-  device->track(this);
-}
-
-CubeTextureImpl::~CubeTextureImpl() {
-  if (storage_.device()) storage_.device()->untrack(this);
-}
-
-HRESULT CubeTextureImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device || !storage_.device()) return D3DERR_INVALIDCALL;
-  storage_.device()->AddRef();
-  *device = storage_.device();
-  return D3D_OK;
-}
-
-DWORD CubeTextureImpl::SetPriority(DWORD priority) { return std::exchange(storage_.priority, priority); }
-void CubeTextureImpl::PreLoad() { storage_.glName(); }
-
-DWORD CubeTextureImpl::SetLOD(DWORD lod) {
-  if (storage_.pool() != D3DPOOL_MANAGED) return 0;
-  return std::exchange(storage_.lod, std::min(lod, storage_.levels() - 1));
-}
-
-HRESULT CubeTextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) { return storage_.levelDesc(level, desc); }
 
 HRESULT CubeTextureImpl::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** surface) {
   if (!surface) return D3DERR_INVALIDCALL;

@@ -1,7 +1,5 @@
 #include "platform/d3d8/gl/ff_key.h"
 
-#include "platform/d3d8/device.h"
-
 namespace d3d8::gl {
 
 VertexLayout DecodeFvf(DWORD fvf) {
@@ -52,8 +50,18 @@ VertexLayout DecodeFvf(DWORD fvf) {
   return l;
 }
 
-ProgramKey BuildKey(const DeviceState& s, const VertexLayout& l, const std::array<int, kStages>& textures,
-                    bool perspective) {
+int ActiveStages(const FixedFunctionState& s) {
+  int n = 0;
+  while (n < kStages) {
+    const DWORD op = s.stageStates[n][D3DTSS_COLOROP];
+    if (op == 0 || op == D3DTOP_DISABLE || op > D3DTOP_LERP) break;
+    ++n;
+  }
+  return n;
+}
+
+ProgramKey BuildKey(const FixedFunctionState& s, const VertexLayout& l,
+                    const std::array<TextureKind, kStages>& textures, bool perspective) {
   ProgramKey k{};
   const auto& rs = s.renderStates;
   k.rhw = l.rhw;
@@ -99,14 +107,15 @@ ProgramKey BuildKey(const DeviceState& s, const VertexLayout& l, const std::arra
   if (k.alphaTest) k.alphaFunc = std::uint8_t(rs[D3DRS_ALPHAFUNC]);
   k.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
 
+  const int active = ActiveStages(s);
   for (int i = 0; i < kStages; ++i) {
     const auto& ts = s.stageStates[i];
     StageKey& st = k.stages[i];
-    st.colorOp = std::uint8_t(ts[D3DTSS_COLOROP] <= D3DTOP_LERP ? ts[D3DTSS_COLOROP] : D3DTOP_DISABLE);
-    if (st.colorOp == D3DTOP_DISABLE || st.colorOp == 0) {
+    if (i == active) {
       st.colorOp = D3DTOP_DISABLE;
       break;  // this stage and the ones after it are off
     }
+    st.colorOp = std::uint8_t(ts[D3DTSS_COLOROP]);
     st.colorArg0 = std::uint8_t(ts[D3DTSS_COLORARG0] & 0x3F);
     st.colorArg1 = std::uint8_t(ts[D3DTSS_COLORARG1] & 0x3F);
     st.colorArg2 = std::uint8_t(ts[D3DTSS_COLORARG2] & 0x3F);

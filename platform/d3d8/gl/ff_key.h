@@ -9,30 +9,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "platform/d3d8/d3d8types.h"
-
-namespace d3d8 {
-struct DeviceState;
-}
+#include "platform/d3d8/gl/draw_record.h"
 
 namespace d3d8::gl {
-
-inline constexpr int kMaxLights = 8;
-inline constexpr int kStages = 4;
-
-// Layout of a vertex of a flexible vertex format.
-struct VertexLayout {
-  bool valid = false;
-  bool rhw = false;
-  UINT stride = 0;
-  UINT position = 0;
-  int blendWeights = 0;
-  int normal = -1, pointSize = -1, diffuse = -1, specular = -1;
-  int texCount = 0;
-  std::array<int, 8> texOffset{};
-  std::array<int, 8> texSize{};
-};
-VertexLayout DecodeFvf(DWORD fvf);
 
 struct StageKey {
   std::uint8_t colorOp, colorArg0, colorArg1, colorArg2;
@@ -70,8 +49,8 @@ struct ProgramKeyHash {
   }
 };
 
-// `textures[i]`: 0 none, 1 2D, 2 cube; `perspective`: the projection divides by w.
-ProgramKey BuildKey(const DeviceState& state, const VertexLayout& layout, const std::array<int, kStages>& textures,
-                    bool perspective);
+// `perspective`: the projection divides by w.
+ProgramKey BuildKey(const FixedFunctionState& state, const VertexLayout& layout,
+                    const std::array<TextureKind, kStages>& textures, bool perspective);
 
 }  // namespace d3d8::gl

@@ -7,12 +7,13 @@
 #include <map>
 #include <string>
 
-#include "platform/d3d8/device.h"
 #include "platform/d3d8/gl/ff_shader.h"
+#include "platform/d3d8/gl/ff_uniforms.h"
+#include "platform/win32/settings.h"
+#include "platform/win32/winbase.h"
 
 namespace d3d8::gl {
 namespace {
-
 
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
@@ -24,7 +25,7 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   return r;
 }
 
-const D3DMATRIX& Transform(const DeviceState& s, DWORD index) {
+const D3DMATRIX& Transform(const FixedFunctionState& s, DWORD index) {
   auto it = s.transforms.find(index);
   return it == s.transforms.end() ? kIdentity : it->second;
 }
@@ -95,30 +96,6 @@ GLenum AddressMode(DWORD a) {
   }
 }
 
-GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
-  switch (t) {
-    case D3DPT_POINTLIST: return GL_POINTS;
-    case D3DPT_LINELIST: return GL_LINES;
-    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
-  }
-}
-
-UINT VertexCount(D3DPRIMITIVETYPE t, UINT primitives) {
-  switch (t) {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    default: return 0;
-  }
-}
-
 GLuint Compile(GLenum type, const std::string& source) {
   GLuint s = glCreateShader(type);
   const char* text = source.c_str();
@@ -129,7 +106,8 @@ GLuint Compile(GLenum type, const std::string& source) {
   if (!ok) {
     char log[2048] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    DebugPrint(std::string("d3d8: generated shader failed to compile: ") + log + "\n" + source);
+    OutputDebugStringA(
+        (std::string("d3d8: generated shader failed to compile: ") + log + "\n" + source + "\n").c_str());
     glDeleteShader(s);
     return 0;
   }
@@ -140,10 +118,9 @@ GLuint Compile(GLenum type, const std::string& source) {
 
 struct FixedFunction::Program {
   GLuint program = 0;
-  GLint worldView, proj, normalMatrix, viewport, depthRange, texMatrix;
-  GLint matDiffuse, matAmbient, matSpecular, matEmissive, matPower, globalAmbient;
-  GLint lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightAttenuation, lightSpot;
-  GLint fog, fogColor, tfactor, alphaRef, pointSize;
+#define FF_LOCATION_FIELD(field, type, name, count, stages) GLint field = -1;
+  FF_UNIFORMS(FF_LOCATION_FIELD)
+#undef FF_LOCATION_FIELD
   std::uint32_t transforms = 0, view = 0, projection = 0, textureTransforms = 0, lighting = 0, fogGen = 0,
                 constants = 0, viewportGen = 0;
 };
@@ -162,7 +139,9 @@ struct FixedFunction::Raster {
 FixedFunction::FixedFunction() : raster_(std::make_unique<Raster>()) {}
 FixedFunction::~FixedFunction() = default;
 
-bool FixedFunction::create() {
+bool FixedFunction::create(ContextState& shared, Framebuffers& framebuffers) {
+  shared_ = &shared;
+  framebuffers_ = &framebuffers;
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenBuffers(1, &vertexRing_);
@@ -215,30 +194,9 @@ FixedFunction::Program* FixedFunction::program(const ProgramKey& key) {
   }
   const GLuint g = p->program;
   auto loc = [g](const char* name) { return glGetUniformLocation(g, name); };
-  p->worldView = loc("uWorldView");
-  p->proj = loc("uProj");
-  p->normalMatrix = loc("uNormalMatrix");
-  p->viewport = loc("uViewport");
-  p->depthRange = loc("uDepthRange");
-  p->texMatrix = loc("uTexMatrix");
-  p->matDiffuse = loc("uMatDiffuse");
-  p->matAmbient = loc("uMatAmbient");
-  p->matSpecular = loc("uMatSpecular");
-  p->matEmissive = loc("uMatEmissive");
-  p->matPower = loc("uMatPower");
-  p->globalAmbient = loc("uGlobalAmbient");
-  p->lightDiffuse = loc("uLightDiffuse");
-  p->lightSpecular = loc("uLightSpecular");
-  p->lightAmbient = loc("uLightAmbient");
-  p->lightPosition = loc("uLightPosition");
-  p->lightDirection = loc("uLightDirection");
-  p->lightAttenuation = loc("uLightAttenuation");
-  p->lightSpot = loc("uLightSpot");
-  p->fog = loc("uFog");
-  p->fogColor = loc("uFogColor");
-  p->tfactor = loc("uTFactor");
-  p->alphaRef = loc("uAlphaRef");
-  p->pointSize = loc("uPointSize");
+#define FF_LOOKUP(field, type, name, count, stages) p->field = loc(name);
+  FF_UNIFORMS(FF_LOOKUP)
+#undef FF_LOOKUP
   glUseProgram(g);
   current_ = nullptr;
   for (int i = 0; i < kStages; ++i) {
@@ -250,9 +208,9 @@ FixedFunction::Program* FixedFunction::program(const ProgramKey& key) {
   return raw;
 }
 
-void FixedFunction::uploadUniforms(Device& device, Program& p) {
-  const DeviceState& s = device.state();
-  DrawDirty& d = device.drawDirty();
+void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
+  const FixedFunctionState& s = *draw.state;
+  const DrawDirty& d = draw.dirty;
   if (p.transforms != d.transforms) {
     p.transforms = d.transforms;
     const D3DMATRIX worldView = Multiply(Transform(s, D3DTS_WORLD), Transform(s, D3DTS_VIEW));
@@ -286,7 +244,7 @@ void FixedFunction::uploadUniforms(Device& device, Program& p) {
   }
   if (p.viewportGen != d.viewport) {
     p.viewportGen = d.viewport;
-    const D3DVIEWPORT8& v = device.viewport();
+    const D3DVIEWPORT8& v = draw.viewport;
     glUniform4f(p.viewport, float(v.X), float(v.Y), float(v.Width), float(v.Height));
     glUniform2f(p.depthRange, v.MinZ, v.MaxZ);
   }
@@ -350,9 +308,9 @@ void FixedFunction::uploadUniforms(Device& device, Program& p) {
   }
 }
 
-void FixedFunction::applyRaster(Device& device) {
-  const auto& rs = device.state().renderStates;
-  const bool hasDepth = device.depthStencil() != nullptr;
+void FixedFunction::applyRaster(const DrawRecord& draw) {
+  const auto& rs = draw.state->renderStates;
+  const bool hasDepth = !draw.depth.empty();
   Raster want{};
   want.valid = true;
   want.depthTest = hasDepth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
@@ -416,8 +374,8 @@ void FixedFunction::applyRaster(Device& device) {
   have = want;
 }
 
-GLuint FixedFunction::sampler(Device& device, int stage, bool cube) {
-  const auto& ts = device.state().stageStates[stage];
+GLuint FixedFunction::sampler(const FixedFunctionState& state, int stage, bool cube) {
+  const auto& ts = state.stageStates[stage];
   const DWORD mag = ts[D3DTSS_MAGFILTER], min = ts[D3DTSS_MINFILTER], mip = ts[D3DTSS_MIPFILTER];
   const std::uint64_t key = std::uint64_t(ts[D3DTSS_BORDERCOLOR]) | (std::uint64_t(ts[D3DTSS_ADDRESSU] & 7) << 32) |
                             (std::uint64_t(ts[D3DTSS_ADDRESSV] & 7) << 35) |
@@ -451,16 +409,15 @@ GLuint FixedFunction::sampler(Device& device, int stage, bool cube) {
   return s;
 }
 
-void FixedFunction::bindTextures(Device& device, const std::array<GLuint, kStages>& names) {
-  const DeviceState& s = device.state();
+void FixedFunction::bindTextures(const DrawRecord& draw) {
   for (int i = 0; i < kStages; ++i) {
     if (key_.stages[i].colorOp == D3DTOP_DISABLE) break;
-    TextureStorage* t = StorageOf(s.textures[i]);
-    const GLuint name = names[i];
-    const GLuint samp = t ? sampler(device, i, t->cube()) : 0;
+    const TextureKind kind = draw.textureKinds[i];
+    const GLuint name = draw.textures[i];
+    const GLuint samp = kind != kNoTexture ? sampler(*draw.state, i, kind == kTextureCube) : 0;
     if (name != boundTextures_[i]) {
       glActiveTexture(GL_TEXTURE0 + i);
-      glBindTexture(t && t->cube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
+      glBindTexture(kind == kTextureCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
       boundTextures_[i] = name;
     }
     if (samp != boundSamplers_[i]) {
@@ -515,97 +472,51 @@ std::uintptr_t FixedFunction::stream(GLuint buffer, GLenum target, std::size_t& 
   return at;
 }
 
-HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
-  const DeviceState& s = device.state();
-  DrawDirty& dirty = device.drawDirty();
-  if (call.type < D3DPT_POINTLIST || call.type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
-  const GLenum mode = PrimitiveMode(call.type);
-  if (call.primitiveCount > device.caps().MaxPrimitiveCount) return D3DERR_INVALIDCALL;
-  const UINT count = VertexCount(call.type, call.primitiveCount);
-  if (count == 0) return D3D_OK;
-  if (!device.renderTarget()) return D3DERR_INVALIDCALL;
-
+bool FixedFunction::draw(const DrawRecord& draw) {
+  const FixedFunctionState& s = *draw.state;
+  bool keyStale = draw.dirty.key != keySeen_;
   if (s.vertexShader != layoutFvf_) {
-    layout_ = DecodeFvf(s.vertexShader);
+    layout_ = *draw.layout;
     layoutFvf_ = s.vertexShader;
-    dirty.key = true;
+    keyStale = true;
   }
-  if (!layout_.valid) return D3DERR_INVALIDCALL;
 
-  // Vertex and index sources, checked against the buffers before GL reads them.
-  GLuint vertexBuffer = 0, indexBuffer = 0;
-  UINT stride = call.vertexStride;
-  std::uintptr_t indexOffset = 0;
-  GLint baseVertex = 0;
-  const bool userPointer = call.vertexData != nullptr;
-  const UINT indexSize = call.indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-  device.makeCurrent();
+  // Vertices and indices from client memory go through the rings.
   glBindVertexArray(vao_);
-  std::uintptr_t vertexBase = 0;
-  if (userPointer) {
-    const UINT vertices = call.indexed ? call.minIndex + call.numVertices : count;
-    vertexBase = stream(vertexRing_, GL_ARRAY_BUFFER, vertexRingOffset_, vertexRingSize_, call.vertexData,
-                        std::size_t(vertices) * stride);
+  GLuint vertexBuffer = draw.vertexBuffer, indexBuffer = draw.indexBuffer;
+  std::uintptr_t vertexBase = 0, indexOffset = draw.indexOffset;
+  const bool streamed = draw.vertexData != nullptr;
+  if (streamed) {
+    vertexBase =
+        stream(vertexRing_, GL_ARRAY_BUFFER, vertexRingOffset_, vertexRingSize_, draw.vertexData, draw.vertexBytes);
     vertexBuffer = vertexRing_;
-    if (call.indexed) {
-      indexOffset = stream(indexRing_, GL_ELEMENT_ARRAY_BUFFER, indexRingOffset_, indexRingSize_, call.indexData,
-                           std::size_t(count) * indexSize);
+    if (draw.indexed) {
+      indexOffset = stream(indexRing_, GL_ELEMENT_ARRAY_BUFFER, indexRingOffset_, indexRingSize_, draw.indexData,
+                           draw.indexBytes);
       indexBuffer = indexRing_;
       elementBuffer_ = indexRing_;
     }
-  } else {
-    auto* vb = dynamic_cast<VertexBufferImpl*>(s.stream);
-    if (!vb || s.streamStride == 0) return D3DERR_INVALIDCALL;
-    stride = s.streamStride;
-    // The last vertex is read whole, whatever the stride says.
-    const std::uint64_t length = vb->storage().length();
-    auto fits = [&](std::uint64_t vertices) {
-      return (vertices - 1) * stride + layout_.stride <= length;
-    };
-    if (call.indexed) {
-      auto* ib = dynamic_cast<IndexBufferImpl*>(s.indices);
-      if (!ib) return D3DERR_INVALIDCALL;
-      const UINT size = ib->format() == D3DFMT_INDEX32 ? 4 : 2;
-      if ((std::uint64_t(call.startIndex) + count) * size > ib->storage().length()) return D3DERR_INVALIDCALL;
-      if (!fits(std::max<std::uint64_t>(1, std::uint64_t(s.baseVertexIndex) + call.minIndex + call.numVertices)))
-        return D3DERR_INVALIDCALL;
-      indexBuffer = ib->storage().glName();
-      indexOffset = std::uintptr_t(call.startIndex) * size;
-      baseVertex = GLint(s.baseVertexIndex);
-    } else if (!fits(std::uint64_t(call.startVertex) + count)) {
-      return D3DERR_INVALIDCALL;
-    }
-    vertexBuffer = vb->storage().glName();
   }
 
   // Program for the state.
-  std::array<int, kStages> kinds{};
-  for (int i = 0; i < kStages; ++i)
-    if (TextureStorage* t = StorageOf(s.textures[i])) kinds[i] = t->cube() ? 2 : 1;
   const bool perspective = Transform(s, D3DTS_PROJECTION)._34 != 0.0f;
-  if (dirty.key || kinds != textureKinds_ || perspective != perspective_) {
-    textureKinds_ = kinds;
+  if (keyStale || draw.textureKinds != textureKinds_ || perspective != perspective_) {
+    textureKinds_ = draw.textureKinds;
     perspective_ = perspective;
-    key_ = BuildKey(s, layout_, kinds, perspective);
-    dirty.key = false;
+    key_ = BuildKey(s, layout_, draw.textureKinds, perspective);
+    keySeen_ = draw.dirty.key;
     current_ = nullptr;
   }
   Program* p = current_;
   if (!p) {
     p = program(key_);
-    if (!p) return D3DERR_INVALIDCALL;
+    if (!p) return false;
     glUseProgram(p->program);
     current_ = p;
   }
 
-  // Make every texture resident before the bindings are trusted: an upload rebinds.
-  std::array<GLuint, kStages> names{};
-  for (int i = 0; i < kStages; ++i)
-    if (key_.stages[i].colorOp != D3DTOP_DISABLE)
-      if (TextureStorage* t = StorageOf(s.textures[i])) names[i] = t->glName();
-
-  device.bindTargets();
-  if (g_stateTouched) {
+  framebuffers_->bindTarget(draw.colour, draw.depth);
+  if (shared_->stateTouched) {
     raster_->valid = false;
     boundTextures_.fill(~0u);
     boundSamplers_.fill(~0u);
@@ -613,36 +524,33 @@ HRESULT FixedFunction::draw(Device& device, const DrawCall& call) {
     attribFvf_ = 0xFFFFFFFF;
     elementBuffer_ = ~0u;
     glUseProgram(p->program);
-    g_stateTouched = false;
+    shared_->stateTouched = false;
   }
-  if (dirty.raster || !raster_->valid) {
-    applyRaster(device);
-    dirty.raster = false;
+  if (draw.dirty.raster != rasterSeen_ || !raster_->valid) {
+    applyRaster(draw);
+    rasterSeen_ = draw.dirty.raster;
   }
-  const D3DVIEWPORT8& v = device.viewport();
+  const D3DVIEWPORT8& v = draw.viewport;
   glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
   glDepthRange(v.MinZ, v.MaxZ);
-  uploadUniforms(device, *p);
-  bindTextures(device, names);
-  setAttributes(vertexBuffer, vertexBase, stride);
+  uploadUniforms(draw, *p);
+  bindTextures(draw);
+  setAttributes(vertexBuffer, vertexBase, draw.stride);
 
-  if (call.indexed) {
-    if (indexBuffer != elementBuffer_ || userPointer) {
+  if (draw.indexed) {
+    if (indexBuffer != elementBuffer_ || streamed) {
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
       elementBuffer_ = indexBuffer;
     }
-    const GLenum type = (userPointer ? call.indexFormat
-                                     : dynamic_cast<IndexBufferImpl*>(s.indices)->format()) == D3DFMT_INDEX32
-                            ? GL_UNSIGNED_INT
-                            : GL_UNSIGNED_SHORT;
-    glDrawElementsBaseVertex(mode, GLsizei(count), type, reinterpret_cast<const void*>(indexOffset), baseVertex);
+    glDrawElementsBaseVertex(draw.mode, draw.count, draw.indexType, reinterpret_cast<const void*>(indexOffset),
+                             draw.baseVertex);
   } else {
-    glDrawArrays(mode, userPointer ? 0 : GLint(call.startVertex), GLsizei(count));
+    glDrawArrays(draw.mode, draw.firstVertex, draw.count);
   }
-  device.renderTarget()->markRendered();
-  if (DebugOutput())
-    if (GLenum e = glGetError(); e != GL_NO_ERROR) DebugPrint("d3d8: GL error " + std::to_string(e) + " in a draw");
-  return D3D_OK;
+  if (platform::SettingOn(platform::Setting::Debug))
+    if (GLenum e = glGetError(); e != GL_NO_ERROR)
+      OutputDebugStringA(("d3d8: GL error " + std::to_string(e) + " in a draw\n").c_str());
+  return true;
 }
 
 }  // namespace d3d8::gl

@@ -2,10 +2,37 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/d3d8/gl/ff_uniforms.h"
+
 namespace d3d8::gl {
 namespace {
 
 std::string N(int i) { return std::to_string(i); }
+
+// Appended piece by piece: GCC 12 warns falsely about chains of string additions here.
+std::string Declaration(const char* type, const char* name, int count) {
+  std::string d = "uniform ";
+  d += type;
+  d += ' ';
+  d += name;
+  if (count) {
+    d += '[';
+    d += N(count);
+    d += ']';
+  }
+  d += ";\n";
+  return d;
+}
+
+// The declarations of the uniforms a stage reads.
+std::string Uniforms(int stage) {
+  std::string s;
+#define FF_DECLARE(field, type, name, count, stages) \
+  if ((stages & stage) != 0) s += Declaration(type, name, count);
+  FF_UNIFORMS(FF_DECLARE)
+#undef FF_DECLARE
+  return s;
+}
 
 const char* kCommon = R"(#version 330 core
 )";
@@ -66,23 +93,8 @@ std::string VertexShaderSource(const ProgramKey& k) {
   if (k.specular) s += "layout(location = 3) in vec4 aSpecular;\n";
   if (k.pointSize) s += "layout(location = 4) in float aPointSize;\n";
   for (int i = 0; i < k.texCount; ++i) s += "layout(location = " + N(5 + i) + ") in vec4 aTex" + N(i) + ";\n";
-  s += R"(
-uniform mat4 uWorldView;
-uniform mat4 uProj;
-uniform mat3 uNormalMatrix;
-uniform vec4 uViewport;    // x, y, width, height
-uniform vec2 uDepthRange;  // min z, max z
-uniform mat4 uTexMatrix[4];
-uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
-uniform float uMatPower;
-uniform vec3 uGlobalAmbient;
-uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];
-uniform vec3 uLightPosition[8], uLightDirection[8];
-uniform vec4 uLightAttenuation[8];  // a0, a1, a2, range
-uniform vec4 uLightSpot[8];         // cos(theta / 2), cos(phi / 2), falloff
-uniform vec4 uFog;                  // start, end, density
-uniform float uPointSize;
-)";
+  static const std::string kUniforms = Uniforms(kVertexStage);
+  s += "\n" + kUniforms;
   s += Interp(k) + "out vec4 vDiffuse;\n" + Interp(k) + "out vec4 vSpecular;\n";
   s += "out float vFog;\n";
   for (int i = 0; i < kStages; ++i)
@@ -256,11 +268,9 @@ std::string FragmentShaderSource(const ProgramKey& k) {
     if (k.stages[i].texture == 2) s += "uniform samplerCube uTex" + N(i) + ";\n";
     else if (k.stages[i].texture == 1) s += "uniform sampler2D uTex" + N(i) + ";\n";
   }
-  s += R"(uniform vec4 uTFactor;
-uniform float uAlphaRef;
-uniform vec3 uFogColor;
-uniform vec4 uFog;  // start, end, density
-out vec4 fragColor;
+  static const std::string kUniforms = Uniforms(kFragmentStage);
+  s += kUniforms;
+  s += R"(out vec4 fragColor;
 
 void main() {
   vec4 current = vDiffuse;

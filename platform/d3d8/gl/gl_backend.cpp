@@ -131,15 +131,14 @@ bool FindDepthFormat(D3DFORMAT format, GLenum* internalFormat, GLenum* attachmen
   }
 }
 
-GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels, bool s3tc,
-                     bool renderTarget) {
+GLuint CreateTexture(ContextState& shared, GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels,
+                     bool s3tc, bool renderTarget) {
   PixelFormat f;
   if (!FindPixelFormat(format, s3tc, &f)) return 0;
   if (renderTarget && format == D3DFMT_X8R8G8B8) f.internalFormat = GL_RGB8;
   GLuint texture = 0;
   glGenTextures(1, &texture);
-  glBindTexture(target, texture);
-  g_stateTouched = true;
+  BindTexture(shared, target, texture);
   const int faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
   std::vector<std::uint8_t> zeros;
   for (UINT level = 0; level < levels; ++level) {
@@ -163,15 +162,14 @@ GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, U
   return texture;
 }
 
-void UploadLevel(GLuint texture, GLenum target, GLint level, D3DFORMAT format, UINT levelWidth, UINT levelHeight,
-                 const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc) {
+void UploadLevel(ContextState& shared, GLuint texture, GLenum target, GLint level, D3DFORMAT format, UINT levelWidth,
+                 UINT levelHeight, const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc) {
   PixelFormat f;
   if (!texture || !FindPixelFormat(format, s3tc, &f)) return;
   const GLenum bindTarget =
       target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z ? GL_TEXTURE_CUBE_MAP
                                                                                             : target;
-  glBindTexture(bindTarget, texture);
-  g_stateTouched = true;
+  BindTexture(shared, bindTarget, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (f.compressed) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -201,20 +199,30 @@ GLuint CreateRenderbuffer(GLenum internalFormat, UINT width, UINT height) {
   return rb;
 }
 
-void DeleteTexture(GLuint texture) {
+void DeleteTexture(ContextState& shared, GLuint texture) {
   if (texture) {
     glDeleteTextures(1, &texture);
-    ++g_deletions;
+    ++shared.deletions;
   }
-  g_stateTouched = true;
+  shared.stateTouched = true;
 }
 
-void DeleteRenderbuffer(GLuint renderbuffer) {
+void DeleteRenderbuffer(ContextState& shared, GLuint renderbuffer) {
   if (renderbuffer) {
     glDeleteRenderbuffers(1, &renderbuffer);
-    ++g_deletions;
+    ++shared.deletions;
   }
-  g_stateTouched = true;
+  shared.stateTouched = true;
+}
+
+void DeleteBuffer(ContextState& shared, GLuint buffer) {
+  if (buffer) glDeleteBuffers(1, &buffer);
+  shared.stateTouched = true;  // the name may come back for another buffer
+}
+
+void BindTexture(ContextState& shared, GLenum target, GLuint texture) {
+  glBindTexture(target, texture);
+  shared.stateTouched = true;
 }
 
 // ---- context
@@ -232,7 +240,7 @@ bool Context::create(SDL_Window* window) {
   swapInterval_ = -1;
   // Upper-left origin: row 0 of every framebuffer is the top row; depth runs 0..1.
   glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-  g_stateTouched = true;
+  shared_ = ContextState{};
   return true;
 }
 
@@ -261,7 +269,8 @@ void Context::setSwapInterval(int interval) {
 
 // ---- framebuffers
 
-void Framebuffers::create() {
+void Framebuffers::create(ContextState& shared) {
+  shared_ = &shared;
   glGenFramebuffers(1, &drawFbo_);
   glGenFramebuffers(1, &readFbo_);
   glGenFramebuffers(1, &copyFbo_);
@@ -286,12 +295,12 @@ void Framebuffers::attach(GLuint fbo, GLenum point, const Attachment& a) {
 }
 
 void Framebuffers::bindTarget(const Attachment& colour, const Attachment& depth) {
-  if (bound_ && deletions_ == g_deletions && colour == colour_ && depth == depth_) {
+  if (bound_ && deletions_ == shared_->deletions && colour == colour_ && depth == depth_) {
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     return;
   }
-  if (deletions_ != g_deletions) bound_ = false;  // attach both again
-  deletions_ = g_deletions;
+  if (deletions_ != shared_->deletions) bound_ = false;  // attach both again
+  deletions_ = shared_->deletions;
   attach(drawFbo_, GL_COLOR_ATTACHMENT0, colour);
   if (!(depth == depth_) || !bound_) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -305,7 +314,7 @@ void Framebuffers::bindTarget(const Attachment& colour, const Attachment& depth)
 
 void Framebuffers::clear(const RECT& rect, bool colour, bool depth, bool stencil, D3DCOLOR argb, float z,
                          DWORD s) {
-  g_stateTouched = true;
+  shared_->stateTouched = true;
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
   glEnable(GL_SCISSOR_TEST);
   glScissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -333,7 +342,7 @@ bool Framebuffers::read(const Attachment& source, D3DFORMAT format, const RECT& 
                         UINT pitch) {
   PixelFormat f;
   if (source.empty() || !FindPixelFormat(format, true, &f) || f.compressed) return false;
-  g_stateTouched = true;
+  shared_->stateTouched = true;
   attach(readFbo_, GL_COLOR_ATTACHMENT0, source);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
@@ -355,7 +364,7 @@ bool Framebuffers::read(const Attachment& source, D3DFORMAT format, const RECT& 
 
 bool Framebuffers::copy(const Attachment& source, const RECT& rect, const Attachment& dest, POINT at) {
   if (source.empty() || dest.empty()) return false;
-  g_stateTouched = true;
+  shared_->stateTouched = true;
   attach(readFbo_, GL_COLOR_ATTACHMENT0, source);
   attach(copyFbo_, GL_COLOR_ATTACHMENT0, dest);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
@@ -373,7 +382,7 @@ bool Framebuffers::copy(const Attachment& source, const RECT& rect, const Attach
 
 void Framebuffers::present(const Attachment& source, const RECT& sourceRect, int windowWidth, int windowHeight,
                            const RECT* destRect) {
-  g_stateTouched = true;
+  shared_->stateTouched = true;
   attach(readFbo_, GL_COLOR_ATTACHMENT0, source);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/d3d8/d3d8types.h"
+#include "platform/d3d8/gl/draw_record.h"
 
 struct SDL_Window;
 
@@ -39,36 +40,31 @@ struct PixelFormat {
 bool FindPixelFormat(D3DFORMAT format, bool s3tc, PixelFormat* out);
 bool FindDepthFormat(D3DFORMAT format, GLenum* internalFormat, GLenum* attachment);
 
-// Set whenever a clear, upload, read or blit changed masks, scissor, framebuffer or
-// texture bindings behind the drawing code's back, so that it applies its state again.
-inline bool g_stateTouched = true;
-// Raised whenever a texture or renderbuffer is deleted: GL may hand its name to the
-// next one made, so an attachment equal by name is no longer known to be the same.
-inline std::uint32_t g_deletions = 0;
-
-// A colour or depth attachment: a texture level (or cube face) or a renderbuffer.
-struct Attachment {
-  GLuint texture = 0;
-  GLenum target = GL_TEXTURE_2D;  // GL_TEXTURE_2D or a cube face
-  GLint level = 0;
-  GLuint renderbuffer = 0;
-  GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
-  bool operator==(const Attachment&) const = default;
-  bool empty() const { return texture == 0 && renderbuffer == 0; }
+// What the users of one GL context tell each other about it.
+struct ContextState {
+  // Set whenever a clear, upload, read or blit changed masks, scissor, framebuffer or
+  // texture bindings behind the drawing code's back, so that it applies its state again.
+  bool stateTouched = true;
+  // Raised whenever a texture or renderbuffer is deleted: GL may hand its name
+  // to the next one made, so an attachment equal by name is no longer known to be the same.
+  std::uint32_t deletions = 0;
 };
 
 // Texture storage of every level (and face) of a texture, allocated at once.
 // Render targets without alpha keep none in GL either, so that blending with
 // the destination's alpha reads 1 as Direct3D does.
-GLuint CreateTexture(GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels, bool s3tc,
-                     bool renderTarget = false);
+GLuint CreateTexture(ContextState& shared, GLenum target, D3DFORMAT format, UINT width, UINT height, UINT levels,
+                     bool s3tc, bool renderTarget = false);
 // Uploads a rectangle of a level from client memory laid out as Direct3D holds it
 // (compressed formats: the whole level).
-void UploadLevel(GLuint texture, GLenum target, GLint level, D3DFORMAT format, UINT levelWidth, UINT levelHeight,
-                 const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc);
+void UploadLevel(ContextState& shared, GLuint texture, GLenum target, GLint level, D3DFORMAT format, UINT levelWidth,
+                 UINT levelHeight, const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc);
 GLuint CreateRenderbuffer(GLenum internalFormat, UINT width, UINT height);
-void DeleteTexture(GLuint texture);
-void DeleteRenderbuffer(GLuint renderbuffer);
+void DeleteTexture(ContextState& shared, GLuint texture);
+void DeleteRenderbuffer(ContextState& shared, GLuint renderbuffer);
+void DeleteBuffer(ContextState& shared, GLuint buffer);
+// Binds a texture for reading or writing it outside drawing.
+void BindTexture(ContextState& shared, GLenum target, GLuint texture);
 
 // A GL 3.3 core context on an SDL window.
 class Context {
@@ -80,8 +76,10 @@ class Context {
   void setSwapInterval(int interval);
   SDL_Window* window() const { return window_; }
   bool valid() const { return context_ != nullptr; }
+  ContextState& shared() { return shared_; }
 
  private:
+  ContextState shared_;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   int swapInterval_ = -1;
@@ -90,7 +88,7 @@ class Context {
 // Framebuffers and the operations on them that need no drawing state.
 class Framebuffers {
  public:
-  void create();
+  void create(ContextState& shared);
   void destroy();
   // Makes (colour, depth) the target of drawing and clears.
   void bindTarget(const Attachment& colour, const Attachment& depth);
@@ -105,6 +103,7 @@ class Framebuffers {
 
  private:
   void attach(GLuint fbo, GLenum point, const Attachment& a);
+  ContextState* shared_ = nullptr;
   GLuint drawFbo_ = 0;
   GLuint readFbo_ = 0;
   GLuint copyFbo_ = 0;

@@ -9,7 +9,6 @@
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
-#include "engine/core/image.h"
 #include "engine/core/matrix.h"
 #include "engine/core/pipeline.h"
 #include "engine/core/raster.h"
@@ -33,7 +32,7 @@ const CoreModule kCoreModules[] = {
     {0x403, sizeof(FrameModuleData), OpenFrameModule, CloseFrameModule},  // frames
     {0x404, kStreamModuleDataSize, OpenStreamModule, CloseStreamModule},  // binary streams
     {0x405, sizeof(CameraModuleData), OpenCameraModule, CloseCameraModule},  // cameras
-    {0x406, sizeof(ImageModuleData), OpenImageModule, CloseImageModule},  // images
+    {0x406, 0, nullptr, nullptr},                                    // images
     {0x407, sizeof(RasterModuleData), OpenRasterModule, CloseRasterModule},  // rasters
     {0x408, 0, nullptr, nullptr},                                    // textures
     {0x409, sizeof(PipelineModuleData), OpenPipelineModule, ClosePipelineModule},  // pipelines
@@ -54,4 +53,5 @@ bool RegisterCoreModules() {
   return ok;
 }
 
-void ApplyStartGamma(float gamma) { SetImageGamma(gamma); }
+// The image module takes the gamma once it exists.
+void ApplyStartGamma(float) {}

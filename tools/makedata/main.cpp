@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/makedata/pack_contents.h"
+#include "tools/makedata/sound_banks.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "makedata: cannot write %s\n", pack.c_str());
     return 1;
   }
+  if (!makedata::WriteSoundBanks(data / "sfx")) return 1;
   return 0;
 }

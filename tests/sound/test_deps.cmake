@@ -1,0 +1,1 @@
+set(TEST_DEPS sound tools_soundwriter test_support)

@@ -1,0 +1,140 @@
+// Deferred render states: wanted values are written into a cache and sent at
+// the next draw, only where they differ from what was last sent. On top sit
+// the engine's render-state codes 1..28 with their maps to Direct3D values.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/raster.h"
+#include "engine/d3d8/d3d8_device.h"
+
+inline constexpr std::uint32_t kRenderStateCount = 180;
+inline constexpr std::uint32_t kTextureStageCount = 4;
+inline constexpr std::uint32_t kTextureStageTypeCount = 32;
+
+// The engine's render-state codes.
+enum EngineRenderState : std::int32_t {
+  kRsTextureRaster = 1,
+  kRsTextureAddress = 2,
+  kRsTextureAddressU = 3,
+  kRsTextureAddressV = 4,
+  kRsTexturePerspective = 5,
+  kRsZTestEnable = 6,
+  kRsShadeMode = 7,
+  kRsZWriteEnable = 8,
+  kRsTextureFilter = 9,
+  kRsSrcBlend = 10,
+  kRsDestBlend = 11,
+  kRsVertexAlphaEnable = 12,
+  kRsBorderColour = 13,
+  kRsFogEnable = 14,
+  kRsFogColour = 15,
+  kRsFogType = 16,
+  kRsFogDensity = 17,
+  kRsReserved18 = 18,
+  kRsState19 = 19,
+  kRsCullMode = 20,
+  kRsStencilEnable = 21,
+  kRsStencilFail = 22,
+  kRsStencilZFail = 23,
+  kRsStencilPass = 24,
+  kRsStencilFunction = 25,
+  kRsStencilReference = 26,
+  kRsStencilMask = 27,
+  kRsStencilWriteMask = 28,
+};
+
+// What the engine last set, read back by the getter and sent again after a
+// device reset. Each value has its own known flag so that every legal value
+// (0xFFFFFFFF included) can be held.
+struct D3D8EngineStates {
+  Raster *stageRaster[kTextureStageCount];
+  std::uint32_t filterMode[kTextureStageCount];
+  std::uint32_t addressU[kTextureStageCount];
+  std::uint32_t addressV[kTextureStageCount];
+  std::uint32_t borderColour[kTextureStageCount];
+  std::uint32_t anisotropy[kTextureStageCount];
+  bool filterKnown[kTextureStageCount];
+  bool zTest;
+  bool zWrite;
+  std::uint32_t shadeMode;
+  bool vertexAlpha;
+  bool textureAlpha;
+  std::uint32_t srcBlend;
+  std::uint32_t destBlend;
+  bool fogEnable;
+  std::uint32_t fogColour;
+  std::uint32_t fogType;
+  float fogDensity;
+  std::uint32_t cullMode;
+  std::uint32_t stencilEnable;
+  std::uint32_t stencilFail;
+  std::uint32_t stencilZFail;
+  std::uint32_t stencilPass;
+  std::uint32_t stencilFunction;
+  std::uint32_t stencilReference;
+  std::uint32_t stencilMask;
+  std::uint32_t stencilWriteMask;
+};
+
+D3D8EngineStates &D3D8Engine();
+
+// The Direct3D render-state cache (numbers 0..179; stages 0..3, types 0..31).
+bool SetDeviceRenderState(std::uint32_t state, DWORD value);
+bool GetDeviceRenderState(std::uint32_t state, DWORD *value);
+bool SetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type,
+                                DWORD value);
+bool GetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type,
+                                DWORD *value);
+void FlushDeviceRenderStates();
+// Marks every last-sent value unknown (0xFFFFFFFF with its unknown flag), so
+// that each state set afterwards is sent once.
+void ClearDeviceRenderStateCache();
+void InitDeviceRenderStates();
+void RestoreDeviceRenderStates();
+
+// The device record's words 4 and 5. Values travel in a pointer-sized word.
+std::int32_t SetEngineRenderStateD3D8(std::int32_t state, void *value);
+std::int32_t GetEngineRenderStateD3D8(std::int32_t state, void *outValue);
+
+// One setter per engine state; each does nothing when the value is the one
+// kept.
+bool SetDeviceTextureRaster(Raster *raster, std::uint32_t stage);
+Raster *GetDeviceStageRaster(std::uint32_t stage);
+// Unbinds the raster from every stage that holds it (before it is destroyed).
+void ForgetDeviceStageRaster(const Raster *raster);
+// What a stage needs of a texture: its raster (may be null) and its filter
+// and addressing word (bits 0-7 filter mode, 8-11 address U, 12-15 address V).
+struct D3D8TextureParts {
+  Raster *raster;
+  std::uint32_t filterAddressing;
+};
+// Null unsets the stage.
+bool SetDeviceTexture(const D3D8TextureParts *texture, std::uint32_t stage);
+bool SetDeviceTextureAddress(std::uint32_t mode);
+bool SetDeviceTextureAddressU(std::uint32_t mode);
+bool SetDeviceTextureAddressV(std::uint32_t mode);
+bool SetDeviceTextureFilter(std::uint32_t mode);
+bool SetDeviceSrcBlend(std::uint32_t blend);
+bool SetDeviceDestBlend(std::uint32_t blend);
+bool SetDeviceZWrite(bool on);
+bool SetDeviceZTest(bool on);
+bool SetDeviceShadeMode(std::uint32_t mode);
+bool SetDeviceVertexAlpha(bool on);
+bool GetDeviceVertexAlpha();
+bool SetDeviceCullMode(std::uint32_t mode);
+bool SetDeviceFogEnable(bool on);
+bool SetDeviceFogColour(std::uint32_t colour);
+bool SetDeviceFogType(std::uint32_t type);
+bool SetDeviceFogDensity(float density);
+bool SetDeviceStencilEnable(std::uint32_t on);
+bool SetDeviceStencilFail(std::uint32_t op);
+bool SetDeviceStencilZFail(std::uint32_t op);
+bool SetDeviceStencilPass(std::uint32_t op);
+bool SetDeviceStencilFunction(std::uint32_t function);
+bool SetDeviceStencilReference(std::uint32_t value);
+bool SetDeviceStencilMask(std::uint32_t mask);
+bool SetDeviceStencilWriteMask(std::uint32_t mask);
+
+// Engine value -> Direct3D value; false for a value outside the map.
+bool MapPrimitiveType(std::uint32_t engine, D3DPRIMITIVETYPE *out);

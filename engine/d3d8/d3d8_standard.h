@@ -1,0 +1,7 @@
+// The operations behind the standard-function slots, in the slots' form
+// (first pointer, second pointer, third integer) -> true on success.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/device.h"

@@ -1,0 +1,1 @@
+set(TEST_DEPS engine_d3d8 app test_support)

@@ -48,7 +48,7 @@ enum EngineRenderState : std::int32_t {
 // device reset. Each value has its own known flag so that every legal value
 // (0xFFFFFFFF included) can be held.
 struct D3D8EngineStates {
-  Raster *stageRaster[kTextureStageCount];
+  Raster* stageRaster[kTextureStageCount];
   std::uint32_t filterMode[kTextureStageCount];
   std::uint32_t addressU[kTextureStageCount];
   std::uint32_t addressV[kTextureStageCount];
@@ -77,15 +77,13 @@ struct D3D8EngineStates {
   std::uint32_t stencilWriteMask;
 };
 
-D3D8EngineStates &D3D8Engine();
+D3D8EngineStates& D3D8Engine();
 
 // The Direct3D render-state cache (numbers 0..179; stages 0..3, types 0..31).
 bool SetDeviceRenderState(std::uint32_t state, DWORD value);
-bool GetDeviceRenderState(std::uint32_t state, DWORD *value);
-bool SetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type,
-                                DWORD value);
-bool GetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type,
-                                DWORD *value);
+bool GetDeviceRenderState(std::uint32_t state, DWORD* value);
+bool SetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type, DWORD value);
+bool GetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type, DWORD* value);
 void FlushDeviceRenderStates();
 // Marks every last-sent value unknown (0xFFFFFFFF with its unknown flag), so
 // that each state set afterwards is sent once.
@@ -94,23 +92,23 @@ void InitDeviceRenderStates();
 void RestoreDeviceRenderStates();
 
 // The device record's words 4 and 5. Values travel in a pointer-sized word.
-std::int32_t SetEngineRenderStateD3D8(std::int32_t state, void *value);
-std::int32_t GetEngineRenderStateD3D8(std::int32_t state, void *outValue);
+std::int32_t SetEngineRenderStateD3D8(std::int32_t state, void* value);
+std::int32_t GetEngineRenderStateD3D8(std::int32_t state, void* outValue);
 
 // One setter per engine state; each does nothing when the value is the one
 // kept.
-bool SetDeviceTextureRaster(Raster *raster, std::uint32_t stage);
-Raster *GetDeviceStageRaster(std::uint32_t stage);
+bool SetDeviceTextureRaster(Raster* raster, std::uint32_t stage);
+Raster* GetDeviceStageRaster(std::uint32_t stage);
 // Unbinds the raster from every stage that holds it (before it is destroyed).
-void ForgetDeviceStageRaster(const Raster *raster);
+void ForgetDeviceStageRaster(const Raster* raster);
 // What a stage needs of a texture: its raster (may be null) and its filter
 // and addressing word (bits 0-7 filter mode, 8-11 address U, 12-15 address V).
 struct D3D8TextureParts {
-  Raster *raster;
+  Raster* raster;
   std::uint32_t filterAddressing;
 };
 // Null unsets the stage.
-bool SetDeviceTexture(const D3D8TextureParts *texture, std::uint32_t stage);
+bool SetDeviceTexture(const D3D8TextureParts* texture, std::uint32_t stage);
 bool SetDeviceTextureAddress(std::uint32_t mode);
 bool SetDeviceTextureAddressU(std::uint32_t mode);
 bool SetDeviceTextureAddressV(std::uint32_t mode);
@@ -137,4 +135,4 @@ bool SetDeviceStencilMask(std::uint32_t mask);
 bool SetDeviceStencilWriteMask(std::uint32_t mask);
 
 // Engine value -> Direct3D value; false for a value outside the map.
-bool MapPrimitiveType(std::uint32_t engine, D3DPRIMITIVETYPE *out);
+bool MapPrimitiveType(std::uint32_t engine, D3DPRIMITIVETYPE* out);

@@ -34,21 +34,21 @@ struct D3D8CachedLight {
 };
 
 struct D3D8VertexBufferEntry {
-  DWORD vertexFormat; // 0 for the dynamic buffers
+  DWORD vertexFormat;  // 0 for the dynamic buffers
   std::uint32_t size;
   std::int32_t inUse;
-  IDirect3DVertexBuffer8 *buffer; // null after a release for reset
-  IDirect3DVertexBuffer8 **ownerSlot;
-  D3D8VertexBufferEntry *next;
+  IDirect3DVertexBuffer8* buffer;  // null after a release for reset
+  IDirect3DVertexBuffer8** ownerSlot;
+  D3D8VertexBufferEntry* next;
 };
 
 inline constexpr int kDynamicVertexBufferCount = 4;
 inline constexpr std::uint32_t kDynamicVertexBufferSize = 0x40000;
 
 struct D3D8DynamicVertexBuffer {
-  std::uint32_t position; // bytes written since the last discard
+  std::uint32_t position;  // bytes written since the last discard
   std::uint32_t size;
-  IDirect3DVertexBuffer8 *buffer;
+  IDirect3DVertexBuffer8* buffer;
 };
 
 // The cache. Stream and index caches hold `known` false when a failed call
@@ -56,28 +56,28 @@ struct D3D8DynamicVertexBuffer {
 struct D3D8StateCache {
   DWORD vertexShader;
   DWORD pixelShader;
-  IDirect3DVertexBuffer8 *streamBuffer;
+  IDirect3DVertexBuffer8* streamBuffer;
   UINT streamStride;
   bool streamKnown;
-  IDirect3DIndexBuffer8 *indexBuffer;
+  IDirect3DIndexBuffer8* indexBuffer;
   UINT baseVertexIndex;
   bool indicesKnown;
-  D3DMATRIX *transforms[kTransformCacheSize];
-  FreeList *matrixList;
+  D3DMATRIX* transforms[kTransformCacheSize];
+  FreeList* matrixList;
   bool worldIsIdentity;
-  D3D8CachedLight *lights;
+  D3D8CachedLight* lights;
   std::uint32_t lightCount;
   D3DMATERIAL8 material;
   D3DMATERIAL8 materialTemplate;
   float ambientColour[3];
   // Pool.
-  FreeList *poolEntries;
-  D3D8VertexBufferEntry *pool;
+  FreeList* poolEntries;
+  D3D8VertexBufferEntry* pool;
   D3D8DynamicVertexBuffer dynamic[kDynamicVertexBufferCount];
   std::int32_t currentDynamic;
 };
 
-D3D8StateCache &D3D8Cache();
+D3D8StateCache& D3D8Cache();
 
 // Forgets every cached value (at start). keepLights: the reset before a
 // device reset keeps the light cache.
@@ -87,36 +87,30 @@ void FreeDeviceStateCache();
 
 bool SetDeviceVertexShader(DWORD shader);
 bool SetDevicePixelShader(DWORD shader);
-bool SetDeviceStreamSource(UINT stream, IDirect3DVertexBuffer8 *buffer,
-                           UINT stride);
-bool SetDeviceIndices(IDirect3DIndexBuffer8 *buffer, UINT baseVertexIndex);
+bool SetDeviceStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride);
+bool SetDeviceIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex);
 // matrix: 16 floats, or null for the identity. Indices from 260 are refused.
-bool SetDeviceTransform(std::uint32_t index, const D3DMATRIX *matrix);
-void GetDeviceTransform(std::uint32_t index, D3DMATRIX *out);
-bool SetDeviceWorldMatrix(const Matrix *matrix);
-bool SetDeviceMaterial(const RGBA *colour, const SurfaceProperties *properties,
-                       bool modulate);
-bool SetDeviceLight(std::uint32_t index, const D3DLIGHT8 *light);
+bool SetDeviceTransform(std::uint32_t index, const D3DMATRIX* matrix);
+void GetDeviceTransform(std::uint32_t index, D3DMATRIX* out);
+bool SetDeviceWorldMatrix(const Matrix* matrix);
+bool SetDeviceMaterial(const RGBA* colour, const SurfaceProperties* properties, bool modulate);
+bool SetDeviceLight(std::uint32_t index, const D3DLIGHT8* light);
 bool EnableDeviceLight(std::uint32_t index, bool enable);
-bool EqualDeviceLights(const D3DLIGHT8 *a, const D3DLIGHT8 *b);
+bool EqualDeviceLights(const D3DLIGHT8* a, const D3DLIGHT8* b);
 // Primitives drawn from n vertices (or indices) of a Direct3D primitive type.
 UINT DevicePrimitiveCount(D3DPRIMITIVETYPE type, UINT n, bool indexed);
-bool DrawDeviceIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex,
-                                UINT vertexCount, UINT startIndex,
+bool DrawDeviceIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
                                 UINT indexCount);
-bool DrawDevicePrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
-                         UINT vertexCount);
+bool DrawDevicePrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT vertexCount);
 
 // Pool and dynamic buffers.
 bool CreateDynamicVertexBuffers();
 void ReturnDynamicVertexBuffers();
-bool LockDynamicVertexBuffer(UINT stride, UINT vertexCount,
-                             IDirect3DVertexBuffer8 **buffer, void **data,
-                             UINT *baseVertexIndex);
-bool UnlockVertexBuffer(IDirect3DVertexBuffer8 *buffer);
-bool AcquireVertexBuffer(DWORD vertexFormat, std::uint32_t size,
-                         IDirect3DVertexBuffer8 **ownerSlot);
-D3D8VertexBufferEntry *ReturnVertexBuffer(IDirect3DVertexBuffer8 *buffer);
+bool LockDynamicVertexBuffer(UINT stride, UINT vertexCount, IDirect3DVertexBuffer8** buffer, void** data,
+                             UINT* baseVertexIndex);
+bool UnlockVertexBuffer(IDirect3DVertexBuffer8* buffer);
+bool AcquireVertexBuffer(DWORD vertexFormat, std::uint32_t size, IDirect3DVertexBuffer8** ownerSlot);
+D3D8VertexBufferEntry* ReturnVertexBuffer(IDirect3DVertexBuffer8* buffer);
 bool CreateVertexBufferPool();
 void DestroyVertexBufferPool();
 // Around a device reset: default-pool buffers go and come back, owners'
@@ -124,10 +118,10 @@ void DestroyVertexBufferPool();
 void ReleasePoolBuffers();
 bool RestorePoolBuffers();
 
-bool CreateDeviceIndexBuffer(UINT indexCount, IDirect3DIndexBuffer8 **buffer);
-bool CreateDevicePixelShader(const DWORD *byteCode, DWORD *handle);
+bool CreateDeviceIndexBuffer(UINT indexCount, IDirect3DIndexBuffer8** buffer);
+bool CreateDevicePixelShader(const DWORD* byteCode, DWORD* handle);
 HRESULT DeleteDevicePixelShader(DWORD handle);
-bool SetDevicePixelShaderConstant(DWORD first, const void *data, DWORD count);
+bool SetDevicePixelShaderConstant(DWORD first, const void* data, DWORD count);
 
 // Format checks on the HAL device of the selected adapter, with the current
 // mode's format as adapter format.
@@ -138,22 +132,21 @@ bool CheckRenderTargetTextureFormat(D3DFORMAT format);
 
 // True when the volume lies wholly inside all six planes (touching a plane
 // counts as inside).
-bool IsSphereInCameraFrustum(const Camera *camera,
-                             const BoundingSphere *sphere);
-bool IsBoxInCameraFrustum(const Camera *camera, const BoundingBox *box);
+bool IsSphereInCameraFrustum(const Camera* camera, const BoundingSphere* sphere);
+bool IsBoxInCameraFrustum(const Camera* camera, const BoundingBox* box);
 
 // The index buffers of immediate 2D and 3D (10000 indices each) with their
 // write positions in indices.
 inline constexpr UINT kImmIndexBufferIndices = 10000;
 struct D3D8ImmIndexBuffers {
-  IDirect3DIndexBuffer8 *buffer2D;
+  IDirect3DIndexBuffer8* buffer2D;
   UINT position2D;
-  IDirect3DIndexBuffer8 *buffer3D;
+  IDirect3DIndexBuffer8* buffer3D;
   UINT position3D;
-  bool want3D; // the immediate 3D module is open: restore the 3D buffer after a
-               // reset
+  bool want3D;  // the immediate 3D module is open: restore the 3D buffer after a
+                // reset
 };
-D3D8ImmIndexBuffers &D3D8ImmIndices();
+D3D8ImmIndexBuffers& D3D8ImmIndices();
 bool CreateImm2DIndexBuffer();
 void ReleaseImm2DIndexBuffer();
 bool CreateImm3DIndexBuffer();

@@ -25,8 +25,8 @@ bool RestoreOrDefer() {
 }
 
 void RecordDeviceSurfaces() {
-  D3D8DeviceState &s = D3D8();
-  IDirect3DSurface8 *surface = nullptr;
+  D3D8DeviceState& s = D3D8();
+  IDirect3DSurface8* surface = nullptr;
   s.defaultRenderTarget = nullptr;
   s.defaultDepthStencil = nullptr;
   if (SUCCEEDED(s.device->GetRenderTarget(&surface))) {
@@ -40,14 +40,13 @@ void RecordDeviceSurfaces() {
   }
 }
 
-} // namespace
+}  // namespace
 
 bool ReleaseDefaultPoolResources() {
-  IDirect3DDevice8 *device = D3D8().device;
+  IDirect3DDevice8* device = D3D8().device;
   ResetDeviceStateCache(true);
   if (device != nullptr) {
-    for (DWORD stage = 0; stage < kTextureStageCount; ++stage)
-      device->SetTexture(stage, nullptr);
+    for (DWORD stage = 0; stage < kTextureStageCount; ++stage) device->SetTexture(stage, nullptr);
     device->SetStreamSource(0, nullptr, 0);
     device->SetIndices(nullptr, 0);
   }
@@ -60,43 +59,36 @@ bool ReleaseDefaultPoolResources() {
 }
 
 bool RestoreDefaultPoolResources() {
-  D3D8DeviceState &s = D3D8();
-  if (s.device == nullptr)
-    return false;
+  D3D8DeviceState& s = D3D8();
+  if (s.device == nullptr) return false;
   RecordDeviceSurfaces();
-  if (!RestoreVideoRasters())
-    return false;
-  if (!RestorePoolBuffers())
-    return false;
+  if (!RestoreVideoRasters()) return false;
+  if (!RestorePoolBuffers()) return false;
   RestoreDeviceRenderStates();
-  D3D8StateCache &cache = D3D8Cache();
+  D3D8StateCache& cache = D3D8Cache();
   for (std::uint32_t i = 0; i < cache.lightCount; ++i) {
-    D3D8CachedLight &light = cache.lights[i];
-    if (light.light.Type != 0)
-      s.device->SetLight(i, &light.light);
+    D3D8CachedLight& light = cache.lights[i];
+    if (light.light.Type != 0) s.device->SetLight(i, &light.light);
     s.device->LightEnable(i, light.enabled ? TRUE : FALSE);
   }
   return RestoreImmIndexBuffers() && CreateDynamicVertexBuffers();
 }
 
 HRESULT ResetD3D8Device() {
-  D3D8DeviceState &s = D3D8();
+  D3D8DeviceState& s = D3D8();
   ReleaseDefaultPoolResources();
   const HRESULT result = s.device->Reset(&s.present);
-  if (FAILED(result))
-    return result;
+  if (FAILED(result)) return result;
   return RestoreOrDefer() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 bool BeginD3D8Scene() {
-  D3D8DeviceState &s = D3D8();
-  if (s.device == nullptr)
-    return false;
+  D3D8DeviceState& s = D3D8();
+  if (s.device == nullptr) return false;
   HRESULT result = s.device->TestCooperativeLevel();
   if (SUCCEEDED(result) && s_restorePending) {
     ReleaseDefaultPoolResources();
-    if (!RestoreOrDefer())
-      result = D3DERR_DEVICENOTRESET;
+    if (!RestoreOrDefer()) result = D3DERR_DEVICENOTRESET;
   } else if (result == D3DERR_DEVICENOTRESET) {
     ReleaseDefaultPoolResources();
     result = s.device->Reset(&s.present);
@@ -111,19 +103,16 @@ bool BeginD3D8Scene() {
     }
     // A scene must never begin on released buffers: a failed restore counts
     // as a failed reset, and the next frame tries again.
-    if (SUCCEEDED(result) && !RestoreOrDefer())
-      result = D3DERR_DEVICENOTRESET;
+    if (SUCCEEDED(result) && !RestoreOrDefer()) result = D3DERR_DEVICENOTRESET;
   }
-  if (SUCCEEDED(result))
-    result = s.device->BeginScene();
+  if (SUCCEEDED(result)) result = s.device->BeginScene();
   s_inScene = SUCCEEDED(result);
   return s_inScene;
 }
 
 bool EndD3D8Scene() {
-  D3D8DeviceState &s = D3D8();
-  if (s.device == nullptr || !s_inScene)
-    return false;
+  D3D8DeviceState& s = D3D8();
+  if (s.device == nullptr || !s_inScene) return false;
   s_inScene = false;
   return SUCCEEDED(s.device->EndScene());
 }

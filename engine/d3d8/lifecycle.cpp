@@ -32,23 +32,19 @@ struct DepthCandidate {
 };
 
 constexpr DepthCandidate kDepthFormats[] = {
-    {D3DFMT_D24S8, 32, true},  {D3DFMT_D24X4S4, 32, true},
-    {D3DFMT_D15S1, 16, true},  {D3DFMT_D32, 32, false},
-    {D3DFMT_D24X8, 32, false},
+    {D3DFMT_D24S8, 32, true}, {D3DFMT_D24X4S4, 32, true}, {D3DFMT_D15S1, 16, true},
+    {D3DFMT_D32, 32, false},  {D3DFMT_D24X8, 32, false},
 };
 
-bool DepthFormatFits(D3DFORMAT format, D3DFORMAT adapterFormat,
-                     D3DFORMAT renderTarget) {
-  D3D8DeviceState &s = D3D8();
-  return SUCCEEDED(s.d3d->CheckDeviceFormat(
-             s.adapter, D3DDEVTYPE_HAL, adapterFormat, D3DUSAGE_DEPTHSTENCIL,
-             D3DRTYPE_SURFACE, format)) &&
-         SUCCEEDED(s.d3d->CheckDepthStencilMatch(
-             s.adapter, D3DDEVTYPE_HAL, adapterFormat, renderTarget, format));
+bool DepthFormatFits(D3DFORMAT format, D3DFORMAT adapterFormat, D3DFORMAT renderTarget) {
+  D3D8DeviceState& s = D3D8();
+  return SUCCEEDED(s.d3d->CheckDeviceFormat(s.adapter, D3DDEVTYPE_HAL, adapterFormat, D3DUSAGE_DEPTHSTENCIL,
+                                            D3DRTYPE_SURFACE, format)) &&
+         SUCCEEDED(s.d3d->CheckDepthStencilMatch(s.adapter, D3DDEVTYPE_HAL, adapterFormat, renderTarget, format));
 }
 
 void TakeDepthFormat(D3DFORMAT format, std::int32_t bits, bool stencil) {
-  D3D8DeviceState &s = D3D8();
+  D3D8DeviceState& s = D3D8();
   s.present.AutoDepthStencilFormat = format;
   s.depthStencilBits = bits;
   s.depthStencilHasStencil = stencil;
@@ -57,41 +53,34 @@ void TakeDepthFormat(D3DFORMAT format, std::int32_t bits, bool stencil) {
 // The first format of the list that the adapter takes with the render
 // target, D16 when none does.
 void ChooseAnyDepthFormat(D3DFORMAT adapterFormat, D3DFORMAT renderTarget) {
-  for (const DepthCandidate &c : kDepthFormats) {
-    if (DepthFormatFits(c.format, adapterFormat, renderTarget))
-      return TakeDepthFormat(c.format, c.bits, c.stencil);
+  for (const DepthCandidate& c : kDepthFormats) {
+    if (DepthFormatFits(c.format, adapterFormat, renderTarget)) return TakeDepthFormat(c.format, c.bits, c.stencil);
   }
   TakeDepthFormat(D3DFMT_D16, 16, false);
 }
 
 // Matching the back buffer's depth, for a second try at creating the device.
-void ChooseDepthFormatByBits(std::int32_t bits, D3DFORMAT adapterFormat,
-                             D3DFORMAT renderTarget) {
+void ChooseDepthFormatByBits(std::int32_t bits, D3DFORMAT adapterFormat, D3DFORMAT renderTarget) {
   if (bits == 16) {
-    if (DepthFormatFits(D3DFMT_D15S1, adapterFormat, renderTarget))
-      return TakeDepthFormat(D3DFMT_D15S1, 16, true);
+    if (DepthFormatFits(D3DFMT_D15S1, adapterFormat, renderTarget)) return TakeDepthFormat(D3DFMT_D15S1, 16, true);
     return TakeDepthFormat(D3DFMT_D16, 16, false);
   }
-  for (const DepthCandidate &c : kDepthFormats) {
-    if (c.bits != 32)
-      continue;
-    if (DepthFormatFits(c.format, adapterFormat, renderTarget))
-      return TakeDepthFormat(c.format, c.bits, c.stencil);
+  for (const DepthCandidate& c : kDepthFormats) {
+    if (c.bits != 32) continue;
+    if (DepthFormatFits(c.format, adapterFormat, renderTarget)) return TakeDepthFormat(c.format, c.bits, c.stencil);
   }
   TakeDepthFormat(D3DFMT_D24X8, 32, false);
 }
 
 DWORD BehaviourFlags() {
   const DWORD devCaps = D3D8().caps.DevCaps;
-  if ((devCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0)
-    return D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-  if (devCaps & D3DDEVCAPS_PUREDEVICE)
-    return D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
+  if ((devCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0) return D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  if (devCaps & D3DDEVCAPS_PUREDEVICE) return D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_PUREDEVICE;
   return D3DCREATE_HARDWARE_VERTEXPROCESSING;
 }
 
 void ForgetDeviceSurfaces() {
-  D3D8DeviceState &s = D3D8();
+  D3D8DeviceState& s = D3D8();
   s.defaultRenderTarget = nullptr;
   s.defaultDepthStencil = nullptr;
 }
@@ -107,80 +96,75 @@ void TearDownDeviceResources() {
   FreeDeviceStateCache();
 }
 
-} // namespace
+}  // namespace
 
-D3D8DeviceState &D3D8() { return s_state; }
+D3D8DeviceState& D3D8() { return s_state; }
 
-const D3DCAPS8 *GetDeviceCaps() { return &D3D8().caps; }
+const D3DCAPS8* GetDeviceCaps() { return &D3D8().caps; }
 bool IsSseAvailable() { return D3D8().sse; }
 
 std::int32_t GetFormatBitDepth(D3DFORMAT format) {
   switch (format) {
-  case D3DFMT_A8R8G8B8:
-  case D3DFMT_X8R8G8B8:
-    return 32;
-  case D3DFMT_R5G6B5:
-  case D3DFMT_X1R5G5B5:
-    return 16;
-  default:
-    return 0;
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: return 32;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5: return 16;
+    default: return 0;
   }
 }
 
 D3DFORMAT ChooseDepthStencilFormat(std::int32_t bits) {
-  if (bits == 16)
-    return CheckDepthStencilFormat(D3DFMT_D15S1) ? D3DFMT_D15S1 : D3DFMT_D16;
+  if (bits == 16) return CheckDepthStencilFormat(D3DFMT_D15S1) ? D3DFMT_D15S1 : D3DFMT_D16;
   for (D3DFORMAT f : {D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32}) {
-    if (CheckDepthStencilFormat(f))
-      return f;
+    if (CheckDepthStencilFormat(f)) return f;
   }
   return D3DFMT_D24X8;
 }
 
-bool OpenD3D8Device(HWND *window) {
-  D3D8DeviceState &s = D3D8();
+bool OpenD3D8Device(HWND* window) {
+  D3D8DeviceState& s = D3D8();
   s.window = window != nullptr ? *window : nullptr;
   s.d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  if (s.d3d == nullptr)
-    return false;
+  if (s.d3d == nullptr) return false;
   std::strncpy(s.name, "d3d", sizeof s.name);
-  s.d3d->GetDeviceCaps(s.adapter, D3DDEVTYPE_HAL, &s.caps);
-  s.adapterModeCount = s.d3d->GetAdapterModeCount(s.adapter);
-  s.d3d->GetAdapterDisplayMode(s.adapter, &s.adapterMode);
-  const D3DDISPLAYMODE &m = s.adapterMode;
-  s.currentMode = {m.Width, m.Height, m.RefreshRate, m.Format, 0};
-  s.currentModeDepth = GetFormatBitDepth(m.Format);
-  s.currentModeIndex = 0;
+  TakeAdapterDisplayMode();
   return true;
 }
 
+void TakeAdapterDisplayMode() {
+  D3D8DeviceState& s = D3D8();
+  s.d3d->GetDeviceCaps(s.adapter, D3DDEVTYPE_HAL, &s.caps);
+  s.adapterModeCount = s.d3d->GetAdapterModeCount(s.adapter);
+  s.d3d->GetAdapterDisplayMode(s.adapter, &s.adapterMode);
+  const D3DDISPLAYMODE& m = s.adapterMode;
+  s.currentMode = {m.Width, m.Height, m.RefreshRate, m.Format, 0};
+  s.currentModeDepth = GetFormatBitDepth(m.Format);
+  s.currentModeIndex = 0;
+}
+
 bool CloseD3D8Device() {
-  D3D8DeviceState &s = D3D8();
+  D3D8DeviceState& s = D3D8();
   // The list lives in the engine's memory, which does not outlive the close.
   FreeVideoModeList();
-  if (s.d3d != nullptr)
-    s.d3d->Release();
+  if (s.d3d != nullptr) s.d3d->Release();
   s.d3d = nullptr;
   return true;
 }
 
 void FreeVideoModeList() {
-  D3D8DeviceState &s = D3D8();
+  D3D8DeviceState& s = D3D8();
   EngineFree(s.modes);
   s.modes = nullptr;
   s.modeCount = 0;
 }
 
 bool BuildVideoModeList() {
-  D3D8DeviceState &s = D3D8();
-  if (s.d3d == nullptr)
-    return false;
+  D3D8DeviceState& s = D3D8();
+  if (s.d3d == nullptr) return false;
   const std::size_t capacity = std::size_t{s.adapterModeCount} + 1;
-  auto *modes = static_cast<D3D8VideoMode *>(
-      EngineRealloc(s.modes, capacity * sizeof(D3D8VideoMode)));
+  auto* modes = static_cast<D3D8VideoMode*>(EngineRealloc(s.modes, capacity * sizeof(D3D8VideoMode)));
   if (modes == nullptr) {
-    RecordEngineError(
-        0, MakeErrorCode(ErrOutOfMemory, capacity * sizeof(D3D8VideoMode)));
+    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, capacity * sizeof(D3D8VideoMode)));
     return false;
   }
   s.modes = modes;
@@ -189,42 +173,33 @@ bool BuildVideoModeList() {
   // render to a window
   D3DDISPLAYMODE desktop{};
   s.d3d->GetAdapterDisplayMode(s.adapter, &desktop);
-  modes[0] = {desktop.Width, desktop.Height, desktop.RefreshRate,
-              desktop.Format, 0};
+  modes[0] = {desktop.Width, desktop.Height, desktop.RefreshRate, desktop.Format, 0};
   std::int32_t count = 0;
-  if (GetFormatBitDepth(desktop.Format) != 0 &&
-      (s.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED))
-    count = 1;
+  if (GetFormatBitDepth(desktop.Format) != 0 && (s.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED)) count = 1;
   const std::int32_t firstFullScreen = count;
 
   // full-screen modes, one entry per size and format with the highest refresh
   // rate
   for (UINT i = 0; i < s.adapterModeCount; ++i) {
     D3DDISPLAYMODE mode{};
-    if (FAILED(s.d3d->EnumAdapterModes(s.adapter, i, &mode)))
-      continue;
+    if (FAILED(s.d3d->EnumAdapterModes(s.adapter, i, &mode))) continue;
     // The search starts at the first full-screen entry, so the desktop mode
     // is listed beside its windowed twin and no full-screen mode twice.
     bool merged = false;
     for (std::int32_t k = firstFullScreen; k < count; ++k) {
-      D3D8VideoMode &e = modes[k];
-      if (e.width == mode.Width && e.height == mode.Height &&
-          e.format == mode.Format) {
-        if (mode.RefreshRate > e.refreshRate)
-          e.refreshRate = mode.RefreshRate;
+      D3D8VideoMode& e = modes[k];
+      if (e.width == mode.Width && e.height == mode.Height && e.format == mode.Format) {
+        if (mode.RefreshRate > e.refreshRate) e.refreshRate = mode.RefreshRate;
         merged = true;
         break;
       }
     }
-    if (merged)
-      continue;
-    modes[count++] = {mode.Width, mode.Height, mode.RefreshRate, mode.Format,
-                      1};
+    if (merged) continue;
+    modes[count++] = {mode.Width, mode.Height, mode.RefreshRate, mode.Format, 1};
   }
 
   if (count > 0) {
-    if (auto *shrunk = static_cast<D3D8VideoMode *>(
-            EngineRealloc(modes, count * sizeof(D3D8VideoMode)))) {
+    if (auto* shrunk = static_cast<D3D8VideoMode*>(EngineRealloc(modes, count * sizeof(D3D8VideoMode)))) {
       s.modes = shrunk;
     }
   }
@@ -233,15 +208,14 @@ bool BuildVideoModeList() {
 }
 
 bool StartD3D8Device() {
-  D3D8DeviceState &s = D3D8();
-  if (s.d3d == nullptr || s.device != nullptr)
-    return false;
+  D3D8DeviceState& s = D3D8();
+  if (s.d3d == nullptr || s.device != nullptr) return false;
 
   // present parameters of the chosen mode
   D3DDISPLAYMODE desktop{};
   s.d3d->GetAdapterDisplayMode(s.adapter, &desktop);
   std::memset(&s.present, 0, sizeof s.present);
-  D3DPRESENT_PARAMETERS &p = s.present;
+  D3DPRESENT_PARAMETERS& p = s.present;
   if (s.currentMode.flags & 1) {
     p.BackBufferFormat = s.currentMode.format;
     p.Windowed = FALSE;
@@ -258,10 +232,8 @@ bool StartD3D8Device() {
     p.SwapEffect = D3DSWAPEFFECT_COPY;
     RECT outer{};
     if (s.window != nullptr && GetWindowRect(s.window, &outer)) {
-      if (outer.right - outer.left == 0)
-        p.BackBufferWidth = 1;
-      if (outer.bottom - outer.top == 0)
-        p.BackBufferHeight = 1;
+      if (outer.right - outer.left == 0) p.BackBufferWidth = 1;
+      if (outer.bottom - outer.top == 0) p.BackBufferHeight = 1;
     }
   }
 
@@ -275,17 +247,13 @@ bool StartD3D8Device() {
 
   // the device, with a second depth format matching the back buffer's depth
   const DWORD behaviour = BehaviourFlags();
-  IDirect3DDevice8 *device = nullptr;
-  if (FAILED(s.d3d->CreateDevice(s.adapter, D3DDEVTYPE_HAL, s.window, behaviour,
-                                 &p, &device))) {
+  IDirect3DDevice8* device = nullptr;
+  if (FAILED(s.d3d->CreateDevice(s.adapter, D3DDEVTYPE_HAL, s.window, behaviour, &p, &device))) {
     const std::int32_t backBits = GetFormatBitDepth(p.BackBufferFormat);
-    if (s.depthStencilBits == backBits)
-      return false;
+    if (s.depthStencilBits == backBits) return false;
     ChooseDepthFormatByBits(backBits, desktop.Format, p.BackBufferFormat);
     device = nullptr;
-    if (FAILED(s.d3d->CreateDevice(s.adapter, D3DDEVTYPE_HAL, s.window,
-                                   behaviour, &p, &device)))
-      return false;
+    if (FAILED(s.d3d->CreateDevice(s.adapter, D3DDEVTYPE_HAL, s.window, behaviour, &p, &device))) return false;
   }
   s.device = device;
 
@@ -295,7 +263,7 @@ bool StartD3D8Device() {
     s.currentMode.width = static_cast<std::uint32_t>(client.right);
     s.currentMode.height = static_cast<std::uint32_t>(client.bottom);
   }
-  IDirect3DSurface8 *surface = nullptr;
+  IDirect3DSurface8* surface = nullptr;
   if (SUCCEEDED(device->GetRenderTarget(&surface))) {
     s.defaultRenderTarget = surface;
     surface->Release();
@@ -309,8 +277,7 @@ bool StartD3D8Device() {
   // it fails here instead and undoes what it made.
   ResetDeviceStateCache();
   bool ok = CreateImm2DIndexBuffer();
-  if (ok)
-    InitDeviceRenderStates();
+  if (ok) InitDeviceRenderStates();
   ok = ok && CreateVertexBufferPool() && CreateDynamicVertexBuffers();
   if (!ok) {
     TearDownDeviceResources();
@@ -323,7 +290,7 @@ bool StartD3D8Device() {
 }
 
 bool FinishD3D8Start() {
-  D3D8DeviceState &s = D3D8();
+  D3D8DeviceState& s = D3D8();
   s.sse = DetectSse();
   s.mmx = DetectMmx();
   SetFpuSinglePrecision();
@@ -341,19 +308,17 @@ bool FinishD3D8Start() {
 }
 
 bool StopD3D8Device() {
-  D3D8DeviceState &s = D3D8();
+  D3D8DeviceState& s = D3D8();
   // Only a finished start changed the FPU and SSE modes.
   if (s.fpuModeSaved) {
     RestoreFpuControlWord();
 #if CM_HAVE_MXCSR
-    if (s.sse)
-      _mm_setcsr((_mm_getcsr() & ~0x8000u) | s_savedFlushToZero);
+    if (s.sse) _mm_setcsr((_mm_getcsr() & ~0x8000u) | s_savedFlushToZero);
 #endif
     s.fpuModeSaved = false;
   }
   TearDownDeviceResources();
-  if (s.device != nullptr)
-    s.device->Release();
+  if (s.device != nullptr) s.device->Release();
   s.device = nullptr;
   ForgetDeviceSurfaces();
   ForgetD3D8Scene();

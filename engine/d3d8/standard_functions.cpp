@@ -44,16 +44,13 @@ constexpr SlotOperation kSlots[] = {
 };
 static_assert(std::size(kSlots) == 27);
 
-} // namespace
+}  // namespace
 
-bool GetD3D8StandardFunctions(StandardFunction *slots, std::int32_t count) {
-  if (slots == nullptr || count < 0)
-    return false;
-  for (std::int32_t i = 0; i < count; ++i)
-    slots[i] = NoStandardFunction;
+bool GetD3D8StandardFunctions(StandardFunction* slots, std::int32_t count) {
+  if (slots == nullptr || count < 0) return false;
+  for (std::int32_t i = 0; i < count; ++i) slots[i] = NoStandardFunction;
   for (auto it = std::rbegin(kSlots); it != std::rend(kSlots); ++it) {
-    if (it->slot < count)
-      slots[it->slot] = it->operation;
+    if (it->slot < count) slots[it->slot] = it->operation;
   }
   return true;
 }

@@ -13,7 +13,7 @@
 #include "platform/win32/windows.h"
 
 class D3D8EngineTest : public ::testing::Test {
-protected:
+ protected:
   static constexpr int kWindowWidth = 160;
   static constexpr int kWindowHeight = 120;
 
@@ -24,9 +24,8 @@ protected:
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "d3d8engine";
     RegisterClassA(&wc);
-    window_ =
-        CreateWindowExA(0, "d3d8engine", "engine", WS_POPUP, 0, 0, kWindowWidth,
-                        kWindowHeight, nullptr, nullptr, nullptr, nullptr);
+    window_ = CreateWindowExA(0, "d3d8engine", "engine", WS_POPUP, 0, 0, kWindowWidth, kWindowHeight, nullptr, nullptr,
+                              nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
     platform_[0] = window_;
     SetEngineDeviceSource(GetD3D8DeviceRecord);
@@ -37,28 +36,23 @@ protected:
     EXPECT_EQ(d3d8test::LiveObjectCount(), 0u) << "Direct3D objects left alive";
     SetEngineDeviceSource(nullptr);
     d3d8test::ResetAll();
-    if (window_ != nullptr)
-      DestroyWindow(window_);
+    if (window_ != nullptr) DestroyWindow(window_);
     UnregisterClassA("d3d8engine", nullptr);
     SDL_Quit();
   }
 
   // InitEngine and OpenEngine on the window.
   bool openEngine() {
-    if (!InitEngine(nullptr, 0, 0x10000))
-      return false;
+    if (!InitEngine(nullptr, 0, 0x10000)) return false;
     reached_ = 1;
-    if (!OpenEngine(platform_))
-      return false;
+    if (!OpenEngine(platform_)) return false;
     reached_ = 2;
     return true;
   }
 
   bool startEngine() {
-    if (reached_ < 2 && !openEngine())
-      return false;
-    if (!StartEngine())
-      return false;
+    if (reached_ < 2 && !openEngine()) return false;
+    if (!StartEngine()) return false;
     reached_ = 3;
     return true;
   }
@@ -81,12 +75,12 @@ protected:
     reached_ = 0;
   }
 
-  static std::int32_t request(std::int32_t code, void *first = nullptr,
-                              void *second = nullptr, std::int32_t third = 0) {
+  static std::int32_t request(std::int32_t code, void* first = nullptr, void* second = nullptr,
+                              std::int32_t third = 0) {
     return HandleD3D8SystemRequest(code, first, second, third);
   }
 
   HWND window_ = nullptr;
-  void *platform_[1] = {nullptr};
+  void* platform_[1] = {nullptr};
   int reached_ = 0;
 };

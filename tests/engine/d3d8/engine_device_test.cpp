@@ -26,15 +26,14 @@ TEST_F(EngineDeviceTest, StartsOnTheChosenAdapterAndModeAndReleasesEverything) {
   ASSERT_EQ(mode.flags & kVideoModeFullScreen, kVideoModeFullScreen);
 
   ASSERT_TRUE(startEngine());
-  const D3D8DeviceState &s = D3D8();
+  const D3D8DeviceState& s = D3D8();
   ASSERT_NE(s.device, nullptr);
   EXPECT_EQ(s.adapter, 0u);
   EXPECT_EQ(GetCurrentVideoMode(), stored.mode);
   EXPECT_FALSE(s.present.Windowed);
   EXPECT_EQ(static_cast<std::int32_t>(s.present.BackBufferWidth), mode.width);
   EXPECT_EQ(static_cast<std::int32_t>(s.present.BackBufferHeight), mode.height);
-  EXPECT_EQ(s.present.FullScreen_PresentationInterval,
-            static_cast<UINT>(D3DPRESENT_INTERVAL_IMMEDIATE));
+  EXPECT_EQ(s.present.FullScreen_PresentationInterval, static_cast<UINT>(D3DPRESENT_INTERVAL_IMMEDIATE));
   EXPECT_TRUE(s.present.EnableAutoDepthStencil);
   EXPECT_TRUE(s.depthStencilBits == 16 || s.depthStencilBits == 32);
   RECT client{};
@@ -44,8 +43,7 @@ TEST_F(EngineDeviceTest, StartsOnTheChosenAdapterAndModeAndReleasesEverything) {
   EXPECT_NE(s.defaultRenderTarget, nullptr);
   EXPECT_NE(s.defaultDepthStencil, nullptr);
   EXPECT_NE(D3D8ImmIndices().buffer2D, nullptr);
-  for (const D3D8DynamicVertexBuffer &d : D3D8Cache().dynamic)
-    EXPECT_NE(d.buffer, nullptr);
+  for (const D3D8DynamicVertexBuffer& d : D3D8Cache().dynamic) EXPECT_NE(d.buffer, nullptr);
   EXPECT_TRUE(s.fpuModeSaved);
 
   stopEngine();
@@ -55,18 +53,17 @@ TEST_F(EngineDeviceTest, StartsOnTheChosenAdapterAndModeAndReleasesEverything) {
   EXPECT_EQ(d3d8test::LiveObjectCount(), 0u);
 }
 
-TEST_F(EngineDeviceTest,
-       WindowedStartTakesTheClientSizeAndSoftwareProcessingWithoutHardwareTnl) {
+TEST_F(EngineDeviceTest, WindowedStartTakesTheClientSizeAndSoftwareProcessingWithoutHardwareTnl) {
   d3d8test::ForceNoHardwareTnl(true);
   d3d8test::EnableCallLog(true);
   ASSERT_TRUE(startEngine());
-  const D3D8DeviceState &s = D3D8();
+  const D3D8DeviceState& s = D3D8();
   EXPECT_TRUE(s.present.Windowed);
   EXPECT_EQ(s.present.SwapEffect, D3DSWAPEFFECT_COPY);
   EXPECT_EQ(s.currentMode.width, static_cast<std::uint32_t>(kWindowWidth));
   EXPECT_EQ(s.currentMode.height, static_cast<std::uint32_t>(kWindowHeight));
   bool software = false;
-  for (const std::string &call : d3d8test::CallLog()) {
+  for (const std::string& call : d3d8test::CallLog()) {
     if (call.rfind("CreateDevice(", 0) == 0) {
       std::string flag = ",";
       flag += std::to_string(D3DCREATE_SOFTWARE_VERTEXPROCESSING);
@@ -82,7 +79,7 @@ TEST_F(EngineDeviceTest,
 
 TEST_F(EngineDeviceTest, AFailedStartUndoesWhatItMade) {
   struct FailureCase {
-    const char *call;
+    const char* call;
     int count;
     int skip;
   };
@@ -92,7 +89,7 @@ TEST_F(EngineDeviceTest, AFailedStartUndoesWhatItMade) {
       {"CreateVertexBuffer", 1, 0},
       {"CreateVertexBuffer", 1, 2},
   };
-  for (const FailureCase &c : cases) {
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " skip " + std::to_string(c.skip));
     ASSERT_TRUE(openEngine());
     d3d8test::InjectFailure(c.call, E_OUTOFMEMORY, c.count, c.skip);

@@ -37,33 +37,30 @@ std::string StageStateCall(DWORD stage, DWORD type, DWORD value) {
 
 std::vector<std::string> StateCalls() {
   std::vector<std::string> calls;
-  for (const std::string &c : d3d8test::CallLog()) {
-    if (c.rfind("SetRenderState(", 0) == 0 ||
-        c.rfind("SetTextureStageState(", 0) == 0)
-      calls.push_back(c);
+  for (const std::string& c : d3d8test::CallLog()) {
+    if (c.rfind("SetRenderState(", 0) == 0 || c.rfind("SetTextureStageState(", 0) == 0) calls.push_back(c);
   }
   return calls;
 }
 
-bool Logged(const std::string &call) {
-  const auto &log = d3d8test::CallLog();
+bool Logged(const std::string& call) {
+  const auto& log = d3d8test::CallLog();
   return std::find(log.begin(), log.end(), call) != log.end();
 }
 
-void *Word(std::uintptr_t value) { return reinterpret_cast<void *>(value); }
+void* Word(std::uintptr_t value) { return reinterpret_cast<void*>(value); }
 
-std::uintptr_t Read(std::int32_t state, bool *ok = nullptr) {
+std::uintptr_t Read(std::int32_t state, bool* ok = nullptr) {
   std::uintptr_t value = 0xDEAD;
   const bool answered = GetEngineRenderStateD3D8(state, &value) != 0;
-  if (ok != nullptr)
-    *ok = answered;
+  if (ok != nullptr) *ok = answered;
   return value;
 }
 
-} // namespace
+}  // namespace
 
 class RenderStateTest : public D3D8EngineTest {
-protected:
+ protected:
   void SetUp() override {
     D3D8EngineTest::SetUp();
     ASSERT_TRUE(startEngine());
@@ -71,48 +68,44 @@ protected:
     d3d8test::ClearCallLog();
   }
   void TearDown() override {
-    for (Raster *r : rasters_)
-      destroyRaster(r);
+    for (Raster* r : rasters_) destroyRaster(r);
     D3D8EngineTest::TearDown();
   }
 
   // A raster record with a Direct3D texture in its extension, as the raster
   // layer makes them.
-  Raster *textureRaster(bool alpha) {
-    auto *raster = static_cast<Raster *>(
-        EngineCalloc(1, static_cast<std::size_t>(g_rasterPluginRegistry.size)));
+  Raster* textureRaster(bool alpha) {
+    auto* raster = static_cast<Raster*>(EngineCalloc(1, static_cast<std::size_t>(g_rasterPluginRegistry.size)));
     raster->parent = raster;
     raster->width = raster->height = 4;
-    D3D8RasterExtension *ext = GetD3D8RasterExtension(raster);
+    D3D8RasterExtension* ext = GetD3D8RasterExtension(raster);
     ext->maxAnisotropy = 1;
-    IDirect3DTexture8 *texture = nullptr;
-    EXPECT_EQ(D3D8().device->CreateTexture(
-                  4, 4, 1, 0, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8,
-                  D3DPOOL_MANAGED, &texture),
-              D3D_OK);
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(
+        D3D8().device->CreateTexture(4, 4, 1, 0, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture),
+        D3D_OK);
     ext->texture = texture;
     ext->hasAlpha = alpha ? 1 : 0;
     rasters_.push_back(raster);
     return raster;
   }
-  void destroyRaster(Raster *raster) {
+  void destroyRaster(Raster* raster) {
     ForgetDeviceStageRaster(raster);
-    D3D8RasterExtension *ext = GetD3D8RasterExtension(raster);
-    if (ext->texture != nullptr)
-      ext->texture->Release();
+    D3D8RasterExtension* ext = GetD3D8RasterExtension(raster);
+    if (ext->texture != nullptr) ext->texture->Release();
     EngineFree(raster);
   }
 
-  std::vector<Raster *> rasters_;
+  std::vector<Raster*> rasters_;
 };
 
 TEST_F(RenderStateTest, EngineStatesRoundTrip) {
-  Raster *raster = textureRaster(false);
+  Raster* raster = textureRaster(false);
   float density = 0.25f;
   struct RoundTrip {
     std::int32_t state;
-    void *value;
-    std::uintptr_t read; // what the getter gives afterwards
+    void* value;
+    std::uintptr_t read;  // what the getter gives afterwards
   };
   const std::vector<RoundTrip> cases = {
       {kRsTextureRaster, raster, reinterpret_cast<std::uintptr_t>(raster)},
@@ -140,7 +133,7 @@ TEST_F(RenderStateTest, EngineStatesRoundTrip) {
       {kRsStencilMask, Word(0x0F), 0x0F},
       {kRsStencilWriteMask, Word(0xF0), 0xF0},
   };
-  for (const RoundTrip &c : cases) {
+  for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.state);
     EXPECT_EQ(SetEngineRenderStateD3D8(c.state, c.value), 1);
     bool ok = false;
@@ -171,7 +164,7 @@ TEST_F(RenderStateTest, EngineStatesRoundTrip) {
   };
   FlushDeviceRenderStates();
   d3d8test::ClearCallLog();
-  for (const Refused &c : refused) {
+  for (const Refused& c : refused) {
     SCOPED_TRACE(c.state);
     EXPECT_EQ(SetEngineRenderStateD3D8(c.state, Word(c.value)), 0);
   }
@@ -179,8 +172,7 @@ TEST_F(RenderStateTest, EngineStatesRoundTrip) {
   EXPECT_EQ(SetEngineRenderStateD3D8(kRsState19, Word(0)), 1);
   FlushDeviceRenderStates();
   EXPECT_TRUE(StateCalls().empty());
-  for (std::int32_t state : std::vector<std::int32_t>{
-           kRsTexturePerspective, kRsReserved18, kRsState19, 0, 29}) {
+  for (std::int32_t state : std::vector<std::int32_t>{kRsTexturePerspective, kRsReserved18, kRsState19, 0, 29}) {
     bool ok = true;
     Read(state, &ok);
     EXPECT_FALSE(ok) << state;
@@ -199,16 +191,14 @@ TEST_F(RenderStateTest, DeferredStatesReachTheDeviceOnceInOrder) {
   SetDeviceRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   EXPECT_TRUE(StateCalls().empty());
   FlushDeviceRenderStates();
-  EXPECT_EQ(StateCalls(), (std::vector<std::string>{
-                              RenderStateCall(D3DRS_SRCBLEND, D3DBLEND_ONE),
-                              RenderStateCall(D3DRS_CULLMODE, D3DCULL_NONE)}));
+  EXPECT_EQ(StateCalls(), (std::vector<std::string>{RenderStateCall(D3DRS_SRCBLEND, D3DBLEND_ONE),
+                                                    RenderStateCall(D3DRS_CULLMODE, D3DCULL_NONE)}));
 
   // border colour 4 after 0xFF000000 is sent and read back
   d3d8test::ClearCallLog();
   EXPECT_EQ(SetEngineRenderStateD3D8(kRsBorderColour, Word(4)), 1);
   FlushDeviceRenderStates();
-  EXPECT_EQ(StateCalls(),
-            std::vector<std::string>{StageStateCall(0, D3DTSS_BORDERCOLOR, 4)});
+  EXPECT_EQ(StateCalls(), std::vector<std::string>{StageStateCall(0, D3DTSS_BORDERCOLOR, 4)});
   EXPECT_EQ(Read(kRsBorderColour), 4u);
 
   // U and V apart: the joint code reads 0 and fails
@@ -235,23 +225,19 @@ TEST_F(RenderStateTest, InitialStatesIncludeAmbientWhite) {
 }
 
 TEST_F(RenderStateTest, StageZeroAlphaFollowsRasterAndVertexAlpha) {
-  Raster *alpha = textureRaster(true);
-  Raster *opaque = textureRaster(false);
+  Raster* alpha = textureRaster(true);
+  Raster* opaque = textureRaster(false);
   struct AlphaCase {
-    Raster *raster;
+    Raster* raster;
     bool vertexAlpha;
-    DWORD blend;   // ALPHABLENDENABLE and ALPHATESTENABLE
-    DWORD alphaOp; // stage 0
+    DWORD blend;    // ALPHABLENDENABLE and ALPHATESTENABLE
+    DWORD alphaOp;  // stage 0
   };
   const std::vector<AlphaCase> cases = {
-      {alpha, false, 1, D3DTOP_SELECTARG1},
-      {alpha, true, 1, D3DTOP_MODULATE},
-      {nullptr, false, 0, D3DTOP_DISABLE},
-      {nullptr, true, 1, D3DTOP_SELECTARG2},
-      {opaque, false, 0, D3DTOP_DISABLE},
-      {alpha, false, 1, D3DTOP_SELECTARG1},
+      {alpha, false, 1, D3DTOP_SELECTARG1},  {alpha, true, 1, D3DTOP_MODULATE},  {nullptr, false, 0, D3DTOP_DISABLE},
+      {nullptr, true, 1, D3DTOP_SELECTARG2}, {opaque, false, 0, D3DTOP_DISABLE}, {alpha, false, 1, D3DTOP_SELECTARG1},
   };
-  for (const AlphaCase &c : cases) {
+  for (const AlphaCase& c : cases) {
     EXPECT_TRUE(SetDeviceVertexAlpha(c.vertexAlpha));
     EXPECT_EQ(SetEngineRenderStateD3D8(kRsTextureRaster, c.raster), 1);
     DWORD value = 0;
@@ -267,9 +253,8 @@ TEST_F(RenderStateTest, StageZeroAlphaFollowsRasterAndVertexAlpha) {
 TEST_F(RenderStateTest, FogTheDeviceCannotDrawStaysOff) {
   shutDown();
   d3d8test::AdapterOverride adapter;
-  adapter.editCaps = [](D3DCAPS8 &caps) {
-    caps.RasterCaps &=
-        ~static_cast<DWORD>(D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE);
+  adapter.editCaps = [](D3DCAPS8& caps) {
+    caps.RasterCaps &= ~static_cast<DWORD>(D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE);
   };
   d3d8test::SetAdapterOverride(adapter);
   ASSERT_TRUE(startEngine());
@@ -278,64 +263,56 @@ TEST_F(RenderStateTest, FogTheDeviceCannotDrawStaysOff) {
 }
 
 TEST_F(RenderStateTest, AForcedResetKeepsEveryEngineStateAndSendsItAgain) {
-  Raster *raster = textureRaster(true);
+  Raster* raster = textureRaster(true);
   float density = 0.5f;
-  const std::vector<std::pair<std::int32_t, void *>> set = {
-      {kRsTextureRaster, raster},      {kRsTextureAddressU, Word(3)},
-      {kRsTextureAddressV, Word(2)},   {kRsZTestEnable, Word(0)},
-      {kRsShadeMode, Word(1)},         {kRsTextureFilter, Word(4)},
-      {kRsSrcBlend, Word(2)},          {kRsDestBlend, Word(1)},
-      {kRsVertexAlphaEnable, Word(1)}, {kRsBorderColour, Word(7)},
-      {kRsFogEnable, Word(1)},         {kRsFogColour, Word(0x00FF00)},
-      {kRsFogDensity, &density},       {kRsCullMode, Word(1)},
-      {kRsStencilEnable, Word(1)},     {kRsStencilPass, Word(3)},
-      {kRsStencilFunction, Word(2)},   {kRsStencilReference, Word(9)},
+  const std::vector<std::pair<std::int32_t, void*>> set = {
+      {kRsTextureRaster, raster}, {kRsTextureAddressU, Word(3)}, {kRsTextureAddressV, Word(2)},
+      {kRsZTestEnable, Word(0)},  {kRsShadeMode, Word(1)},       {kRsTextureFilter, Word(4)},
+      {kRsSrcBlend, Word(2)},     {kRsDestBlend, Word(1)},       {kRsVertexAlphaEnable, Word(1)},
+      {kRsBorderColour, Word(7)}, {kRsFogEnable, Word(1)},       {kRsFogColour, Word(0x00FF00)},
+      {kRsFogDensity, &density},  {kRsCullMode, Word(1)},        {kRsStencilEnable, Word(1)},
+      {kRsStencilPass, Word(3)},  {kRsStencilFunction, Word(2)}, {kRsStencilReference, Word(9)},
   };
-  for (const auto &[state, value] : set)
-    ASSERT_EQ(SetEngineRenderStateD3D8(state, value), 1) << state;
+  for (const auto& [state, value] : set) ASSERT_EQ(SetEngineRenderStateD3D8(state, value), 1) << state;
   FlushDeviceRenderStates();
   std::vector<std::uintptr_t> before;
-  for (std::int32_t s = 1; s <= 28; ++s)
-    before.push_back(Read(s));
+  for (std::int32_t s = 1; s <= 28; ++s) before.push_back(Read(s));
 
   d3d8test::LoseDevice(D3D8().device, 1);
-  EXPECT_FALSE(BeginD3D8Scene()); // lost, cannot be reset yet
+  EXPECT_FALSE(BeginD3D8Scene());  // lost, cannot be reset yet
   d3d8test::ClearCallLog();
-  ASSERT_TRUE(BeginD3D8Scene()); // reset, restored
+  ASSERT_TRUE(BeginD3D8Scene());  // reset, restored
   EXPECT_TRUE(Logged("Reset()"));
   EndD3D8Scene();
 
   std::vector<std::uintptr_t> after;
-  for (std::int32_t s = 1; s <= 28; ++s)
-    after.push_back(Read(s));
+  for (std::int32_t s = 1; s <= 28; ++s) after.push_back(Read(s));
   EXPECT_EQ(after, before);
   // What the device was given again, from the kept values.
-  for (const std::string &call :
-       {RenderStateCall(D3DRS_ZFUNC, D3DCMP_ALWAYS),
-        RenderStateCall(D3DRS_SHADEMODE, D3DSHADE_FLAT),
-        RenderStateCall(D3DRS_SRCBLEND, D3DBLEND_ONE),
-        RenderStateCall(D3DRS_DESTBLEND, D3DBLEND_ZERO),
-        RenderStateCall(D3DRS_ALPHABLENDENABLE, 1),
-        RenderStateCall(D3DRS_FOGENABLE, 1),
-        RenderStateCall(D3DRS_FOGCOLOR, 0x00FF00),
-        RenderStateCall(D3DRS_FOGDENSITY, std::bit_cast<DWORD>(density)),
-        RenderStateCall(D3DRS_CULLMODE, D3DCULL_NONE),
-        RenderStateCall(D3DRS_STENCILENABLE, 1),
-        RenderStateCall(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE),
-        RenderStateCall(D3DRS_STENCILFUNC, D3DCMP_LESS),
-        RenderStateCall(D3DRS_STENCILREF, 9),
-        RenderStateCall(D3DRS_AMBIENT, 0xFFFFFFFF),
-        StageStateCall(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP),
-        StageStateCall(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR),
-        StageStateCall(0, D3DTSS_BORDERCOLOR, 7),
-        StageStateCall(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR),
-        StageStateCall(0, D3DTSS_MIPFILTER, D3DTEXF_POINT),
-        StageStateCall(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
-        StageStateCall(0, D3DTSS_COLOROP, D3DTOP_MODULATE)}) {
+  for (const std::string& call : {RenderStateCall(D3DRS_ZFUNC, D3DCMP_ALWAYS),
+                                  RenderStateCall(D3DRS_SHADEMODE, D3DSHADE_FLAT),
+                                  RenderStateCall(D3DRS_SRCBLEND, D3DBLEND_ONE),
+                                  RenderStateCall(D3DRS_DESTBLEND, D3DBLEND_ZERO),
+                                  RenderStateCall(D3DRS_ALPHABLENDENABLE, 1),
+                                  RenderStateCall(D3DRS_FOGENABLE, 1),
+                                  RenderStateCall(D3DRS_FOGCOLOR, 0x00FF00),
+                                  RenderStateCall(D3DRS_FOGDENSITY, std::bit_cast<DWORD>(density)),
+                                  RenderStateCall(D3DRS_CULLMODE, D3DCULL_NONE),
+                                  RenderStateCall(D3DRS_STENCILENABLE, 1),
+                                  RenderStateCall(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE),
+                                  RenderStateCall(D3DRS_STENCILFUNC, D3DCMP_LESS),
+                                  RenderStateCall(D3DRS_STENCILREF, 9),
+                                  RenderStateCall(D3DRS_AMBIENT, 0xFFFFFFFF),
+                                  StageStateCall(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP),
+                                  StageStateCall(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR),
+                                  StageStateCall(0, D3DTSS_BORDERCOLOR, 7),
+                                  StageStateCall(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR),
+                                  StageStateCall(0, D3DTSS_MIPFILTER, D3DTEXF_POINT),
+                                  StageStateCall(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
+                                  StageStateCall(0, D3DTSS_COLOROP, D3DTOP_MODULATE)}) {
     EXPECT_TRUE(Logged(call)) << call;
   }
   bool textureBound = false;
-  for (const std::string &c : d3d8test::CallLog())
-    textureBound = textureBound || c == "SetTexture(0,ptr)";
+  for (const std::string& c : d3d8test::CallLog()) textureBound = textureBound || c == "SetTexture(0,ptr)";
   EXPECT_TRUE(textureBound);
 }

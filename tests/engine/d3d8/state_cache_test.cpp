@@ -12,12 +12,10 @@
 
 namespace {
 
-int CountCalls(const std::string &prefix) {
-  const auto &log = d3d8test::CallLog();
+int CountCalls(const std::string& prefix) {
+  const auto& log = d3d8test::CallLog();
   return static_cast<int>(
-      std::count_if(log.begin(), log.end(), [&](const std::string &c) {
-        return c.rfind(prefix, 0) == 0;
-      }));
+      std::count_if(log.begin(), log.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
 Matrix Translation(float x) {
@@ -29,10 +27,10 @@ Matrix Translation(float x) {
   return m;
 }
 
-} // namespace
+}  // namespace
 
 class StateCacheTest : public D3D8EngineTest {
-protected:
+ protected:
   void SetUp() override {
     D3D8EngineTest::SetUp();
     ASSERT_TRUE(startEngine());
@@ -71,10 +69,10 @@ TEST_F(StateCacheTest, TransformsAreSentOnlyWhenTheyChange) {
 }
 
 TEST_F(StateCacheTest, AFailedCallLeavesTheCacheUnknown) {
-  IDirect3DVertexBuffer8 *buffer = D3D8Cache().dynamic[0].buffer;
-  IDirect3DIndexBuffer8 *indices = D3D8ImmIndices().buffer2D;
+  IDirect3DVertexBuffer8* buffer = D3D8Cache().dynamic[0].buffer;
+  IDirect3DIndexBuffer8* indices = D3D8ImmIndices().buffer2D;
   struct FailCase {
-    const char *call;
+    const char* call;
     std::function<bool()> set;
   };
   const std::vector<FailCase> cases = {
@@ -88,14 +86,14 @@ TEST_F(StateCacheTest, AFailedCallLeavesTheCacheUnknown) {
          return SetDeviceTransform(D3DTS_PROJECTION, &m);
        }},
   };
-  for (const FailCase &c : cases) {
+  for (const FailCase& c : cases) {
     SCOPED_TRACE(c.call);
     d3d8test::InjectFailure(c.call, D3DERR_INVALIDCALL);
     EXPECT_FALSE(c.set());
     d3d8test::ClearCallLog();
-    EXPECT_TRUE(c.set()); // sent again, not skipped
+    EXPECT_TRUE(c.set());  // sent again, not skipped
     EXPECT_EQ(CountCalls(c.call), 1);
-    EXPECT_TRUE(c.set()); // now known
+    EXPECT_TRUE(c.set());  // now known
     EXPECT_EQ(CountCalls(c.call), 1);
   }
 }
@@ -107,7 +105,7 @@ TEST_F(StateCacheTest, LightsAreComparedAndEnabledOnlyWhenKnown) {
   light.Direction = {0, 0, 1};
   EXPECT_TRUE(SetDeviceLight(1, &light));
   EXPECT_EQ(D3D8Cache().lightCount, 2u);
-  light.Specular = {1, 0, 0, 1}; // not compared
+  light.Specular = {1, 0, 0, 1};  // not compared
   EXPECT_TRUE(SetDeviceLight(1, &light));
   EXPECT_EQ(CountCalls("SetLight"), 1);
   light.Direction = {0, 1, 0};
@@ -116,20 +114,20 @@ TEST_F(StateCacheTest, LightsAreComparedAndEnabledOnlyWhenKnown) {
 
   EXPECT_TRUE(EnableDeviceLight(1, true));
   EXPECT_TRUE(EnableDeviceLight(1, true));
-  EXPECT_TRUE(EnableDeviceLight(2, true)); // the count itself: never set
+  EXPECT_TRUE(EnableDeviceLight(2, true));  // the count itself: never set
   EXPECT_TRUE(EnableDeviceLight(7, true));
   EXPECT_EQ(CountCalls("LightEnable"), 1);
 }
 
 TEST_F(StateCacheTest, PoolReusesBuffersOfTheSameSizeAndFormat) {
-  IDirect3DVertexBuffer8 *first = nullptr;
+  IDirect3DVertexBuffer8* first = nullptr;
   ASSERT_TRUE(AcquireVertexBuffer(D3DFVF_XYZ, 1200, &first));
   ASSERT_NE(first, nullptr);
-  IDirect3DVertexBuffer8 *kept = first;
+  IDirect3DVertexBuffer8* kept = first;
   ASSERT_NE(ReturnVertexBuffer(first), nullptr);
-  EXPECT_EQ(first, nullptr); // the owner's slot is cleared
+  EXPECT_EQ(first, nullptr);  // the owner's slot is cleared
 
-  IDirect3DVertexBuffer8 *again = nullptr;
+  IDirect3DVertexBuffer8* again = nullptr;
   d3d8test::ClearCallLog();
   ASSERT_TRUE(AcquireVertexBuffer(D3DFVF_XYZ, 1200, &again));
   EXPECT_EQ(again, kept);
@@ -138,23 +136,21 @@ TEST_F(StateCacheTest, PoolReusesBuffersOfTheSameSizeAndFormat) {
   // Another format of the same size recycles the largest free entry.
   ReturnVertexBuffer(again);
   int entries = 0;
-  for (D3D8VertexBufferEntry *e = D3D8Cache().pool; e != nullptr; e = e->next)
-    ++entries;
-  IDirect3DVertexBuffer8 *other = nullptr;
+  for (D3D8VertexBufferEntry* e = D3D8Cache().pool; e != nullptr; e = e->next) ++entries;
+  IDirect3DVertexBuffer8* other = nullptr;
   ASSERT_TRUE(AcquireVertexBuffer(D3DFVF_XYZ | D3DFVF_DIFFUSE, 1200, &other));
   EXPECT_EQ(CountCalls("CreateVertexBuffer"), 1);
   int after = 0;
-  for (D3D8VertexBufferEntry *e = D3D8Cache().pool; e != nullptr; e = e->next)
-    ++after;
+  for (D3D8VertexBufferEntry* e = D3D8Cache().pool; e != nullptr; e = e->next) ++after;
   EXPECT_EQ(after, entries);
 
   // A failed creation keeps the free entry's old buffer.
   ReturnVertexBuffer(other);
-  IDirect3DVertexBuffer8 *failed = nullptr;
+  IDirect3DVertexBuffer8* failed = nullptr;
   d3d8test::InjectFailure("CreateVertexBuffer", E_OUTOFMEMORY);
   EXPECT_FALSE(AcquireVertexBuffer(D3DFVF_XYZ, 64, &failed));
   EXPECT_EQ(failed, nullptr);
-  IDirect3DVertexBuffer8 *back = nullptr;
+  IDirect3DVertexBuffer8* back = nullptr;
   ASSERT_TRUE(AcquireVertexBuffer(D3DFVF_XYZ | D3DFVF_DIFFUSE, 1200, &back));
   EXPECT_NE(back, nullptr);
   ReturnVertexBuffer(back);
@@ -164,39 +160,35 @@ TEST_F(StateCacheTest, DynamicLocksDiscardAppendAndRotate) {
   struct Lock {
     UINT stride;
     UINT count;
-    int slot;  // the slot that answers
-    UINT base; // the base vertex index
+    int slot;   // the slot that answers
+    UINT base;  // the base vertex index
     bool discard;
   };
   // Every slot starts empty: a whole slot, then one vertex that fits nowhere.
   const std::vector<Lock> locks = {
-      {4, 0x10000, 0, 0, true}, // exactly 0x40000 bytes
-      {28, 1, 1, 0, true},      // no room left in slot 0: next slot, discarded
-      {12, 2, 1, 3, false},     // 28 rounded up to 36 = 3 x 12
-      {28, 2, 1, 3, false},     // 60 rounded up to 84 = 3 x 28
-      {4, 0x11000, 2, 0,
-       true}, // larger than a slot: slot 2 grows and keeps its size
+      {4, 0x10000, 0, 0, true},  // exactly 0x40000 bytes
+      {28, 1, 1, 0, true},       // no room left in slot 0: next slot, discarded
+      {12, 2, 1, 3, false},      // 28 rounded up to 36 = 3 x 12
+      {28, 2, 1, 3, false},      // 60 rounded up to 84 = 3 x 28
+      {4, 0x11000, 2, 0, true},  // larger than a slot: slot 2 grows and keeps its size
   };
-  for (const Lock &l : locks) {
+  for (const Lock& l : locks) {
     SCOPED_TRACE(l.count);
-    IDirect3DVertexBuffer8 *buffer = nullptr;
-    void *data = nullptr;
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    void* data = nullptr;
     UINT base = 99;
     d3d8test::ClearCallLog();
-    ASSERT_TRUE(
-        LockDynamicVertexBuffer(l.stride, l.count, &buffer, &data, &base));
+    ASSERT_TRUE(LockDynamicVertexBuffer(l.stride, l.count, &buffer, &data, &base));
     EXPECT_EQ(D3D8Cache().currentDynamic, l.slot);
     EXPECT_EQ(buffer, D3D8Cache().dynamic[l.slot].buffer);
     EXPECT_EQ(base, l.base);
-    const DWORD flags = l.discard ? (D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK)
-                                  : (D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK);
+    const DWORD flags = l.discard ? (D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK) : (D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK);
     bool flagged = false;
-    for (const std::string &c : d3d8test::CallLog()) {
+    for (const std::string& c : d3d8test::CallLog()) {
       std::string tail = ",";
       tail += std::to_string(flags);
       tail += ')';
-      if (c.rfind("VertexBuffer::Lock(", 0) == 0 && c.ends_with(tail))
-        flagged = true;
+      if (c.rfind("VertexBuffer::Lock(", 0) == 0 && c.ends_with(tail)) flagged = true;
     }
     EXPECT_TRUE(flagged);
     ASSERT_NE(data, nullptr);
@@ -209,10 +201,9 @@ TEST_F(StateCacheTest, DynamicLocksDiscardAppendAndRotate) {
 TEST_F(StateCacheTest, FrustumTestsTakeTouchingAsInside) {
   // A unit cube around the origin: plane k keeps p with normal . p <= 1.
   Camera camera{};
-  const Vec3 normals[6] = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},
-                           {-1, 0, 0}, {0, 1, 0},  {0, -1, 0}};
+  const Vec3 normals[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
   for (int i = 0; i < 6; ++i) {
-    FrustumPlane &p = camera.frustumPlanes[i];
+    FrustumPlane& p = camera.frustumPlanes[i];
     p.normal = normals[i];
     p.distance = 1;
     p.signX = normals[i].x >= 0;
@@ -225,14 +216,13 @@ TEST_F(StateCacheTest, FrustumTestsTakeTouchingAsInside) {
   };
   const std::vector<SphereCase> spheres = {
       {{{0, 0, 0}, 0.5f}, true},
-      {{{0.5f, 0, 0}, 0.5f}, true}, // touches the +x plane from inside
+      {{{0.5f, 0, 0}, 0.5f}, true},  // touches the +x plane from inside
       {{{0.5f, 0, 0}, 0.75f}, false},
       {{{0, 0, -3}, 0.5f}, false},
   };
-  for (const SphereCase &c : spheres)
-    EXPECT_EQ(IsSphereInCameraFrustum(&camera, &c.sphere), c.inside);
+  for (const SphereCase& c : spheres) EXPECT_EQ(IsSphereInCameraFrustum(&camera, &c.sphere), c.inside);
   struct BoxCase {
-    BoundingBox box; // max, min
+    BoundingBox box;  // max, min
     bool inside;
   };
   const std::vector<BoxCase> boxes = {
@@ -240,6 +230,5 @@ TEST_F(StateCacheTest, FrustumTestsTakeTouchingAsInside) {
       {{{1, 1, 1}, {-1, -1, -1}}, true},
       {{{1.5f, 0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}}, false},
   };
-  for (const BoxCase &c : boxes)
-    EXPECT_EQ(IsBoxInCameraFrustum(&camera, &c.box), c.inside);
+  for (const BoxCase& c : boxes) EXPECT_EQ(IsBoxInCameraFrustum(&camera, &c.box), c.inside);
 }

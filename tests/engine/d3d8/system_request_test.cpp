@@ -9,14 +9,14 @@
 namespace {
 
 struct HandlerCase {
-  const char *name;
-  bool started; // the device is started before the call
+  const char* name;
+  bool started;  // the device is started before the call
   std::function<std::int32_t()> call;
   std::int32_t expected;
-  std::function<void()> check; // what must hold afterwards (may be empty)
+  std::function<void()> check;  // what must hold afterwards (may be empty)
 };
 
-} // namespace
+}  // namespace
 
 class SystemRequestTest : public D3D8EngineTest {};
 
@@ -31,23 +31,16 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
   const std::vector<HandlerCase> cases = {
       {"standard functions below 29 fill only the lower slots", false,
        [&] {
-         for (auto &s : slots)
-           s = sentinel;
+         for (auto& s : slots) s = sentinel;
          return request(SysGetStandardFunctions, slots, nullptr, 10);
        },
        1,
        [&] {
-         for (int i = 0; i < 10; ++i)
-           EXPECT_NE(slots[i], sentinel) << i;
-         for (int i = 10; i < kStandardFunctionCount; ++i)
-           EXPECT_EQ(slots[i], sentinel) << i;
+         for (int i = 0; i < 10; ++i) EXPECT_NE(slots[i], sentinel) << i;
+         for (int i = 10; i < kStandardFunctionCount; ++i) EXPECT_EQ(slots[i], sentinel) << i;
        }},
       {"slots 0 and 22 hold the stub, which answers false", false,
-       [&] {
-         return request(SysGetStandardFunctions, slots, nullptr,
-                        kStandardFunctionCount);
-       },
-       1,
+       [&] { return request(SysGetStandardFunctions, slots, nullptr, kStandardFunctionCount); }, 1,
        [&] {
          EXPECT_EQ(slots[0], NoStandardFunction);
          EXPECT_EQ(slots[22], NoStandardFunction);
@@ -93,11 +86,7 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
        },
        0,
        {}},
-      {"prepare-stop is not served",
-       true,
-       [] { return request(SysPrepareStop); },
-       0,
-       {}},
+      {"prepare-stop is not served", true, [] { return request(SysPrepareStop); }, 0, {}},
       {"reserved code 9", false, [] { return request(SysReserved9); }, 0, {}},
       {"reserved code 12", false, [] { return request(SysReserved12); }, 0, {}},
       {"reserved code 20", false, [] { return request(SysReserved20); }, 0, {}},
@@ -110,14 +99,9 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
          return request(SysGetVideoModeCount, &modeCount);
        },
        1, [&] { EXPECT_GT(modeCount, 0); }},
-      {"focus in a window leaves the window alone", true,
-       [&] { return request(SysFocus, nullptr, nullptr, 0); }, 1,
+      {"focus in a window leaves the window alone", true, [&] { return request(SysFocus, nullptr, nullptr, 0); }, 1,
        [&] { EXPECT_NE(D3D8().device, nullptr); }},
-      {"focus without a device",
-       false,
-       [&] { return request(SysFocus, nullptr, nullptr, 1); },
-       0,
-       {}},
+      {"focus without a device", false, [&] { return request(SysFocus, nullptr, nullptr, 1); }, 0, {}},
       {"subsystem info at index -1",
        false,
        [&] { return request(SysGetSubsystemInfo, &adapterInfo, nullptr, -1); },
@@ -137,15 +121,8 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
          std::memset(adapterInfo.name, 'x', sizeof adapterInfo.name);
          return request(SysGetSubsystemInfo, &adapterInfo, nullptr, 0);
        },
-       1,
-       [&] {
-         EXPECT_LT(std::strlen(adapterInfo.name), sizeof adapterInfo.name);
-       }},
-      {"use-subsystem at index -1",
-       false,
-       [] { return request(SysUseSubsystem, nullptr, nullptr, -1); },
-       0,
-       {}},
+       1, [&] { EXPECT_LT(std::strlen(adapterInfo.name), sizeof adapterInfo.name); }},
+      {"use-subsystem at index -1", false, [] { return request(SysUseSubsystem, nullptr, nullptr, -1); }, 0, {}},
       {"use-subsystem at index count",
        false,
        [&] {
@@ -158,8 +135,7 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
       {"use-subsystem leaves no stale mode behind", false,
        [&] {
          request(SysGetVideoModeCount, &modeCount);
-         EXPECT_EQ(request(SysUseVideoMode, nullptr, nullptr, modeCount - 1),
-                   1);
+         EXPECT_EQ(request(SysUseVideoMode, nullptr, nullptr, modeCount - 1), 1);
          return request(SysUseSubsystem, nullptr, nullptr, 0);
        },
        1,
@@ -168,8 +144,7 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
          request(SysGetCurrentVideoMode, &current);
          EXPECT_EQ(current, 0);
          EXPECT_EQ(D3D8().currentMode.flags, 0u);
-         EXPECT_EQ(D3D8().currentModeDepth,
-                   GetFormatBitDepth(D3D8().currentMode.format));
+         EXPECT_EQ(D3D8().currentModeDepth, GetFormatBitDepth(D3D8().currentMode.format));
        }},
       {"maximum texture size", false,
        [&] {
@@ -179,7 +154,7 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
        1, [&] { EXPECT_GE(modeCount, 256); }},
   };
 
-  for (const HandlerCase &c : cases) {
+  for (const HandlerCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(openEngine());
     if (c.started) {
@@ -187,45 +162,38 @@ TEST_F(SystemRequestTest, AnswersTheEdgeCases) {
       reached_ = 3;
     }
     EXPECT_EQ(c.call(), c.expected);
-    if (c.check)
-      c.check();
+    if (c.check) c.check();
     shutDown();
     EXPECT_EQ(d3d8test::LiveObjectCount(), 0u);
   }
 }
 
-TEST_F(SystemRequestTest,
-       VideoModeListMergesRefreshRatesAndFollowsWindowedSupport) {
+TEST_F(SystemRequestTest, VideoModeListMergesRefreshRatesAndFollowsWindowedSupport) {
   struct ListCase {
-    const char *name;
+    const char* name;
     bool canRenderWindowed;
-    std::vector<VideoModeInfo> expected; // width, height, depth, flags
+    std::vector<VideoModeInfo> expected;  // width, height, depth, flags
   };
   const std::vector<ListCase> cases = {
       {"windowed entry first, desktop size listed again in full screen",
        true,
-       {{1024, 768, 32, 0},
-        {640, 480, 32, 1},
-        {640, 480, 16, 1},
-        {1024, 768, 32, 1}}},
+       {{1024, 768, 32, 0}, {640, 480, 32, 1}, {640, 480, 16, 1}, {1024, 768, 32, 1}}},
       {"no windowed rendering: full-screen modes from index 0",
        false,
        {{640, 480, 32, 1}, {640, 480, 16, 1}, {1024, 768, 32, 1}}},
   };
-  for (const ListCase &c : cases) {
+  for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
     d3d8test::AdapterOverride adapter;
-    adapter.modes =
-        std::vector<D3DDISPLAYMODE>{{640, 480, 60, D3DFMT_X8R8G8B8},
-                                    {640, 480, 85, D3DFMT_X8R8G8B8},
-                                    {640, 480, 75, D3DFMT_X8R8G8B8},
-                                    {640, 480, 60, D3DFMT_R5G6B5},
-                                    {1024, 768, 60, D3DFMT_X8R8G8B8}};
+    adapter.modes = std::vector<D3DDISPLAYMODE>{{640, 480, 60, D3DFMT_X8R8G8B8},
+                                                {640, 480, 85, D3DFMT_X8R8G8B8},
+                                                {640, 480, 75, D3DFMT_X8R8G8B8},
+                                                {640, 480, 60, D3DFMT_R5G6B5},
+                                                {1024, 768, 60, D3DFMT_X8R8G8B8}};
     adapter.desktopMode = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
     const bool windowed = c.canRenderWindowed;
-    adapter.editCaps = [windowed](D3DCAPS8 &caps) {
-      if (!windowed)
-        caps.Caps2 &= ~static_cast<DWORD>(D3DCAPS2_CANRENDERWINDOWED);
+    adapter.editCaps = [windowed](D3DCAPS8& caps) {
+      if (!windowed) caps.Caps2 &= ~static_cast<DWORD>(D3DCAPS2_CANRENDERWINDOWED);
     };
     d3d8test::SetAdapterOverride(adapter);
     ASSERT_TRUE(openEngine());

@@ -1,6 +1,7 @@
 #include "platform/win32/builtin_modules.h"
 
 #include "platform/dinput/dinput.h"
+#include "platform/dsound/eax.h"
 
 // Each API folder adds its exports here, one line each, once its factory
 // exists (with the include of its header above), for example
@@ -10,6 +11,7 @@
 namespace {
 const platform::BuiltinExport kExports[] = {
     {"dinput", "DirectInputCreateEx", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&DirectInputCreateEx))},
+    {"EAX", "EAXDirectSoundCreate8", reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&EAXDirectSoundCreate8))},
     {nullptr, nullptr, nullptr},
 };
 }  // namespace

@@ -1,9 +1,11 @@
 // LoadLibraryA over the built-in module table; nothing is loaded from disk.
 #include "platform/win32/builtin_modules.h"
+#include "platform/win32/test_hooks.h"
 
 #include <strings.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -16,6 +18,11 @@ std::string moduleKey(const char* name) {
   if (s.size() > 4 && ::strcasecmp(s.c_str() + s.size() - 4, ".dll") == 0) s.resize(s.size() - 4);
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+std::set<std::string>& hiddenModules() {
+  static std::set<std::string> hidden;
+  return hidden;
 }
 
 // A module handle is the address of the first table entry of that module.
@@ -38,7 +45,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const platform::BuiltinExport* e = findModule(moduleKey(fileName));
+  const std::string key = moduleKey(fileName);
+  const platform::BuiltinExport* e = hiddenModules().count(key) ? nullptr : findModule(key);
   if (!e) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -64,4 +72,11 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
     return FALSE;
   }
   return TRUE;  // built-in modules never unload
+}
+
+void platform::testing::HideBuiltinModule(const std::string& module, bool hidden) {
+  if (hidden)
+    hiddenModules().insert(moduleKey(module.c_str()));
+  else
+    hiddenModules().erase(moduleKey(module.c_str()));
 }

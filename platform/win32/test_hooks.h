@@ -36,4 +36,8 @@ void SetMessageBoxHook(MessageBoxHook hook);
 using DebugOutputHook = std::function<void(const std::string& text)>;
 void SetDebugOutputHook(DebugOutputHook hook);
 
+// Makes LoadLibraryA fail for a built-in module (name as LoadLibraryA takes
+// it, "EAX.DLL"), as on a machine without that library; false brings it back.
+void HideBuiltinModule(const std::string& module, bool hidden);
+
 }  // namespace platform::testing

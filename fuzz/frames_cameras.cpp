@@ -89,13 +89,13 @@ std::int32_t ParentIndex(const FrameList& list, std::int32_t i) {
 Camera* FindAndReadCamera(BinaryStream* stream) {
   std::uint32_t length = 0, version = 0;
   if (!FindChunk(stream, kChunkCamera, &length, &version)) return nullptr;
-  return ReadCamera(stream);
+  return ReadCamera(stream, &length);
 }
 
 FrameList* FindAndReadFrames(BinaryStream* stream, FrameList* list) {
   std::uint32_t length = 0, version = 0;
   if (!FindChunk(stream, kChunkFrameList, &length, &version)) return nullptr;
-  return ReadFrameList(stream, list);
+  return ReadFrameList(stream, list, &length);
 }
 
 struct Reader {

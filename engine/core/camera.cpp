@@ -339,14 +339,15 @@ std::int32_t TestSphereInFrustum(const Camera* camera, const BoundingSphere* sph
   return result;
 }
 
-Camera* ReadCamera(BinaryStream* stream) {
+Camera* ReadCamera(BinaryStream* stream, std::uint32_t* limit) {
   if (stream == nullptr) {
     RecordEngineError(0, MakeErrorCode(ErrNullArgument));
     return nullptr;
   }
   std::uint32_t length = 0;
   std::uint32_t version = 0;
-  if (!FindChunk(stream, kChunkStruct, &length, &version)) return nullptr;
+  if (!FindChunk(stream, kChunkStruct, &length, &version, limit)) return nullptr;
+  if (limit != nullptr) *limit -= length;
   // The format's struct has 32 bytes; what a longer one carries is skipped.
   std::uint8_t bytes[kCameraStructSize] = {};
   const std::uint32_t wanted = length < kCameraStructSize ? length : kCameraStructSize;
@@ -370,7 +371,7 @@ Camera* ReadCamera(BinaryStream* stream) {
 
   Camera* camera = CreateCamera();
   if (camera == nullptr) return nullptr;
-  if (ReadPluginData(&g_cameraPluginRegistry, stream, camera) == nullptr) {
+  if (ReadPluginData(&g_cameraPluginRegistry, stream, camera, limit) == nullptr) {
     DestroyCamera(camera);
     return nullptr;
   }

@@ -127,5 +127,7 @@ enum FrustumTest : std::int32_t {
 std::int32_t TestSphereInFrustum(const Camera* camera, const BoundingSphere* sphere);
 
 // Reads the body of a camera chunk (the stream is just after its header).
+// With limit (the chunk's length, as FindChunk gave it) the struct and
+// extension chunks must lie inside it, and *limit keeps what is left of it.
 // On failure nothing stays allocated.
-Camera* ReadCamera(BinaryStream* stream);
+Camera* ReadCamera(BinaryStream* stream, std::uint32_t* limit = nullptr);

@@ -142,6 +142,8 @@ bool SyncDirtyFrames();
 
 // Reads the body of a frame-list chunk (the stream is just after the chunk's
 // header). Every frame read is marked dirty. On failure nothing stays
-// allocated and the list is untouched.
-FrameList* ReadFrameList(BinaryStream* stream, FrameList* list);
+// allocated and the list is untouched. With limit (the chunk's length, as
+// FindChunk gave it) the struct and extension chunks must lie inside it, and
+// *limit keeps what is left of it. Matrices must be finite.
+FrameList* ReadFrameList(BinaryStream* stream, FrameList* list, std::uint32_t* limit = nullptr);
 FrameList* FreeFrameList(FrameList* list);

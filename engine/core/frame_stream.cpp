@@ -1,5 +1,6 @@
 // Frame lists: the frames of a hierarchy as a frame-list chunk (type 14)
 // holds them, parents before children.
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/chunk.h"
@@ -47,14 +48,15 @@ FrameList* FailRead(Frame** frames, std::int32_t built) {
 
 }  // namespace
 
-FrameList* ReadFrameList(BinaryStream* stream, FrameList* list) {
+FrameList* ReadFrameList(BinaryStream* stream, FrameList* list, std::uint32_t* limit) {
   if (stream == nullptr || list == nullptr) {
     RecordEngineError(0, MakeErrorCode(ErrNullArgument));
     return nullptr;
   }
   std::uint32_t length = 0;
   std::uint32_t version = 0;
-  if (!FindChunk(stream, kChunkStruct, &length, &version)) return nullptr;
+  if (!FindChunk(stream, kChunkStruct, &length, &version, limit)) return nullptr;
+  if (limit != nullptr) *limit -= length;
   std::int32_t count = 0;
   if (length < sizeof count) {
     RecordEngineError(0, MakeErrorCode(ErrShortRead));
@@ -100,6 +102,14 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list) {
       RecordEngineError(0, MakeErrorCode(ErrBadMode, "Frame parent must be an earlier frame"));
       return FailRead(frames, i);
     }
+    // NaN passes every tolerance test below (all comparisons are false) and
+    // would be taken for an orthonormal matrix.
+    for (std::size_t at = 0; at < 48; at += 4) {
+      if (!std::isfinite(FloatAt(record, at))) {
+        RecordEngineError(0, MakeErrorCode(ErrBadMode, "Frame matrix must be finite"));
+        return FailRead(frames, i);
+      }
+    }
     Frame* frame = CreateFrame();
     if (frame == nullptr) return FailRead(frames, i);
     frames[i] = frame;
@@ -125,7 +135,7 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list) {
   if (SkipStream(stream, unread) == nullptr) return FailRead(frames, count);
 
   for (std::int32_t i = 0; i < count; ++i) {
-    if (ReadPluginData(&g_framePluginRegistry, stream, frames[i]) == nullptr) return FailRead(frames, count);
+    if (ReadPluginData(&g_framePluginRegistry, stream, frames[i], limit) == nullptr) return FailRead(frames, count);
   }
 
   list->frames = frames;

@@ -1,6 +1,7 @@
 #include "engine/core/freelist.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -40,6 +41,13 @@ void*& NextBlock(void* block) { return *static_cast<void**>(block); }
 bool OnFreeStack(const FreeList* list, const void* entry) {
   for (std::ptrdiff_t i = 0; i <= list->top; ++i) {
     if (list->freeStack[i] == entry) return true;
+  }
+  return false;
+}
+
+[[maybe_unused]] bool IsDirectEntry(const FreeList* list, const FreeListRingLink* link) {
+  for (const FreeListRingLink* l = list->direct.next; l != &list->direct; l = l->next) {
+    if (l == link) return true;
   }
   return false;
 }
@@ -171,6 +179,8 @@ namespace {
 }
 }  // namespace
 
+bool IsFreeListEntryOnStack(const FreeList* list, const void* entry) { return OnFreeStack(list, entry); }
+
 void* AllocFreeListEntry(FreeList* list) {
   if (HasFreeListEntry(list)) [[likely]] return TakeFreeListEntry(list);
   return AllocFromNewBlock(list);
@@ -215,6 +225,7 @@ FreeList* FreeEntryDirect(FreeList* list, void* entry) {
     return nullptr;
   }
   auto* header = reinterpret_cast<DirectHeader*>(static_cast<std::byte*>(entry) - sizeof(DirectHeader));
+  assert(IsDirectEntry(list, &header->link) && "free list entry freed twice (or not from this list)");
   Unlink(&header->link);
   EngineFree(header->raw);
   return list;

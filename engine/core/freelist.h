@@ -3,6 +3,7 @@
 // ring so that all can be purged together.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -44,17 +45,22 @@ FreeList* ReturnFreeListEntry(FreeList* list, void* entry);
 // full function must decide (a null list or entry, a full stack).
 inline bool HasFreeListEntry(const FreeList* list) { return list->top >= 0; }
 inline void* TakeFreeListEntry(FreeList* list) { return list->freeStack[list->top--]; }
+// An entry already on the stack (Debug builds look; it costs a scan).
+bool IsFreeListEntryOnStack(const FreeList* list, const void* entry);
 inline bool PutFreeListEntry(FreeList* list, void* entry) {
   if (list == nullptr || entry == nullptr) [[unlikely]] return false;
   const std::ptrdiff_t top = list->top + 1;
   if (top >= static_cast<std::ptrdiff_t>(list->totalEntries)) [[unlikely]] return false;
+  // With room on the stack a second return would go unnoticed and hand the
+  // entry to two owners later.
+  assert(!IsFreeListEntryOnStack(list, entry) && "free list entry returned twice");
   list->freeStack[top] = entry;
   list->top = top;
   return true;
 }
 
 // One plain allocation per entry; still visible to ForEachFreeListEntry and
-// released by DestroyFreeList.
+// released by DestroyFreeList. Debug builds catch an entry freed twice.
 void* AllocateEntryDirect(FreeList* list);
 FreeList* FreeEntryDirect(FreeList* list, void* entry);
 

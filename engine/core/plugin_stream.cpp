@@ -146,9 +146,11 @@ PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, 
   return registry;
 }
 
-PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, void* object) {
+PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, void* object,
+                               std::uint32_t* limit) {
   std::uint32_t remaining, version;
-  if (!FindChunk(stream, kChunkExtension, &remaining, &version)) return nullptr;
+  if (!FindChunk(stream, kChunkExtension, &remaining, &version, limit)) return nullptr;
+  if (limit != nullptr) *limit -= remaining;  // FindChunk saw that the body fits
   while (remaining != 0) {
     std::uint32_t id, length;
     // A sub-chunk must lie wholly inside the extension chunk.
@@ -184,9 +186,10 @@ PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, v
   return registry;
 }
 
-BinaryStream* SkipPluginData(BinaryStream* stream) {
+BinaryStream* SkipPluginData(BinaryStream* stream, std::uint32_t* limit) {
   std::uint32_t length, version;
-  if (!FindChunk(stream, kChunkExtension, &length, &version)) return nullptr;
+  if (!FindChunk(stream, kChunkExtension, &length, &version, limit)) return nullptr;
+  if (limit != nullptr) *limit -= length;
   // The chunk's own length covers its sub-chunks; nothing inside needs reading to pass it.
   return SkipStream(stream, length);
 }

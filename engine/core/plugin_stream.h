@@ -23,14 +23,18 @@ inline std::int32_t SetFramePluginStreamCallbacks(std::uint32_t pluginId, Plugin
 // Reads the next extension chunk into the object. Each plug-in's read
 // callback sees exactly its sub-chunk: reading past it fails the read, and
 // what it leaves unread is skipped. Sub-chunks of ids nobody attached are
-// skipped.
-PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, void* object);
+// skipped. With limit (the bytes left in the enclosing container, as
+// FindChunk takes it) the extension chunk must lie inside the container, and
+// *limit is charged with its header and body.
+PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, void* object,
+                               std::uint32_t* limit = nullptr);
 // Writes the extension chunk; each write callback must write exactly the
 // size its size callback gave, or the write fails.
 PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, const void* object);
 // The extension chunk's body length: (n + 12) summed over the plug-ins that
 // write a sub-chunk (size and write callbacks, size n > 0).
 std::int32_t GetPluginDataSize(PluginRegistry* registry, const void* object);
-BinaryStream* SkipPluginData(BinaryStream* stream);
+// Passes the next extension chunk; limit as for ReadPluginData.
+BinaryStream* SkipPluginData(BinaryStream* stream, std::uint32_t* limit = nullptr);
 PluginRegistry* InvokePluginRights(PluginRegistry* registry, std::uint32_t pluginId, void* object,
                                    std::uint32_t extra);

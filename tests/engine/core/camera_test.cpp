@@ -364,13 +364,15 @@ std::vector<std::uint8_t> CameraBytes(const chunkwriter::CameraRecord& record, s
   return w.take();
 }
 
-Camera* ReadCameraBytes(std::vector<std::uint8_t>& bytes) {
+// Finds the camera chunk and reads it inside its length; *left gets what the read left of it.
+Camera* ReadCameraBytes(std::vector<std::uint8_t>& bytes, std::uint32_t* left = nullptr) {
   StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
   BinaryStream* stream = OpenStream(kStreamMemory, kStreamRead, &memory);
   if (stream == nullptr) return nullptr;
   std::uint32_t length = 0, version = 0;
   Camera* camera = nullptr;
-  if (FindChunk(stream, kChunkCamera, &length, &version)) camera = ReadCamera(stream);
+  if (FindChunk(stream, kChunkCamera, &length, &version)) camera = ReadCamera(stream, &length);
+  if (left) *left = length;
   CloseStream(stream, nullptr);
   return camera;
 }
@@ -386,8 +388,10 @@ TEST_F(CameraTest, CameraChunksApplyTheirValuesAfterThePluginData) {
   record.projection = kCameraParallel;
   for (std::size_t extra : {std::size_t{0}, std::size_t{8}}) {
     auto bytes = CameraBytes(record, extra);
-    Camera* camera = ReadCameraBytes(bytes);
+    std::uint32_t left = 1;
+    Camera* camera = ReadCameraBytes(bytes, &left);
     ASSERT_NE(camera, nullptr) << extra;
+    EXPECT_EQ(left, 0u) << "the whole chunk was read";
     // With a 40-byte struct the 32 known bytes are read and the stream is
     // left at the extension chunk, whose data reaches the plug-in.
     EXPECT_EQ(Tag(camera), 1234) << extra;
@@ -448,6 +452,20 @@ TEST_F(CameraTest, BrokenCameraChunksAreRefusedWithoutLeaks) {
       });
     });
     cases.push_back({"plug-in refuses", w.take()});
+  }
+  {
+    // The chunk's length ends after the struct: the extension that follows belongs to something else.
+    auto bytes = CameraBytes({});
+    bytes[4] = 12 + 32;
+    bytes[5] = bytes[6] = bytes[7] = 0;
+    cases.push_back({"extension beyond the camera chunk", bytes});
+  }
+  {
+    // No struct chunk inside; the next object's struct must not be taken for it.
+    chunkwriter::ChunkWriter w;
+    w.chunk(chunkwriter::kChunkCamera, [](chunkwriter::ChunkWriter& c) { c.emptyExtension(); });
+    w.structChunk([](chunkwriter::ChunkWriter& s) { chunkwriter::cameraRecord(s, {}); }).emptyExtension();
+    cases.push_back({"camera chunk without its struct", w.take()});
   }
   for (Case& c : cases) {
     const std::size_t live = memory_.liveBlocks();

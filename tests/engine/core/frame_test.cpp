@@ -421,14 +421,16 @@ std::vector<std::uint8_t> FrameListBytes(const std::vector<chunkwriter::FrameRec
   return w.take();
 }
 
-// Opens the bytes, finds the frame-list chunk and reads it.
-FrameList* ReadList(std::vector<std::uint8_t>& bytes, FrameList* list) {
+// Opens the bytes, finds the frame-list chunk and reads it inside its length;
+// *left gets what the read left of that length.
+FrameList* ReadList(std::vector<std::uint8_t>& bytes, FrameList* list, std::uint32_t* left = nullptr) {
   StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
   BinaryStream* stream = OpenStream(kStreamMemory, kStreamRead, &memory);
   if (stream == nullptr) return nullptr;
   std::uint32_t length = 0, version = 0;
   FrameList* result = nullptr;
-  if (FindChunk(stream, kChunkFrameList, &length, &version)) result = ReadFrameList(stream, list);
+  if (FindChunk(stream, kChunkFrameList, &length, &version)) result = ReadFrameList(stream, list, &length);
+  if (left) *left = length;
   CloseStream(stream, nullptr);
   return result;
 }
@@ -451,8 +453,10 @@ TEST_F(FrameTest, FrameListReadsHierarchyMarkedDirty) {
   }
   auto bytes = FrameListBytes({root, child, second}, true);
   FrameList list{};
-  ASSERT_EQ(ReadList(bytes, &list), &list);
+  std::uint32_t left = 1;
+  ASSERT_EQ(ReadList(bytes, &list, &left), &list);
   ASSERT_EQ(list.count, 3);
+  EXPECT_EQ(left, 0u) << "the whole chunk was read";
   Frame** f = list.frames;
   EXPECT_EQ(f[0]->parent, nullptr);
   EXPECT_EQ(f[1]->parent, f[0]);
@@ -573,6 +577,29 @@ TEST_F(FrameTest, BrokenFrameListsAreRefusedWithoutLeaks) {
     cases.push_back({"struct shorter than its count", w.take()});
   }
   cases.push_back({"plug-in refuses its data", FrameListBytes({root, child}, true)});
+  {
+    FrameRecord bad = child;
+    bad.up[1] = NAN;  // every tolerance test is false for NaN
+    cases.push_back({"NaN in a matrix", FrameListBytes({root, bad})});
+    bad = child;
+    bad.position[2] = INFINITY;
+    cases.push_back({"infinite position", FrameListBytes({root, bad})});
+  }
+  {
+    // The chunk's length ends after the struct: the extensions that follow belong to something else.
+    auto bytes = FrameListBytes({root});
+    bytes[4] = 12 + 4 + 56;
+    bytes[5] = bytes[6] = bytes[7] = 0;
+    cases.push_back({"extension beyond the frame list", bytes});
+  }
+  {
+    // No struct chunk inside; the next object's struct must not be taken for it.
+    ChunkWriter w;
+    w.chunk(chunkwriter::kChunkFrameList, [](ChunkWriter& c) { c.emptyExtension(); });
+    chunkwriter::frameListStruct(w, 1, std::vector<FrameRecord>{root});
+    w.emptyExtension();
+    cases.push_back({"frame list without its struct", w.take()});
+  }
 
   for (Case& c : cases) {
     g_tag.failRead = std::string(c.name) == "plug-in refuses its data";

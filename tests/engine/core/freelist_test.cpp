@@ -2,8 +2,12 @@
 // purge, the walk over entries in use, and failing memory without leaks.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -199,30 +203,83 @@ TEST_P(FreeListBlocks, PurgeReleasesOnlyFullyReturnedBlocks) {
   DestroyFreeList(list);
 }
 
-// Sorting by a truncated pointer difference could order blocks wrongly on
-// 64-bit; comparing addresses cannot. Blocks far apart in memory are made by
-// interleaving two lists' allocations.
-TEST_P(FreeListBlocks, PurgeKeepsLiveEntriesOfBlocksAllocatedInAnyOrder) {
-  FreeList* list = CreateFreeList(40, 2, 8);
-  FreeList* other = CreateFreeList(4000, 2, 8);
-  std::vector<void*> entries, others;
-  for (int i = 0; i < 16; ++i) {
-    entries.push_back(EngineAllocEntry(list));
-    if (i % 2 == 0) others.push_back(EngineAllocEntry(other));
+// Memory whose blocks of one size lie 3 GB apart, in an order unlike the
+// order they are asked for; everything else comes from malloc. Two such
+// blocks differ by more than a 32-bit difference can hold, so a sort on a
+// truncated address difference orders them wrongly.
+class FarBlocks {
+ public:
+  static constexpr std::size_t kSpacing = std::size_t{3} << 30;
+  static constexpr int kSlots = 8;
+
+  FarBlocks() {
+    base_ = static_cast<std::byte*>(
+        mmap(nullptr, kSpacing * kSlots, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    instance_ = this;
   }
+  ~FarBlocks() {
+    if (ok()) munmap(base_, kSpacing * kSlots);
+    instance_ = nullptr;
+  }
+  bool ok() const { return base_ != MAP_FAILED; }
+  const MemoryFunctions* table() const { return &kTable; }
+  std::size_t blockSize = 0;  // the size that goes far
+  int live = 0;
+
+ private:
+  static void* allocate(std::size_t size) {
+    FarBlocks* f = instance_;
+    if (size != f->blockSize || f->next_ == kSlots) return std::malloc(size);
+    static constexpr int kOrder[kSlots] = {5, 0, 7, 2, 4, 1, 6, 3};
+    std::byte* block = f->base_ + kOrder[f->next_++] * kSpacing;
+    if (mprotect(block, size, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    ++f->live;
+    return block;
+  }
+  static bool isFar(void* block) {
+    auto* b = static_cast<std::byte*>(block);
+    return b >= instance_->base_ && b < instance_->base_ + kSpacing * kSlots;
+  }
+  static void release(void* block) {
+    if (block == nullptr || !isFar(block)) return std::free(block);
+    --instance_->live;
+    mprotect(block, instance_->blockSize, PROT_NONE);
+  }
+  static void* reallocate(void* block, std::size_t size) {
+    return block != nullptr && isFar(block) ? nullptr : std::realloc(block, size);
+  }
+  static void* allocateZeroed(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+  static constexpr MemoryFunctions kTable = {allocate, release, reallocate, allocateZeroed};
+  static inline FarBlocks* instance_ = nullptr;
+  std::byte* base_ = nullptr;
+  int next_ = 0;
+};
+
+TEST(FreeListPurge, KeepsLiveEntriesOfBlocksGigabytesApart) {
+  FarBlocks far;
+  if (!far.ok()) GTEST_SKIP() << "no room to reserve address space";
+  ASSERT_TRUE(InitEngine(far.table(), 0, 0));
+  FreeList* list = CreateFreeList(40, 2, 8);
+  ASSERT_NE(list, nullptr);
+  far.blockSize = list->blockSize;
+  std::vector<void*> entries;
+  for (int i = 0; i < 16; ++i) entries.push_back(EngineAllocEntry(list));
+  ASSERT_EQ(far.live, FarBlocks::kSlots);
   // Keep one entry of every second block.
   for (int i = 0; i < 16; ++i) {
     if (i % 4 != 0) EngineFreeEntry(list, entries[i]);
   }
   EXPECT_EQ(PurgeFreeList(list), static_cast<std::int32_t>(4 * list->blockSize));
+  EXPECT_EQ(far.live, FarBlocks::kSlots - 4);
   std::vector<void*> seen = InUse(list);
   std::sort(seen.begin(), seen.end());
   std::vector<void*> kept{entries[0], entries[4], entries[8], entries[12]};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(seen, kept);
   for (void* e : kept) std::fill_n(static_cast<char*>(e), 40, 'k');  // still ours
-  DestroyFreeList(other);
   DestroyFreeList(list);
+  EXPECT_EQ(far.live, 0);
+  EXPECT_TRUE(TermEngine());
 }
 
 TEST_P(FreeListBlocks, AnEntryReturnedTwiceNeitherOverrunsNorFreesALiveBlock) {
@@ -232,14 +289,36 @@ TEST_P(FreeListBlocks, AnEntryReturnedTwiceNeitherOverrunsNorFreesALiveBlock) {
   void* c = EngineAllocEntry(list);
   EngineFreeEntry(list, a);
   EngineFreeEntry(list, c);
-  EXPECT_NE(EngineFreeEntry(list, a), nullptr) << "room left: not detectable here";
+#ifdef NDEBUG
+  // Release builds do not look for a second return while the stack has room
+  // (Debug builds stop there): the duplicate must still not make the block
+  // look free while b is in use.
+  EXPECT_NE(EngineFreeEntry(list, a), nullptr);
   EXPECT_EQ(EngineFreeEntry(list, c), nullptr) << "the stack is full: refused";
-  // The duplicate must not make the block look free while b is in use.
   EXPECT_EQ(PurgeFreeList(list), 0);
   EXPECT_EQ(InUse(list), std::vector<void*>{b});
   EngineFreeEntry(list, b);
+#else
+  EngineFreeEntry(list, b);
+  EXPECT_EQ(EngineFreeEntry(list, c), nullptr) << "the stack is full: refused";
+#endif
   EXPECT_EQ(PurgeFreeList(list), static_cast<std::int32_t>(list->blockSize));
   DestroyFreeList(list);
+}
+
+// Caught where it happens, before a second owner gets the entry.
+TEST_P(FreeListTest, AnEntryReturnedTwiceStopsADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "looked for in Debug builds only";
+#else
+  FreeList* list = CreateFreeList(16, 3, 0);
+  void* a = EngineAllocEntry(list);
+  void* b = EngineAllocEntry(list);
+  EngineFreeEntry(list, a);
+  EXPECT_DEATH(EngineFreeEntry(list, a), "twice");
+  EngineFreeEntry(list, b);
+  DestroyFreeList(list);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, FreeListTest, ::testing::Values(0u, kEngineDirectAllocation),

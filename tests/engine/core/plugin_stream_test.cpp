@@ -281,6 +281,35 @@ TEST_F(ExtensionChunks, SkipPluginDataPassesTheWholeChunk) {
   CloseStream(s, nullptr);
 }
 
+// Inside a container the extension chunk must fit what the container has left,
+// and what it takes is charged to it.
+TEST_F(ExtensionChunks, AContainerLimitKeepsReadAndSkipInsideIt) {
+  const std::uint8_t data[3] = {1, 2, 3};
+  ChunkWriter w;
+  w.extensionChunk([&](ChunkWriter& c) { c.subChunk(kUnknown, data); });  // 12 + 15 bytes
+  const std::vector<std::uint8_t> bytes = w.take();
+  const struct {
+    std::uint32_t limit;
+    bool fits;
+  } cases[] = {{27, true}, {40, true}, {26, false}, {11, false}, {0, false}};
+  for (const auto& c : cases) {
+    for (bool skip : {false, true}) {
+      std::vector<std::uint8_t> copy = bytes;
+      StreamMemory memory{copy.data(), static_cast<std::uint32_t>(copy.size())};
+      BinaryStream* s = OpenStream(kStreamMemory, kStreamRead, &memory);
+      auto obj = object();
+      std::uint32_t limit = c.limit;
+      const bool ok = skip ? SkipPluginData(s, &limit) == s
+                           : ReadPluginData(&g_testRegistry, s, obj.data(), &limit) == &g_testRegistry;
+      EXPECT_EQ(ok, c.fits) << c.limit << (skip ? " skip" : " read");
+      if (ok) {
+        EXPECT_EQ(limit, c.limit - 27) << c.limit;
+      }
+      CloseStream(s, nullptr);
+    }
+  }
+}
+
 TEST_F(ExtensionChunks, RightsAndCallbackSetters) {
   auto obj = object();
   EXPECT_EQ(InvokePluginRights(&g_testRegistry, kCounter, obj.data(), 77), &g_testRegistry);

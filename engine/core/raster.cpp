@@ -16,6 +16,14 @@ bool CallDevice(StandardFunctionSlot slot, void* first, void* second, std::int32
   return GetEngineInstance()->standardFunctions[slot](first, second, third) != 0;
 }
 
+// The module's data, or null after one recorded error when the module is
+// closed (before StartEngine or after StopEngine).
+RasterModuleData* OpenRasterData() {
+  RasterModuleData* data = RasterData();
+  if (data == nullptr) RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
+  return data;
+}
+
 bool FitsOffset(std::int32_t value) {
   return value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
 }
@@ -53,11 +61,8 @@ void* CloseRasterModule(void* instance, std::int32_t offset, std::int32_t) {
 }
 
 Raster* CreateRaster(std::int32_t width, std::int32_t height, std::int32_t depth, std::uint32_t flags) {
-  RasterModuleData* data = RasterData();
-  if (data == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
-  }
+  RasterModuleData* data = OpenRasterData();
+  if (data == nullptr) return nullptr;
   auto* raster = static_cast<Raster*>(EngineAllocEntry(data->rasters));
   if (raster == nullptr) return nullptr;
   raster->parent = raster;
@@ -90,7 +95,8 @@ bool DestroyRaster(Raster* raster) {
     RecordEngineError(0, MakeErrorCode(ErrNullArgument));
     return false;
   }
-  RasterModuleData* data = RasterData();
+  RasterModuleData* data = OpenRasterData();
+  if (data == nullptr) return false;
   // A later pop must never hand the device a freed raster: its stack entries
   // fall back to the empty raster.
   for (std::int32_t i = 1; i <= data->depth; ++i) {
@@ -118,11 +124,20 @@ Raster* MakeSubRaster(Raster* raster, Raster* parent, const RasterRect* rect) {
     RecordEngineError(0, MakeErrorCode(ErrBadMode, "Sub-raster rectangle outside its parent"));
     return nullptr;
   }
+  // The device reads the new placement from the record; a refusal puts the
+  // old one back, so that a failed call changes nothing.
+  const Raster before = *raster;
   raster->width = rect->w;
   raster->height = rect->h;
   raster->xOffset = static_cast<std::int16_t>(x);
   raster->yOffset = static_cast<std::int16_t>(y);
-  if (!CallDevice(StdMakeSubRaster, raster, parent, 0)) return nullptr;
+  if (!CallDevice(StdMakeSubRaster, raster, parent, 0)) {
+    raster->width = before.width;
+    raster->height = before.height;
+    raster->xOffset = before.xOffset;
+    raster->yOffset = before.yOffset;
+    return nullptr;
+  }
   raster->parent = parent->parent;
   return raster;
 }
@@ -163,7 +178,8 @@ std::int32_t GetRasterMipLevelCount(Raster* raster) {
 }
 
 Raster* PushRasterContext(Raster* raster) {
-  RasterModuleData* data = RasterData();
+  RasterModuleData* data = OpenRasterData();
+  if (data == nullptr) return nullptr;
   if (data->depth >= kRasterContextSlots - 1) {
     RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
     return nullptr;
@@ -174,7 +190,8 @@ Raster* PushRasterContext(Raster* raster) {
 }
 
 Raster* PopRasterContext() {
-  RasterModuleData* data = RasterData();
+  RasterModuleData* data = OpenRasterData();
+  if (data == nullptr) return nullptr;
   if (data->depth <= 0) {
     RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
     return nullptr;

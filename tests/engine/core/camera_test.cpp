@@ -228,6 +228,15 @@ TEST_F(CameraTest, ViewMatrixMapsTheWindowOntoTheUnitSquare) {
   EXPECT_NEAR(corner0.z, 0.05f, 1e-6f);
   EXPECT_FLOAT_EQ(camera->frustumBox.max.z, 10);
   EXPECT_FLOAT_EQ(camera->frustumBox.min.x, -10);
+
+  // The window changed alone, after the first synchronisation, reaches the
+  // view matrix at the next one: (2, 2) at depth 1 is now corner 0.
+  const Vec2 wider{2, 2};
+  SetCameraViewWindow(camera, &wider);
+  SyncDirtyFrames();
+  const Vec3 edge = ToView(camera, {2, 2, 1});
+  EXPECT_NEAR(edge.x / edge.z, 0, 1e-6f);
+  EXPECT_NEAR(edge.y / edge.z, 0, 1e-6f);
   Destroy(camera);
 }
 

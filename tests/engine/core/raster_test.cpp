@@ -120,6 +120,17 @@ TEST_F(RasterTest, SubRastersNameTheTopLevelRasterAndAddOffsets) {
   EXPECT_EQ(calls(StdMakeSubRaster).size(), 2u);
   EXPECT_EQ(b->width, 50);
 
+  // A rectangle the device refuses leaves the raster as it was.
+  device().setStandardResult(StdMakeSubRaster, false);
+  const RasterRect refused{1, 2, 30, 40};
+  EXPECT_EQ(MakeSubRaster(b, a, &refused), nullptr);
+  device().setStandardResult(StdMakeSubRaster, true);
+  GetRasterOffset(b, &x, &y);
+  EXPECT_EQ(x, 15);
+  EXPECT_EQ(y, 25);
+  EXPECT_EQ(b->width, 50);
+  EXPECT_EQ(b->height, 60);
+
   // A raster with pixels cannot become a window onto another one.
   Raster* texture = CreateRaster(16, 16, 32, kRasterTypeTexture);
   EXPECT_EQ(MakeSubRaster(texture, top, &ra), nullptr);
@@ -202,7 +213,30 @@ TEST_F(RasterTest, DestroyedRasterLeavesTheContextStack) {
   EXPECT_NE(below, a);
   EXPECT_EQ(below->flags, kRasterFlagNoPixels);
   EXPECT_NE(PopRasterContext(), a);
+
+  // The raster on top destroyed: the pop hands back no freed raster and
+  // the device goes back to the one below.
+  ASSERT_EQ(PushRasterContext(b), b);
+  Raster* c = CreateRaster(4, 4, 32, 0);
+  ASSERT_EQ(PushRasterContext(c), c);
+  DestroyRaster(c);
+  Raster* popped = PopRasterContext();
+  EXPECT_NE(popped, c);
+  EXPECT_EQ(targets.back(), b);
+  EXPECT_EQ(PopRasterContext(), b);
   DestroyRaster(b);
+}
+
+// Once the engine stopped, the raster module's data is gone (and the raster
+// with it): every call is refused, as a creation is, and none touches either.
+TEST_F(RasterTest, RasterCallsAfterStopEngineAreRefused) {
+  Raster* raster = CreateRaster(4, 4, 32, 0);
+  ASSERT_EQ(PushRasterContext(raster), raster);
+  ASSERT_TRUE(StopEngine());
+  EXPECT_EQ(CreateRaster(4, 4, 32, 0), nullptr);
+  EXPECT_EQ(PushRasterContext(raster), nullptr);
+  EXPECT_EQ(PopRasterContext(), nullptr);
+  EXPECT_FALSE(DestroyRaster(raster));
 }
 
 TEST_F(RasterTest, LocksCarryModeAndLevel) {

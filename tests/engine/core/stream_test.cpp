@@ -1,6 +1,7 @@
 // Binary streams: the four types and three access modes, growth of memory
 // streams, number arrays and what stays the caller's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -157,6 +158,37 @@ TEST_F(Streams, NamedFileAndCallersHandle) {
   EXPECT_EQ(GetFileFunctions()->seek(handle, 0, SEEK_SET), 0);
   GetFileFunctions()->close(handle);
   std::remove(path.c_str());
+}
+
+// A file that takes no bytes (a full disk) and one that cannot seek (a pipe),
+// both as the caller's handles.
+TEST_F(Streams, FileShortWriteAndFailedSkipAreFailures) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  std::setvbuf(full, nullptr, _IONBF, 0);  // every write reaches the device at once
+  BinaryStream* w = OpenStream(kStreamFileHandle, kStreamWrite, full);
+  ASSERT_NE(w, nullptr);
+  ClearError();
+  const std::int32_t ints[2] = {1, 2};
+  EXPECT_EQ(WriteStream(w, ints, sizeof ints), nullptr);
+  EXPECT_EQ(ErrorCode(), ErrShortWrite);
+  EXPECT_EQ(WriteStreamInts(w, ints, sizeof ints), nullptr);
+  EXPECT_TRUE(CloseStream(w, nullptr));
+  std::fclose(full);
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "abcdefgh", 8), 8);
+  close(ends[1]);
+  std::FILE* piped = fdopen(ends[0], "rb");
+  ASSERT_NE(piped, nullptr);
+  BinaryStream* r = OpenStream(kStreamFileHandle, kStreamRead, piped);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SkipStream(r, 4), nullptr) << "a pipe cannot seek";
+  char two[2];
+  EXPECT_EQ(ReadStream(r, two, 2), 2u) << "the stream stays usable";
+  EXPECT_TRUE(CloseStream(r, nullptr));
+  std::fclose(piped);
 }
 
 TEST_F(Streams, PartialArrayReadIsAFailure) {

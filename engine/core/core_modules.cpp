@@ -9,6 +9,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
+#include "engine/core/imm3d.h"
 #include "engine/core/matrix.h"
 #include "engine/core/pipeline.h"
 #include "engine/core/raster.h"
@@ -36,7 +37,7 @@ const CoreModule kCoreModules[] = {
     {0x407, sizeof(RasterModuleData), OpenRasterModule, CloseRasterModule},  // rasters
     {0x408, 0, nullptr, nullptr},                                    // textures
     {0x409, sizeof(PipelineModuleData), OpenPipelineModule, ClosePipelineModule},  // pipelines
-    {0x40A, 0, nullptr, nullptr},                                    // immediate-mode 3D
+    {0x40A, sizeof(Imm3DModuleData), OpenImm3DModule, CloseImm3DModule},  // immediate-mode 3D
     {0x40B, 0, nullptr, nullptr},                                    // resource arena (size from arenaSize)
 };
 static_assert(sizeof(kCoreModules) / sizeof(kCoreModules[0]) == 13);

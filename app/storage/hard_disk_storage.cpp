@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "app/storage/storage_device.h"
-#include "platform/win32/kernel_extra.h"
 #include "platform/win32/winbase.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Device lifecycle: creation on the window, cooperative level, reset, present.
-#include "platform/d3d8/device.h"
+#include "platform/d3d8/internal/device.h"
 
 #include <SDL.h>
 
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/d3d8/direct3d.h"
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/direct3d.h"
+#include "platform/d3d8/internal/formats.h"
 #include "platform/win32/settings.h"
 
 namespace d3d8 {

@@ -1,7 +1,7 @@
 // The resource creators of the device.
-#include "platform/d3d8/device.h"
-#include "platform/d3d8/direct3d.h"
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/device.h"
+#include "platform/d3d8/internal/direct3d.h"
+#include "platform/d3d8/internal/formats.h"
 
 namespace d3d8 {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/d3d8/device.h"
-#include "platform/d3d8/formats.h"
-#include "platform/d3d8/render_states.h"
+#include "platform/d3d8/internal/device.h"
+#include "platform/d3d8/internal/formats.h"
+#include "platform/d3d8/internal/render_states.h"
 
 namespace d3d8 {
 namespace {

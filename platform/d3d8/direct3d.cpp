@@ -1,12 +1,12 @@
-#include "platform/d3d8/direct3d.h"
+#include "platform/d3d8/internal/direct3d.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d8/device.h"
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/device.h"
+#include "platform/d3d8/internal/formats.h"
 #include "platform/d3d8/gl/gl_backend.h"
 #include "platform/win32/sdl_bridge.h"
 

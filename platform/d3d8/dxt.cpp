@@ -1,4 +1,4 @@
-#include "platform/d3d8/dxt.h"
+#include "platform/d3d8/internal/dxt.h"
 
 #include <algorithm>
 

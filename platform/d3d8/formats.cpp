@@ -1,4 +1,4 @@
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/formats.h"
 
 #include <algorithm>
 #include <array>

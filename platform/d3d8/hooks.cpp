@@ -1,12 +1,12 @@
 // The test hooks and the layer's diagnostics.
-#include "platform/d3d8/hooks.h"
+#include "platform/d3d8/internal/hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/d3d8/device.h"
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/device.h"
+#include "platform/d3d8/internal/formats.h"
 #include "platform/win32/winbase.h"
 
 namespace d3d8 {

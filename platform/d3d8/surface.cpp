@@ -2,8 +2,8 @@
 // each colour surface with a CPU copy in Direct3D layout (row 0 at the top).
 #include <cstring>
 
-#include "platform/d3d8/device.h"
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/device.h"
+#include "platform/d3d8/internal/formats.h"
 
 namespace d3d8 {
 

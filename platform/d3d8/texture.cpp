@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/d3d8/device.h"
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/device.h"
+#include "platform/d3d8/internal/formats.h"
 
 namespace d3d8 {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dinput/dinput_internal.h"
+#include "platform/dinput/internal/objects.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/winuser.h"
 

@@ -2,7 +2,7 @@
 // movement, which window has keyboard focus, and unplugged joysticks.
 #include <algorithm>
 
-#include "platform/dinput/dinput_internal.h"
+#include "platform/dinput/internal/objects.h"
 
 namespace platform::dinput {
 

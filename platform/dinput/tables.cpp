@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/dinput/dinput_internal.h"
+#include "platform/dinput/internal/objects.h"
 
 namespace platform::dinput {
 

@@ -14,7 +14,7 @@
 #include "platform/dsound/dsound_testhooks.h"
 #include "platform/dsound/internal/objects.h"
 #include "platform/win32/sdl_bridge.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/winuser.h"
 
 namespace platform::dsound {
@@ -253,7 +253,7 @@ void ClearFailures() {
   State().failures.clear();
 }
 
-void SetEaxModuleAbsent(bool absent) { platform::testing::HideBuiltinModule("EAX.DLL", absent); }
+void SetEaxModuleAbsent(bool absent) { win32test::HideBuiltinModule("EAX.DLL", absent); }
 
 VoiceMix ReadVoice(IDirectSoundBuffer* buffer) {
   VoiceMix v;

@@ -1,6 +1,6 @@
 // LoadLibraryA over the built-in module table; nothing is loaded from disk.
 #include "platform/win32/builtin_modules.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 
 #include <strings.h>
 
@@ -74,7 +74,7 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
   return TRUE;  // built-in modules never unload
 }
 
-void platform::testing::HideBuiltinModule(const std::string& module, bool hidden) {
+void win32test::HideBuiltinModule(const std::string& module, bool hidden) {
   if (hidden)
     hiddenModules().insert(moduleKey(module.c_str()));
   else

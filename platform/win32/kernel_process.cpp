@@ -1,7 +1,7 @@
 // Process values: the module path, the instance handle, temp folder, debug output.
 #include "platform/win32/internal/process.h"
 #include "platform/win32/settings.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/winbase.h"
 
 #include <unistd.h>
@@ -14,7 +14,7 @@
 namespace {
 // Any distinct non-null value serves: nothing dereferences an instance handle.
 char g_instanceToken;
-platform::testing::DebugOutputHook g_debugHook;
+win32test::DebugOutputHook g_debugHook;
 }  // namespace
 
 namespace platform {
@@ -36,9 +36,9 @@ std::string ExecutablePath() {
 
 }  // namespace platform
 
-namespace platform::testing {
+namespace win32test {
 void SetDebugOutputHook(DebugOutputHook hook) { g_debugHook = std::move(hook); }
-}  // namespace platform::testing
+}  // namespace win32test
 
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
   if (module && module != platform::ProcessInstance()) {

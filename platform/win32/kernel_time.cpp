@@ -1,6 +1,6 @@
 // Time: the monotonic clock since the machine started, and the virtual clock
 // that tests put in its place.
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/winbase.h"
 
 #include <chrono>
@@ -12,7 +12,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 bool g_virtual = false;
-platform::testing::VirtualClock g_clock;
+win32test::VirtualClock g_clock;
 
 // Time since the machine started, as on Windows: the game seeds its random
 // numbers from timeGetTime, so a clock that began with the process would give
@@ -58,7 +58,7 @@ const long long kFileTimeEpoch = 116444736000000000LL;
 
 }  // namespace
 
-namespace platform::testing {
+namespace win32test {
 void UseVirtualClock(const VirtualClock& start) {
   g_clock = start;
   g_virtual = true;
@@ -70,7 +70,7 @@ void AdvanceVirtualClock(DWORD milliseconds) {
   g_clock.milliseconds += milliseconds;
   g_clock.counter += static_cast<LONGLONG>(milliseconds) * g_clock.frequency / 1000;
 }
-}  // namespace platform::testing
+}  // namespace win32test
 
 DWORD WINAPI timeGetTime() {
   if (g_virtual) return g_clock.milliseconds;
@@ -106,7 +106,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 
 void WINAPI Sleep(DWORD milliseconds) {
   if (g_virtual) {
-    platform::testing::AdvanceVirtualClock(milliseconds);
+    win32test::AdvanceVirtualClock(milliseconds);
     return;
   }
   if (milliseconds == 0) {

@@ -1,9 +1,9 @@
 // MessageBoxA on SDL's message box, with a plain stderr line where nothing
 // can be shown and a hook that tests use instead.
-#include "platform/win32/internal/windows.h"
+#include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/settings.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 namespace {
 
-platform::testing::MessageBoxHook g_hook;
+win32test::MessageBoxHook g_hook;
 
 struct Button {
   int id;
@@ -41,9 +41,9 @@ bool haveDisplay() {
 
 }  // namespace
 
-namespace platform::testing {
+namespace win32test {
 void SetMessageBoxHook(MessageBoxHook hook) { g_hook = std::move(hook); }
-}  // namespace platform::testing
+}  // namespace win32test
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::string t = text ? text : "";

@@ -1,6 +1,6 @@
 // The message queue: posted messages, the quit flag, pending paints, and SDL
 // events turned into the messages a window procedure expects.
-#include "platform/win32/internal/windows.h"
+#include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/winbase.h"
 

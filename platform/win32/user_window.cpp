@@ -1,7 +1,7 @@
 // Window classes and windows. A top-level window is an SDL window; children
 // are records inside their parent. Handles are serial numbers, so a stale
 // handle never reaches a newer window.
-#include "platform/win32/internal/windows.h"
+#include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/winbase.h"
 

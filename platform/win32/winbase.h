@@ -131,6 +131,12 @@ BOOL WINAPI SetEndOfFile(HANDLE file);
 BOOL WINAPI FlushFileBuffers(HANDLE file);
 BOOL WINAPI CloseHandle(HANDLE object);
 BOOL WINAPI DeleteFileA(LPCSTR fileName);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+// Renames `existing` to `newName`. With MOVEFILE_REPLACE_EXISTING an existing
+// file of the new name is replaced atomically (a reader sees the old file or
+// the new one, never a mix); without it the call fails with
+// ERROR_ALREADY_EXISTS. Folders are renamed too, but never replace anything.
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags);
 DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 BOOL WINAPI RemoveDirectoryA(LPCSTR pathName);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d8/dxt.h"
-#include "platform/d3d8/formats.h"
+#include "platform/d3d8/internal/dxt.h"
+#include "platform/d3d8/internal/formats.h"
 
 namespace d3d8::gl {
 namespace {

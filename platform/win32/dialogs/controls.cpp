@@ -1,8 +1,8 @@
 // The control classes: buttons (push, default, check box, group box),
 // drop-down lists, read-only edits and statics (text, bitmap, owner-drawn).
 // Each is a child window of its dialog; what it shows lives in its record.
-#include "platform/win32/dialogs/dialog_internal.h"
-#include "platform/win32/internal/windows.h"
+#include "platform/win32/internal/dialog_records.h"
+#include "platform/win32/internal/window_records.h"
 
 #include <strings.h>
 

@@ -1,12 +1,12 @@
 // Modal dialogs: templates, the nested modal loop with its keyboard
 // navigation (what IsDialogMessage does on Windows), timers and the dialog
 // item calls.
-#include "platform/win32/dialogs/dialog_internal.h"
-#include "platform/win32/dialogs_test_hooks.h"
-#include "platform/win32/internal/windows.h"
+#include "platform/win32/internal/dialog_records.h"
+#include "platform/win32/dialogs_testhooks.h"
+#include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/settings.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/winbase.h"
 
 #include <algorithm>
@@ -30,8 +30,8 @@ std::vector<Timer>& timers() {
   return *t;
 }
 
-platform::testing::DialogHook& hook() {
-  static auto* h = new platform::testing::DialogHook();
+win32test::DialogHook& hook() {
+  static auto* h = new win32test::DialogHook();
   return *h;
 }
 
@@ -304,7 +304,7 @@ void RegisterDialogTemplate(const DialogTemplate& dialogTemplate) {
   templates()[dialogTemplate.id] = dialogTemplate;
 }
 
-namespace platform::testing {
+namespace win32test {
 void SetDialogHook(DialogHook h) { hook() = std::move(h); }
 void SetDialogWindowsFail(bool fail) { g_windowsFail = fail; }
 
@@ -317,7 +317,7 @@ bool ComboDropped(HWND combo) {
   Control* c = FindControl(combo);
   return c && c->dropped;
 }
-}  // namespace platform::testing
+}  // namespace win32test
 
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
                                LPARAM initParam) {
@@ -392,7 +392,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     PresentDialog(d);
     ValidateRect(dlg, nullptr);
     for (HWND ch : d.controls) ValidateRect(ch, nullptr);
-    if (hook()) hook()(dlg, id, platform::testing::DialogEvent::Opened);
+    if (hook()) hook()(dlg, id, win32test::DialogEvent::Opened);
   }
 
   while (!d.ended) {
@@ -411,10 +411,10 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     }
     fireTimers();
     if (d.ended) break;
-    if (hook()) hook()(dlg, id, platform::testing::DialogEvent::Idle);
+    if (hook()) hook()(dlg, id, win32test::DialogEvent::Idle);
     if (d.ended) break;
     if (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) continue;
-    if (!platform::testing::VirtualClockEngaged() && SDL_WasInit(SDL_INIT_EVENTS))
+    if (!win32test::VirtualClockEngaged() && SDL_WasInit(SDL_INIT_EVENTS))
       SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<DWORD>(1, msUntilNextTimer())));
   }
 

@@ -1,9 +1,9 @@
 // Drawing dialogs: a picture per dialog in the classic grey look, text in
 // DejaVu Sans through SDL2_ttf, shown on the dialog's window through an SDL
 // renderer. The GDI calls of dialog procedures draw onto the same picture.
-#include "platform/win32/dialogs/dialog_internal.h"
-#include "platform/win32/dialogs_test_hooks.h"
-#include "platform/win32/internal/windows.h"
+#include "platform/win32/internal/dialog_records.h"
+#include "platform/win32/dialogs_testhooks.h"
+#include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 
 #include <SDL_ttf.h>
@@ -638,7 +638,7 @@ int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) 
 
 // ---- test views -------------------------------------------------------------
 
-namespace platform::testing {
+namespace win32test {
 
 Picture DialogPicture(HWND dialog) {
   Picture p;
@@ -676,4 +676,4 @@ Picture CaptureDialogWindow(HWND dialog) {
   return p;
 }
 
-}  // namespace platform::testing
+}  // namespace win32test

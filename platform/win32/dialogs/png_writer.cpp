@@ -1,6 +1,6 @@
 // A plain PNG writer for test pictures: RGB, 8 bits, no filtering, the image
 // data in stored (uncompressed) deflate blocks, so no compressor is needed.
-#include "platform/win32/dialogs_test_hooks.h"
+#include "platform/win32/dialogs_testhooks.h"
 
 #include <array>
 #include <cstdio>
@@ -35,7 +35,7 @@ void chunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector
 
 }  // namespace
 
-namespace platform::testing {
+namespace win32test {
 
 bool SavePng(const std::string& path, const Picture& picture) {
   if (picture.width <= 0 || picture.height <= 0 ||
@@ -88,4 +88,4 @@ bool SavePng(const std::string& path, const Picture& picture) {
   return ok;
 }
 
-}  // namespace platform::testing
+}  // namespace win32test

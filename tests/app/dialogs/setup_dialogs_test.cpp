@@ -20,14 +20,14 @@
 #include "app/config/display_chooser.h"
 #include "app/input/input_manager.h"
 #include "engine/core/engine.h"
-#include "platform/win32/dialogs_test_hooks.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/dialogs_testhooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "tests/app/input/fake_dinput.h"
 #include "tests/support/fake_device.h"
 
 namespace {
 
-using platform::testing::DialogEvent;
+using win32test::DialogEvent;
 
 struct NoStoredChoice : DisplayChoiceStore {
   int restoreChoice(const DisplayChoice&) override { return -1; }
@@ -90,12 +90,12 @@ class SetupDialogsTest : public ::testing::Test {
     NoStoredChoice none;
     configuration_.loadBytes({}, none);  // the defaults: port 1 on keyboard mapping 1
 
-    platform::testing::UseVirtualClock();
-    platform::testing::SetMessageBoxHook([this](const std::string& t, const std::string& c, UINT type) {
+    win32test::UseVirtualClock();
+    win32test::SetMessageBoxHook([this](const std::string& t, const std::string& c, UINT type) {
       boxes_.push_back({t, c, type});
       return IDOK;
     });
-    platform::testing::SetDialogHook([this](HWND dlg, int id, DialogEvent e) {
+    win32test::SetDialogHook([this](HWND dlg, int id, DialogEvent e) {
       auto it = scripts_.find(id);
       if (it != scripts_.end()) it->second(dlg, e);
       // A dialog nobody drives would wait for ever on the virtual clock.
@@ -108,10 +108,10 @@ class SetupDialogsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    platform::testing::SetDialogHook({});
-    platform::testing::SetDialogWindowsFail(false);
-    platform::testing::SetMessageBoxHook({});
-    platform::testing::ReleaseVirtualClock();
+    win32test::SetDialogHook({});
+    win32test::SetDialogWindowsFail(false);
+    win32test::SetMessageBoxHook({});
+    win32test::ReleaseVirtualClock();
     unsetenv("CM_AUTODIALOG");
     manager_.close();
     CloseEngine();
@@ -137,7 +137,7 @@ class SetupDialogsTest : public ::testing::Test {
       if (*at < frames.size())
         for (int k : frames[*at]) keys_[kKeyTable[k].scanCode] = 0x80;
       ++*at;
-      platform::testing::AdvanceVirtualClock(50);
+      win32test::AdvanceVirtualClock(50);
       if (*at > frames.size() + 4) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);  // never hang a test
     };
   }
@@ -258,7 +258,7 @@ TEST_F(SetupDialogsTest, StartRunsTheControllerSetupChecks) {
 }
 
 TEST_F(SetupDialogsTest, WithoutADialogOnlyAConfigurationThatPassesCountsAsStart) {
-  platform::testing::SetDialogWindowsFail(true);
+  win32test::SetDialogWindowsFail(true);
   configuration_.setPortMapping(0, 0);
   EXPECT_EQ(showStartup(), -1);
   EXPECT_EQ(boxes_, (std::vector<Box>{ErrorBox(
@@ -269,7 +269,7 @@ TEST_F(SetupDialogsTest, WithoutADialogOnlyAConfigurationThatPassesCountsAsStart
   EXPECT_EQ(chooser_.chosenAdapter(), 0);  // what START will use is chosen
   EXPECT_EQ(chooser_.chosenMode(), 0);
 
-  platform::testing::SetDialogWindowsFail(false);
+  win32test::SetDialogWindowsFail(false);
 }
 
 TEST_F(SetupDialogsTest, AutoDialogStartsWithTheDefaultsHeadless) {
@@ -425,7 +425,7 @@ TEST_F(SetupDialogsTest, StickRestingOffCentreIsCapturedFromWhereItRests) {
       stick.lY = frames[*at].second;
     }
     if (++*at > frames.size() + 4) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-    platform::testing::AdvanceVirtualClock(50);
+    win32test::AdvanceVirtualClock(50);
   };
   scripts_[101] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened)
@@ -457,7 +457,7 @@ TEST_F(SetupDialogsTest, StickRestingOffCentreIsCapturedFromWhereItRests) {
 
 TEST_F(SetupDialogsTest, MovementTestShowsTheKeysLive) {
   press({kKeyZ, kKeyUp});
-  std::optional<platform::testing::Picture> seen;
+  std::optional<win32test::Picture> seen;
   RECT shot{}, lob{}, box{};
   int ticks = 0;
   scripts_[113] = [&](HWND dlg, DialogEvent e) {
@@ -465,13 +465,13 @@ TEST_F(SetupDialogsTest, MovementTestShowsTheKeysLive) {
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 1025)));  // no axes to flip on a keyboard
       return;
     }
-    platform::testing::AdvanceVirtualClock(50);
+    win32test::AdvanceVirtualClock(50);
     if (++ticks == 4) {
       UpdateWindow(dlg);
-      seen = platform::testing::DialogPicture(dlg);
-      shot = platform::testing::ControlRect(GetDlgItem(dlg, 1026));
-      lob = platform::testing::ControlRect(GetDlgItem(dlg, 1027));
-      box = platform::testing::ControlRect(GetDlgItem(dlg, 1024));
+      seen = win32test::DialogPicture(dlg);
+      shot = win32test::ControlRect(GetDlgItem(dlg, 1026));
+      lob = win32test::ControlRect(GetDlgItem(dlg, 1027));
+      box = win32test::ControlRect(GetDlgItem(dlg, 1024));
       Key(dlg, VK_RETURN);
     }
   };

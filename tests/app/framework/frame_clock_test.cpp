@@ -3,7 +3,7 @@
 
 namespace {
 
-using platform::testing::Clock;
+using win32test::Clock;
 
 class ClockedFramework : public AppFramework {
  public:

@@ -3,7 +3,7 @@
 // virtual clock.
 #pragma once
 
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/windows.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +36,17 @@ class FrameworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     lockFolder_ = PrivateLockFolder();
-    platform::testing::SetMessageBoxHook([this](const std::string& t, const std::string& c, UINT type) {
+    win32test::SetMessageBoxHook([this](const std::string& t, const std::string& c, UINT type) {
       boxes.push_back({t, c, type});
       return IDOK;
     });
-    platform::testing::SetDebugOutputHook([this](const std::string& t) { debug.push_back(t); });
-    platform::testing::UseVirtualClock();
+    win32test::SetDebugOutputHook([this](const std::string& t) { debug.push_back(t); });
+    win32test::UseVirtualClock();
   }
   void TearDown() override {
-    platform::testing::SetMessageBoxHook({});
-    platform::testing::SetDebugOutputHook({});
-    platform::testing::ReleaseVirtualClock();
+    win32test::SetMessageBoxHook({});
+    win32test::SetDebugOutputHook({});
+    win32test::ReleaseVirtualClock();
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::testing::Clock;
+using win32test::Clock;
 
 // A game whose start-up is a test double: it starts (or fails) as told and
 // requests the first state, as the game's openGame will.
@@ -92,7 +92,7 @@ TEST_F(MainLoopTest, RunsFramesUntilTheStatesPopAndExitsWithZero) {
   TestGame game(&s);
   s.app = &game;
   s.step = [&](int frame, StateMachine* m) {
-    platform::testing::AdvanceVirtualClock(20);
+    win32test::AdvanceVirtualClock(20);
     if (frame == 3) m->requestPop();
     return 0;
   };
@@ -150,7 +150,7 @@ TEST_F(MainLoopTest, NoFramesWhileMinimisedAndOneLongFrameAfter) {
   std::vector<std::string> seenAtFrame;
   s.step = [&](int frame, StateMachine* m) {
     seenAtFrame.push_back(std::to_string(frame) + ":" + game.log.back());
-    platform::testing::AdvanceVirtualClock(20);
+    win32test::AdvanceVirtualClock(20);
     if (frame == 2) {
       // Minimised now; five seconds pass before the window comes back.
       SDL_Event e{};
@@ -160,7 +160,7 @@ TEST_F(MainLoopTest, NoFramesWhileMinimisedAndOneLongFrameAfter) {
       SDL_PushEvent(&e);
       e.window.event = SDL_WINDOWEVENT_RESTORED;
       SDL_PushEvent(&e);
-      platform::testing::AdvanceVirtualClock(5000);
+      win32test::AdvanceVirtualClock(5000);
     }
     if (frame == 3) m->requestPop();
     return 0;

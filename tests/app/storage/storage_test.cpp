@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/storage/storage_device.h"
-#include "platform/win32/kernel_extra.h"
+#include "platform/win32/winbase.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include "platform/win32/dialogs.h"
-#include "platform/win32/dialogs_test_hooks.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/dialogs_testhooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/windows.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using platform::testing::DialogEvent;
+using win32test::DialogEvent;
 
 enum { kList = 100, kCheck = 101, kPaint = 102, kPlain = 103, kPicture = 104 };
 
@@ -80,14 +80,14 @@ class DialogTest : public ::testing::Test {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0);
     RegisterTestTemplate();
     g_probe = &probe_;
-    platform::testing::SetDialogHook([this](HWND dlg, int, DialogEvent e) {
+    win32test::SetDialogHook([this](HWND dlg, int, DialogEvent e) {
       if (probe_.script) probe_.script(dlg, e);
     });
     unsetenv("CM_AUTODIALOG");
   }
   void TearDown() override {
-    platform::testing::SetDialogHook({});
-    if (platform::testing::VirtualClockEngaged()) platform::testing::ReleaseVirtualClock();
+    win32test::SetDialogHook({});
+    if (win32test::VirtualClockEngaged()) win32test::ReleaseVirtualClock();
     unsetenv("CM_AUTODIALOG");
     g_probe = nullptr;
   }
@@ -102,7 +102,7 @@ void Key(HWND target, WPARAM vk) {
 }
 
 LPARAM Centre(HWND control) {
-  RECT r = platform::testing::ControlRect(control);
+  RECT r = win32test::ControlRect(control);
   return MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
 }
 
@@ -191,12 +191,12 @@ TEST_F(DialogTest, DropDownListPicksWithTheMouse) {
       return;
     }
     if (step++ == 0) {
-      EXPECT_TRUE(platform::testing::ComboDropped(list));
+      EXPECT_TRUE(win32test::ComboDropped(list));
       // The third entry of the open list, in the dialog's own coordinates.
-      RECT r = platform::testing::ControlRect(list);
+      RECT r = win32test::ControlRect(list);
       PostMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 10, r.bottom + 1 + 2 * 15 + 5));
     } else if (step == 2) {
-      EXPECT_FALSE(platform::testing::ComboDropped(list));
+      EXPECT_FALSE(win32test::ComboDropped(list));
       EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 2);
       EndDialog(dlg, 1);
     }
@@ -224,18 +224,18 @@ TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRuns) {
 }
 
 TEST_F(DialogTest, TimersTickFromTheModalLoopOnTheVirtualClock) {
-  platform::testing::UseVirtualClock();
+  win32test::UseVirtualClock();
   probe_.script = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
       SetTimer(dlg, 1, 50, nullptr);
       return;
     }
-    if (platform::testing::Clock().milliseconds >= 500) {
+    if (win32test::Clock().milliseconds >= 500) {
       KillTimer(dlg, 1);
       EndDialog(dlg, 0);
       return;
     }
-    platform::testing::AdvanceVirtualClock(10);
+    win32test::AdvanceVirtualClock(10);
   };
   run();
   EXPECT_EQ(probe_.timers, 10);
@@ -278,20 +278,20 @@ TEST_F(DialogTest, LayoutInDialogUnitsAndWhatIsDrawn) {
     GetClientRect(dlg, &client);
     EXPECT_EQ(client.right, 300);  // 200 x 6 / 4
     EXPECT_EQ(client.bottom, 195);  // 120 x 13 / 8
-    RECT ok = platform::testing::ControlRect(GetDlgItem(dlg, IDOK));
+    RECT ok = win32test::ControlRect(GetDlgItem(dlg, IDOK));
     EXPECT_EQ(ok.left, 120);
     EXPECT_EQ(ok.top, 146);
     EXPECT_EQ(ok.right - ok.left, 75);
     EXPECT_EQ(ok.bottom - ok.top, 23);
-    RECT pic = platform::testing::ControlRect(GetDlgItem(dlg, kPicture));
+    RECT pic = win32test::ControlRect(GetDlgItem(dlg, kPicture));
     EXPECT_EQ(pic.right - pic.left, 8);  // a bitmap static takes its picture's size
     EXPECT_EQ(pic.bottom - pic.top, 6);
 
-    auto p = platform::testing::DialogPicture(dlg);
+    auto p = win32test::DialogPicture(dlg);
     ASSERT_EQ(p.width, 300);
     EXPECT_EQ(p.at(pic.left + 3, pic.top + 3), 0x00FF00u);
     // The owner-drawn box: red fill with white text in it.
-    RECT box = platform::testing::ControlRect(GetDlgItem(dlg, kPaint));
+    RECT box = win32test::ControlRect(GetDlgItem(dlg, kPaint));
     EXPECT_EQ(p.at(box.left + 1, box.top + 1), 0xFF4646u);
     int white = 0, dark = 0;
     for (int y = box.top; y < box.bottom; ++y)
@@ -321,7 +321,7 @@ TEST_F(DialogTest, LongListScrollsToKeepTheChoiceInView) {
     }
     if (step++ == 0) {
       // Entry 7 is now the last row shown: a click on the first row picks entry 3.
-      RECT r = platform::testing::ControlRect(list);
+      RECT r = win32test::ControlRect(list);
       PostMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 10, r.bottom + 1 + 5));
     } else if (step == 2) {
       EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 3);

@@ -1,5 +1,5 @@
 #include "platform/win32/builtin_modules.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/windows.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(VirtualClock, ReplacesTimeAndSleepTakesNoRealTime) {
-  platform::testing::UseVirtualClock({0xFFFFFFF0u, 100, 1000000, true});
+  win32test::UseVirtualClock({0xFFFFFFF0u, 100, 1000000, true});
   auto before = std::chrono::steady_clock::now();
   Sleep(60000);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
@@ -23,9 +23,9 @@ TEST(VirtualClock, ReplacesTimeAndSleepTakesNoRealTime) {
   EXPECT_EQ(f.QuadPart, 1000000);
   ASSERT_TRUE(QueryPerformanceCounter(&c));
   EXPECT_EQ(c.QuadPart, 100 + 60000LL * 1000);
-  platform::testing::Clock().hasCounter = false;
+  win32test::Clock().hasCounter = false;
   EXPECT_FALSE(QueryPerformanceFrequency(&f));
-  platform::testing::ReleaseVirtualClock();
+  win32test::ReleaseVirtualClock();
   ASSERT_TRUE(QueryPerformanceFrequency(&f));
   EXPECT_EQ(f.QuadPart, 1000000000);
 }
@@ -132,13 +132,13 @@ TEST(ModuleFileName, IsTheExecutableAndTruncatesLikeWindows) {
 
 TEST(MessageBox, HookRecordsAndHeadlessRunsWriteOneLineWithTheDefaultButton) {
   std::string seen;
-  platform::testing::SetMessageBoxHook([&](const std::string& t, const std::string& c, UINT type) {
+  win32test::SetMessageBoxHook([&](const std::string& t, const std::string& c, UINT type) {
     seen = c + "|" + t + "|" + std::to_string(type);
     return IDNO;
   });
   EXPECT_EQ(MessageBoxA(nullptr, "Really?", "Quit", MB_YESNO | MB_ICONQUESTION), IDNO);
   EXPECT_EQ(seen, "Quit|Really?|" + std::to_string(MB_YESNO | MB_ICONQUESTION));
-  platform::testing::SetMessageBoxHook({});
+  win32test::SetMessageBoxHook({});
 
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);  // no display: the box becomes a line on stderr
   struct Case {
@@ -154,7 +154,7 @@ TEST(MessageBox, HookRecordsAndHeadlessRunsWriteOneLineWithTheDefaultButton) {
 
 TEST(DebugOutput, GoesToTheHookAndToStderrOnlyUnderCmDebug) {
   std::string seen;
-  platform::testing::SetDebugOutputHook([&](const std::string& t) { seen += t; });
+  win32test::SetDebugOutputHook([&](const std::string& t) { seen += t; });
   ::unsetenv("CM_DEBUG");
   testing::internal::CaptureStderr();
   OutputDebugStringA("quiet\n");
@@ -164,7 +164,7 @@ TEST(DebugOutput, GoesToTheHookAndToStderrOnlyUnderCmDebug) {
   OutputDebugStringA("loud\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "loud\n");
   ::unsetenv("CM_DEBUG");
-  platform::testing::SetDebugOutputHook({});
+  win32test::SetDebugOutputHook({});
   EXPECT_EQ(seen, "quiet\nloud\n");
 }
 

@@ -15,15 +15,15 @@
 #include "app/dialogs/setup_dialogs.h"
 #include "app/input/input_manager.h"
 #include "engine/core/engine.h"
-#include "platform/win32/dialogs_test_hooks.h"
+#include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/sdl_bridge.h"
-#include "platform/win32/test_hooks.h"
+#include "platform/win32/win32_testhooks.h"
 #include "tests/app/input/fake_dinput.h"
 #include "tests/support/fake_device.h"
 
 namespace {
 
-using platform::testing::DialogEvent;
+using win32test::DialogEvent;
 
 struct NoStoredChoice : DisplayChoiceStore {
   int restoreChoice(const DisplayChoice&) override { return -1; }
@@ -41,7 +41,7 @@ void save(HWND dialog, const char* name) {
   }
   InvalidateRect(dialog, nullptr, FALSE);
   UpdateWindow(dialog);
-  platform::testing::Picture p = platform::testing::CaptureDialogWindow(dialog);
+  win32test::Picture p = win32test::CaptureDialogWindow(dialog);
   if (p.pixels.empty()) {
     std::fprintf(stderr, "%s: nothing could be read back from the window\n", name);
     ++g_failures;
@@ -50,7 +50,7 @@ void save(HWND dialog, const char* name) {
   std::set<std::uint32_t> colours(p.pixels.begin(), p.pixels.end());
   const char* dir = std::getenv("CM_TEST_ARTIFACTS");
   std::string path = std::string(dir ? dir : ".") + "/" + name;
-  if (!platform::testing::SavePng(path, p)) {
+  if (!win32test::SavePng(path, p)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     ++g_failures;
     return;
@@ -96,7 +96,7 @@ int main() {
       chooser.setFilter(640, 480, 0, 0, 0, 1);
 
       int stage = 0;
-      platform::testing::SetDialogHook([&](HWND dlg, int id, DialogEvent e) {
+      win32test::SetDialogHook([&](HWND dlg, int id, DialogEvent e) {
         if (id == 101 && e == DialogEvent::Opened) {
           CheckDlgButton(dlg, 1032, BST_CHECKED);
           save(dlg, "dialog_101.png");
@@ -122,7 +122,7 @@ int main() {
         }
       });
       int r = ShowStartupDialog(nullptr, nullptr, chooser, manager, configuration);
-      platform::testing::SetDialogHook({});
+      win32test::SetDialogHook({});
       if (r != -1 || stage != 3) {
         std::fprintf(stderr, "the dialogs did not run as scripted (result %d, stage %d)\n", r, stage);
         result = 5;

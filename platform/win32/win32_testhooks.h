@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace platform::testing {
+namespace win32test {
 
 // A virtual clock for timeGetTime, GetTickCount, the performance counter and
 // Sleep. While it is engaged nothing reads the real clock and Sleep only
@@ -40,4 +40,4 @@ void SetDebugOutputHook(DebugOutputHook hook);
 // it, "EAX.DLL"), as on a machine without that library; false brings it back.
 void HideBuiltinModule(const std::string& module, bool hidden);
 
-}  // namespace platform::testing
+}  // namespace win32test

@@ -9,7 +9,7 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/gl/ff_renderer.h"
 #include "platform/d3d8/gl/gl_backend.h"
-#include "platform/d3d8/objects.h"
+#include "platform/d3d8/internal/objects.h"
 
 namespace d3d8 {
 

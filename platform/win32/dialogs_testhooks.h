@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::testing {
+namespace win32test {
 
 enum class DialogEvent {
   Opened,  // after WM_INITDIALOG, once the dialog is shown and painted
@@ -45,4 +45,4 @@ RECT ControlRect(HWND control);
 // Whether a drop-down list of the dialog is open.
 bool ComboDropped(HWND combo);
 
-}  // namespace platform::testing
+}  // namespace win32test

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
-#include "platform/d3d8/objects.h"
+#include "platform/d3d8/internal/objects.h"
 
 namespace d3d8 {
 

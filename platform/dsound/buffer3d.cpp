@@ -142,13 +142,15 @@ HRESULT Buffer::GetAllParameters(LPDS3DBUFFER params) {
 
 HRESULT Buffer::SetAllParameters(LPCDS3DBUFFER params, DWORD apply) {
   if (!params || params->dwSize != sizeof(DS3DBUFFER)) return DSERR_INVALIDPARAM;
-  return set3d(apply,
-               [](Params3D& p, const void* a) {
-                 const auto& s = *static_cast<const DS3DBUFFER*>(a);
-                 p = {s.vPosition, s.vVelocity, s.dwInsideConeAngle, s.dwOutsideConeAngle, s.vConeOrientation,
-                      s.lConeOutsideVolume, s.flMinDistance, s.flMaxDistance, s.dwMode};
-               },
-               params);
+  return set3d(
+      apply,
+      [](Params3D& p, const void* a) {
+        const auto& s = *static_cast<const DS3DBUFFER*>(a);
+        p = {s.vPosition,          s.vVelocity,        s.dwInsideConeAngle,
+             s.dwOutsideConeAngle, s.vConeOrientation, s.lConeOutsideVolume,
+             s.flMinDistance,      s.flMaxDistance,    s.dwMode};
+      },
+      params);
 }
 
 HRESULT Buffer::GetConeAngles(LPDWORD inside, LPDWORD outside) {
@@ -161,12 +163,13 @@ HRESULT Buffer::GetConeAngles(LPDWORD inside, LPDWORD outside) {
 
 HRESULT Buffer::SetConeAngles(DWORD inside, DWORD outside, DWORD apply) {
   const DWORD a[2] = {inside, outside};
-  return set3d(apply,
-               [](Params3D& p, const void* v) {
-                 p.insideAngle = static_cast<const DWORD*>(v)[0];
-                 p.outsideAngle = static_cast<const DWORD*>(v)[1];
-               },
-               a);
+  return set3d(
+      apply,
+      [](Params3D& p, const void* v) {
+        p.insideAngle = static_cast<const DWORD*>(v)[0];
+        p.outsideAngle = static_cast<const DWORD*>(v)[1];
+      },
+      a);
 }
 
 HRESULT Buffer::GetConeOrientation(LPD3DVECTOR orientation) {
@@ -178,12 +181,13 @@ HRESULT Buffer::GetConeOrientation(LPD3DVECTOR orientation) {
 
 HRESULT Buffer::SetConeOrientation(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
   const Vec v{x, y, z};
-  return set3d(apply,
-               [](Params3D& p, const void* a) {
-                 const Vec& v = *static_cast<const Vec*>(a);
-                 p.coneOrientation = {v.x, v.y, v.z};
-               },
-               &v);
+  return set3d(
+      apply,
+      [](Params3D& p, const void* a) {
+        const Vec& v = *static_cast<const Vec*>(a);
+        p.coneOrientation = {v.x, v.y, v.z};
+      },
+      &v);
 }
 
 HRESULT Buffer::GetConeOutsideVolume(LPLONG volume) {
@@ -194,8 +198,8 @@ HRESULT Buffer::GetConeOutsideVolume(LPLONG volume) {
 }
 
 HRESULT Buffer::SetConeOutsideVolume(LONG volume, DWORD apply) {
-  return set3d(apply, [](Params3D& p, const void* a) { p.coneOutsideVolume = *static_cast<const LONG*>(a); },
-               &volume);
+  return set3d(
+      apply, [](Params3D& p, const void* a) { p.coneOutsideVolume = *static_cast<const LONG*>(a); }, &volume);
 }
 
 HRESULT Buffer::GetMaxDistance(D3DVALUE* distance) {
@@ -206,7 +210,8 @@ HRESULT Buffer::GetMaxDistance(D3DVALUE* distance) {
 }
 
 HRESULT Buffer::SetMaxDistance(D3DVALUE distance, DWORD apply) {
-  return set3d(apply, [](Params3D& p, const void* a) { p.maxDistance = *static_cast<const float*>(a); }, &distance);
+  return set3d(
+      apply, [](Params3D& p, const void* a) { p.maxDistance = *static_cast<const float*>(a); }, &distance);
 }
 
 HRESULT Buffer::GetMinDistance(D3DVALUE* distance) {
@@ -217,7 +222,8 @@ HRESULT Buffer::GetMinDistance(D3DVALUE* distance) {
 }
 
 HRESULT Buffer::SetMinDistance(D3DVALUE distance, DWORD apply) {
-  return set3d(apply, [](Params3D& p, const void* a) { p.minDistance = *static_cast<const float*>(a); }, &distance);
+  return set3d(
+      apply, [](Params3D& p, const void* a) { p.minDistance = *static_cast<const float*>(a); }, &distance);
 }
 
 HRESULT Buffer::GetMode(LPDWORD mode) {
@@ -228,7 +234,8 @@ HRESULT Buffer::GetMode(LPDWORD mode) {
 }
 
 HRESULT Buffer::SetMode(DWORD mode, DWORD apply) {
-  return set3d(apply, [](Params3D& p, const void* a) { p.mode = *static_cast<const DWORD*>(a); }, &mode);
+  return set3d(
+      apply, [](Params3D& p, const void* a) { p.mode = *static_cast<const DWORD*>(a); }, &mode);
 }
 
 HRESULT Buffer::GetPosition(LPD3DVECTOR position) {
@@ -248,36 +255,40 @@ HRESULT Buffer::GetVelocity(LPD3DVECTOR velocity) {
 HRESULT Buffer::SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
   const Vec v{x, y, z};
   if (primary_)
-    return setListener(apply,
-                       [](ListenerParams& l, const void* a) {
-                         const Vec& v = *static_cast<const Vec*>(a);
-                         l.position = {v.x, v.y, v.z};
-                       },
-                       &v);
-  return set3d(apply,
-               [](Params3D& p, const void* a) {
-                 const Vec& v = *static_cast<const Vec*>(a);
-                 p.position = {v.x, v.y, v.z};
-               },
-               &v);
+    return setListener(
+        apply,
+        [](ListenerParams& l, const void* a) {
+          const Vec& v = *static_cast<const Vec*>(a);
+          l.position = {v.x, v.y, v.z};
+        },
+        &v);
+  return set3d(
+      apply,
+      [](Params3D& p, const void* a) {
+        const Vec& v = *static_cast<const Vec*>(a);
+        p.position = {v.x, v.y, v.z};
+      },
+      &v);
 }
 
 // Velocities are kept and answered; there is no Doppler shift.
 HRESULT Buffer::SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
   const Vec v{x, y, z};
   if (primary_)
-    return setListener(apply,
-                       [](ListenerParams& l, const void* a) {
-                         const Vec& v = *static_cast<const Vec*>(a);
-                         l.velocity = {v.x, v.y, v.z};
-                       },
-                       &v);
-  return set3d(apply,
-               [](Params3D& p, const void* a) {
-                 const Vec& v = *static_cast<const Vec*>(a);
-                 p.velocity = {v.x, v.y, v.z};
-               },
-               &v);
+    return setListener(
+        apply,
+        [](ListenerParams& l, const void* a) {
+          const Vec& v = *static_cast<const Vec*>(a);
+          l.velocity = {v.x, v.y, v.z};
+        },
+        &v);
+  return set3d(
+      apply,
+      [](Params3D& p, const void* a) {
+        const Vec& v = *static_cast<const Vec*>(a);
+        p.velocity = {v.x, v.y, v.z};
+      },
+      &v);
 }
 
 // ---- IDirectSound3DListener
@@ -309,13 +320,14 @@ HRESULT Buffer::GetAllParameters(LPDS3DLISTENER params) {
 
 HRESULT Buffer::SetAllParameters(LPCDS3DLISTENER params, DWORD apply) {
   if (!params || params->dwSize != sizeof(DS3DLISTENER)) return DSERR_INVALIDPARAM;
-  return setListener(apply,
-                     [](ListenerParams& l, const void* a) {
-                       const auto& s = *static_cast<const DS3DLISTENER*>(a);
-                       l = {s.vPosition,        s.vVelocity,       s.vOrientFront,   s.vOrientTop,
-                            s.flDistanceFactor, s.flRolloffFactor, s.flDopplerFactor};
-                     },
-                     params);
+  return setListener(
+      apply,
+      [](ListenerParams& l, const void* a) {
+        const auto& s = *static_cast<const DS3DLISTENER*>(a);
+        l = {s.vPosition,        s.vVelocity,       s.vOrientFront,   s.vOrientTop,
+             s.flDistanceFactor, s.flRolloffFactor, s.flDopplerFactor};
+      },
+      params);
 }
 
 HRESULT Buffer::GetDistanceFactor(D3DVALUE* factor) {
@@ -326,8 +338,8 @@ HRESULT Buffer::GetDistanceFactor(D3DVALUE* factor) {
 }
 
 HRESULT Buffer::SetDistanceFactor(D3DVALUE factor, DWORD apply) {
-  return setListener(apply, [](ListenerParams& l, const void* a) { l.distanceFactor = *static_cast<const float*>(a); },
-                     &factor);
+  return setListener(
+      apply, [](ListenerParams& l, const void* a) { l.distanceFactor = *static_cast<const float*>(a); }, &factor);
 }
 
 HRESULT Buffer::GetDopplerFactor(D3DVALUE* factor) {
@@ -338,8 +350,8 @@ HRESULT Buffer::GetDopplerFactor(D3DVALUE* factor) {
 }
 
 HRESULT Buffer::SetDopplerFactor(D3DVALUE factor, DWORD apply) {
-  return setListener(apply, [](ListenerParams& l, const void* a) { l.dopplerFactor = *static_cast<const float*>(a); },
-                     &factor);
+  return setListener(
+      apply, [](ListenerParams& l, const void* a) { l.dopplerFactor = *static_cast<const float*>(a); }, &factor);
 }
 
 HRESULT Buffer::GetOrientation(LPD3DVECTOR front, LPD3DVECTOR top) {
@@ -353,13 +365,14 @@ HRESULT Buffer::GetOrientation(LPD3DVECTOR front, LPD3DVECTOR top) {
 HRESULT Buffer::SetOrientation(D3DVALUE xFront, D3DVALUE yFront, D3DVALUE zFront, D3DVALUE xTop, D3DVALUE yTop,
                                D3DVALUE zTop, DWORD apply) {
   const Vec v[2] = {{xFront, yFront, zFront}, {xTop, yTop, zTop}};
-  return setListener(apply,
-                     [](ListenerParams& l, const void* a) {
-                       const Vec* v = static_cast<const Vec*>(a);
-                       l.front = {v[0].x, v[0].y, v[0].z};
-                       l.top = {v[1].x, v[1].y, v[1].z};
-                     },
-                     v);
+  return setListener(
+      apply,
+      [](ListenerParams& l, const void* a) {
+        const Vec* v = static_cast<const Vec*>(a);
+        l.front = {v[0].x, v[0].y, v[0].z};
+        l.top = {v[1].x, v[1].y, v[1].z};
+      },
+      v);
 }
 
 HRESULT Buffer::GetRolloffFactor(D3DVALUE* factor) {
@@ -370,8 +383,8 @@ HRESULT Buffer::GetRolloffFactor(D3DVALUE* factor) {
 }
 
 HRESULT Buffer::SetRolloffFactor(D3DVALUE factor, DWORD apply) {
-  return setListener(apply, [](ListenerParams& l, const void* a) { l.rolloffFactor = *static_cast<const float*>(a); },
-                     &factor);
+  return setListener(
+      apply, [](ListenerParams& l, const void* a) { l.rolloffFactor = *static_cast<const float*>(a); }, &factor);
 }
 
 HRESULT Buffer::CommitDeferredSettings() {
@@ -419,8 +432,7 @@ HRESULT Buffer::Set(REFGUID set, ULONG id, LPVOID, ULONG, LPVOID propertyData, U
   return DS_OK;
 }
 
-HRESULT Buffer::Get(REFGUID set, ULONG id, LPVOID, ULONG, LPVOID propertyData, ULONG dataLength,
-                    PULONG bytesReturned) {
+HRESULT Buffer::Get(REFGUID set, ULONG id, LPVOID, ULONG, LPVOID propertyData, ULONG dataLength, PULONG bytesReturned) {
   Guard lock(MixerMutex());
   if (!(set == DSPROPSETID_EAX20_ListenerProperties)) return E_PROP_SET_UNSUPPORTED;
   const ULONG plain = id & ~DSPROPERTY_EAXLISTENER_DEFERRED;

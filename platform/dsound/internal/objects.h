@@ -99,8 +99,8 @@ class Buffer final : public IDirectSoundBuffer8,
                      public IDirectSound3DListener,
                      public IKsPropertySet {
  public:
-  Buffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format,
-         std::shared_ptr<SampleData> data, bool primary);
+  Buffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format, std::shared_ptr<SampleData> data,
+         bool primary);
   ~Buffer();
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
@@ -164,14 +164,14 @@ class Buffer final : public IDirectSoundBuffer8,
   HRESULT SetAllParameters(LPCDS3DLISTENER params, DWORD apply) override;
   HRESULT SetDistanceFactor(D3DVALUE factor, DWORD apply) override;
   HRESULT SetDopplerFactor(D3DVALUE factor, DWORD apply) override;
-  HRESULT SetOrientation(D3DVALUE xFront, D3DVALUE yFront, D3DVALUE zFront, D3DVALUE xTop, D3DVALUE yTop,
-                         D3DVALUE zTop, DWORD apply) override;
+  HRESULT SetOrientation(D3DVALUE xFront, D3DVALUE yFront, D3DVALUE zFront, D3DVALUE xTop, D3DVALUE yTop, D3DVALUE zTop,
+                         DWORD apply) override;
   HRESULT SetRolloffFactor(D3DVALUE factor, DWORD apply) override;
   HRESULT CommitDeferredSettings() override;
 
   // IKsPropertySet
-  HRESULT Get(REFGUID set, ULONG id, LPVOID instanceData, ULONG instanceLength, LPVOID propertyData,
-              ULONG dataLength, PULONG bytesReturned) override;
+  HRESULT Get(REFGUID set, ULONG id, LPVOID instanceData, ULONG instanceLength, LPVOID propertyData, ULONG dataLength,
+              PULONG bytesReturned) override;
   HRESULT Set(REFGUID set, ULONG id, LPVOID instanceData, ULONG instanceLength, LPVOID propertyData,
               ULONG dataLength) override;
   HRESULT QuerySupport(REFGUID set, ULONG id, PULONG typeSupport) override;

@@ -3,9 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -95,7 +95,8 @@ class DirectSoundTest : public ::testing::Test {
     DWORD n1, n2;
     ASSERT_EQ(b->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
     auto* s = static_cast<std::int16_t*>(p1);
-    for (DWORD i = 0; i < n1 / 2; ++i) s[i] = static_cast<std::int16_t>(std::lrint(amp * 32767 * std::sin(2 * kPi * hz * i / rate)));
+    for (DWORD i = 0; i < n1 / 2; ++i)
+      s[i] = static_cast<std::int16_t>(std::lrint(amp * 32767 * std::sin(2 * kPi * hz * i / rate)));
     ASSERT_EQ(b->Unlock(p1, n1, p2, n2), DS_OK);
   }
 
@@ -148,8 +149,8 @@ TEST_F(DirectSoundTest, VolumeAndPanGiveTheExpectedLevelPerChannel) {
 }
 
 TEST_F(DirectSoundTest, PrimaryVolumeAndPanScaleEveryBuffer) {
-  DSBUFFERDESC d{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN, 0, 0, nullptr,
-                 GUID_NULL};
+  DSBUFFERDESC d{
+      sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN, 0, 0, nullptr, GUID_NULL};
   // A second request shares the one primary buffer; its controls are the first request's.
   IDirectSoundBuffer* again = nullptr;
   ASSERT_EQ(ds_->CreateSoundBuffer(&d, &again, nullptr), DS_OK);
@@ -317,7 +318,8 @@ TEST_F(DirectSoundTest, ConeGivesFullInsideOutsideVolumeBeyondAndLinearMillibels
       {"towards the listener", {0, 0, -1}, 1},
       {"turned away", {0, 0, 1}, 0.1},
       {"sideways", {1, 0, 0}, 0.1},
-      {"half-way between the angles", {std::sin(float(67.5 * kPi / 180)), 0, -std::cos(float(67.5 * kPi / 180))},
+      {"half-way between the angles",
+       {std::sin(float(67.5 * kPi / 180)), 0, -std::cos(float(67.5 * kPi / 180))},
        std::pow(10, -0.5)},
   };
   IDirectSound3DBuffer* s = source3D();
@@ -445,18 +447,22 @@ TEST_F(DirectSoundTest, EveryRefusedArgumentIsRefused) {
     std::function<HRESULT()> call;
     HRESULT expected;
   } cases[] = {
-      {"no description", [&] {
+      {"no description",
+       [&] {
          IDirectSoundBuffer* b = nullptr;
          return ds_->CreateSoundBuffer(nullptr, &b, nullptr);
-       }, DSERR_INVALIDPARAM},
+       },
+       DSERR_INVALIDPARAM},
       {"description size", [&] { return create(0, 1000, &mono, 12); }, DSERR_INVALIDPARAM},
-      {"older description size is fine", [&] { return create(0, 1000, &mono, offsetof(DSBUFFERDESC, guid3DAlgorithm)); },
-       DS_OK},
-      {"aggregation", [&] {
+      {"older description size is fine",
+       [&] { return create(0, 1000, &mono, offsetof(DSBUFFERDESC, guid3DAlgorithm)); }, DS_OK},
+      {"aggregation",
+       [&] {
          DSBUFFERDESC d{sizeof d, 0, 1000, 0, &mono, GUID_NULL};
          IDirectSoundBuffer* b = nullptr;
          return ds_->CreateSoundBuffer(&d, &b, reinterpret_cast<IUnknown*>(ds_));
-       }, DSERR_NOAGGREGATION},
+       },
+       DSERR_NOAGGREGATION},
       {"no format", [&] { return create(0, 1000, nullptr); }, DSERR_INVALIDPARAM},
       {"not PCM", [&] { return create(0, 1000, &adpcm); }, DSERR_BADFORMAT},
       {"24 bits", [&] { return create(0, 1000, &bits24); }, DSERR_BADFORMAT},
@@ -505,14 +511,18 @@ TEST_F(DirectSoundTest, EveryRefusedArgumentIsRefused) {
       {"format of a secondary", [&] { return plain->SetFormat(&stereo); }, DSERR_INVALIDCALL},
       {"primary format not PCM", [&] { return primary_->SetFormat(&adpcm); }, DSERR_BADFORMAT},
       {"primary format", [&] { return primary_->SetFormat(&stereo); }, DS_OK},
-      {"duplicate of the primary", [&] {
+      {"duplicate of the primary",
+       [&] {
          IDirectSoundBuffer* d = nullptr;
          return ds_->DuplicateSoundBuffer(primary_, &d);
-       }, DSERR_INVALIDCALL},
-      {"duplicate of nothing", [&] {
+       },
+       DSERR_INVALIDCALL},
+      {"duplicate of nothing",
+       [&] {
          IDirectSoundBuffer* d = nullptr;
          return ds_->DuplicateSoundBuffer(nullptr, &d);
-       }, DSERR_INVALIDPARAM},
+       },
+       DSERR_INVALIDPARAM},
       {"cone inside wider than outside", [&] { return s3->SetConeAngles(200, 100, DS3D_IMMEDIATE); },
        DSERR_INVALIDPARAM},
       {"cone above 360", [&] { return s3->SetConeAngles(0, 361, DS3D_IMMEDIATE); }, DSERR_INVALIDPARAM},
@@ -531,10 +541,12 @@ TEST_F(DirectSoundTest, EveryRefusedArgumentIsRefused) {
       {"cooperative level without a window", [&] { return ds_->SetCooperativeLevel(nullptr, DSSCL_NORMAL); },
        DSERR_INVALIDPARAM},
       {"writing the primary", [&] { return ds_->SetCooperativeLevel(hwnd_, DSSCL_WRITEPRIMARY); }, DSERR_UNSUPPORTED},
-      {"caps size", [&] {
+      {"caps size",
+       [&] {
          DSCAPS c{};
          return ds_->GetCaps(&c);
-       }, DSERR_INVALIDPARAM},
+       },
+       DSERR_INVALIDPARAM},
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.what;
 }
@@ -609,8 +621,8 @@ TEST_F(DirectSoundTest, CapsDescribeASoftwareMixer) {
   c.dwSize = sizeof c;
   ASSERT_EQ(ds_->GetCaps(&c), DS_OK);
   const DWORD all = DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT | DSCAPS_PRIMARY16BIT |
-                    DSCAPS_CONTINUOUSRATE | DSCAPS_SECONDARYMONO | DSCAPS_SECONDARYSTEREO |
-                    DSCAPS_SECONDARY8BIT | DSCAPS_SECONDARY16BIT;
+                    DSCAPS_CONTINUOUSRATE | DSCAPS_SECONDARYMONO | DSCAPS_SECONDARYSTEREO | DSCAPS_SECONDARY8BIT |
+                    DSCAPS_SECONDARY16BIT;
   EXPECT_EQ(c.dwFlags, all);
   EXPECT_EQ(c.dwMinSecondarySampleRate, 100u);
   EXPECT_EQ(c.dwMaxSecondarySampleRate, 200000u);
@@ -668,8 +680,7 @@ class EaxTest : public DirectSoundTest {
     own(ks_);
   }
   HRESULT setRoom(LONG room) {
-    return ks_->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ROOM, nullptr, 0, &room,
-                    sizeof room);
+    return ks_->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ROOM, nullptr, 0, &room, sizeof room);
   }
   HRESULT setDecay(float seconds) {
     return ks_->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_DECAYTIME, nullptr, 0, &seconds,
@@ -729,9 +740,10 @@ TEST_F(EaxTest, ListenerPropertiesAreSupportedStoredAndReadBack) {
   expected.flDecayTime = 7.5f;
   EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0);
   LONG room = 0;
-  ASSERT_EQ(ks_->Get(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ROOM | DSPROPERTY_EAXLISTENER_DEFERRED,
-                     nullptr, 0, &room, sizeof room, &got),
-            DS_OK);
+  ASSERT_EQ(
+      ks_->Get(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ROOM | DSPROPERTY_EAXLISTENER_DEFERRED,
+               nullptr, 0, &room, sizeof room, &got),
+      DS_OK);
   EXPECT_EQ(room, -2500);
   EXPECT_EQ(got, 4u);
 }
@@ -860,7 +872,8 @@ TEST(DirectSoundDevices, TheEaxModuleCreatesDevicesUnlessItIsAbsent) {
   dsoundtest::UseOfflineMixer(true);
   HMODULE eax = LoadLibraryA("EAX.DLL");
   ASSERT_NE(eax, nullptr);
-  auto create = reinterpret_cast<LPEAXDIRECTSOUNDCREATE8>(reinterpret_cast<void*>(GetProcAddress(eax, "EAXDirectSoundCreate8")));
+  auto create =
+      reinterpret_cast<LPEAXDIRECTSOUNDCREATE8>(reinterpret_cast<void*>(GetProcAddress(eax, "EAXDirectSoundCreate8")));
   ASSERT_NE(create, nullptr);
   IDirectSound8* ds = nullptr;
   ASSERT_EQ(create(nullptr, &ds, nullptr), DS_OK);
@@ -909,13 +922,15 @@ TEST_F(DirectSoundTest, InjectedFailuresAnswerOnceEach) {
     const char* call;
     std::function<HRESULT()> run;
   } cases[] = {
-      {"DirectSoundCreate8", [&] {
+      {"DirectSoundCreate8",
+       [&] {
          IDirectSound8* d = nullptr;
          const HRESULT hr = DirectSoundCreate8(nullptr, &d, nullptr);
          if (d) d->Release();
          return hr;
        }},
-      {"PrimaryHardware", [&] {
+      {"PrimaryHardware",
+       [&] {
          DSBUFFERDESC d{sizeof d, DSBCAPS_PRIMARYBUFFER | DSBCAPS_LOCHARDWARE | DSBCAPS_CTRL3D, 0, 0, nullptr,
                         GUID_NULL};
          IDirectSoundBuffer* pb = nullptr;
@@ -924,20 +939,23 @@ TEST_F(DirectSoundTest, InjectedFailuresAnswerOnceEach) {
          return hr;
        }},
       {"SetFormat", [&] { return primary_->SetFormat(&mono); }},
-      {"CreateSoundBuffer", [&] {
+      {"CreateSoundBuffer",
+       [&] {
          DSBUFFERDESC d{sizeof d, 0, 100, 0, &mono, GUID_NULL};
          IDirectSoundBuffer* nb = nullptr;
          const HRESULT hr = ds_->CreateSoundBuffer(&d, &nb, nullptr);
          if (nb) nb->Release();
          return hr;
        }},
-      {"DuplicateSoundBuffer", [&] {
+      {"DuplicateSoundBuffer",
+       [&] {
          IDirectSoundBuffer* d = nullptr;
          const HRESULT hr = ds_->DuplicateSoundBuffer(b, &d);
          if (d) d->Release();
          return hr;
        }},
-      {"Lock", [&] {
+      {"Lock",
+       [&] {
          const HRESULT hr = b->Lock(0, 4, &p, &n, nullptr, nullptr, 0);
          if (SUCCEEDED(hr)) b->Unlock(p, n, nullptr, 0);
          return hr;

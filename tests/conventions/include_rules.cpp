@@ -1,0 +1,104 @@
+#include "include_rules.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+
+namespace conventions {
+namespace fs = std::filesystem;
+
+const std::vector<FolderRule>& ProjectRules() {
+  // clang-format off
+  static const std::vector<FolderRule> rules = {
+      {"platform/",        {"platform/"}},
+      // The GL backend gets plain records and never reaches back into the device.
+      {"platform/d3d8/gl/", {"platform/d3d8/gl/", "platform/d3d8/d3d8types.h", "platform/d3d8/internal/formats.h",
+                             "platform/d3d8/internal/dxt.h", "platform/win32/"}},
+      {"engine/",          {"engine/", "platform/"}},
+      {"engine/core/",     {"engine/core/", "platform/"}},
+      {"Include/",         {"Include/", "engine/"}},
+      {"game/",            {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
+      {"ui/",              {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
+      {"frontend/",        {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
+      // The sound library plays through the DirectSound layer itself.
+      {"sound/",           {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/", "platform/"}},
+  };
+  // clang-format on
+  return rules;
+}
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool Exempt(std::string_view file) {
+  return StartsWith(file, "tests/") || StartsWith(file, "bench/") || StartsWith(file, "fuzz/");
+}
+
+const FolderRule* RuleFor(std::string_view file, const std::vector<FolderRule>& rules) {
+  const FolderRule* best = nullptr;
+  for (const FolderRule& r : rules)
+    if (StartsWith(file, r.folder) && (!best || r.folder.size() > best->folder.size())) best = &r;
+  return best;
+}
+
+// The folder that holds the `internal/` of a path, with its slash; empty when none.
+std::string InternalOwner(std::string_view path) {
+  const auto at = path.rfind("/internal/");
+  if (StartsWith(path, "internal/")) return "";
+  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+
+std::string Resolve(const fs::path& root, const fs::path& fileDir, const std::string& include) {
+  for (const fs::path& base : {fileDir, root, root / "Include"}) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(base / include, ec);
+    if (!ec && fs::is_regular_file(p, ec)) {
+      const fs::path rel = p.lexically_relative(fs::weakly_canonical(root));
+      if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+    }
+  }
+  return {};
+}
+
+bool Allowed(std::string_view file, std::string_view target, const std::vector<FolderRule>& rules) {
+  const std::string owner = InternalOwner(target);
+  if (!owner.empty() && !StartsWith(file, owner)) return false;
+  const FolderRule* rule = RuleFor(file, rules);
+  if (!rule) return true;
+  for (std::string_view may : rule->may)
+    if (StartsWith(target, may)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<WrongInclude> FindWrongIncludes(const fs::path& root, const std::vector<FolderRule>& rules) {
+  static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
+  std::vector<WrongInclude> wrong;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const fs::path& p = entry.path();
+    const std::string rel = p.lexically_relative(root).generic_string();
+    if (StartsWith(rel, "build") || StartsWith(rel, ".")) continue;
+    if (entry.is_regular_file() && (p.extension() == ".cpp" || p.extension() == ".h")) files.push_back(p);
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& p : files) {
+    const std::string file = p.lexically_relative(root).generic_string();
+    if (Exempt(file)) continue;
+    std::ifstream in(p);
+    std::string text;
+    int line = 0;
+    while (std::getline(in, text)) {
+      ++line;
+      std::smatch m;
+      if (!std::regex_search(text, m, kInclude)) continue;
+      const std::string target = Resolve(root, p.parent_path(), m[1]);
+      if (!target.empty() && !Allowed(file, target, rules)) wrong.push_back({file, line, m[1], target});
+    }
+  }
+  return wrong;
+}
+
+}  // namespace conventions

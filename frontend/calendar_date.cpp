@@ -1,0 +1,60 @@
+#include "frontend/calendar_date.h"
+
+#include "le_bytes.h"
+#include "platform/win32/winbase.h"
+
+namespace {
+
+bool toDate(std::uint64_t ticks, SYSTEMTIME* st) {
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return FileTimeToSystemTime(&ft, st) != 0;
+}
+
+}  // namespace
+
+CalendarDate CalendarDate::today() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  FILETIME ft{0, 0};
+  SystemTimeToFileTime(&st, &ft);
+  CalendarDate d;
+  d.low = ft.dwLowDateTime;
+  d.high = ft.dwHighDateTime;
+  d.day = st.wDay;
+  d.month = st.wMonth;
+  d.year = st.wYear;
+  return d;
+}
+
+int CalendarDate::advanceDays(int n) {
+  const std::uint64_t t = ticks() + static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) * kTicksPerDay;
+  SYSTEMTIME st;
+  if (!toDate(t, &st)) return -1;
+  low = static_cast<std::uint32_t>(t);
+  high = static_cast<std::uint32_t>(t >> 32);
+  day = st.wDay;
+  month = st.wMonth;
+  year = st.wYear;
+  return 0;
+}
+
+bool CalendarDate::isValid() const {
+  SYSTEMTIME st;
+  return toDate(ticks(), &st) && day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+void CalendarDate::writeTo(ByteWriter& out) const {
+  out.u32(low);
+  out.u32(high);
+  out.i32(day);
+  out.i32(month);
+  out.i32(year);
+}
+
+void CalendarDate::readFrom(ByteReader& in) {
+  low = in.u32();
+  high = in.u32();
+  day = in.i32();
+  month = in.i32();
+  year = in.i32();
+}

@@ -20,6 +20,8 @@ const std::vector<FolderRule>& ProjectRules() {
       {"game/",            {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
       {"ui/",              {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
       {"frontend/",        {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
+      // The career's calendar takes local time and its day arithmetic from the Win32 time functions.
+      {"frontend/calendar_date.cpp", {"frontend/", "Include/", "platform/win32/winbase.h"}},
       // The sound library plays through the DirectSound layer itself.
       {"sound/",           {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/", "platform/"}},
   };

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
+#include "engine/core/imm3d.h"
 #include "engine/d3d8/d3d8_device.h"
+#include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_standard.h"
@@ -17,10 +19,10 @@ DeviceRecord s_record = {
     1.0f,
     SetEngineRenderStateD3D8,
     GetEngineRenderStateD3D8,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    RenderImm2DLine,
+    RenderImm2DTriangle,
+    RenderImm2DPrimitiveD3D8,
+    RenderImm2DIndexedPrimitiveD3D8,
     {nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -66,7 +68,9 @@ std::int32_t HandleD3D8SystemRequest(std::int32_t request, void* first, void* se
   D3D8DeviceState& s = D3D8();
   switch (request) {
     case SysOpen: return OpenD3D8Device(static_cast<HWND*>(second));
-    case SysClose: return CloseD3D8Device();
+    case SysClose:
+      SetImm3DPlatformHooks(nullptr);
+      return CloseD3D8Device();
     case SysStart: s.started = StartD3D8Device(); return s.started;
     case SysStop:
       FreeVideoModeList();
@@ -76,6 +80,7 @@ std::int32_t HandleD3D8SystemRequest(std::int32_t request, void* first, void* se
       if (first == nullptr) return false;
       std::memcpy(first, &s_record, sizeof s_record);
       s_engineMemory = static_cast<const MemoryFunctions*>(second);
+      SetImm3DPlatformHooks(GetD3D8Imm3DHooks());
       return RegisterD3D8RasterExtension();
     case SysGetVideoModeCount:
       if (first == nullptr) return false;

@@ -61,6 +61,7 @@ class RankingList {
   // indices, so only the origin changes.
   int rebase(NameGenerator* names, const void* simulation);
 
+  const NameGenerator* nameSource() const { return names_; }
   std::uint32_t origin() const { return origin_; }
   const WideName& playerName() const { return playerName_; }
   const std::array<RankedPlayer, kRecords>& records() const { return records_; }

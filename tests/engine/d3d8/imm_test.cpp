@@ -19,7 +19,7 @@
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_reset.h"
 #include "engine/d3d8/d3d8_state.h"
-#include "platform/win32/dialogs_test_hooks.h"
+#include "platform/win32/dialogs_testhooks.h"
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"
 
 namespace {
@@ -130,7 +130,7 @@ class ImmDrawTest : public D3D8EngineTest {
 void SaveArtifact(const char* name, const std::vector<const Picture*>& pictures) {
   const char* dir = std::getenv("CM_TEST_ARTIFACTS");
   if (dir == nullptr || pictures.empty()) return;
-  platform::testing::Picture out;
+  win32test::Picture out;
   out.height = static_cast<int>(pictures[0]->height);
   for (const Picture* p : pictures) out.width += static_cast<int>(p->width) + 4;
   out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0xFFFFFF);
@@ -141,7 +141,7 @@ void SaveArtifact(const char* name, const std::vector<const Picture*>& pictures)
     }
     x0 += static_cast<int>(p->width) + 4;
   }
-  platform::testing::SavePng(std::string(dir) + "/" + name, out);
+  win32test::SavePng(std::string(dir) + "/" + name, out);
 }
 
 Imm2DVertex V2(float x, float y, std::uint32_t colour) { return {x, y, 0.5f, 1.0f, colour, 0, 0}; }

@@ -1,6 +1,7 @@
 // Immediate drawing on the real layer, offscreen: 2D primitives land on the
 // expected pixels, and a batch drawn through the generic immediate-mode
 // pipelines and through the layer's own draws the same picture.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -271,6 +272,61 @@ TEST_F(ImmDrawTest, GenericAndLayerPipelinesDrawTheSamePixels) {
   // The translucent triangle blends over the quad.
   const std::uint32_t blended = generic.at(125, 30);
   EXPECT_NE(blended, layer.at(0, kWindowHeight - 1));
+}
+
+std::vector<std::string> Draws() {
+  std::vector<std::string> draws;
+  for (const std::string& c : d3d8test::CallLog()) {
+    if (c.rfind("Draw", 0) == 0) draws.push_back(c.substr(0, c.find('(')));
+    if (c.rfind("SetRenderState(136,", 0) == 0) draws.push_back(c);
+  }
+  return draws;
+}
+
+TEST_F(ImmDrawTest, TheLayerSubmitExpandsSmallIndexListsAndSwitchesClippingPerBatch) {
+  std::vector<Imm3DVertex> v;
+  for (int i = 0; i < 8; ++i) v.push_back({1 + 0.1f * i, 1 + 0.2f * (i % 2), 4, 0, 0, 1, 0xFFFFFFFF, 0, 0});
+  std::vector<std::uint16_t> eight = {0, 1, 2, 2, 1, 3, 4, 5};
+  std::vector<std::uint16_t> nine = {0, 1, 2, 2, 1, 3, 4, 5, 6};
+  beginFrame();
+  d3d8test::EnableCallLog(true);
+  d3d8test::ClearCallLog();
+  ASSERT_NE(TransformImm3DVertices(v.data(), 8, nullptr, kImm3DNoClip), nullptr);
+  EXPECT_TRUE(RenderImm3DIndexedPrimitive(kPrimitiveLineList, eight.data(), 8));
+  ASSERT_NE(TransformImm3DVertices(v.data(), 8, nullptr, 0), nullptr);
+  EXPECT_TRUE(RenderImm3DIndexedPrimitive(kPrimitiveTriList, nine.data(), 9));
+  EXPECT_EQ(Draws(), (std::vector<std::string>{"SetRenderState(136,0)", "DrawPrimitive", "SetRenderState(136,1)",
+                                               "DrawIndexedPrimitive"}))
+      << "8 indices on 8 vertices are expanded; 9 go through the index buffer; bit 2 turns clipping off once";
+
+  // Indices past the batch are refused before anything is drawn.
+  d3d8test::ClearCallLog();
+  std::vector<std::uint16_t> past = {0, 1, 8};
+  EXPECT_FALSE(RenderImm3DIndexedPrimitive(kPrimitiveTriList, past.data(), 3));
+  EXPECT_TRUE(Draws().empty());
+  d3d8test::EnableCallLog(false);
+  endFrame();
+}
+
+TEST_F(ImmDrawTest, WithoutAVertexBufferTheLayerDrawsFromMemoryInTheRightFormat) {
+  Raster* texture = checkerTexture();
+  const Picture buffered = drawScene(texture);
+  d3d8test::EnableCallLog(true);
+  d3d8test::ClearCallLog();
+  d3d8test::InjectFailure("VertexBuffer::Lock", D3DERR_INVALIDCALL, 100);
+  const Picture fromMemory = drawScene(texture);
+  d3d8test::ClearFailures();
+  std::vector<std::string> draws = Draws();
+  draws.erase(std::remove_if(draws.begin(), draws.end(), [](const std::string& d) { return d[0] == 'S'; }),
+              draws.end());
+  EXPECT_EQ(draws, (std::vector<std::string>{"DrawIndexedPrimitiveUP", "DrawPrimitiveUP"}));
+  d3d8test::EnableCallLog(false);
+  SaveArtifact("imm3d_from_memory.png", {&buffered, &fromMemory});
+  int differ = 0;
+  for (std::size_t i = 0; i < buffered.pixels.size(); ++i) {
+    differ += ChannelDiff(buffered.pixels[i], fromMemory.pixels[i]) > 2;
+  }
+  EXPECT_EQ(differ, 0) << "colours and texture coordinates at their offsets of the 16- and 24-byte formats";
 }
 
 }  // namespace

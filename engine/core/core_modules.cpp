@@ -9,11 +9,13 @@
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
+#include "engine/core/image.h"
 #include "engine/core/imm3d.h"
 #include "engine/core/matrix.h"
 #include "engine/core/pipeline.h"
 #include "engine/core/raster.h"
 #include "engine/core/stream.h"
+#include "engine/core/texture.h"
 #include "engine/core/vector.h"
 
 namespace {
@@ -33,9 +35,9 @@ const CoreModule kCoreModules[] = {
     {0x403, sizeof(FrameModuleData), OpenFrameModule, CloseFrameModule},  // frames
     {0x404, kStreamModuleDataSize, OpenStreamModule, CloseStreamModule},  // binary streams
     {0x405, sizeof(CameraModuleData), OpenCameraModule, CloseCameraModule},  // cameras
-    {0x406, 0, nullptr, nullptr},                                    // images
+    {0x406, sizeof(ImageModuleData), OpenImageModule, CloseImageModule},  // images
     {0x407, sizeof(RasterModuleData), OpenRasterModule, CloseRasterModule},  // rasters
-    {0x408, 0, nullptr, nullptr},                                    // textures
+    {0x408, sizeof(TextureModuleData), OpenTextureModule, CloseTextureModule},  // textures
     {0x409, sizeof(PipelineModuleData), OpenPipelineModule, ClosePipelineModule},  // pipelines
     {0x40A, sizeof(Imm3DModuleData), OpenImm3DModule, CloseImm3DModule},  // immediate-mode 3D
     {0x40B, 0, nullptr, nullptr},                                    // resource arena (size from arenaSize)
@@ -54,5 +56,4 @@ bool RegisterCoreModules() {
   return ok;
 }
 
-// The image module takes the gamma once it exists.
-void ApplyStartGamma(float) {}
+void ApplyStartGamma(float gamma) { SetImageGamma(gamma); }

@@ -74,8 +74,7 @@ bool ReadBmpHeader(BinaryStream* stream, BmpHeader* header) {
   header->headerSize = Load32(start + 14);
   const std::uint32_t size = header->headerSize;
   if (size != kCoreHeaderSize && size < kInfoHeaderSize) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion, size));
-    return false;
+    return SetError(ErrUnsupportedConversion);
   }
   // A longer header (later versions of the format) is read as far as the
   // work buffer holds; the rest is skipped.
@@ -97,23 +96,19 @@ bool ReadBmpHeader(BinaryStream* stream, BmpHeader* header) {
     header->compression = Load32(work + 12);
   }
   if (!KnownBitCount(header->bits)) {
-    RecordEngineError(0, MakeErrorCode(ErrBadDepth, header->bits));
-    return false;
+    return SetError(ErrBadDepth);
   }
   if (header->compression == 2) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion, "RLE4"));
-    return false;
+    return SetError(ErrUnsupportedConversion);  // RLE4
   }
   if (header->compression != 0 && header->bits != 24 && header->compression != 1) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion, header->compression));
-    return false;
+    return SetError(ErrUnsupportedConversion);
   }
   header->topDown = height < 0;
   if (height < 0) height = -height;
   if (header->width <= 0 || height <= 0 || header->width > kBmpMaxSide || height > kBmpMaxSide ||
       std::int64_t{header->width} * height > kBmpMaxPixels) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion, "BMP size"));
-    return false;
+    return SetError(ErrUnsupportedConversion);  // BMP size
   }
   header->height = static_cast<std::int32_t>(height);
   header->paletteEntries = 0;
@@ -197,8 +192,7 @@ bool UnpackBmpRow(Image* image, std::int32_t imageRow, const std::uint8_t* fileR
     return true;
   }
   if (depth != 32) {
-    RecordEngineError(0, MakeErrorCode(ErrBadDepth, bits));
-    return false;
+    return SetError(ErrBadDepth);
   }
   switch (bits) {
     case 15:
@@ -219,9 +213,7 @@ bool UnpackBmpRow(Image* image, std::int32_t imageRow, const std::uint8_t* fileR
     case 32:
       for (std::int32_t x = 0; x < width; ++x) putRgb(x, fileRow[4 * x + 2], fileRow[4 * x + 1], fileRow[4 * x]);
       return true;
-    default:
-      RecordEngineError(0, MakeErrorCode(ErrBadDepth, bits));
-      return false;
+    default: return SetError(ErrBadDepth);
   }
 }
 
@@ -263,7 +255,7 @@ Image* ReadBmpImageFromStream(BinaryStream* stream) {
   if (ok) {
     row = static_cast<std::uint8_t*>(EngineMalloc(rowLength));
     if (row == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, rowLength));
+      SetError(ErrOutOfMemory);
       ok = false;
     }
   }
@@ -298,15 +290,13 @@ Image* WriteBmpImageToStream(Image* image, BinaryStream* stream, std::int32_t fo
   const bool indexed = image->depth == 4 || image->depth == 8;
   if ((!indexed && image->depth != 32) || image->pixels == nullptr || (indexed && image->palette == nullptr) ||
       width < 0 || height < 0 || (form != 1 && form != 2) || (form == 2 && (width > 32767 || height > 32767))) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion));
-    return nullptr;
+    return SetError(ErrUnsupportedConversion);
   }
   const std::uint32_t infoSize = form == 1 ? kInfoHeaderSize : kCoreHeaderSize;
   const std::uint64_t rowLength = ((24 * std::uint64_t(width) + 31) / 32) * 4;
   const std::uint64_t fileSize = kFileHeaderSize + infoSize + rowLength * std::uint64_t(height);
   if (fileSize > 0xFFFFFFFFu) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion, "BMP size"));
-    return nullptr;
+    return SetError(ErrUnsupportedConversion);  // BMP size
   }
   std::uint8_t head[kFileHeaderSize + kInfoHeaderSize] = {};
   head[0] = 'B';

@@ -21,11 +21,6 @@ bool CallDevice(StandardFunctionSlot slot, void* first, void* second, std::int32
   return GetEngineInstance()->standardFunctions[slot](first, second, third) != 0;
 }
 
-Camera* Refuse(const char* message) {
-  RecordEngineError(0, MakeErrorCode(ErrBadMode, message));
-  return nullptr;
-}
-
 bool ValidWindow(const Vec2& w) { return w.x != 0 && w.y != 0 && std::isfinite(w.x) && std::isfinite(w.y); }
 
 // Whether depth mapping stays finite: a perspective camera maps 1/depth.
@@ -173,8 +168,7 @@ void* CloseCameraModule(void* instance, std::int32_t offset, std::int32_t) {
 Camera* CreateCamera() {
   FreeList* list = CameraFreeList();
   if (list == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* camera = static_cast<Camera*>(EngineAllocEntry(list));
   if (camera == nullptr) return nullptr;
@@ -188,8 +182,7 @@ Camera* CreateCamera() {
 
 Camera* CloneCamera(Camera* camera) {
   if (camera == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   Camera* copy = CreateCamera();
   if (copy == nullptr) return nullptr;
@@ -212,8 +205,7 @@ Camera* CloneCamera(Camera* camera) {
 
 bool DestroyCamera(Camera* camera) {
   if (camera == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return false;
+    return SetError(ErrNullArgument);
   }
   DestructPlugins(&g_cameraPluginRegistry, camera);
   DetachObjectFromFrame(camera);
@@ -224,7 +216,7 @@ bool DestroyCamera(Camera* camera) {
 }
 
 Camera* SetCameraViewWindow(Camera* camera, const Vec2* window) {
-  if (!ValidWindow(*window)) return Refuse("Invalid view window");
+  if (!ValidWindow(*window)) return SetError(ErrBadMode);  // invalid view window
   StoreViewWindow(camera, *window);
   MarkCameraFrame(camera);
   return camera;
@@ -237,7 +229,8 @@ Camera* SetCameraViewOffset(Camera* camera, const Vec2* offset) {
 }
 
 Camera* SetCameraNearClipPlane(Camera* camera, float nearPlane) {
-  if (!ValidDepthRange(camera->projection, nearPlane, camera->farPlane)) return Refuse("Invalid near clip plane");
+  if (!ValidDepthRange(camera->projection, nearPlane, camera->farPlane))
+    return SetError(ErrBadMode);  // invalid near clip plane
   camera->nearPlane = nearPlane;
   UpdateCameraZScale(camera);
   MarkCameraFrame(camera);
@@ -245,7 +238,8 @@ Camera* SetCameraNearClipPlane(Camera* camera, float nearPlane) {
 }
 
 Camera* SetCameraFarClipPlane(Camera* camera, float farPlane) {
-  if (!ValidDepthRange(camera->projection, camera->nearPlane, farPlane)) return Refuse("Invalid far clip plane");
+  if (!ValidDepthRange(camera->projection, camera->nearPlane, farPlane))
+    return SetError(ErrBadMode);  // invalid far clip plane
   camera->farPlane = farPlane;
   UpdateCameraZScale(camera);
   MarkCameraFrame(camera);
@@ -254,9 +248,10 @@ Camera* SetCameraFarClipPlane(Camera* camera, float farPlane) {
 
 Camera* SetCameraProjection(Camera* camera, std::int32_t projection) {
   if (projection != kCameraPerspective && projection != kCameraParallel) {
-    return Refuse("Invalid projection type specified");
+    return SetError(ErrBadMode);  // invalid projection type specified
   }
-  if (!ValidDepthRange(projection, camera->nearPlane, camera->farPlane)) return Refuse("Invalid clip planes");
+  if (!ValidDepthRange(projection, camera->nearPlane, camera->farPlane))
+    return SetError(ErrBadMode);  // invalid clip planes
   camera->projection = projection;
   MarkCameraFrame(camera);
   UpdateCameraZScale(camera);
@@ -341,8 +336,7 @@ std::int32_t TestSphereInFrustum(const Camera* camera, const BoundingSphere* sph
 
 Camera* ReadCamera(BinaryStream* stream, std::uint32_t* limit) {
   if (stream == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   std::uint32_t length = 0;
   std::uint32_t version = 0;
@@ -362,12 +356,12 @@ Camera* ReadCamera(BinaryStream* stream, std::uint32_t* limit) {
   std::int32_t projection;
   std::memcpy(&projection, bytes + 28, sizeof projection);
   if (!ValidWindow(window) || !std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(fog)) {
-    return Refuse("Invalid camera view");
+    return SetError(ErrBadMode);  // invalid camera view
   }
   if (projection != kCameraPerspective && projection != kCameraParallel) {
-    return Refuse("Invalid projection type specified");
+    return SetError(ErrBadMode);  // invalid projection type specified
   }
-  if (!ValidDepthRange(projection, nearPlane, farPlane)) return Refuse("Invalid clip planes");
+  if (!ValidDepthRange(projection, nearPlane, farPlane)) return SetError(ErrBadMode);  // invalid clip planes
 
   Camera* camera = CreateCamera();
   if (camera == nullptr) return nullptr;

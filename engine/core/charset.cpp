@@ -161,10 +161,7 @@ std::int32_t CharsetSide() {
   }
 }
 
-bool NullArgument() {
-  RecordEngineError(kErrorSourceCharset, MakeErrorCode(ErrNullArgument));
-  return false;
-}
+bool NullArgument() { return SetError(ErrNullArgument); }
 
 // The glyph drawn for a code: codes without a glyph show the question mark.
 std::int32_t GlyphOf(unsigned char code) {
@@ -304,14 +301,13 @@ Raster* PrintDebugText(Raster* charset, const char* text, std::int32_t x, std::i
   const std::size_t length = std::strlen(text);
   if (length == 0) return charset;
   if (GetEngineInstance()->currentCamera == nullptr) {
-    RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrNoCurrentCamera));
-    return nullptr;
+    return SetError(ErrNoCurrentCamera);
   }
   const std::int32_t batch = length < std::size_t(kCharsPerBatch) ? static_cast<std::int32_t>(length) : kCharsPerBatch;
   auto* vertices = static_cast<Imm2DVertex*>(EngineMalloc(sizeof(Imm2DVertex) * 4 * std::size_t(batch)));
   auto* indices = static_cast<std::uint16_t*>(EngineMalloc(sizeof(std::uint16_t) * 6 * std::size_t(batch)));
   if (vertices == nullptr || indices == nullptr) {
-    RecordEngineError(kErrorSourceCharset, MakeErrorCode(ErrOutOfMemory, sizeof(Imm2DVertex) * 4 * batch));
+    SetError(ErrOutOfMemory);
     EngineFree(vertices);
     EngineFree(indices);
     return nullptr;

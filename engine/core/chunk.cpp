@@ -21,8 +21,7 @@ inline void StoreU32(std::uint8_t* p, std::uint32_t v) {
 inline bool Charge(std::uint32_t* limit, std::uint32_t n) {
   if (limit == nullptr) return true;
   if (*limit < n) {
-    RecordEngineError(kErrorSourceCore, ErrEndOfData);
-    return false;
+    return SetError(ErrEndOfData);
   }
   *limit -= n;
   return true;
@@ -41,8 +40,7 @@ struct GrowingText {
     next = std::min(std::max(next, needed), most);
     auto* grown = static_cast<char*>(EngineRealloc(data, next));
     if (grown == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, next));
-      return false;
+      return SetError(ErrOutOfMemory);
     }
     data = grown;
     capacity = next;
@@ -99,20 +97,17 @@ bool FindChunk(BinaryStream* stream, std::uint32_t type, std::uint32_t* length, 
   for (;;) {
     if (!Charge(limit, kChunkHeaderSize)) return false;
     if (!ReadChunkHeader(stream, &foundType, &foundLength, &foundVersion, nullptr)) {
-      RecordEngineError(0, ErrShortRead);
-      return false;
+      return SetError(ErrShortRead);
     }
     if (foundType == type) break;
     if (!Charge(limit, foundLength)) return false;
     if (SkipStream(stream, foundLength) == nullptr) return false;
   }
   if (!IsChunkVersionReadable(foundVersion)) {
-    RecordEngineError(0, ErrBadChunkVersion);
-    return false;
+    return SetError(ErrBadChunkVersion);
   }
   if (limit != nullptr && foundLength > *limit) {
-    RecordEngineError(kErrorSourceCore, ErrEndOfData);
-    return false;
+    return SetError(ErrEndOfData);
   }
   if (length) *length = foundLength;
   if (version) *version = foundVersion;
@@ -123,8 +118,7 @@ const char* WriteStringChunk(const char* string, BinaryStream* stream) {
   if (string == nullptr) string = "";
   const std::size_t n = std::strlen(string);
   if (n > 0xFFFFFFF0u) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, n));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   const auto length = static_cast<std::uint32_t>((n + 4) & ~std::size_t{3});
   if (WriteChunkHeader(stream, kChunkString, length, kChunkWriteVersion, kChunkWriteBuild) == nullptr) return nullptr;
@@ -136,15 +130,13 @@ const char* WriteStringChunk(const char* string, BinaryStream* stream) {
 
 char* ReadStringChunk(char* buffer, BinaryStream* stream, std::uint32_t capacity) {
   if (buffer != nullptr && capacity == 0) {
-    RecordEngineError(0, ErrNullArgument);
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   std::uint32_t type, length, version;
   for (;;) {
     if (!ReadChunkHeader(stream, &type, &length, &version, nullptr)) return nullptr;
     if (!IsChunkVersionReadable(version)) {
-      RecordEngineError(0, ErrBadChunkVersion);
-      return nullptr;
+      return SetError(ErrBadChunkVersion);
     }
     if (type == kChunkString || type == kChunkWideString) break;
     if (SkipStream(stream, length) == nullptr) return nullptr;

@@ -27,21 +27,23 @@ struct CoreModule {
   PluginDestructor close;
 };
 
+// clang-format off
 const CoreModule kCoreModules[] = {
-    {0x40F, sizeof(ErrorRecord), OpenErrorModule, CloseErrorModule},  // error recording
-    {0x401, kVectorModuleDataSize, OpenVectorModule, CloseVectorModule},  // vectors
-    {0x40D, 0, IncrementCounter, DecrementCounter},                  // open counter
-    {0x402, kMatrixModuleDataSize, OpenMatrixModule, CloseMatrixModule},  // matrices
-    {0x403, sizeof(FrameModuleData), OpenFrameModule, CloseFrameModule},  // frames
-    {0x404, kStreamModuleDataSize, OpenStreamModule, CloseStreamModule},  // binary streams
-    {0x405, sizeof(CameraModuleData), OpenCameraModule, CloseCameraModule},  // cameras
-    {0x406, sizeof(ImageModuleData), OpenImageModule, CloseImageModule},  // images
-    {0x407, sizeof(RasterModuleData), OpenRasterModule, CloseRasterModule},  // rasters
-    {0x408, sizeof(TextureModuleData), OpenTextureModule, CloseTextureModule},  // textures
-    {0x409, sizeof(PipelineModuleData), OpenPipelineModule, ClosePipelineModule},  // pipelines
-    {0x40A, sizeof(Imm3DModuleData), OpenImm3DModule, CloseImm3DModule},  // immediate-mode 3D
-    {0x40B, 0, nullptr, nullptr},                                    // resource arena (size from arenaSize)
+    {kErrorModuleId,       sizeof(ErrorRecord),        OpenErrorModule,    CloseErrorModule},     // error recording
+    {kVectorModuleId,      kVectorModuleDataSize,      OpenVectorModule,   CloseVectorModule},    // vectors
+    {kOpenCounterModuleId, 0,                          IncrementCounter,   DecrementCounter},     // open counter
+    {kMatrixModuleId,      kMatrixModuleDataSize,      OpenMatrixModule,   CloseMatrixModule},    // matrices
+    {kFrameModuleId,       sizeof(FrameModuleData),    OpenFrameModule,    CloseFrameModule},     // frames
+    {kStreamModuleId,      kStreamModuleDataSize,      OpenStreamModule,   CloseStreamModule},    // binary streams
+    {kCameraModuleId,      sizeof(CameraModuleData),   OpenCameraModule,   CloseCameraModule},    // cameras
+    {kImageModuleId,       sizeof(ImageModuleData),    OpenImageModule,    CloseImageModule},     // images
+    {kRasterModuleId,      sizeof(RasterModuleData),   OpenRasterModule,   CloseRasterModule},    // rasters
+    {kTextureModuleId,     sizeof(TextureModuleData),  OpenTextureModule,  CloseTextureModule},   // textures
+    {kPipelineModuleId,    sizeof(PipelineModuleData), OpenPipelineModule, ClosePipelineModule},  // pipelines
+    {kImm3DModuleId,       sizeof(Imm3DModuleData),    OpenImm3DModule,    CloseImm3DModule},     // immediate-mode 3D
+    {kArenaModuleId,       0,                          nullptr,            nullptr},              // resource arena (size from arenaSize)
 };
+// clang-format on
 static_assert(sizeof(kCoreModules) / sizeof(kCoreModules[0]) == 13);
 
 }  // namespace

@@ -11,14 +11,7 @@ EngineInstance s_staticEngine;
 std::int32_t s_instanceCount = 0;
 DeviceRecordSource s_deviceSource = nullptr;
 
-void SystemRequestFailed(std::int32_t request) {
-  RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrSystemRequest, request));
-}
-
-bool WrongStatus() {
-  RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-  return false;
-}
+bool WrongStatus() { return SetError(ErrWrongStatus); }
 
 bool Request(std::int32_t request, void* first, void* second, std::int32_t third) {
   SystemHandler handler = g_engineInstance->device.systemHandler;
@@ -75,8 +68,7 @@ bool OpenEngine(void* platformRecord) {
   if (g_engineInstance == nullptr) g_engineInstance = &s_staticEngine;
   if (g_engineInstance->status != EngineInitialised || s_instanceCount != 0) return WrongStatus();
   if (platformRecord == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return false;
+    return SetError(ErrNullArgument);
   }
   DeviceRecord* device = s_deviceSource != nullptr ? s_deviceSource() : nullptr;
   if (device == nullptr || device->systemHandler == nullptr) return false;
@@ -84,8 +76,7 @@ bool OpenEngine(void* platformRecord) {
   const std::size_t size = static_cast<std::size_t>(g_enginePluginRegistry.size);
   auto* instance = static_cast<EngineInstance*>(EngineMalloc(size));
   if (instance == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, size));
-    return false;
+    return SetError(ErrOutOfMemory);
   }
   std::memset(static_cast<void*>(instance), 0, size);
   std::memcpy(static_cast<void*>(instance), &s_staticEngine, sizeof(EngineInstance));
@@ -95,17 +86,17 @@ bool OpenEngine(void* platformRecord) {
   // Without the device's record or its standard functions nothing could be
   // drawn, so either failure refuses the open like a failed SysOpen.
   if (device->systemHandler(SysRegister, &instance->device, &instance->memoryFunctions, 0) == 0) {
-    SystemRequestFailed(SysRegister);
+    SetError(ErrSystemRequest);
     ReleaseOpenInstance(instance);
     return false;
   }
   if (!Request(SysOpen, nullptr, platformRecord, 0)) {
-    SystemRequestFailed(SysOpen);
+    SetError(ErrSystemRequest);
     ReleaseOpenInstance(instance);
     return false;
   }
   if (!Request(SysGetStandardFunctions, instance->standardFunctions, nullptr, kStandardFunctionCount)) {
-    SystemRequestFailed(SysGetStandardFunctions);
+    SetError(ErrSystemRequest);
     Request(SysClose, nullptr, nullptr, 0);
     ReleaseOpenInstance(instance);
     return false;
@@ -119,11 +110,10 @@ bool StartEngine() {
   EngineInstance* instance = g_engineInstance;
   if (instance == nullptr || instance->status != EngineOpen) return WrongStatus();
   if (!Request(SysStart, nullptr, nullptr, 0)) {
-    SystemRequestFailed(SysStart);
-    return false;
+    return SetError(ErrSystemRequest);
   }
   if (ConstructPlugins(&g_enginePluginRegistry, instance) == nullptr) {
-    if (!Request(SysStop, nullptr, nullptr, 0)) SystemRequestFailed(SysStop);
+    if (!Request(SysStop, nullptr, nullptr, 0)) SetError(ErrSystemRequest);
     return false;
   }
   ApplyStartGamma(instance->device.gamma);
@@ -141,8 +131,7 @@ bool StopEngine() {
   // so that the engine can still be closed.
   instance->status = EngineOpen;
   if (!Request(SysStop, nullptr, nullptr, 0)) {
-    SystemRequestFailed(SysStop);
-    return false;
+    return SetError(ErrSystemRequest);
   }
   return true;
 }
@@ -151,8 +140,7 @@ bool CloseEngine() {
   EngineInstance* instance = g_engineInstance;
   if (instance == nullptr || instance->status != EngineOpen || instance == &s_staticEngine) return WrongStatus();
   if (!Request(SysClose, nullptr, nullptr, 0)) {
-    SystemRequestFailed(SysClose);
-    return false;
+    return SetError(ErrSystemRequest);
   }
   ReleaseOpenInstance(instance);
   --s_instanceCount;
@@ -181,52 +169,44 @@ std::int32_t GetSubsystemCount() {
 
 SubsystemInfo* GetSubsystemInfo(SubsystemInfo* info, std::int32_t index) {
   if (info == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (Request(SysGetSubsystemInfo, info, nullptr, index)) return info;
   if (index == 0) {
     g_engineInstance->stringFunctions.copy(info->name, sizeof info->name, "Only rendering sub system");
     return info;
   }
-  SystemRequestFailed(SysGetSubsystemInfo);
-  return nullptr;
+  return SetError(ErrSystemRequest);
 }
 
 bool UseSubsystem(std::int32_t index) {
   if (Request(SysUseSubsystem, nullptr, nullptr, index) || index == 0) return true;
-  SystemRequestFailed(SysUseSubsystem);
-  return false;
+  return SetError(ErrSystemRequest);
 }
 
 std::int32_t GetVideoModeCount() {
   std::int32_t count = 0;
   if (Request(SysGetVideoModeCount, &count, nullptr, 0)) return count;
-  SystemRequestFailed(SysGetVideoModeCount);
-  return -1;
+  return SetError(ErrSystemRequest);
 }
 
 VideoModeInfo* GetVideoModeInfo(VideoModeInfo* info, std::int32_t index) {
   if (info == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (Request(SysGetVideoModeInfo, info, nullptr, index)) return info;
-  SystemRequestFailed(SysGetVideoModeInfo);
-  return nullptr;
+  return SetError(ErrSystemRequest);
 }
 
 std::int32_t GetCurrentVideoMode() {
   std::int32_t index = 0;
   if (Request(SysGetCurrentVideoMode, &index, nullptr, 0)) return index;
-  SystemRequestFailed(SysGetCurrentVideoMode);
-  return -1;
+  return SetError(ErrSystemRequest);
 }
 
 bool UseVideoMode(std::int32_t index) {
   if (Request(SysUseVideoMode, nullptr, nullptr, index)) return true;
-  SystemRequestFailed(SysUseVideoMode);
-  return false;
+  return SetError(ErrSystemRequest);
 }
 
 float GetNearScreenZ() { return g_engineInstance->device.nearScreenZ; }
@@ -234,8 +214,7 @@ float GetFarScreenZ() { return g_engineInstance->device.farScreenZ; }
 
 bool SetRenderState(std::int32_t state, void* value) {
   if (g_engineInstance->currentCamera == nullptr) {
-    RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrNoCurrentCamera));
-    return false;
+    return SetError(ErrNoCurrentCamera);
   }
   DeviceSetRenderStateFn set = g_engineInstance->device.setRenderState;
   return set != nullptr && set(state, value) != 0;

@@ -23,9 +23,14 @@ const ErrorRecord* SetEngineError(const ErrorRecord* record) {
   return record;
 }
 
-void RecordEngineError(std::int32_t source, std::uint32_t code) {
-  const ErrorRecord record{source, code};
+Refusal SetError(std::uint32_t code) {
+  const ErrorRecord record{(code & kErrorShared) ? 0 : kErrorSourceCore, code};
   SetEngineError(&record);
+  return {};
+}
+
+void ClearEngineError() {
+  if (ErrorRecord* slot = Slot()) *slot = ErrorRecord{0, ErrNone};
 }
 
 const ErrorRecord* GetEngineErrorSlot() { return Slot(); }

@@ -35,18 +35,27 @@ inline constexpr std::uint32_t ErrNoCurrentCamera = 16;
 inline constexpr std::uint32_t ErrSystemRequest = 24;
 inline constexpr std::uint32_t ErrZeroLengthVector = 25;
 
-// The message arguments are accepted for the caller's convenience and dropped.
-template <typename... Args>
-constexpr std::uint32_t MakeErrorCode(std::uint32_t code, const Args&...) {
-  return code;
-}
-
 // Stores the record when the slot holds no error and the error module is
 // open; returns the record.
 const ErrorRecord* SetEngineError(const ErrorRecord* record);
 
-// Shorthand for SetEngineError of (source, code).
-void RecordEngineError(std::int32_t source, std::uint32_t code);
+// What a refused call answers once its error is recorded: null, false or -1,
+// whichever the function returns.
+struct Refusal {
+  template <class T>
+  constexpr operator T*() const {
+    return nullptr;
+  }
+  constexpr operator bool() const { return false; }
+  constexpr operator std::int32_t() const { return -1; }
+};
+
+// The one way the engine records an error: `return SetError(ErrNullArgument);`.
+// The source follows from the code: none for a shared code, the core for the others.
+Refusal SetError(std::uint32_t code);
+
+// Empties the error slot, so that diagnostics and tests can look at errors in turn.
+void ClearEngineError();
 
 // The error slot while the error module is open, else null. Nothing in the
 // engine reads it; tests and diagnostics do.

@@ -124,7 +124,7 @@ void SyncObjectsOnly(Frame* root) {
 }
 
 Frame* RequireFrame(Frame* frame) {
-  if (frame == nullptr) RecordEngineError(0, MakeErrorCode(ErrNullArgument));
+  if (frame == nullptr) SetError(ErrNullArgument);
   return frame;
 }
 
@@ -175,8 +175,7 @@ PluginRegistry* InitFrame(Frame* frame) {
 Frame* CreateFrame() {
   FreeList* list = FrameFreeList();
   if (list == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* frame = static_cast<Frame*>(EngineAllocEntry(list));
   if (frame == nullptr) return nullptr;
@@ -234,13 +233,11 @@ bool DestroyFrameHierarchy(Frame* frame) {
 
 Frame* AddChildFrame(Frame* parent, Frame* child) {
   if (parent == nullptr || child == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   for (const Frame* a = parent; a != nullptr; a = a->parent) {
     if (a == child) {
-      RecordEngineError(0, MakeErrorCode(ErrBadMode, "A frame cannot become a child of its own descendant"));
-      return nullptr;
+      return SetError(ErrBadMode);  // A frame cannot become a child of its own descendant
     }
   }
   if (child->parent != nullptr) {

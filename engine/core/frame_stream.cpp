@@ -50,8 +50,7 @@ FrameList* FailRead(Frame** frames, std::int32_t built) {
 
 FrameList* ReadFrameList(BinaryStream* stream, FrameList* list, std::uint32_t* limit) {
   if (stream == nullptr || list == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   std::uint32_t length = 0;
   std::uint32_t version = 0;
@@ -59,14 +58,12 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list, std::uint32_t* l
   if (limit != nullptr) *limit -= length;
   std::int32_t count = 0;
   if (length < sizeof count) {
-    RecordEngineError(0, MakeErrorCode(ErrShortRead));
-    return nullptr;
+    return SetError(ErrShortRead);
   }
   if (ReadStreamInts(stream, &count, sizeof count) == nullptr) return nullptr;
   // The count is the file's word: it must fit in the struct chunk it came in.
   if (count < 0 || static_cast<std::uint32_t>(count) > (length - sizeof count) / kFrameRecordSize) {
-    RecordEngineError(0, MakeErrorCode(ErrShortRead));
-    return nullptr;
+    return SetError(ErrShortRead);
   }
 
   // The array grows with the records actually read, so that a chunk that
@@ -78,8 +75,7 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list, std::uint32_t* l
     const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(Frame*);
     frames = static_cast<Frame**>(EngineMalloc(bytes));
     if (frames == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, bytes));
-      return nullptr;
+      return SetError(ErrOutOfMemory);
     }
   }
 
@@ -89,7 +85,7 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list, std::uint32_t* l
       const std::size_t bytes = static_cast<std::size_t>(grown) * sizeof(Frame*);
       auto* larger = static_cast<Frame**>(EngineRealloc(frames, bytes));
       if (larger == nullptr) {
-        RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, bytes));
+        SetError(ErrOutOfMemory);
         return FailRead(frames, i);
       }
       frames = larger;
@@ -99,14 +95,14 @@ FrameList* ReadFrameList(BinaryStream* stream, FrameList* list, std::uint32_t* l
     if (ReadStream(stream, record, sizeof record) != sizeof record) return FailRead(frames, i);
     const std::int32_t parent = IntAt(record, 48);
     if (parent < -1 || parent >= i) {
-      RecordEngineError(0, MakeErrorCode(ErrBadMode, "Frame parent must be an earlier frame"));
+      SetError(ErrBadMode);  // Frame parent must be an earlier frame
       return FailRead(frames, i);
     }
     // NaN passes every tolerance test below (all comparisons are false) and
     // would be taken for an orthonormal matrix.
     for (std::size_t at = 0; at < 48; at += 4) {
       if (!std::isfinite(FloatAt(record, at))) {
-        RecordEngineError(0, MakeErrorCode(ErrBadMode, "Frame matrix must be finite"));
+        SetError(ErrBadMode);  // Frame matrix must be finite
         return FailRead(frames, i);
       }
     }

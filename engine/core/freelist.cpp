@@ -52,8 +52,6 @@ bool OnFreeStack(const FreeList* list, const void* entry) {
   return false;
 }
 
-void OutOfMemory(std::size_t bytes) { RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, bytes)); }
-
 // Sorts the block chain by address, ascending, by neighbour swaps.
 void SortBlocks(FreeList* list) {
   bool swapped = true;
@@ -91,24 +89,21 @@ void ResetFreeListRing() {
 FreeList* CreateFreeList(std::int32_t entrySize, std::int32_t entriesPerBlock, std::int32_t alignment) {
   if (alignment < 2) alignment = 1;
   if (entrySize <= 0 || entriesPerBlock <= 0 || (alignment & (alignment - 1)) != 0) {
-    RecordEngineError(0, MakeErrorCode(ErrBadMode, "Invalid free list size or alignment"));
-    return nullptr;
+    return SetError(ErrBadMode);  // Invalid free list size or alignment
   }
   const std::uint64_t align = std::max<std::uint64_t>(static_cast<std::uint64_t>(alignment), kFreeListMinAlignment);
   const std::uint64_t size = (static_cast<std::uint64_t>(entrySize) + align - 1) & ~(align - 1);
   const std::uint64_t blockSize = size * static_cast<std::uint64_t>(entriesPerBlock) + align + sizeof(void*) - 1;
   if (blockSize > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    OutOfMemory(blockSize);
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   auto* list = static_cast<FreeList*>(EngineMalloc(sizeof(FreeList)));
   if (list == nullptr) {
-    OutOfMemory(sizeof(FreeList));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   list->freeStack = static_cast<void**>(EngineMalloc(sizeof(void*)));
   if (list->freeStack == nullptr) {
-    OutOfMemory(sizeof(void*));
+    SetError(ErrOutOfMemory);
     EngineFree(list);
     return nullptr;
   }
@@ -150,17 +145,15 @@ namespace {
 [[gnu::noinline]] void* AllocFromNewBlock(FreeList* list) {
   const std::uint64_t slots = std::uint64_t{list->totalEntries} + list->entriesPerBlock;
   if (slots > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    OutOfMemory(slots * sizeof(void*));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   void* block = EngineMalloc(list->blockSize);
   if (block == nullptr) {
-    OutOfMemory(list->blockSize);
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   auto* stack = static_cast<void**>(EngineMalloc(slots * sizeof(void*)));
   if (stack == nullptr) {
-    OutOfMemory(slots * sizeof(void*));
+    SetError(ErrOutOfMemory);
     EngineFree(block);
     return nullptr;
   }
@@ -189,13 +182,11 @@ void* AllocFreeListEntry(FreeList* list) {
 FreeList* ReturnFreeListEntry(FreeList* list, void* entry) {
   if (PutFreeListEntry(list, entry)) [[likely]] return list;
   if (list == nullptr || entry == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   // A full stack means this entry is already on it: writing would overrun.
   if (list->top + 1 >= static_cast<std::ptrdiff_t>(list->totalEntries)) {
-    RecordEngineError(0, MakeErrorCode(ErrBadMode, "Free list entry returned twice"));
-    return nullptr;
+    return SetError(ErrBadMode);  // Free list entry returned twice
   }
   list->freeStack[++list->top] = entry;
   return list;
@@ -205,8 +196,7 @@ void* AllocateEntryDirect(FreeList* list) {
   const std::size_t bytes = sizeof(DirectHeader) + list->entrySize + list->alignmentMask;
   void* raw = EngineMalloc(bytes);
   if (raw == nullptr) {
-    OutOfMemory(bytes);
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   auto* entry = reinterpret_cast<std::byte*>(
       AlignUp(reinterpret_cast<std::uintptr_t>(raw) + sizeof(DirectHeader), list->alignmentMask));
@@ -221,8 +211,7 @@ void* AllocateEntryDirect(FreeList* list) {
 
 FreeList* FreeEntryDirect(FreeList* list, void* entry) {
   if (list == nullptr || entry == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   auto* header = reinterpret_cast<DirectHeader*>(static_cast<std::byte*>(entry) - sizeof(DirectHeader));
   assert(IsDirectEntry(list, &header->link) && "free list entry freed twice (or not from this list)");

@@ -24,8 +24,6 @@ ImageModuleData* ImageData() {
   return s_imageOffset < 0 || s_imageOpenCount <= 0 ? nullptr : GetEngineModuleData<ImageModuleData>(s_imageOffset);
 }
 
-void OutOfMemory(std::size_t size) { RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, size)); }
-
 void BuildGammaTables(ImageModuleData* data, float gamma) {
   const float step = 1.0f / 255.0f;
   data->gammaTable[0] = 0;
@@ -42,8 +40,7 @@ bool GrowBuffer(char*& buffer, std::size_t& capacity, std::size_t size) {
   if (buffer != nullptr && capacity >= size) return true;
   void* grown = buffer == nullptr ? EngineMalloc(size) : EngineRealloc(buffer, size);
   if (grown == nullptr) {
-    OutOfMemory(size);
-    return false;
+    return SetError(ErrOutOfMemory);
   }
   if (buffer == nullptr) static_cast<char*>(grown)[0] = '\0';
   buffer = static_cast<char*>(grown);
@@ -68,7 +65,7 @@ void* OpenImageModule(void* instance, std::int32_t offset, std::int32_t) {
   data->path = static_cast<char*>(EngineMalloc(kInitialBufferSize));
   data->nameBuffer = static_cast<char*>(EngineMalloc(kInitialBufferSize));
   if (data->images == nullptr || data->formats == nullptr || data->path == nullptr || data->nameBuffer == nullptr) {
-    if (data->path == nullptr || data->nameBuffer == nullptr) OutOfMemory(kInitialBufferSize);
+    if (data->path == nullptr || data->nameBuffer == nullptr) SetError(ErrOutOfMemory);
     if (data->images != nullptr) DestroyFreeList(data->images);
     if (data->formats != nullptr) DestroyFreeList(data->formats);
     EngineFree(data->path);
@@ -113,8 +110,7 @@ std::int32_t GetImageStride(std::int32_t width, std::int32_t depth) {
 Image* CreateImage(std::int32_t width, std::int32_t height, std::int32_t depth) {
   ImageModuleData* data = ImageData();
   if (data == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* image = static_cast<Image*>(EngineAllocEntry(data->images));
   if (image == nullptr) return nullptr;
@@ -142,8 +138,7 @@ bool DestroyImage(Image* image) {
 
 Image* AllocateImagePixels(Image* image) {
   if (image->width < 0 || image->height < 0 || (image->depth != 4 && image->depth != 8 && image->depth != 32)) {
-    RecordEngineError(0, MakeErrorCode(ErrBadDepth));
-    return nullptr;
+    return SetError(ErrBadDepth);
   }
   const std::int32_t stride = GetImageStride(image->width, image->depth);
   const std::uint64_t rows = std::uint64_t(stride) * std::uint64_t(image->height);
@@ -153,8 +148,7 @@ Image* AllocateImagePixels(Image* image) {
   // offset computed from stride and height within 32 bits.
   void* block = size > 0x7FFFFFFFu || stride < 0 ? nullptr : EngineMalloc(size == 0 ? 1 : size);
   if (block == nullptr) {
-    OutOfMemory(static_cast<std::size_t>(size));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   image->stride = stride;
   image->pixels = static_cast<std::uint8_t*>(block);
@@ -186,13 +180,11 @@ Image* SetImageAlphaFromColour(Image* image) {
 
 Image* ApplyImageMask(Image* image, const Image* mask) {
   if (image->width != mask->width || image->height != mask->height) {
-    RecordEngineError(0, MakeErrorCode(ErrImageSizeMismatch));
-    return nullptr;
+    return SetError(ErrImageSizeMismatch);
   }
   const bool maskPalettised = mask->depth == 4 || mask->depth == 8;
   if ((!maskPalettised && mask->depth != 32) || mask->pixels == nullptr || (maskPalettised && mask->palette == nullptr)) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion));
-    return nullptr;
+    return SetError(ErrUnsupportedConversion);
   }
   if (image->depth == 4 || image->depth == 8) {
     // The old pixels stay until the 32-bit ones exist, so a failure leaves
@@ -214,8 +206,7 @@ Image* ApplyImageMask(Image* image, const Image* mask) {
     DestroyImage(expanded);
   }
   if (image->depth != 32 || image->pixels == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion));
-    return nullptr;
+    return SetError(ErrUnsupportedConversion);
   }
   for (std::int32_t y = 0; y < image->height; ++y) {
     std::uint8_t* row = image->pixels + std::size_t(y) * image->stride;
@@ -399,13 +390,11 @@ Image* ConvertImage(Image* destination, const Image* source) {
   const bool sourcePalettised = s == 4 || s == 8;
   const bool supported = d == s || (s == 4 && d == 8) || (sourcePalettised && d == 32);
   if (!supported || (d != 4 && d != 8 && d != 32)) {
-    RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion));
-    return nullptr;
+    return SetError(ErrUnsupportedConversion);
   }
   if (destination->pixels == nullptr || source->pixels == nullptr ||
       (sourcePalettised && d == 32 && source->palette == nullptr)) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (width <= 0 || height <= 0) return destination;
   if (d == s) {
@@ -442,22 +431,19 @@ Image* GammaCorrectImage(Image* image) {
   };
   if (image->depth == 4 || image->depth == 8) {
     if (image->palette == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-      return nullptr;
+      return SetError(ErrNullArgument);
     }
     for (std::int32_t i = 0; i < GetImagePaletteSize(image->depth); ++i) correct(image->palette + 4 * i);
   } else if (image->depth == 32) {
     if (image->pixels == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-      return nullptr;
+      return SetError(ErrNullArgument);
     }
     for (std::int32_t y = 0; y < image->height; ++y) {
       std::uint8_t* row = image->pixels + std::size_t(y) * image->stride;
       for (std::int32_t x = 0; x < image->width; ++x) correct(row + 4 * x);
     }
   } else {
-    RecordEngineError(0, MakeErrorCode(ErrBadDepth));
-    return nullptr;
+    return SetError(ErrBadDepth);
   }
   image->flags |= kImageGammaCorrected;
   return image;

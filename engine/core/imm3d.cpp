@@ -17,8 +17,6 @@ std::int32_t s_openCount = 0;
 Imm3DPlatformHooks s_hooks{};
 bool s_haveHooks = false;
 
-void RecordCore(std::uint32_t code) { RecordEngineError(kErrorSourceCore, code); }
-
 std::int32_t SlotOfType(std::int32_t type) {
   switch (type) {
     case kPrimitiveTriList: return kImm3DSlotTriList;
@@ -34,8 +32,7 @@ std::int32_t SlotOfType(std::int32_t type) {
 // A render call needs a transformed batch whose storage the heap still holds.
 bool BatchReady(Imm3DModuleData* d) {
   if (d == nullptr || d->batch.vertices == nullptr || d->batch.heapGeneration != GetPipelineHeap()->generation) {
-    RecordCore(ErrNoImm3DBatch);
-    return false;
+    return SetError(ErrNoImm3DBatch);
   }
   return true;
 }
@@ -43,8 +40,7 @@ bool BatchReady(Imm3DModuleData* d) {
 bool RunRender(Imm3DModuleData* d, std::int32_t type, std::uint16_t* indices, std::uint32_t count) {
   Pipeline* p = d->currentRender[SlotOfType(type)];
   if (p == nullptr) {
-    RecordCore(ErrBadPrimitiveType);
-    return false;
+    return SetError(ErrBadPrimitiveType);
   }
   Imm3DRenderData& r = d->batch.render;
   r.pipeline = p;
@@ -194,17 +190,14 @@ Imm3DVertex* TransformImm3DVertices(Imm3DVertex* vertices, std::uint32_t count, 
                                     std::uint32_t flags) {
   Imm3DModuleData* d = GetImm3DModuleData();
   if (d == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   if (vertices == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   // 65536 would not fit a 16-bit index; refused rather than drawn as nothing.
   if (count > kImm3DMaxVertices) {
-    RecordCore(ErrTooManyVertices);
-    return nullptr;
+    return SetError(ErrTooManyVertices);
   }
   Imm3DBatch& b = d->batch;
   b = Imm3DBatch{};  // no stash of an earlier batch survives into this one
@@ -225,8 +218,7 @@ bool RenderImm3DIndexedPrimitive(std::int32_t type, std::uint16_t* indices, std:
   Imm3DModuleData* d = GetImm3DModuleData();
   if (!BatchReady(d)) return false;
   if (type < kPrimitiveLineList || type > kPrimitiveTriFan) {
-    RecordCore(MakeErrorCode(ErrBadPrimitiveType, type));
-    return false;
+    return SetError(ErrBadPrimitiveType);
   }
   if (type == kPrimitiveLineList) count &= ~1u;
   if (type == kPrimitiveTriList) count -= count % 3;
@@ -237,8 +229,7 @@ bool RenderImm3DPrimitive(std::int32_t type) {
   Imm3DModuleData* d = GetImm3DModuleData();
   if (!BatchReady(d)) return false;
   if (type < kPrimitiveLineList || type > kPrimitiveTriFan) {
-    RecordCore(MakeErrorCode(ErrBadPrimitiveType, type));
-    return false;
+    return SetError(ErrBadPrimitiveType);
   }
   return RunRender(d, type, nullptr, d->batch.vertexCount);
 }
@@ -277,8 +268,7 @@ Pipeline* SetImm3DTransformPipeline(Pipeline* pipeline) {
 Pipeline* SetImm3DRenderPipeline(Pipeline* pipeline, std::int32_t type) {
   const std::int32_t s = SlotOfType(type);
   if (s < 0) {
-    RecordCore(MakeErrorCode(ErrBadPrimitiveType, type));
-    return nullptr;
+    return SetError(ErrBadPrimitiveType);
   }
   Imm3DModuleData* d = GetImm3DModuleData();
   if (d == nullptr) return nullptr;

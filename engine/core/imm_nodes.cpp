@@ -276,8 +276,7 @@ NodeDefinition* GetClipLineNodeDefinition() { return &s_clipLineDef; }
 bool CopyNodeCameraValues() {
   const Camera* camera = GetEngineInstance()->currentCamera;
   if (camera == nullptr || camera->frameBuffer == nullptr) {
-    RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrNoCurrentCamera));
-    return false;
+    return SetError(ErrNoCurrentCamera);
   }
   const Raster* fb = camera->frameBuffer;
   s_camera.width = static_cast<float>(fb->width);
@@ -300,7 +299,7 @@ std::int32_t ImmInstanceNode(PipelineNode* node, PipelineParams* params) {
   auto* batch = static_cast<Imm3DBatch*>(params->data);
   const Camera* camera = GetEngineInstance()->currentCamera;
   if (camera == nullptr) {
-    RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrNoCurrentCamera));
+    SetError(ErrNoCurrentCamera);
     return 0;
   }
   Packet* packet = CreatePacket(node);

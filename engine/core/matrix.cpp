@@ -25,8 +25,6 @@ constexpr MatrixTolerances kDefaultTolerances = {0.01f, 0.01f, 0.01f};
 
 inline bool ValidMode(std::int32_t mode) { return mode >= kCombineReplace && mode <= kCombinePostConcat; }
 
-inline void RecordBadMode() { RecordEngineError(0, MakeErrorCode(ErrBadMode, "Invalid combination type")); }
-
 inline void SetRows(Matrix* dst, const Matrix& src) {
   dst->right = src.right;
   dst->up = src.up;
@@ -76,8 +74,7 @@ Matrix* SetMatrixIdentity(Matrix* m) {
 
 Matrix* CreateMatrix() {
   if (!g_matrixData) {
-    RecordEngineError(0, ErrWrongStatus);
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* m = static_cast<Matrix*>(EngineAllocEntry(g_matrixData->list));
   if (!m) return nullptr;
@@ -140,8 +137,7 @@ Matrix* InvertMatrix(Matrix* dst, const Matrix* src) {
   if (determinant == 0.0f) {
     // No inverse exists: handing back the adjugate as if it were one would
     // silently corrupt every transform built on it.
-    RecordEngineError(kErrorSourceCore, ErrSingularMatrix);
-    return nullptr;
+    return SetError(ErrSingularMatrix);
   }
   const float k = 1.0f / determinant;
   r.right = Vec3{c0.x, c1.x, c2.x} * k;
@@ -158,8 +154,7 @@ Matrix* InvertMatrix(Matrix* dst, const Matrix* src) {
 
 Matrix* RotateMatrixBySinCos(Matrix* m, const Vec3* unitAxis, float t, float s, std::int32_t mode) {
   if (!ValidMode(mode)) {
-    RecordBadMode();
-    return nullptr;
+    return SetError(ErrBadMode);  // an invalid combination type
   }
   const float x = unitAxis->x, y = unitAxis->y, z = unitAxis->z;
   Matrix rot{};
@@ -182,14 +177,12 @@ Matrix* RotateMatrixBySinCos(Matrix* m, const Vec3* unitAxis, float t, float s, 
 
 Matrix* RotateMatrix(Matrix* m, const Vec3* axis, float degrees, std::int32_t mode) {
   if (!ValidMode(mode)) {
-    RecordBadMode();
-    return nullptr;
+    return SetError(ErrBadMode);  // an invalid combination type
   }
   const float squared = DotVec3(*axis, *axis);
   if (!(squared > 0.0f)) {
     // A zero axis names no rotation; building R from it would scale by cos.
-    RecordEngineError(kErrorSourceCore, ErrZeroLengthVector);
-    return nullptr;
+    return SetError(ErrZeroLengthVector);
   }
   const Vec3 unit = *axis * FastInverseSqrt(squared);
   const float radians = degrees * 0.017453292f;
@@ -198,8 +191,7 @@ Matrix* RotateMatrix(Matrix* m, const Vec3* axis, float degrees, std::int32_t mo
 
 Matrix* ScaleMatrix(Matrix* m, const Vec3* scale, std::int32_t mode) {
   if (!ValidMode(mode)) {
-    RecordBadMode();
-    return nullptr;
+    return SetError(ErrBadMode);  // an invalid combination type
   }
   const Vec3 s = *scale;
   switch (mode) {
@@ -224,8 +216,7 @@ Matrix* ScaleMatrix(Matrix* m, const Vec3* scale, std::int32_t mode) {
 
 Matrix* TranslateMatrix(Matrix* m, const Vec3* translation, std::int32_t mode) {
   if (!ValidMode(mode)) {
-    RecordBadMode();
-    return nullptr;
+    return SetError(ErrBadMode);  // an invalid combination type
   }
   const Vec3 t = *translation;
   switch (mode) {
@@ -251,8 +242,7 @@ Matrix* TranslateMatrix(Matrix* m, const Vec3* translation, std::int32_t mode) {
 
 Matrix* TransformMatrix(Matrix* m, const Matrix* t, std::int32_t mode) {
   if (!ValidMode(mode)) {
-    RecordBadMode();
-    return nullptr;
+    return SetError(ErrBadMode);  // an invalid combination type
   }
   const Matrix old = *m;
   const Matrix other = *t;

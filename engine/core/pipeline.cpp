@@ -97,13 +97,11 @@ RenderStateVector* GetDefaultRenderStateVector() {
 Pipeline* CreatePipeline() {
   PipelineModuleData* data = ModuleData();
   if (data == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* p = static_cast<Pipeline*>(EngineAllocEntry(static_cast<FreeList*>(data->pipelines)));
   if (p == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, sizeof(Pipeline)));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   std::memset(p, 0, sizeof *p);
   return p;
@@ -163,16 +161,13 @@ void TearDownNode(PipelineNode* node) {
 
 Pipeline* ExecutePipeline(Pipeline* pipeline, void* data, std::int32_t resetHeap) {
   if (pipeline == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (pipeline->editing != 0) {
-    RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrPipelineLocked));
-    return nullptr;
+    return SetError(ErrPipelineLocked);
   }
   if (pipeline->nodeCount == 0 || pipeline->nodes[0].definition == nullptr || pipeline->packet == nullptr) {
-    RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrBadEntryNode));
-    return nullptr;
+    return SetError(ErrBadEntryNode);
   }
   if (resetHeap != 0 && s_heap->dirty != 0) ResetPipelineHeap(s_heap);
 

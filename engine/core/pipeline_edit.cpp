@@ -17,8 +17,6 @@
 
 namespace {
 
-void RecordCore(std::uint32_t code) { RecordEngineError(kErrorSourceCore, code); }
-
 void ResetOutputs(std::int32_t* outputs) {
   for (std::uint32_t o = 0; o < kMaxNodeOutputs; ++o) outputs[o] = -1;
 }
@@ -315,8 +313,7 @@ bool BuildTables(Compile& c, std::uint32_t slotCount, CompiledLayout* layout) {
   }
   auto* block = static_cast<std::uint8_t*>(EngineCalloc(1, size));
   if (block == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, size));
-    return false;
+    return SetError(ErrOutOfMemory);
   }
   std::uint8_t* at = block;
   auto take = [&at](std::size_t bytes) {
@@ -458,15 +455,13 @@ void ClearEditingNode(Pipeline* pipeline, std::uint32_t index) {
 
 Pipeline* LockPipeline(Pipeline* pipeline) {
   if (pipeline == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (pipeline->editing != 0) return pipeline;
   if (pipeline->storage == nullptr) {
     auto* st = static_cast<PipelineEditingStorage*>(EngineCalloc(1, sizeof(PipelineEditingStorage)));
     if (st == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, sizeof(PipelineEditingStorage)));
-      return nullptr;
+      return SetError(ErrOutOfMemory);
     }
     for (auto& outputs : st->outputs) ResetOutputs(outputs);
     pipeline->storage = st;
@@ -487,12 +482,10 @@ Pipeline* LockPipeline(Pipeline* pipeline) {
 
 Pipeline* AddPipelineFragment(Pipeline* pipeline, std::int32_t* firstIndexOut, ...) {
   if (pipeline == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (pipeline->editing == 0) {
-    RecordCore(ErrPipelineNotLocked);
-    return nullptr;
+    return SetError(ErrPipelineNotLocked);
   }
   NodeDefinition* defs[kPipelineNodeLimit + 1];
   std::uint32_t count = 0;
@@ -509,8 +502,7 @@ Pipeline* AddPipelineFragment(Pipeline* pipeline, std::int32_t* firstIndexOut, .
   va_end(args);
   if (count == 0) return nullptr;
   if (tooMany || pipeline->nodeCount + count > kPipelineNodeLimit) {
-    RecordCore(ErrTooManyNodes);
-    return nullptr;
+    return SetError(ErrTooManyNodes);
   }
   const std::uint32_t first = pipeline->nodeCount;
   auto undo = [&]() {
@@ -522,7 +514,7 @@ Pipeline* AddPipelineFragment(Pipeline* pipeline, std::int32_t* firstIndexOut, .
     ClearEditingNode(pipeline, n);
     NodeDefinition* d = defs[k];
     if (d->outputCount > kMaxNodeOutputs || d->clusterCount > kMaxNodeClusters) {
-      RecordCore(d->outputCount > kMaxNodeOutputs ? ErrTooManyOutputs : ErrTooManyClusters);
+      SetError(d->outputCount > kMaxNodeOutputs ? ErrTooManyOutputs : ErrTooManyClusters);
       undo();
       return nullptr;
     }
@@ -606,8 +598,7 @@ Pipeline* RequestCluster(Pipeline* pipeline, PipelineNode* node, const ClusterDe
                            sizeof(NodeOutput) * no + sizeof(OutputClusterState) * nc * no + nameLength + outputNames;
   auto* block = static_cast<std::uint8_t*>(EngineCalloc(1, size));
   if (block == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, size));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   auto* d = reinterpret_cast<NodeDefinition*>(block);
   *d = *old;
@@ -656,12 +647,10 @@ Pipeline* RequestCluster(Pipeline* pipeline, PipelineNode* node, const ClusterDe
 
 Pipeline* UnlockPipeline(Pipeline* pipeline) {
   if (pipeline == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (pipeline->editing == 0) {
-    RecordCore(ErrPipelineNotLocked);
-    return nullptr;
+    return SetError(ErrPipelineNotLocked);
   }
   const std::uint32_t n = pipeline->nodeCount;
   if (n == 0) {
@@ -669,8 +658,7 @@ Pipeline* UnlockPipeline(Pipeline* pipeline) {
     return pipeline;
   }
   if (pipeline->nodes[0].definition == nullptr) {
-    RecordCore(ErrBadEntryNode);
-    return nullptr;
+    return SetError(ErrBadEntryNode);
   }
 
   // Inputs per node.
@@ -682,13 +670,11 @@ Pipeline* UnlockPipeline(Pipeline* pipeline) {
     }
   }
   if (pipeline->nodes[0].work->inputCount != 0) {
-    RecordCore(ErrBadEntryNode);
-    return nullptr;
+    return SetError(ErrBadEntryNode);
   }
   for (std::uint32_t i = 1; i < n; ++i) {
     if (pipeline->nodes[i].work->inputCount == 0) {
-      RecordCore(ErrUnreachableNode);
-      return nullptr;
+      return SetError(ErrUnreachableNode);
     }
   }
 
@@ -697,8 +683,7 @@ Pipeline* UnlockPipeline(Pipeline* pipeline) {
   std::uint32_t placed = 0;
   Place(pipeline, 0, order, &placed);
   if (placed != n) {
-    RecordCore(ErrPipelineCycle);
-    return nullptr;
+    return SetError(ErrPipelineCycle);
   }
   std::int32_t pos[kPipelineNodeLimit];
   for (std::uint32_t i = 0; i < n; ++i) pos[order[i]] = static_cast<std::int32_t>(i);
@@ -717,8 +702,7 @@ Pipeline* UnlockPipeline(Pipeline* pipeline) {
   };
   if (items == nullptr || lists == nullptr || listCount == nullptr) {
     release();
-    RecordCore(ErrCompileScratch);
-    return nullptr;
+    return SetError(ErrCompileScratch);
   }
   Compile c{pipeline, n, distinct, order, pos, items, lists, listCount, 0, 0};
   std::uint32_t error = CompileRequirements(c);
@@ -730,8 +714,7 @@ Pipeline* UnlockPipeline(Pipeline* pipeline) {
   }
   if (error != 0) {
     release();
-    RecordCore(error);
-    return nullptr;
+    return SetError(error);
   }
   CompiledLayout layout{};
   const bool built = BuildTables(c, slotCount, &layout);

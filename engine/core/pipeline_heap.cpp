@@ -32,8 +32,7 @@ bool GrowTable(PipelineHeap* heap) {
   const std::uint32_t capacity = heap->freeCapacity + kTableGrowth;
   auto* table = static_cast<FreeBlockEntry*>(EngineRealloc(heap->freeTable, capacity * sizeof(FreeBlockEntry)));
   if (table == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, capacity * sizeof(FreeBlockEntry)));
-    return false;
+    return SetError(ErrOutOfMemory);
   }
   heap->freeTable = table;
   heap->freeCapacity = capacity;
@@ -82,8 +81,7 @@ Superblock* NewSuperblock(std::size_t size) {
   const std::size_t bytes = size + kSuperblockAlign + sizeof(Superblock);
   auto* raw = static_cast<std::uint8_t*>(EngineMalloc(bytes));
   if (raw == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, bytes));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   auto* s = reinterpret_cast<Superblock*>(raw);
   const auto first = reinterpret_cast<std::uintptr_t>(raw + sizeof(Superblock));
@@ -142,8 +140,7 @@ PipelineHeap* CreatePipelineHeap(std::size_t size) {
   size = RoundUp32(size < 1024 ? 1024 : size);
   auto* heap = static_cast<PipelineHeap*>(EngineCalloc(1, sizeof(PipelineHeap)));
   if (heap == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, sizeof(PipelineHeap)));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   heap->superblockSize = size;
   Superblock* s = NewSuperblock(size);
@@ -189,7 +186,7 @@ bool ResetPipelineHeap(PipelineHeap* heap) {
 void* AllocHeapBlock(PipelineHeap* heap, std::size_t size) {
   const std::size_t r = RoundUp32(size == 0 ? 1 : size);
   void* p = Allocate(heap, r);
-  if (p == nullptr) RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, r));
+  if (p == nullptr) SetError(ErrOutOfMemory);
   return p;
 }
 
@@ -255,8 +252,7 @@ void* ReallocHeapBlock(PipelineHeap* heap, void* pointer, std::size_t size) {
     }
     void* fresh = Allocate(heap, r);
     if (fresh == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, r));
-      return nullptr;
+      return SetError(ErrOutOfMemory);
     }
     std::memcpy(fresh, pointer, block->size);
     FreeHeapBlock(heap, pointer);

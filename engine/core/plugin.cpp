@@ -62,32 +62,28 @@ std::int32_t FindPluginOffset(const PluginRegistry* registry, std::uint32_t plug
 std::int32_t AttachPluginData(PluginRegistry* registry, std::int32_t size, std::uint32_t pluginId,
                               PluginConstructor constructor, PluginDestructor destructor,
                               PluginCopier copier) {
-  if (s_entryList == nullptr) return -1;
+  if (s_entryList == nullptr) return SetError(ErrWrongStatus);  // the engine is not initialised
   if (GetEngineInstanceCount() != 0) {
-    RecordEngineError(0, MakeErrorCode(ErrPluginAttachWhileOpen));
-    return -1;
+    return SetError(ErrPluginAttachWhileOpen);
   }
   if (registry == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return -1;
+    return SetError(ErrNullArgument);
   }
   if (size < 0) {
-    RecordEngineError(0, MakeErrorCode(ErrBadMode, "Negative plug-in data size"));
-    return -1;
+    return SetError(ErrBadMode);  // Negative plug-in data size
   }
   if (PluginEntry* existing = FindPluginEntry(registry, pluginId)) {
     // Its block cannot grow once later blocks lie behind it.
     if (size > existing->size) {
-      RecordEngineError(0, MakeErrorCode(ErrBadMode, "Plug-in attached again with a larger size"));
-      return -1;
+      return SetError(ErrBadMode);  // Plug-in attached again with a larger size
     }
     return existing->offset;
   }
   const std::int64_t offset = (std::int64_t{registry->size} + kPluginDataAlignment - 1) & ~std::int64_t{kPluginDataAlignment - 1};
   const std::int64_t newSize =
       offset + ((std::int64_t{size} + kPluginDataAlignment - 1) & ~std::int64_t{kPluginDataAlignment - 1});
-  if (newSize > std::numeric_limits<std::int32_t>::max()) return -1;
-  if (registry->maximumSize != 0 && newSize > registry->maximumSize) return -1;
+  if (newSize > std::numeric_limits<std::int32_t>::max()) return SetError(ErrBadMode);             // beyond any offset
+  if (registry->maximumSize != 0 && newSize > registry->maximumSize) return SetError(ErrBadMode);  // beyond the maximum
 
   auto* entry = static_cast<PluginEntry*>(EngineAllocEntry(s_entryList));
   if (entry == nullptr) return -1;

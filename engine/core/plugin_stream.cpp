@@ -22,7 +22,7 @@ std::uint32_t WindowRead(void* userData, void* buffer, std::uint32_t length) {
   auto* w = static_cast<Window*>(userData);
   if (length > w->budget) {
     w->overrun = true;
-    RecordEngineError(kErrorSourceCore, ErrEndOfData);
+    SetError(ErrEndOfData);
     length = w->budget;
   }
   const std::uint32_t got = ReadStream(w->parent, buffer, length);
@@ -34,7 +34,7 @@ std::int32_t WindowSkip(void* userData, std::uint32_t length) {
   auto* w = static_cast<Window*>(userData);
   if (length > w->budget) {
     w->overrun = true;
-    RecordEngineError(kErrorSourceCore, ErrEndOfData);
+    SetError(ErrEndOfData);
     return 0;
   }
   if (SkipStream(w->parent, length) == nullptr) return 0;
@@ -46,7 +46,7 @@ std::int32_t WindowWrite(void* userData, const void* buffer, std::uint32_t lengt
   auto* w = static_cast<Window*>(userData);
   if (length > w->budget) {
     w->overrun = true;
-    RecordEngineError(0, ErrShortWrite);
+    SetError(ErrShortWrite);
     return 0;
   }
   if (WriteStream(w->parent, buffer, length) == nullptr) return 0;
@@ -107,8 +107,7 @@ std::int32_t GetPluginDataSize(PluginRegistry* registry, const void* object) {
 PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, const void* object) {
   const std::int32_t total = GetPluginDataSize(registry, object);
   if (total < 0) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, total));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   if (WriteChunkHeader(stream, kChunkExtension, static_cast<std::uint32_t>(total), kChunkWriteVersion,
                        kChunkWriteBuild) == nullptr) {
@@ -121,8 +120,7 @@ PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, 
     written += std::int64_t{n} + kChunkHeaderSize;
     // A size callback that answers differently the second time would break the declared length.
     if (written > total) {
-      RecordEngineError(0, ErrShortWrite);
-      return nullptr;
+      return SetError(ErrShortWrite);
     }
     if (WriteChunkHeader(stream, entry->pluginId, static_cast<std::uint32_t>(n), kChunkWriteVersion,
                          kChunkWriteBuild) == nullptr) {
@@ -135,13 +133,11 @@ PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, 
     OpenWindow(&window, &w, true);
     if (entry->write(&window, n, object, entry->offset, entry->size) == nullptr) return nullptr;
     if (w.overrun || w.budget != 0) {
-      RecordEngineError(0, ErrShortWrite);
-      return nullptr;
+      return SetError(ErrShortWrite);
     }
   }
   if (written != total) {
-    RecordEngineError(0, ErrShortWrite);
-    return nullptr;
+    return SetError(ErrShortWrite);
   }
   return registry;
 }
@@ -155,14 +151,12 @@ PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, v
     std::uint32_t id, length;
     // A sub-chunk must lie wholly inside the extension chunk.
     if (remaining < kChunkHeaderSize) {
-      RecordEngineError(kErrorSourceCore, ErrEndOfData);
-      return nullptr;
+      return SetError(ErrEndOfData);
     }
     if (!ReadChunkHeader(stream, &id, &length, nullptr, nullptr)) return nullptr;
     remaining -= kChunkHeaderSize;
     if (length > remaining) {
-      RecordEngineError(kErrorSourceCore, ErrEndOfData);
-      return nullptr;
+      return SetError(ErrEndOfData);
     }
     remaining -= length;
     const PluginEntry* entry = FindPluginEntry(registry, id);

@@ -191,7 +191,7 @@ bool CreateQuantizer(PaletteQuantizer* q) {
   q->nodes = CreateFreeList(static_cast<std::int32_t>(sizeof(QuantizerNode)), 64, 0);
   q->root = q->nodes != nullptr ? NewNode(q) : nullptr;
   if (q->boxes == nullptr || q->variances == nullptr || q->root == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, sizeof(QuantizerBox) * kQuantizerMaxColours));
+    SetError(ErrOutOfMemory);
     DestroyQuantizer(q);
     return false;
   }
@@ -215,8 +215,7 @@ bool AddImageToQuantizer(PaletteQuantizer* q, const Image* image, float weight) 
     const std::uint8_t* row = image->pixels + std::size_t(y) * image->stride;
     for (std::int32_t x = 0; x < image->width; ++x) {
       if (!AddColour(q, ColourOf(image, row, x), weight)) {
-        RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, sizeof(QuantizerNode)));
-        return false;
+        return SetError(ErrOutOfMemory);
       }
     }
   }
@@ -233,7 +232,7 @@ std::int32_t CountQuantizerLeaves(const PaletteQuantizer* q) {
 
 std::int32_t BuildQuantizerPalette(std::uint8_t* palette, std::int32_t n, PaletteQuantizer* q) {
   if (n <= 0 || n > kQuantizerMaxColours) {
-    RecordEngineError(0, MakeErrorCode(ErrBadMode, n));
+    SetError(ErrBadMode);
     return 0;
   }
   const std::int32_t leaves = CountQuantizerLeaves(q);

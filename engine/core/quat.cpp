@@ -115,12 +115,10 @@ bool ConvertMatrixToQuaternion(Quaternion* q, const Matrix* m) {
 
 Quaternion* RotateQuaternion(Quaternion* q, const Vec3* axis, float degrees, std::int32_t mode) {
   if (!q || !axis) {
-    RecordEngineError(kQuaternionRotationSource, ErrNullArgument);
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (mode < kCombineReplace || mode > kCombinePostConcat) {
-    RecordEngineError(0, MakeErrorCode(ErrBadMode, "Invalid combination type"));
-    return nullptr;
+    return SetError(ErrBadMode);  // Invalid combination type
   }
   Vec3 unit;
   if (NormalizeVector(&unit, axis) == 0.0f) return nullptr;  // zero axis: error 25 recorded

@@ -20,7 +20,7 @@ bool CallDevice(StandardFunctionSlot slot, void* first, void* second, std::int32
 // closed (before StartEngine or after StopEngine).
 RasterModuleData* OpenRasterData() {
   RasterModuleData* data = RasterData();
-  if (data == nullptr) RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
+  if (data == nullptr) SetError(ErrWrongStatus);
   return data;
 }
 
@@ -37,7 +37,7 @@ void* OpenRasterModule(void* instance, std::int32_t offset, std::int32_t) {
   const auto size = static_cast<std::size_t>(g_rasterPluginRegistry.size);
   data->emptyRaster = static_cast<Raster*>(EngineCalloc(1, size));
   if (data->emptyRaster == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, size));
+    SetError(ErrOutOfMemory);
     DestroyFreeList(data->rasters);
     data->rasters = nullptr;
     return nullptr;
@@ -92,8 +92,7 @@ Raster* CreateRaster(std::int32_t width, std::int32_t height, std::int32_t depth
 
 bool DestroyRaster(Raster* raster) {
   if (raster == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return false;
+    return SetError(ErrNullArgument);
   }
   RasterModuleData* data = OpenRasterData();
   if (data == nullptr) return false;
@@ -110,8 +109,7 @@ bool DestroyRaster(Raster* raster) {
 
 Raster* MakeSubRaster(Raster* raster, Raster* parent, const RasterRect* rect) {
   if (raster == nullptr || parent == nullptr || rect == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if ((raster->flags & kRasterFlagNoPixels) == 0) return nullptr;
   const std::int64_t right = std::int64_t{rect->x} + rect->w;
@@ -121,8 +119,7 @@ Raster* MakeSubRaster(Raster* raster, Raster* parent, const RasterRect* rect) {
   const std::int32_t x = parent->xOffset + rect->x;
   const std::int32_t y = parent->yOffset + rect->y;
   if (!inside || !FitsOffset(x) || !FitsOffset(y)) {
-    RecordEngineError(0, MakeErrorCode(ErrBadMode, "Sub-raster rectangle outside its parent"));
-    return nullptr;
+    return SetError(ErrBadMode);  // Sub-raster rectangle outside its parent
   }
   // The device reads the new placement from the record; a refusal puts the
   // old one back, so that a failed call changes nothing.
@@ -181,8 +178,7 @@ Raster* PushRasterContext(Raster* raster) {
   RasterModuleData* data = OpenRasterData();
   if (data == nullptr) return nullptr;
   if (data->depth >= kRasterContextSlots - 1) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   if (!CallDevice(StdSetRasterContext, nullptr, raster, 0)) return nullptr;
   data->contextStack[++data->depth] = raster;
@@ -193,8 +189,7 @@ Raster* PopRasterContext() {
   RasterModuleData* data = OpenRasterData();
   if (data == nullptr) return nullptr;
   if (data->depth <= 0) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   Raster* top = data->contextStack[data->depth];
   data->contextStack[data->depth] = nullptr;

@@ -48,13 +48,11 @@ void QueryDeviceStates(RenderStateVector* v) {
 
 RenderStateVector* CreateRenderStateVector(std::int32_t query) {
   if (GetEngineStatus() != EngineStarted) {
-    RecordEngineError(0, MakeErrorCode(ErrEngineNotStarted));
-    return nullptr;
+    return SetError(ErrEngineNotStarted);
   }
   auto* v = static_cast<RenderStateVector*>(EngineMalloc(sizeof(RenderStateVector)));
   if (v == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, sizeof(RenderStateVector)));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   if (query != 0) {
     QueryDeviceStates(v);
@@ -66,7 +64,7 @@ RenderStateVector* CreateRenderStateVector(std::int32_t query) {
 
 void DestroyRenderStateVector(RenderStateVector* vector) {
   if (vector == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
+    SetError(ErrNullArgument);
     return;
   }
   EngineFree(vector);
@@ -74,8 +72,7 @@ void DestroyRenderStateVector(RenderStateVector* vector) {
 
 RenderStateVector* SetDefaultRenderStateVector(RenderStateVector* vector) {
   if (vector == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   RenderStateVector* own = GetDefaultRenderStateVector();
   if (GetEngineStatus() == EngineStarted) {
@@ -83,8 +80,7 @@ RenderStateVector* SetDefaultRenderStateVector(RenderStateVector* vector) {
     return vector;
   }
   if (vector != own) {
-    RecordEngineError(0, MakeErrorCode(ErrEngineNotStarted));
-    return nullptr;
+    return SetError(ErrEngineNotStarted);
   }
   *vector = kDefaultRenderStateValues;
   return vector;

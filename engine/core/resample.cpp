@@ -73,8 +73,7 @@ Image* GetImageRasterFormat(Image* image, std::uint32_t flags, std::int32_t* wid
   const auto size = static_cast<std::size_t>(g_rasterPluginRegistry.size);
   auto* description = static_cast<Raster*>(EngineCalloc(1, size));
   if (description == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, size));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   description->parent = description;
   const bool ok = CallDevice(StdFindImageRasterFormat, description, image, static_cast<std::int32_t>(flags));

@@ -17,8 +17,6 @@ static_assert(sizeof(StreamModuleData) <= kStreamModuleDataSize);
 
 StreamModuleData* g_streamData = nullptr;
 
-inline void Record(std::uint32_t code) { RecordEngineError(kErrorSourceCore, code); }
-
 const char* FileMode(std::int32_t access) {
   switch (access) {
     case kStreamRead:
@@ -41,8 +39,7 @@ bool InitMemory(BinaryStream* stream, std::int32_t access, const StreamMemory* m
       m.length = memory ? memory->length : 0;
       m.buffer = memory ? memory->start : nullptr;
       if (m.length != 0 && m.buffer == nullptr) {
-        Record(ErrNullArgument);
-        return false;
+        return SetError(ErrNullArgument);
       }
       return true;
     case kStreamWrite:
@@ -56,13 +53,10 @@ bool InitMemory(BinaryStream* stream, std::int32_t access, const StreamMemory* m
       m.buffer = memory ? memory->start : nullptr;
       // Appending to data that is not there would write through a null pointer.
       if (m.length != 0 && m.buffer == nullptr) {
-        Record(ErrNullArgument);
-        return false;
+        return SetError(ErrNullArgument);
       }
       return true;
-    default:
-      Record(ErrBadAccessMode);
-      return false;
+    default: return SetError(ErrBadAccessMode);
   }
 }
 
@@ -70,14 +64,12 @@ BinaryStream* WriteMemory(BinaryStream* stream, const void* data, std::uint32_t 
   auto& m = stream->memory;
   if (stream->access == kStreamRead) {
     // The buffer of a read stream is the caller's and may not be grown.
-    Record(ErrBadAccessMode);
-    return nullptr;
+    return SetError(ErrBadAccessMode);
   }
   if (m.buffer == nullptr) {
     m.buffer = static_cast<std::uint8_t*>(EngineMalloc(kMemoryStreamGrowth));
     if (m.buffer == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, kMemoryStreamGrowth));
-      return nullptr;
+      return SetError(ErrOutOfMemory);
     }
     m.bufferOwned = 1;
     m.length = kMemoryStreamGrowth;
@@ -86,13 +78,11 @@ BinaryStream* WriteMemory(BinaryStream* stream, const void* data, std::uint32_t 
     const std::uint32_t growth = std::max(kMemoryStreamGrowth, length);
     // Positions are 32-bit: a stream cannot grow past 4 GB.
     if (growth > 0xFFFFFFFFu - m.length) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, growth));
-      return nullptr;
+      return SetError(ErrOutOfMemory);
     }
     auto* grown = static_cast<std::uint8_t*>(EngineRealloc(m.buffer, std::size_t{m.length} + growth));
     if (grown == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, growth));
-      return nullptr;
+      return SetError(ErrOutOfMemory);
     }
     m.buffer = grown;
     m.bufferOwned = 1;
@@ -108,8 +98,7 @@ BinaryStream* WriteMemory(BinaryStream* stream, const void* data, std::uint32_t 
 BinaryStream* InitStream(BinaryStream* stream, std::int32_t owned, std::int32_t type, std::int32_t access,
                          const void* data) {
   if (stream == nullptr) {
-    RecordEngineError(0, ErrNullArgument);
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   stream->type = type;
   stream->access = access;
@@ -122,11 +111,10 @@ BinaryStream* InitStream(BinaryStream* stream, std::int32_t owned, std::int32_t 
       const char* mode = FileMode(access);
       const auto* name = static_cast<const char*>(data);
       stream->handle = nullptr;
-      if (mode == nullptr) Record(ErrBadAccessMode);
+      if (mode == nullptr) SetError(ErrBadAccessMode);
       if (mode != nullptr && name != nullptr) stream->handle = GetFileFunctions()->open(name, mode);
       if (stream->handle == nullptr) {
-        RecordEngineError(0, MakeErrorCode(ErrFileNotOpened, name));
-        return nullptr;
+        return SetError(ErrFileNotOpened);
       }
       return stream;
     }
@@ -134,21 +122,17 @@ BinaryStream* InitStream(BinaryStream* stream, std::int32_t owned, std::int32_t 
       return InitMemory(stream, access, static_cast<const StreamMemory*>(data)) ? stream : nullptr;
     case kStreamCustom:
       if (data == nullptr) {
-        RecordEngineError(0, ErrNullArgument);
-        return nullptr;
+        return SetError(ErrNullArgument);
       }
       stream->custom = *static_cast<const StreamCustom*>(data);
       return stream;
-    default:
-      Record(ErrBadStreamType);
-      return nullptr;
+    default: return SetError(ErrBadStreamType);
   }
 }
 
 BinaryStream* OpenStream(std::int32_t type, std::int32_t access, const void* data) {
   if (g_streamData == nullptr) {
-    RecordEngineError(0, ErrWrongStatus);
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* stream = static_cast<BinaryStream*>(EngineAllocEntry(g_streamData->list));
   if (stream == nullptr) return nullptr;
@@ -185,9 +169,7 @@ bool CloseStream(BinaryStream* stream, StreamMemory* out) {
     case kStreamCustom:
       if (stream->custom.close) stream->custom.close(stream->custom.userData);
       break;
-    default:
-      Record(ErrBadStreamType);
-      return false;
+    default: return SetError(ErrBadStreamType);
   }
   if (stream->owned && g_streamData != nullptr) EngineFreeEntry(g_streamData->list, stream);
   return result;
@@ -199,14 +181,14 @@ std::uint32_t ReadStreamGeneral(BinaryStream* stream, void* buffer, std::uint32_
     case kStreamFileName: {
       FileFunctionTable* files = GetFileFunctions();
       const std::size_t got = files->read(buffer, 1, length, stream->handle);
-      if (got < length) Record(files->eof(stream->handle) ? ErrEndOfData : ErrShortRead);
+      if (got < length) SetError(files->eof(stream->handle) ? ErrEndOfData : ErrShortRead);
       return static_cast<std::uint32_t>(std::min<std::size_t>(got, length));
     }
     case kStreamMemory: {
       auto& m = stream->memory;
       const std::uint32_t left = m.length - m.position;
       if (left < length) {
-        Record(ErrEndOfData);
+        SetError(ErrEndOfData);
         length = left;
       }
       if (length != 0) std::memcpy(buffer, m.buffer + m.position, length);
@@ -218,9 +200,7 @@ std::uint32_t ReadStreamGeneral(BinaryStream* stream, void* buffer, std::uint32_
       const std::uint32_t got = stream->custom.read(stream->custom.userData, buffer, length);
       return std::min(got, length);
     }
-    default:
-      Record(ErrBadStreamType);
-      return 0;
+    default: SetError(ErrBadStreamType); return 0;
   }
 }
 
@@ -229,8 +209,7 @@ BinaryStream* WriteStream(BinaryStream* stream, const void* buffer, std::uint32_
     case kStreamFileHandle:
     case kStreamFileName:
       if (GetFileFunctions()->write(buffer, 1, length, stream->handle) != length) {
-        RecordEngineError(0, ErrShortWrite);
-        return nullptr;
+        return SetError(ErrShortWrite);
       }
       return stream;
     case kStreamMemory:
@@ -240,9 +219,7 @@ BinaryStream* WriteStream(BinaryStream* stream, const void* buffer, std::uint32_
         return nullptr;
       }
       return stream;
-    default:
-      Record(ErrBadStreamType);
-      return nullptr;
+    default: return SetError(ErrBadStreamType);
   }
 }
 
@@ -253,7 +230,7 @@ BinaryStream* SkipStream(BinaryStream* stream, std::uint32_t length) {
     case kStreamFileName: {
       FileFunctionTable* files = GetFileFunctions();
       if (files->seek(stream->handle, static_cast<long>(length), SEEK_CUR) != 0) {
-        if (files->eof(stream->handle)) Record(ErrEndOfData);
+        if (files->eof(stream->handle)) SetError(ErrEndOfData);
         return nullptr;
       }
       return stream;
@@ -262,8 +239,7 @@ BinaryStream* SkipStream(BinaryStream* stream, std::uint32_t length) {
       auto& m = stream->memory;
       if (m.length - m.position < length) {
         m.position = m.length;
-        Record(ErrEndOfData);
-        return nullptr;
+        return SetError(ErrEndOfData);
       }
       m.position += length;
       return stream;
@@ -271,16 +247,13 @@ BinaryStream* SkipStream(BinaryStream* stream, std::uint32_t length) {
     case kStreamCustom:
       if (stream->custom.skip == nullptr || !stream->custom.skip(stream->custom.userData, length)) return nullptr;
       return stream;
-    default:
-      Record(ErrBadStreamType);
-      return nullptr;
+    default: return SetError(ErrBadStreamType);
   }
 }
 
 BinaryStream* stream_detail::ShortArrayRead() {
   // Half an array is not the array: the caller must not go on with it.
-  RecordEngineError(0, ErrShortRead);
-  return nullptr;
+  return SetError(ErrShortRead);
 }
 
 BinaryStream* WriteStreamReals(BinaryStream* stream, const float* reals, std::uint32_t byteCount) {

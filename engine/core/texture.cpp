@@ -58,7 +58,7 @@ void DestroyTexture(Texture* texture) {
 Texture* CopyName(Texture* texture, char* field, const char* name) {
   if (name == nullptr) name = "";
   const std::size_t n = std::strlen(name);
-  if (n >= kTextureNameLength) RecordEngineError(0, MakeErrorCode(ErrNameTooLong, name));
+  if (n >= kTextureNameLength) SetError(ErrNameTooLong);
   std::memset(field, 0, kTextureNameLength);
   std::memcpy(field, name, n < kTextureNameLength ? n : kTextureNameLength - 1);
   return texture;
@@ -111,8 +111,7 @@ void* CloseTextureModule(void* instance, std::int32_t offset, std::int32_t) {
 Texture* CreateTexture(Raster* raster) {
   TextureModuleData* data = TextureData();
   if (data == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* texture = static_cast<Texture*>(EngineAllocEntry(data->textures));
   if (texture == nullptr) return nullptr;
@@ -132,8 +131,7 @@ Texture* CreateTexture(Raster* raster) {
 
 bool ReleaseTexture(Texture* texture) {
   if (texture == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return false;
+    return SetError(ErrNullArgument);
   }
   if (--texture->refCount <= 0) DestroyTexture(texture);
   return true;
@@ -147,8 +145,7 @@ Texture* SetTextureMaskName(Texture* texture, const char* name) { return CopyNam
 TextureDictionary* CreateTextureDictionary() {
   TextureModuleData* data = TextureData();
   if (data == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrWrongStatus));
-    return nullptr;
+    return SetError(ErrWrongStatus);
   }
   auto* dictionary = static_cast<TextureDictionary*>(EngineAllocEntry(data->dictionaryList));
   if (dictionary == nullptr) return nullptr;
@@ -164,8 +161,7 @@ TextureDictionary* CreateTextureDictionary() {
 
 bool DestroyTextureDictionary(TextureDictionary* dictionary) {
   if (dictionary == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return false;
+    return SetError(ErrNullArgument);
   }
   TextureModuleData* data = TextureData();
   if (data->current == dictionary) data->current = nullptr;
@@ -185,8 +181,7 @@ bool DestroyTextureDictionary(TextureDictionary* dictionary) {
 
 Texture* AddTextureToDictionary(TextureDictionary* dictionary, Texture* texture) {
   if (dictionary == nullptr || texture == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   if (texture->dictionary == dictionary) return texture;
   if (texture->dictionary != nullptr) {
@@ -266,8 +261,7 @@ bool GetTextureAutoMipmapping() { return TextureData()->autoMipmapping != 0; }
 Texture* ReadTextureReporting(const char* name, const char* maskName, bool* justRead) {
   if (justRead != nullptr) *justRead = false;
   if (name == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrNullArgument));
-    return nullptr;
+    return SetError(ErrNullArgument);
   }
   TextureModuleData* data = TextureData();
   Texture* found = nullptr;
@@ -285,8 +279,7 @@ Texture* ReadTextureReporting(const char* name, const char* maskName, bool* just
     if (justRead != nullptr) *justRead = true;
     return texture;
   }
-  RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrTextureNotFound, name));
-  return nullptr;
+  return SetError(ErrTextureNotFound);
 }
 
 Texture* ReadTexture(const char* name, const char* maskName) { return ReadTextureReporting(name, maskName, nullptr); }

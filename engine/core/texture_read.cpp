@@ -27,7 +27,7 @@ struct NameBuffers {
 void CopyFileName(char* buffer, const char* name) {
   if (name == nullptr) name = "";
   const std::size_t n = std::strlen(name);
-  if (n >= kFileNameBuffer) RecordEngineError(0, MakeErrorCode(ErrNameTooLong, name));
+  if (n >= kFileNameBuffer) SetError(ErrNameTooLong);
   const std::size_t kept = n < kFileNameBuffer ? n : kFileNameBuffer - 1;
   std::memcpy(buffer, name, kept);
   buffer[kept] = '\0';
@@ -46,8 +46,7 @@ bool AppendExtension(char* buffer) {
   const std::size_t n = std::strlen(buffer);
   const std::size_t e = std::strlen(extension);
   if (n + e >= kFileNameBuffer) {
-    RecordEngineError(0, MakeErrorCode(ErrNameTooLong, buffer));
-    return false;
+    return SetError(ErrNameTooLong);
   }
   std::memcpy(buffer + n, extension, e + 1);
   return true;
@@ -149,7 +148,7 @@ Image* ReadTextureImages(const char* name, const char* maskName, std::uint32_t f
   // Ask the device
   if (*width == 0 || *height == 0) {
     if (GetImageRasterFormat(image, flags, width, height, depth, rasterFormat) == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrUnsupportedConversion));
+      SetError(ErrUnsupportedConversion);
       DestroyImage(image);
       return nullptr;
     }

@@ -25,8 +25,7 @@ bool ReadStructWord(BinaryStream* stream, std::uint32_t* word) {
   std::uint32_t length = 0, version = 0;
   if (!FindChunk(stream, kChunkStruct, &length, &version)) return false;
   if (length < kStructSize) {
-    RecordEngineError(0, MakeErrorCode(ErrShortRead));
-    return false;
+    return SetError(ErrShortRead);
   }
   std::uint8_t bytes[4];
   if (ReadStream(stream, bytes, 4) != 4) return false;

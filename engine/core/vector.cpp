@@ -114,7 +114,7 @@ float NormalizeVector(Vec3* out, const Vec3* in) {
   const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
   const float length = FastSqrt(squared);
   *out = v * FastInverseSqrt(squared);
-  if (length == 0.0f) RecordEngineError(kErrorSourceCore, ErrZeroLengthVector);
+  if (length == 0.0f) SetError(ErrZeroLengthVector);
   return length;
 }
 
@@ -179,8 +179,7 @@ void* OpenVectorModule(void* instance, std::int32_t offset, std::int32_t) {
   if (!data->inverseSqrtTable) {
     if (data->sqrtTable) EngineFree(data->sqrtTable);
     data->sqrtTable = nullptr;
-    RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrOutOfMemory, kTableBytes));
-    return nullptr;
+    return SetError(ErrOutOfMemory);
   }
   for (int k = 0; k < kSqrtTableEntries; ++k) {
     data->sqrtTable[k] = SqrtTableEntry(k);

@@ -164,8 +164,7 @@ bool BuildVideoModeList() {
   const std::size_t capacity = std::size_t{s.adapterModeCount} + 1;
   auto* modes = static_cast<D3D8VideoMode*>(EngineRealloc(s.modes, capacity * sizeof(D3D8VideoMode)));
   if (modes == nullptr) {
-    RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, capacity * sizeof(D3D8VideoMode)));
-    return false;
+    return SetError(ErrOutOfMemory);
   }
   s.modes = modes;
 

@@ -221,8 +221,7 @@ bool SetDeviceLight(std::uint32_t index, const D3DLIGHT8* light) {
     const std::size_t count = std::size_t{index} + 1;
     auto* grown = static_cast<D3D8CachedLight*>(EngineRealloc(s_cache.lights, count * sizeof(D3D8CachedLight)));
     if (grown == nullptr) {
-      RecordEngineError(0, MakeErrorCode(ErrOutOfMemory, count * sizeof(D3D8CachedLight)));
-      return false;
+      return SetError(ErrOutOfMemory);
     }
     for (std::size_t i = s_cache.lightCount; i < count; ++i) {
       std::memset(&grown[i], 0, sizeof grown[i]);

@@ -46,4 +46,13 @@ class EngineFixture : public ::testing::Test {
   StartedEngine* engine_ = nullptr;
 };
 
+// The code in the engine's error slot; 0 while the error module is closed.
+inline std::uint32_t ErrorCode() {
+  const ErrorRecord* slot = GetEngineErrorSlot();
+  return slot ? slot->code : 0;
+}
+
+// Empties the error slot, so that one test can look at several errors in turn.
+inline void ClearError() { ClearEngineError(); }
+
 }  // namespace test_support

@@ -13,18 +13,12 @@
 #include "tests/support/test_memory.h"
 #include "tools/chunkwriter/chunkwriter.h"
 
+using test_support::ClearError;
+using test_support::ErrorCode;
+
 namespace {
 
 using chunkwriter::ChunkWriter;
-
-std::uint32_t ErrorCode() {
-  const ErrorRecord* slot = GetEngineErrorSlot();
-  return slot ? slot->code : 0;
-}
-
-void ClearError() {
-  if (auto* slot = const_cast<ErrorRecord*>(GetEngineErrorSlot())) *slot = ErrorRecord{0, ErrNone};
-}
 
 class Chunks : public test_support::EngineFixture {
  protected:

@@ -18,13 +18,19 @@ const ErrorRecord& Slot() {
   return slot != nullptr ? *slot : none;
 }
 
+// An error from any source, as a module other than the core records one.
+void Record(std::int32_t source, std::uint32_t code) {
+  const ErrorRecord record{source, code};
+  SetEngineError(&record);
+}
+
 }  // namespace
 
 TEST(EngineError, FirstErrorAfterStartWinsAndTheNextStartResetsIt) {
   ASSERT_TRUE(InitEngine(nullptr, 0, 0x800000));
   void* window[1] = {nullptr};
   // Nothing is written while the error module is closed.
-  RecordEngineError(kErrorSourceCore, 99);
+  Record(kErrorSourceCore, 99);
   EXPECT_EQ(GetEngineErrorSlot(), nullptr);
   {
     test_support::FakeDevice device;
@@ -33,26 +39,47 @@ TEST(EngineError, FirstErrorAfterStartWinsAndTheNextStartResetsIt) {
     EXPECT_EQ(Slot().source, 0);
     EXPECT_EQ(Slot().code, ErrNone);
 
-    const ErrorRecord first{kErrorSourceCore, MakeErrorCode(ErrSystemRequest, SysStart)};
+    const ErrorRecord first{kErrorSourceCore, ErrSystemRequest};
     EXPECT_EQ(SetEngineError(&first), &first);
-    RecordEngineError(kErrorSourceWorld, 7);
-    RecordEngineError(0x116, ErrOutOfMemory);
+    Record(kErrorSourceWorld, 7);
+    Record(0x116, ErrOutOfMemory);
     EXPECT_EQ(Slot().source, kErrorSourceCore);
     EXPECT_EQ(Slot().code, ErrSystemRequest);
 
     ASSERT_TRUE(StopEngine());
-    RecordEngineError(kErrorSourceCore, 98);  // closed again: dropped
+    Record(kErrorSourceCore, 98);  // closed again: dropped
     ASSERT_TRUE(StartEngine());
     EXPECT_EQ(Slot().code, ErrNone) << "reset when the module opens";
 
     // A shared code is stored with source 0 whatever source it came with.
-    RecordEngineError(0x19D, ErrShortRead);
+    Record(0x19D, ErrShortRead);
     EXPECT_EQ(Slot().source, 0);
     EXPECT_EQ(Slot().code, ErrShortRead);
     ASSERT_TRUE(StopEngine());
     ASSERT_TRUE(CloseEngine());
   }
   ASSERT_TRUE(TermEngine());
+}
+
+TEST_F(EngineFixture, SetErrorTakesItsSourceFromTheCodeAndAnswersAsAFailedCall) {
+  struct Case {
+    std::uint32_t code;
+    std::int32_t source;
+  };
+  for (const Case c : {Case{ErrEndOfData, kErrorSourceCore}, Case{ErrNullArgument, 0}, Case{ErrSystemRequest, 1}}) {
+    ClearEngineError();
+    EXPECT_EQ(Slot().code, ErrNone);
+    const void* pointer = SetError(c.code);
+    EXPECT_EQ(pointer, nullptr);
+    EXPECT_EQ(Slot().source, c.source) << c.code;
+    EXPECT_EQ(Slot().code, c.code);
+    // Only the first error stays until the slot is emptied.
+    const bool flag = SetError(ErrBadMode);
+    const std::int32_t count = SetError(ErrBadMode);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(Slot().code, c.code);
+  }
 }
 
 TEST_F(EngineFixture, DeviceQueriesFallBackWhenTheDeviceCannotAnswer) {

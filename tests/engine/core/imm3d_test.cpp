@@ -19,20 +19,15 @@
 #include "engine/core/render_state_vector.h"
 #include "tests/support/engine_fixture.h"
 
+using test_support::ClearError;
+using test_support::ErrorCode;
+
 namespace {
 
 using test_support::Primitive2DCall;
 
 constexpr float kWidth = 200, kHeight = 100;
 constexpr float kNear = 1, kFar = 10;
-
-std::uint32_t LastError() {
-  const ErrorRecord* slot = GetEngineErrorSlot();
-  return slot != nullptr ? slot->code : 0;
-}
-void ClearError() {
-  if (auto* slot = const_cast<ErrorRecord*>(GetEngineErrorSlot())) *slot = ErrorRecord{0, ErrNone};
-}
 
 Imm3DVertex V(float x, float y, float z, std::uint32_t colour = 0xFFFFFFFF, float u = 0, float v = 0) {
   return {x, y, z, 0, 0, 1, colour, u, v};
@@ -99,7 +94,7 @@ class Imm3DTest : public test_support::EngineFixture {
     const bool ok = indices.empty() ? RenderImm3DPrimitive(type)
                                     : RenderImm3DIndexedPrimitive(type, indices.data(),
                                                                   static_cast<std::uint32_t>(indices.size()));
-    EXPECT_TRUE(ok) << LastError();
+    EXPECT_TRUE(ok) << ErrorCode();
     return drawn();
   }
 
@@ -374,11 +369,11 @@ TEST_F(Imm3DTest, CullingIsByScreenWindingAndParallelKeepsAZeroCross) {
 TEST_F(Imm3DTest, BatchesFollowTheirLifecycleAndRefuseWhatTheyCannotDraw) {
   std::array<Imm3DVertex, 3> v = {V(1, 1, 4), V(1, 3, 4), V(3, 1, 4)};
   EXPECT_FALSE(RenderImm3DPrimitive(kPrimitiveTriList));
-  EXPECT_EQ(LastError(), ErrNoImm3DBatch);
+  EXPECT_EQ(ErrorCode(), ErrNoImm3DBatch);
   ASSERT_NE(TransformImm3DVertices(v.data(), 3, nullptr, 0), nullptr);
   ClearError();
   EXPECT_FALSE(RenderImm3DPrimitive(kPrimitivePointList));
-  EXPECT_EQ(LastError(), ErrBadPrimitiveType);
+  EXPECT_EQ(ErrorCode(), ErrBadPrimitiveType);
   EXPECT_TRUE(RenderImm3DTriangle(0, 1, 2));
   EXPECT_EQ(TriangleCount(drawn()), 1u);
 
@@ -386,20 +381,20 @@ TEST_F(Imm3DTest, BatchesFollowTheirLifecycleAndRefuseWhatTheyCannotDraw) {
   ResetPipelineHeap(GetPipelineHeap());
   ClearError();
   EXPECT_FALSE(RenderImm3DPrimitive(kPrimitiveTriList));
-  EXPECT_EQ(LastError(), ErrNoImm3DBatch);
+  EXPECT_EQ(ErrorCode(), ErrNoImm3DBatch);
 
   ASSERT_NE(TransformImm3DVertices(v.data(), 3, nullptr, 0), nullptr);
   EXPECT_TRUE(EndImm3D());
   EXPECT_FALSE(EndImm3D());
   ClearError();
   EXPECT_FALSE(RenderImm3DPrimitive(kPrimitiveTriList));
-  EXPECT_EQ(LastError(), ErrNoImm3DBatch);
+  EXPECT_EQ(ErrorCode(), ErrNoImm3DBatch);
 
   // 65535 vertices fit a 16-bit index; 65536 are refused, not drawn as none.
   std::vector<Imm3DVertex> many(65536, V(1, 1, 4));
   ClearError();
   EXPECT_EQ(TransformImm3DVertices(many.data(), 65536, nullptr, 0), nullptr);
-  EXPECT_EQ(LastError(), ErrTooManyVertices);
+  EXPECT_EQ(ErrorCode(), ErrTooManyVertices);
   EXPECT_NE(TransformImm3DVertices(many.data(), 65535, nullptr, 0), nullptr);
 
   // A batch wholly outside one plane stashes nothing: its render calls draw
@@ -443,7 +438,7 @@ TEST_F(Imm3DTest, SettingAPipelineToNullRestoresThePlatformOneOrTheGeneric) {
   EXPECT_EQ(SetImm3DRenderPipeline(other, kPrimitivePointList), other) << "accepted, though never rendered";
   ClearError();
   EXPECT_EQ(SetImm3DRenderPipeline(other, 7), nullptr);
-  EXPECT_EQ(LastError(), ErrBadPrimitiveType);
+  EXPECT_EQ(ErrorCode(), ErrBadPrimitiveType);
   SetImm3DRenderPipeline(nullptr, kPrimitivePointList);
   EXPECT_EQ(SetImm3DTransformPipeline(nullptr), d->genericTransform);
   DestroyPipeline(other);

@@ -18,17 +18,10 @@
 #include "engine/core/vector.h"
 #include "tests/support/engine_fixture.h"
 
+using test_support::ClearError;
+using test_support::ErrorCode;
+
 namespace {
-
-std::uint32_t ErrorCode() {
-  const ErrorRecord* slot = GetEngineErrorSlot();
-  return slot ? slot->code : 0;
-}
-
-// Empties the error slot so that one test can look at several errors in turn.
-void ClearErrorForTest() {
-  if (auto* slot = const_cast<ErrorRecord*>(GetEngineErrorSlot())) *slot = ErrorRecord{0, ErrNone};
-}
 
 Matrix Identity() {
   Matrix m{};
@@ -174,7 +167,7 @@ TEST_F(MathsWithEngine, CombineModesTable) {
       EXPECT_EQ(r.flags & kMatrixIdentity, 0u);
     }
     Matrix r = m;
-    ClearErrorForTest();
+    ClearError();
     EXPECT_EQ(op.apply(&r, 3, &other), nullptr) << op.name;
     EXPECT_EQ(ErrorCode(), ErrBadMode);
     EXPECT_EQ(std::memcmp(&r, &m, sizeof m), 0) << op.name << ": an invalid mode changed the matrix";
@@ -356,7 +349,7 @@ TEST_F(MathsWithEngine, RotateQuaternionErrors) {
   const Vec3 x{1.0f, 0.0f, 0.0f};
   EXPECT_EQ(RotateQuaternion(nullptr, &x, 10.0f, 0), nullptr);
   EXPECT_EQ(ErrorCode(), ErrNullArgument);
-  ClearErrorForTest();
+  ClearError();
   Quaternion q{};
   EXPECT_EQ(RotateQuaternion(&q, &x, 10.0f, 7), nullptr);
   EXPECT_EQ(ErrorCode(), ErrBadMode);

@@ -12,6 +12,9 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_nodes.h"
 
+using test_support::ClearError;
+using test_support::ErrorCode;
+
 namespace {
 
 using test_support::TestNodeDef;
@@ -30,14 +33,6 @@ constexpr auto N = kClusterNoChange;
 constexpr auto DW = kClusterDontWant;
 constexpr auto REQ = kClusterRequired;
 constexpr auto OPT = kClusterOptional;
-
-std::uint32_t LastError() {
-  const ErrorRecord* slot = GetEngineErrorSlot();
-  return slot != nullptr ? slot->code : 0;
-}
-void ClearError() {
-  if (auto* slot = const_cast<ErrorRecord*>(GetEngineErrorSlot())) *slot = ErrorRecord{0, ErrNone};
-}
 
 class PipelineTest : public test_support::EngineFixture {
  protected:
@@ -210,7 +205,7 @@ TEST_F(PipelineTest, CompileGivesTheExpectedClusterLayouts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Pipeline* p = c.build();
-    ASSERT_EQ(UnlockPipeline(p), p) << LastError();
+    ASSERT_EQ(UnlockPipeline(p), p) << ErrorCode();
     EXPECT_EQ(Describe(p), c.layout);
     EXPECT_EQ(p->editing, 0);
   }
@@ -279,7 +274,7 @@ TEST_F(PipelineTest, UnlockRefusesBadGraphsWithTheirErrors) {
     const std::uint32_t nodes = p->nodeCount;
     ClearError();
     EXPECT_EQ(UnlockPipeline(p), nullptr);
-    EXPECT_EQ(LastError(), c.error);
+    EXPECT_EQ(ErrorCode(), c.error);
     EXPECT_EQ(p->editing, 1) << "a failed unlock leaves the pipeline locked";
     EXPECT_EQ(p->nodeCount, nodes);
   }
@@ -315,7 +310,7 @@ TEST_F(PipelineTest, EditingOperationsRefuseWhatWouldBreakThePipeline) {
   while (p->nodeCount < kPipelineNodeLimit) ASSERT_NE(AddPipelineFragment(p, nullptr, leaf->get(), nullptr), nullptr);
   ClearError();
   EXPECT_EQ(AddPipelineFragment(p, nullptr, leaf->get(), nullptr), nullptr);
-  EXPECT_EQ(LastError(), ErrTooManyNodes);
+  EXPECT_EQ(ErrorCode(), ErrTooManyNodes);
   EXPECT_EQ(p->nodeCount, kPipelineNodeLimit);
 
   // Removing a node closes the gap and renumbers the outputs that named it.
@@ -329,7 +324,7 @@ TEST_F(PipelineTest, EditingOperationsRefuseWhatWouldBreakThePipeline) {
   pipelines_.push_back(open);
   ClearError();
   EXPECT_EQ(AddPipelineFragment(open, nullptr, leaf->get(), nullptr), nullptr);
-  EXPECT_EQ(LastError(), ErrPipelineNotLocked);
+  EXPECT_EQ(ErrorCode(), ErrPipelineNotLocked);
 }
 
 TEST_F(PipelineTest, RequestClusterGivesTheNodeItsOwnCopy) {
@@ -526,14 +521,14 @@ TEST_F(PipelineTest, ExecuteRefusesLockedAndEmptyPipelines) {
   Pipeline* p = locked();
   ClearError();
   EXPECT_EQ(ExecutePipeline(p, nullptr, 0), nullptr);
-  EXPECT_EQ(LastError(), ErrPipelineLocked);
+  EXPECT_EQ(ErrorCode(), ErrPipelineLocked);
   ASSERT_EQ(UnlockPipeline(p), p);
   ClearError();
   EXPECT_EQ(ExecutePipeline(p, nullptr, 0), nullptr);
-  EXPECT_EQ(LastError(), ErrBadEntryNode);
+  EXPECT_EQ(ErrorCode(), ErrBadEntryNode);
   ClearError();
   EXPECT_EQ(ExecutePipeline(nullptr, nullptr, 0), nullptr);
-  EXPECT_EQ(LastError(), ErrNullArgument);
+  EXPECT_EQ(ErrorCode(), ErrNullArgument);
 }
 
 TEST_F(PipelineTest, AFailingBodyFailsTheExecutionAndStopsTheLine) {

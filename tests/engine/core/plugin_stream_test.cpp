@@ -12,6 +12,8 @@
 #include "tests/support/engine_fixture.h"
 #include "tools/chunkwriter/chunkwriter.h"
 
+using test_support::ErrorCode;
+
 namespace {
 
 using chunkwriter::ChunkWriter;
@@ -43,11 +45,6 @@ T& Field(void* object, std::int32_t offset) {
 template <typename T>
 const T& Field(const void* object, std::int32_t offset) {
   return *reinterpret_cast<const T*>(static_cast<const std::uint8_t*>(object) + offset);
-}
-
-std::uint32_t ErrorCode() {
-  const ErrorRecord* slot = GetEngineErrorSlot();
-  return slot ? slot->code : 0;
 }
 
 class ExtensionChunks : public test_support::EngineFixture {

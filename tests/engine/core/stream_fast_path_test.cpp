@@ -14,16 +14,10 @@
 #include "engine/core/stream.h"
 #include "tests/support/engine_fixture.h"
 
+using test_support::ClearError;
+using test_support::ErrorCode;
+
 namespace {
-
-std::uint32_t ErrorCode() {
-  const ErrorRecord* slot = GetEngineErrorSlot();
-  return slot ? slot->code : 0;
-}
-
-void ClearError() {
-  if (auto* slot = const_cast<ErrorRecord*>(GetEngineErrorSlot())) *slot = ErrorRecord{0, ErrNone};
-}
 
 // A custom stream over bytes in memory: the same data through the general path.
 struct Cursor {

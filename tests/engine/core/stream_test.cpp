@@ -15,16 +15,10 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 
+using test_support::ClearError;
+using test_support::ErrorCode;
+
 namespace {
-
-std::uint32_t ErrorCode() {
-  const ErrorRecord* slot = GetEngineErrorSlot();
-  return slot ? slot->code : 0;
-}
-
-void ClearError() {
-  if (auto* slot = const_cast<ErrorRecord*>(GetEngineErrorSlot())) *slot = ErrorRecord{0, ErrNone};
-}
 
 std::string ArtifactPath(const char* name) {
   const char* dir = std::getenv("CM_TEST_ARTIFACTS");

@@ -34,6 +34,9 @@ class NameGenerator {
   bool built_ = false;
 };
 
+// The names of a ranking world (the arcade passes its own fixed seed).
+inline int BuildRankingNames(NameGenerator& names, std::uint32_t seed) { return names.build(seed); }
+
 // The ranking list's names: "INVALID" and -1 for an index outside 0..99.
 int RankedPlayerName(const NameGenerator& names, int index, int character, WideName* out);
 

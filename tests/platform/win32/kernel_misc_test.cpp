@@ -58,6 +58,39 @@ TEST(SystemTime, RoundTripsThroughFileTimeAndRefusesBadDates) {
   EXPECT_TRUE(SystemTimeToFileTime(&leap, &ft));
 }
 
+// Exact counts of 100 ns since 1601 for dates around leap days and the ends
+// of the range; a count of 2^63 or more has no date.
+TEST(SystemTime, FileTimeCountsAreExactAcrossLeapYearsAndTheRange) {
+  const struct {
+    SYSTEMTIME date;
+    unsigned long long ticks;
+  } cases[] = {
+      {{1601, 1, 1, 1, 0, 0, 0, 0}, 0ull},
+      {{1900, 3, 4, 1, 0, 0, 0, 0}, 94405824000000000ull},  // 1900 has no 29 February
+      {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000ull},
+      {{2000, 3, 3, 1, 23, 59, 59, 999}, 125964287999990000ull},
+      {{2004, 2, 0, 29, 12, 0, 0, 0}, 127225296000000000ull},
+      {{30827, 12, 0, 31, 23, 59, 59, 999}, 0x7FFF35F4F06C58F0ull},
+  };
+  for (const auto& c : cases) {
+    FILETIME ft;
+    ASSERT_TRUE(SystemTimeToFileTime(&c.date, &ft)) << c.date.wYear;
+    EXPECT_EQ((static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime, c.ticks) << c.date.wYear;
+    SYSTEMTIME back;
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+    EXPECT_EQ(back.wYear, c.date.wYear);
+    EXPECT_EQ(back.wMonth, c.date.wMonth);
+    EXPECT_EQ(back.wDay, c.date.wDay);
+    EXPECT_EQ(back.wMilliseconds, c.date.wMilliseconds);
+  }
+  const FILETIME top{0xFFFFFFFFu, 0x7FFFFFFFu}, past{0, 0x80000000u};
+  SYSTEMTIME st;
+  ASSERT_TRUE(FileTimeToSystemTime(&top, &st));
+  EXPECT_EQ(st.wYear, 30828);
+  EXPECT_EQ(st.wMilliseconds, 477);
+  EXPECT_FALSE(FileTimeToSystemTime(&past, &st));
+}
+
 class NamedMutexTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -17,28 +17,42 @@ class KeyboardDevice;
 
 namespace setup_dialogs {
 
-// Control ids.
-enum : int {
-  kAdapterList = 1000,
-  kModeList = 1001,
-  kSetupControllers = 1005,
-  kUseEax = 1032,
+// Control ids, one set per dialog template.
+enum StartupControl : int { kAdapterList = 1000, kModeList = 1001, kSetupControllers = 1005, kUseEax = 1032 };
 
+enum ControllerSetupControl : int {
   kMappingList = 1003,
-  kMovementButton = 1009,
   kMovementText = 1004,
+  kMovementButton = 1009,
   kTestButton = 1022,
   kPort1List = 1014,
   kPort2List = 1017,
   kPort3List = 1016,
   kPort4List = 1015,
+  // the action rows: a button and the text of its binding
+  kNormalButton = 1010,
+  kNormalText = 1005,
+  kLobButton = 1011,
+  kLobText = 1006,
+  kTopSpinButton = 1012,
+  kTopSpinText = 1007,
+  kBackSpinButton = 1013,
+  kBackSpinText = 1008,
+  kCurveLeftButton = 1019,
+  kCurveLeftText = 1018,
+  kCurveRightButton = 1021,
+  kCurveRightText = 1020,
+  kSpecialButton = 1023,
+  kSpecialText = 1024,
+};
 
-  kPrompt = 1015,
+enum CaptureControl : int { kPrompt = 1015 };
 
+enum MovementTestControl : int {
   kControllerInput = 1033,
   kStickBox = 1024,
   kFlipButton = 1025,
-  kFirstLamp = 1026,  // 1026..1032
+  kFirstLamp = 1026,  // 1026..1032, one per action row
 };
 
 inline constexpr std::array<int, kPortCount> kPortLists = {kPort1List, kPort2List, kPort3List, kPort4List};
@@ -53,13 +67,13 @@ struct ActionRow {
   const char* label;
 };
 inline constexpr std::array<ActionRow, 7> kActionRows = {{
-    {1010, 1005, kWordNormal, kBindNormal, "Normal shot"},
-    {1011, 1006, kWordLob, kBindLob, "Lob shot"},
-    {1012, 1007, kWordTopSpin, kBindTopSpin, "Top spin shot"},
-    {1013, 1008, kWordBackSpin, kBindBackSpin, "Back spin shot"},
-    {1019, 1018, kWordCurveLeft, kBindCurveLeft, "Curve left"},
-    {1021, 1020, kWordCurveRight, kBindCurveRight, "Curve right"},
-    {1023, 1024, kWordSpecial, kBindSpecial, "Special"},
+    {kNormalButton, kNormalText, kWordNormal, kBindNormal, "Normal shot"},
+    {kLobButton, kLobText, kWordLob, kBindLob, "Lob shot"},
+    {kTopSpinButton, kTopSpinText, kWordTopSpin, kBindTopSpin, "Top spin shot"},
+    {kBackSpinButton, kBackSpinText, kWordBackSpin, kBindBackSpin, "Back spin shot"},
+    {kCurveLeftButton, kCurveLeftText, kWordCurveLeft, kBindCurveLeft, "Curve left"},
+    {kCurveRightButton, kCurveRightText, kWordCurveRight, kBindCurveRight, "Curve right"},
+    {kSpecialButton, kSpecialText, kWordSpecial, kBindSpecial, "Special"},
 }};
 
 struct State {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/input/input_manager.h"
-#include "tests/app/input/fake_dinput.h"
+#include "tests/support/fake_dinput.h"
 
 namespace {
 

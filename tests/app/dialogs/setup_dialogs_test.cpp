@@ -18,16 +18,35 @@
 
 #include "app/config/configuration.h"
 #include "app/config/display_chooser.h"
+#include "app/dialogs/dialog_state.h"
 #include "app/input/input_manager.h"
 #include "engine/core/engine.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/win32_testhooks.h"
-#include "tests/app/input/fake_dinput.h"
+#include "tests/support/fake_dinput.h"
 #include "tests/support/fake_device.h"
 
 namespace {
 
 using win32test::DialogEvent;
+using setup_dialogs::kAdapterList;
+using setup_dialogs::kFirstLamp;
+using setup_dialogs::kFlipButton;
+using setup_dialogs::kLobButton;
+using setup_dialogs::kLobText;
+using setup_dialogs::kMappingList;
+using setup_dialogs::kModeList;
+using setup_dialogs::kMovementButton;
+using setup_dialogs::kMovementText;
+using setup_dialogs::kNormalText;
+using setup_dialogs::kPort1List;
+using setup_dialogs::kPort2List;
+using setup_dialogs::kPortLists;
+using setup_dialogs::kPrompt;
+using setup_dialogs::kSetupControllers;
+using setup_dialogs::kStickBox;
+using setup_dialogs::kTestButton;
+using setup_dialogs::kUseEax;
 
 struct NoStoredChoice : DisplayChoiceStore {
   int restoreChoice(const DisplayChoice&) override { return -1; }
@@ -131,8 +150,8 @@ class SetupDialogsTest : public ::testing::Test {
   // Plays key frames into the capture dialog, one per 50 ms tick.
   void scriptCapture(std::vector<std::set<int>> frames, std::vector<std::string>* prompts = nullptr) {
     auto at = std::make_shared<size_t>(0);
-    scripts_[110] = [this, frames, at, prompts](HWND dlg, DialogEvent) {
-      if (prompts) prompts->push_back(Text(dlg, 1015));
+    scripts_[kDialogCapture] = [this, frames, at, prompts](HWND dlg, DialogEvent) {
+      if (prompts) prompts->push_back(Text(dlg, kPrompt));
       keys_.fill(0);
       if (*at < frames.size())
         for (int k : frames[*at]) keys_[kKeyTable[k].scanCode] = 0x80;
@@ -158,15 +177,15 @@ class SetupDialogsTest : public ::testing::Test {
 
 TEST_F(SetupDialogsTest, StartupListsTheModesAndTheUsersChoiceEndsWithExit) {
   int step = 0;
-  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
-      EXPECT_EQ(Entries(dlg, 1000), (std::vector<std::string>{"First adapter", "Second adapter"}));
-      EXPECT_EQ(SendDlgItemMessageA(dlg, 1000, CB_GETCURSEL, 0, 0), 0);
-      EXPECT_EQ(Entries(dlg, 1001),
+      EXPECT_EQ(Entries(dlg, kAdapterList), (std::vector<std::string>{"First adapter", "Second adapter"}));
+      EXPECT_EQ(SendDlgItemMessageA(dlg, kAdapterList, CB_GETCURSEL, 0, 0), 0);
+      EXPECT_EQ(Entries(dlg, kModeList),
                 (std::vector<std::string>{"640 x 480 x 16", "(Windowed)", "320 x 240 x 16", "1024 x 768 x 32"}));
-      EXPECT_EQ(SendDlgItemMessageA(dlg, 1001, CB_GETCURSEL, 0, 0), 0);
-      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 1000));
-      HWND modes = GetDlgItem(dlg, 1001);
+      EXPECT_EQ(SendDlgItemMessageA(dlg, kModeList, CB_GETCURSEL, 0, 0), 0);
+      EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kAdapterList));
+      HWND modes = GetDlgItem(dlg, kModeList);
       SetFocus(modes);
       for (int i = 0; i < 3; ++i) Key(modes, VK_DOWN);
       return;
@@ -186,10 +205,10 @@ TEST_F(SetupDialogsTest, StartupFilterOffersLargeFullScreenModesOnly) {
   chooser_.setFilter(640, 480, 0, 0, 0, 1);
   chooser_.setAdapter(1);  // as a restored choice leaves it
   chooser_.setMode(3);
-  scripts_[101] = [&](HWND dlg, DialogEvent) {
-    EXPECT_EQ(Entries(dlg, 1001), (std::vector<std::string>{"640 x 480 x 16", "1024 x 768 x 32"}));
-    EXPECT_EQ(SendDlgItemMessageA(dlg, 1001, CB_GETCURSEL, 0, 0), 1);  // the chooser's mode
-    EXPECT_EQ(SendDlgItemMessageA(dlg, 1000, CB_GETCURSEL, 0, 0), 1);  // and its adapter
+  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent) {
+    EXPECT_EQ(Entries(dlg, kModeList), (std::vector<std::string>{"640 x 480 x 16", "1024 x 768 x 32"}));
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kModeList, CB_GETCURSEL, 0, 0), 1);  // the chooser's mode
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kAdapterList, CB_GETCURSEL, 0, 0), 1);  // and its adapter
     EndDialog(dlg, IDCANCEL);
   };
   device_->clearLog();
@@ -199,12 +218,12 @@ TEST_F(SetupDialogsTest, StartupFilterOffersLargeFullScreenModesOnly) {
 
 TEST_F(SetupDialogsTest, AdapterListOpensOnTheFirstAdapterAndAppliesItWhenNoneIsChosen) {
   int step = 0;
-  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
       EXPECT_EQ(device_->requestCount(SysUseSubsystem), 1);
       EXPECT_EQ(chooser_.chosenAdapter(), 0);
       chooser_.setMode(2);
-      Key(GetDlgItem(dlg, 1000), VK_DOWN);  // the user picks the second adapter
+      Key(GetDlgItem(dlg, kAdapterList), VK_DOWN);  // the user picks the second adapter
       return;
     }
     if (step++ == 0) {
@@ -242,9 +261,9 @@ TEST_F(SetupDialogsTest, StartRunsTheControllerSetupChecks) {
     for (int p = 0; p < 4; ++p) configuration_.setPortMapping(p, c.ports[p]);
     boxes_.clear();
     int step = 0;
-    scripts_[101] = [&](HWND dlg, DialogEvent e) {
+    scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
       if (e == DialogEvent::Opened) {
-        Click(dlg, 1032);          // tick "Use EAX 2.0"
+        Click(dlg, kUseEax);          // tick "Use EAX 2.0"
         Key(GetFocus(), VK_RETURN);  // Enter presses START
         return;
       }
@@ -275,7 +294,7 @@ TEST_F(SetupDialogsTest, WithoutADialogOnlyAConfigurationThatPassesCountsAsStart
 TEST_F(SetupDialogsTest, AutoDialogStartsWithTheDefaultsHeadless) {
   setenv("CM_AUTODIALOG", "1", 1);
   bool shown = false;
-  scripts_[101] = [&](HWND, DialogEvent) { shown = true; };
+  scripts_[kDialogStartup] = [&](HWND, DialogEvent) { shown = true; };
   EXPECT_EQ(showStartup(), 0);
   EXPECT_FALSE(shown);
   EXPECT_TRUE(boxes_.empty());
@@ -302,26 +321,26 @@ TEST_F(SetupDialogsTest, ControllerSetupOkChecksPortsInOrderWithItsMessages) {
        {1, 0, 1, 0}},
       {{0, 1, 0, 0}, {}, {0, 1, 0, 0}},
   };
-  const int lists[4] = {1014, 1017, 1016, 1015};
+  const auto& lists = kPortLists;
   for (const Case& c : cases) {
     boxes_.clear();
     std::array<int, 4> portsSeen{-9, -9, -9, -9};
     bool okEnded = true;
-    scripts_[101] = [&](HWND dlg, DialogEvent e) {
+    scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
       if (e == DialogEvent::Opened)
-        Click(dlg, 1005);
+        Click(dlg, kSetupControllers);
       else
         Click(dlg, IDCANCEL);
     };
     int step109 = 0;
-    scripts_[109] = [&](HWND dlg, DialogEvent e) {
+    scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent e) {
       if (e == DialogEvent::Opened) {
-        EXPECT_EQ(Entries(dlg, 1003),
+        EXPECT_EQ(Entries(dlg, kMappingList),
                   (std::vector<std::string>{"Keyboard mapping 1", "Keyboard mapping 2", "Stick 1", "Stick 2"}));
         for (int list : lists)
           EXPECT_EQ(Entries(dlg, list), (std::vector<std::string>{"Not used", "Keyboard mapping 1",
                                                                    "Keyboard mapping 2", "Stick 1"}));
-        EXPECT_EQ(SendDlgItemMessageA(dlg, 1014, CB_GETCURSEL, 0, 0), 1);  // port 1 holds keyboard mapping 1
+        EXPECT_EQ(SendDlgItemMessageA(dlg, kPort1List, CB_GETCURSEL, 0, 0), 1);  // port 1 holds keyboard mapping 1
         for (int p = 0; p < 4; ++p) SendDlgItemMessageA(dlg, lists[p], CB_SETCURSEL, c.select[p], 0);
         Click(dlg, IDOK);
         return;
@@ -351,28 +370,28 @@ TEST_F(SetupDialogsTest, CapturedKeyMovesFromItsOldBindingAndCancelRestoresEvery
   ConfigBytes before{};
   std::vector<std::string> prompts;
   scriptCapture({{kKeyReturn}, {}, {kKeyZ}, {}}, &prompts);  // RETURN still held from the button
-  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
       before = encodeConfigImage(configuration_.image());  // with the joysticks matched
-      Click(dlg, 1005);
+      Click(dlg, kSetupControllers);
     } else
       Click(dlg, IDCANCEL);
   };
   int step = 0;
-  scripts_[109] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
-      EXPECT_EQ(Text(dlg, 1004), "UP, DOWN, RIGHT, LEFT");
-      EXPECT_EQ(Text(dlg, 1005), "Z");
-      EXPECT_EQ(Text(dlg, 1006), "X");
-      Click(dlg, 1011);  // Lob shot
+      EXPECT_EQ(Text(dlg, kMovementText), "UP, DOWN, RIGHT, LEFT");
+      EXPECT_EQ(Text(dlg, kNormalText), "Z");
+      EXPECT_EQ(Text(dlg, kLobText), "X");
+      Click(dlg, kLobButton);  // Lob shot
       return;
     }
     if (step++ == 0) {
-      EXPECT_EQ(Text(dlg, 1006), "Z");
-      EXPECT_EQ(Text(dlg, 1005), "Not defined");  // moved away from Normal shot
+      EXPECT_EQ(Text(dlg, kLobText), "Z");
+      EXPECT_EQ(Text(dlg, kNormalText), "Not defined");  // moved away from Normal shot
       EXPECT_EQ((*configuration_.mapping(0))[kWordLob], kKeyZ);
       EXPECT_EQ((*configuration_.mapping(0))[kWordNormal], kUnbound);
-      SendDlgItemMessageA(dlg, 1017, CB_SETCURSEL, 2, 0);
+      SendDlgItemMessageA(dlg, kPort2List, CB_SETCURSEL, 2, 0);
       Click(dlg, IDCANCEL);
     }
   };
@@ -386,16 +405,16 @@ TEST_F(SetupDialogsTest, OneKeyForTwoDirectionsIsRefused) {
   const MappingWords before = *configuration_.mapping(0);
   std::vector<std::string> prompts;
   scriptCapture({{}, {kKeyR}, {}, {kKeyF}, {}, {kKeyR}, {}, {kKeyD}, {}}, &prompts);
-  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened)
-      Click(dlg, 1005);
+      Click(dlg, kSetupControllers);
     else
       Click(dlg, IDCANCEL);
   };
   int step = 0;
-  scripts_[109] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
-      Click(dlg, 1009);
+      Click(dlg, kMovementButton);
     } else if (step++ == 0) {
       EXPECT_EQ(*configuration_.mapping(0), before);
       Click(dlg, IDOK);
@@ -419,7 +438,7 @@ TEST_F(SetupDialogsTest, StickRestingOffCentreIsCapturedFromWhereItRests) {
   const std::vector<std::pair<LONG, LONG>> frames = {
       {20000, 32768}, {20000, 32768}, {65535, 0}, {65535, 0}, {20000, 32768}, {20000, 32768}};
   auto at = std::make_shared<size_t>(0);
-  scripts_[110] = [&, at](HWND dlg, DialogEvent) {
+  scripts_[kDialogCapture] = [&, at](HWND dlg, DialogEvent) {
     if (*at < frames.size()) {
       stick.lX = frames[*at].first;
       stick.lY = frames[*at].second;
@@ -427,26 +446,26 @@ TEST_F(SetupDialogsTest, StickRestingOffCentreIsCapturedFromWhereItRests) {
     if (++*at > frames.size() + 4) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
     win32test::AdvanceVirtualClock(50);
   };
-  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened)
-      Click(dlg, 1005);
+      Click(dlg, kSetupControllers);
     else
       Click(dlg, IDCANCEL);
   };
   int step = 0;
-  scripts_[109] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
-      Key(GetDlgItem(dlg, 1003), VK_DOWN);
-      Key(GetDlgItem(dlg, 1003), VK_DOWN);  // "Stick 1"
+      Key(GetDlgItem(dlg, kMappingList), VK_DOWN);
+      Key(GetDlgItem(dlg, kMappingList), VK_DOWN);  // "Stick 1"
       return;
     }
     if (step == 0) {
       ++step;
-      EXPECT_EQ(Text(dlg, 1004), "Not defined");
-      EXPECT_EQ(Text(dlg, 1005), "Not defined");
-      Click(dlg, 1009);
+      EXPECT_EQ(Text(dlg, kMovementText), "Not defined");
+      EXPECT_EQ(Text(dlg, kNormalText), "Not defined");
+      Click(dlg, kMovementButton);
     } else if (step++ == 1) {
-      EXPECT_EQ(Text(dlg, 1004), "axis 0 and axis 1");
+      EXPECT_EQ(Text(dlg, kMovementText), "axis 0 and axis 1");
       EXPECT_EQ((*configuration_.mapping(2))[kWordMoveKind], kMoveAxes);
       Click(dlg, IDCANCEL);
     }
@@ -460,32 +479,32 @@ TEST_F(SetupDialogsTest, MovementTestShowsTheKeysLive) {
   std::optional<win32test::Picture> seen;
   RECT shot{}, lob{}, box{};
   int ticks = 0;
-  scripts_[113] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogMovementTest] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
-      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 1025)));  // no axes to flip on a keyboard
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, kFlipButton)));  // no axes to flip on a keyboard
       return;
     }
     win32test::AdvanceVirtualClock(50);
     if (++ticks == 4) {
       UpdateWindow(dlg);
       seen = win32test::DialogPicture(dlg);
-      shot = win32test::ControlRect(GetDlgItem(dlg, 1026));
-      lob = win32test::ControlRect(GetDlgItem(dlg, 1027));
-      box = win32test::ControlRect(GetDlgItem(dlg, 1024));
+      shot = win32test::ControlRect(GetDlgItem(dlg, kFirstLamp));
+      lob = win32test::ControlRect(GetDlgItem(dlg, kFirstLamp + 1));
+      box = win32test::ControlRect(GetDlgItem(dlg, kStickBox));
       Key(dlg, VK_RETURN);
     }
   };
-  scripts_[101] = [&](HWND dlg, DialogEvent e) {
+  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened)
-      Click(dlg, 1005);
+      Click(dlg, kSetupControllers);
     else
       Click(dlg, IDCANCEL);
   };
   bool asked = false;
-  scripts_[109] = [&](HWND dlg, DialogEvent) {
+  scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent) {
     if (!asked) {
       asked = true;
-      Click(dlg, 1022);
+      Click(dlg, kTestButton);
     } else {
       Click(dlg, IDCANCEL);
     }

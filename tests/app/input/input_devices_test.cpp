@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input/input_devices.h"
-#include "fake_dinput.h"
+#include "tests/support/fake_dinput.h"
 
 namespace {
 

@@ -10,58 +10,21 @@
 #include "platform/dinput/dinput.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/windows.h"
+#include "tests/support/input_windows.h"
 
 namespace {
 
-class DirectInputTest : public ::testing::Test {
+class DirectInputTest : public test_support::InputWindowsTest {
  protected:
   void SetUp() override {
-    // SDL and its GL library stay loaded for the whole program: unloading
-    // them with the last window of a test would hide the memory they hold
-    // from the leak checker, which then reports it as lost.
-    static const bool started =
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    ASSERT_TRUE(started) << SDL_GetError();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "Test.Input";
-    RegisterClassA(&wc);  // once per process; later calls find it registered
-    for (HWND* h : {&gameHwnd_, &otherHwnd_}) {
-      *h = CreateWindowExA(0, "Test.Input", "input", WS_CAPTION, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-      ASSERT_NE(*h, nullptr);
-    }
-    window_ = PlatformSdlWindow(gameHwnd_);
-    other_ = PlatformSdlWindow(otherHwnd_);
-    ASSERT_TRUE(window_ && other_);
+    ASSERT_NO_FATAL_FAILURE(InputWindowsTest::SetUp());
     ASSERT_EQ(DirectInputCreateEx(nullptr, 0x0700, IID_IDirectInput7A, reinterpret_cast<void**>(&di_), nullptr), DI_OK);
   }
   void TearDown() override {
     for (auto* d : devices_) d->Release();
     if (di_) di_->Release();
-    DestroyWindow(gameHwnd_);
-    DestroyWindow(otherHwnd_);
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    DetachSticks();
+    InputWindowsTest::TearDown();
   }
-
-  HWND hwnd(SDL_Window* w) const { return w == window_ ? gameHwnd_ : otherHwnd_; }
-
-  // Every test starts without joysticks.
-  static void DetachSticks() {
-    for (SDL_Joystick* j : opened_) SDL_JoystickClose(j);
-    opened_.clear();
-    while (SDL_NumJoysticks() > 0 && SDL_JoystickDetachVirtual(0) == 0) {
-    }
-    SDL_JoystickUpdate();
-  }
-  static SDL_Joystick* OpenStick(int index) {
-    SDL_Joystick* j = SDL_JoystickOpen(index);
-    if (j) opened_.push_back(j);
-    return j;
-  }
-  static inline std::vector<SDL_Joystick*> opened_;
 
   // Gaining goes through the window layer's activation, losing through the
   // SDL event the window layer translates; both are read by pumping.
@@ -77,20 +40,6 @@ class DirectInputTest : public ::testing::Test {
     }
     Pump();
   }
-  static void Pump() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  }
-  static void Key(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    SDL_PushEvent(&e);
-  }
 
   IDirectInputDevice7A* create(const GUID& guid, const DIDATAFORMAT& format) {
     IDirectInputDevice7A* d = nullptr;
@@ -99,17 +48,6 @@ class DirectInputTest : public ::testing::Test {
     devices_.push_back(d);
     EXPECT_EQ(d->SetDataFormat(&format), DI_OK);
     return d;
-  }
-
-  static int AttachPad(int axes, int buttons, int hats, const char* name = "Pad") {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = static_cast<Uint16>(axes);
-    desc.nbuttons = static_cast<Uint16>(buttons);
-    desc.nhats = static_cast<Uint16>(hats);
-    desc.name = name;
-    return SDL_JoystickAttachVirtualEx(&desc);
   }
 
   static std::vector<DIDEVICEINSTANCEA> Joysticks(IDirectInput7A* di) {
@@ -125,10 +63,6 @@ class DirectInputTest : public ::testing::Test {
     return list;
   }
 
-  HWND gameHwnd_ = nullptr;
-  HWND otherHwnd_ = nullptr;
-  SDL_Window* window_ = nullptr;
-  SDL_Window* other_ = nullptr;
   IDirectInput7A* di_ = nullptr;
   std::vector<IDirectInputDevice7A*> devices_;
 };
@@ -148,7 +82,7 @@ TEST_F(DirectInputTest, FactoryAcceptsOnlyVersion7AndItsInterface) {
 
 TEST_F(DirectInputTest, EnumerationFollowsSdlOrderWithDistinctStableGuids) {
   const char* names[] = {"Pad A", "Pad B", "Pad B", "Pad B", "Pad C"};
-  for (const char* n : names) ASSERT_GE(AttachPad(2, 8, 1, n), 0);
+  for (const char* n : names) ASSERT_GE(AttachStick(n, 2, 8, 1), 0);
 
   const auto first = Joysticks(di_);
   ASSERT_EQ(first.size(), 5u);
@@ -189,7 +123,7 @@ TEST_F(DirectInputTest, EnumerationFollowsSdlOrderWithDistinctStableGuids) {
 TEST_F(DirectInputTest, KeyboardStateByScanCodeOnlyWhileFocusedWindowIsForeground) {
   auto* kb = create(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_NE(kb, nullptr);
-  ASSERT_EQ(kb->SetCooperativeLevel(hwnd(window_), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  ASSERT_EQ(kb->SetCooperativeLevel(hwnd(game_), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
   std::array<BYTE, 256> keys{};
 
   // Another window has the focus: no acquisition, no key state.
@@ -200,7 +134,7 @@ TEST_F(DirectInputTest, KeyboardStateByScanCodeOnlyWhileFocusedWindowIsForegroun
   EXPECT_EQ(kb->GetDeviceState(256, keys.data()), DIERR_NOTACQUIRED);
   EXPECT_EQ(keys[DIK_A], 0);
 
-  Focus(window_, true);
+  Focus(game_, true);
   EXPECT_EQ(kb->Acquire(), DI_OK);
   EXPECT_EQ(kb->Acquire(), DI_NOEFFECT);
   Key(SDL_SCANCODE_KP_MULTIPLY, true);
@@ -215,7 +149,7 @@ TEST_F(DirectInputTest, KeyboardStateByScanCodeOnlyWhileFocusedWindowIsForegroun
   EXPECT_EQ(kb->GetDeviceState(255, keys.data()), DIERR_INVALIDPARAM);
 
   // Losing the focus: lost once, then not acquired; the keys are forgotten.
-  Focus(window_, false);
+  Focus(game_, false);
   keys.fill(0x55);
   EXPECT_EQ(kb->GetDeviceState(256, keys.data()), DIERR_INPUTLOST);
   EXPECT_EQ(keys[DIK_MULTIPLY], 0);
@@ -226,7 +160,7 @@ TEST_F(DirectInputTest, KeyboardStateByScanCodeOnlyWhileFocusedWindowIsForegroun
   SDL_Event gained{};
   gained.type = SDL_WINDOWEVENT;
   gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-  gained.window.windowID = SDL_GetWindowID(window_);
+  gained.window.windowID = SDL_GetWindowID(game_);
   SDL_PushEvent(&gained);
   Pump();
   ASSERT_EQ(GetForegroundWindow(), gameHwnd_);
@@ -248,10 +182,10 @@ TEST_F(DirectInputTest, BackgroundLevelReadsWithoutFocus) {
   ASSERT_EQ(kb->GetDeviceState(256, keys.data()), DI_OK);
   EXPECT_EQ(keys[DIK_SPACE], 0x80);
   // A level change needs the device released first.
-  EXPECT_EQ(kb->SetCooperativeLevel(hwnd(window_), DISCL_EXCLUSIVE | DISCL_FOREGROUND), DIERR_ACQUIRED);
+  EXPECT_EQ(kb->SetCooperativeLevel(hwnd(game_), DISCL_EXCLUSIVE | DISCL_FOREGROUND), DIERR_ACQUIRED);
   EXPECT_EQ(kb->Unacquire(), DI_OK);
   EXPECT_EQ(kb->Unacquire(), DI_NOEFFECT);
-  EXPECT_EQ(kb->SetCooperativeLevel(hwnd(window_), DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE | DISCL_FOREGROUND),
+  EXPECT_EQ(kb->SetCooperativeLevel(hwnd(game_), DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE | DISCL_FOREGROUND),
             DIERR_INVALIDPARAM);
   EXPECT_EQ(kb->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DIERR_INVALIDPARAM);
 }
@@ -259,8 +193,8 @@ TEST_F(DirectInputTest, BackgroundLevelReadsWithoutFocus) {
 TEST_F(DirectInputTest, MouseMovementAccumulatesUntilRead) {
   auto* mouse = create(GUID_SysMouse, c_dfDIMouse);
   ASSERT_NE(mouse, nullptr);
-  ASSERT_EQ(mouse->SetCooperativeLevel(hwnd(window_), DISCL_EXCLUSIVE | DISCL_FOREGROUND), DI_OK);
-  Focus(window_, true);
+  ASSERT_EQ(mouse->SetCooperativeLevel(hwnd(game_), DISCL_EXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  Focus(game_, true);
   ASSERT_EQ(mouse->Acquire(), DI_OK);
   for (int i = 0; i < 3; ++i) {
     SDL_Event e{};
@@ -295,15 +229,15 @@ class JoystickTest : public DirectInputTest {
  protected:
   // The first enumerated joystick, opened on our side and on SDL's.
   IDirectInputDevice7A* open(int axes, int buttons, int hats) {
-    const int index = AttachPad(axes, buttons, hats);
+    const int index = AttachStick("Pad", axes, buttons, hats);
     EXPECT_GE(index, 0);
     sdl_ = OpenStick(index);
     const auto list = Joysticks(di_);
     EXPECT_EQ(list.size(), 1u);
     if (list.empty()) return nullptr;
     auto* d = create(list[0].guidInstance, c_dfDIJoystick);
-    EXPECT_EQ(d->SetCooperativeLevel(hwnd(window_), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
-    Focus(window_, true);
+    EXPECT_EQ(d->SetCooperativeLevel(hwnd(game_), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+    Focus(game_, true);
     EXPECT_EQ(d->Acquire(), DI_OK);
     return d;
   }
@@ -427,7 +361,7 @@ TEST_F(JoystickTest, FocusLossLosesForegroundJoystick) {
   ASSERT_NE(d, nullptr);
   Read(d);
   Focus(other_, true);
-  Focus(window_, false);
+  Focus(game_, false);
   Read(d, DIERR_INPUTLOST);
   Read(d, DIERR_NOTACQUIRED);
   EXPECT_EQ(d->Acquire(), DIERR_OTHERAPPHASPRIO);

@@ -12,13 +12,14 @@
 
 #include "app/config/configuration.h"
 #include "app/config/display_chooser.h"
+#include "app/dialogs/dialog_state.h"
 #include "app/dialogs/setup_dialogs.h"
 #include "app/input/input_manager.h"
 #include "engine/core/engine.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/win32_testhooks.h"
-#include "tests/app/input/fake_dinput.h"
+#include "tests/support/fake_dinput.h"
 #include "tests/support/fake_device.h"
 
 namespace {
@@ -97,26 +98,26 @@ int main() {
 
       int stage = 0;
       win32test::SetDialogHook([&](HWND dlg, int id, DialogEvent e) {
-        if (id == 101 && e == DialogEvent::Opened) {
-          CheckDlgButton(dlg, 1032, BST_CHECKED);
+        if (id == kDialogStartup && e == DialogEvent::Opened) {
+          CheckDlgButton(dlg, setup_dialogs::kUseEax, BST_CHECKED);
           save(dlg, "dialog_101.png");
-          PostMessageA(GetDlgItem(dlg, 1005), BM_CLICK, 0, 0);
-        } else if (id == 109 && e == DialogEvent::Opened) {
+          PostMessageA(GetDlgItem(dlg, setup_dialogs::kSetupControllers), BM_CLICK, 0, 0);
+        } else if (id == kDialogControllerSetup && e == DialogEvent::Opened) {
           save(dlg, "dialog_109.png");
-          PostMessageA(GetDlgItem(dlg, 1022), BM_CLICK, 0, 0);
-        } else if (id == 113 && e == DialogEvent::Opened) {
+          PostMessageA(GetDlgItem(dlg, setup_dialogs::kTestButton), BM_CLICK, 0, 0);
+        } else if (id == kDialogMovementTest && e == DialogEvent::Opened) {
           extra(dlg, "dialog_113.png");
           PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-        } else if (id == 109 && e == DialogEvent::Idle && stage == 0) {
-          PostMessageA(GetDlgItem(dlg, 1009), BM_CLICK, 0, 0);
+        } else if (id == kDialogControllerSetup && e == DialogEvent::Idle && stage == 0) {
+          PostMessageA(GetDlgItem(dlg, setup_dialogs::kMovementButton), BM_CLICK, 0, 0);
           stage = 1;
-        } else if (id == 110 && e == DialogEvent::Opened) {
+        } else if (id == kDialogCapture && e == DialogEvent::Opened) {
           extra(dlg, "dialog_110.png");
           PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
-        } else if (id == 109 && e == DialogEvent::Idle && stage == 1) {
+        } else if (id == kDialogControllerSetup && e == DialogEvent::Idle && stage == 1) {
           PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
           stage = 2;
-        } else if (id == 101 && e == DialogEvent::Idle && stage == 2) {
+        } else if (id == kDialogStartup && e == DialogEvent::Idle && stage == 2) {
           PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
           stage = 3;
         }

@@ -9,6 +9,9 @@ bool RestoreDefaultPoolResources();
 // Release, reset with the present parameters, restore. A failed restore
 // leaves the resources released and a restore pending for the next scene.
 HRESULT ResetD3D8Device();
+// Recovers a lost device that can be reset (and a restore left pending);
+// D3D_OK when the device can be drawn on, DEVICELOST while it cannot yet.
+HRESULT MakeD3D8DeviceReady();
 // Recovers a lost device that can be reset and begins the scene; false while
 // the device is lost or its resources could not be restored.
 bool BeginD3D8Scene();

@@ -82,9 +82,9 @@ HRESULT ResetD3D8Device() {
   return RestoreOrDefer() ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-bool BeginD3D8Scene() {
+HRESULT MakeD3D8DeviceReady() {
   D3D8DeviceState& s = D3D8();
-  if (s.device == nullptr) return false;
+  if (s.device == nullptr) return D3DERR_INVALIDCALL;
   HRESULT result = s.device->TestCooperativeLevel();
   if (SUCCEEDED(result) && s_restorePending) {
     ReleaseDefaultPoolResources();
@@ -101,10 +101,16 @@ bool BeginD3D8Scene() {
       s.present.BackBufferFormat = desktop.Format;
       result = s.device->Reset(&s.present);
     }
-    // A scene must never begin on released buffers: a failed restore counts
+    // Drawing must never begin on released buffers: a failed restore counts
     // as a failed reset, and the next frame tries again.
     if (SUCCEEDED(result) && !RestoreOrDefer()) result = D3DERR_DEVICENOTRESET;
   }
+  return result;
+}
+
+bool BeginD3D8Scene() {
+  D3D8DeviceState& s = D3D8();
+  HRESULT result = MakeD3D8DeviceReady();
   if (SUCCEEDED(result)) result = s.device->BeginScene();
   s_inScene = SUCCEEDED(result);
   return s_inScene;

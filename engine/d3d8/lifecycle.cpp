@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
+#include "engine/d3d8/d3d8_camera.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
@@ -316,6 +317,7 @@ bool StopD3D8Device() {
 #endif
     s.fpuModeSaved = false;
   }
+  ForgetD3D8CameraUpdate();
   TearDownDeviceResources();
   if (s.device != nullptr) s.device->Release();
   s.device = nullptr;

@@ -17,16 +17,6 @@ struct VideoRasterNode {
 FreeList* s_videoNodes = nullptr;
 VideoRasterNode* s_videoRasters = nullptr;
 
-void* ConstructExtension(void* object, std::int32_t offset, std::int32_t) {
-  auto* ext = reinterpret_cast<D3D8RasterExtension*>(static_cast<std::byte*>(object) + offset);
-  std::memset(ext, 0, sizeof *ext);
-  ext->maxAnisotropy = 1;
-  ext->lockedLevel = 255;
-  return object;
-}
-
-void* DestructExtension(void* object, std::int32_t, std::int32_t) { return object; }
-
 }  // namespace
 
 D3D8RasterExtension* GetD3D8RasterExtension(const Raster* raster) {
@@ -38,7 +28,9 @@ D3D8RasterExtension* GetD3D8RasterExtension(const Raster* raster) {
 bool RegisterD3D8RasterExtension() {
   const std::int32_t offset =
       RegisterRasterPlugin(static_cast<std::int32_t>(sizeof(D3D8RasterExtension)), kD3D8RasterExtensionId,
-                           ConstructExtension, DestructExtension, NoOpPluginCopier);
+                           // The raster layer fills the extension when it creates the raster,
+                           // before the constructors run: they must leave it alone.
+                           NoOpPluginCallback, NoOpPluginCallback, NoOpPluginCopier);
   if (offset < 0) return false;
   s_extensionOffset = offset;
   return true;
@@ -79,9 +71,3 @@ void DestroyVideoRasterList() {
   if (s_videoNodes != nullptr) DestroyFreeList(s_videoNodes);
   s_videoNodes = nullptr;
 }
-
-// Device-owned raster resources around a reset; the raster types that own
-// them add their work here.
-void ReleaseVideoRasters() {}
-
-bool RestoreVideoRasters() { return true; }

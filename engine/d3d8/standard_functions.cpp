@@ -3,7 +3,9 @@
 // NoStandardFunction; adding one is one line here.
 #include <iterator>
 
+#include "engine/d3d8/d3d8_camera.h"
 #include "engine/d3d8/d3d8_device.h"
+#include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_standard.h"
 
 namespace {
@@ -14,33 +16,33 @@ struct SlotOperation {
 };
 
 constexpr SlotOperation kSlots[] = {
-    {StdBeginCameraUpdate, NoStandardFunction},
-    {StdEndCameraUpdate, NoStandardFunction},
-    {StdClearCamera, NoStandardFunction},
-    {StdShowRaster, NoStandardFunction},
+    {StdBeginCameraUpdate, BeginD3D8CameraUpdate},
+    {StdEndCameraUpdate, EndD3D8CameraUpdate},
+    {StdClearCamera, ClearD3D8Camera},
+    {StdShowRaster, ShowD3D8Raster},
     {StdRgbaToPixel, NoStandardFunction},
     {StdPixelToRgba, NoStandardFunction},
     {StdSetRasterFromImage, NoStandardFunction},
     {StdGetImageFromRaster, NoStandardFunction},
-    {StdDestroyRaster, NoStandardFunction},
-    {StdCreateRaster, NoStandardFunction},
+    {StdDestroyRaster, DestroyD3D8Raster},
+    {StdCreateRaster, CreateD3D8Raster},
     {StdFindImageRasterFormat, NoStandardFunction},
     {StdSetTextureRaster, NoStandardFunction},
-    {StdLockRaster, NoStandardFunction},
-    {StdUnlockRaster, NoStandardFunction},
-    {StdLockRasterPalette, NoStandardFunction},
-    {StdUnlockRasterPalette, NoStandardFunction},
-    {StdClearRaster, NoStandardFunction},
-    {StdClearRasterRect, NoStandardFunction},
-    {StdRenderRaster, NoStandardFunction},
-    {StdRenderRasterScaled, NoStandardFunction},
-    {StdRenderRasterFast, NoStandardFunction},
-    {StdSetRasterContext, NoStandardFunction},
-    {StdMakeSubRaster, NoStandardFunction},
+    {StdLockRaster, LockD3D8Raster},
+    {StdUnlockRaster, UnlockD3D8Raster},
+    {StdLockRasterPalette, LockD3D8RasterPalette},
+    {StdUnlockRasterPalette, UnlockD3D8RasterPalette},
+    {StdClearRaster, ClearD3D8Raster},
+    {StdClearRasterRect, ClearD3D8RasterRect},
+    {StdRenderRaster, RenderD3D8Raster},
+    {StdRenderRasterScaled, RenderD3D8RasterScaled},
+    {StdRenderRasterFast, RenderD3D8RasterFast},
+    {StdSetRasterContext, SetD3D8RasterContext},
+    {StdMakeSubRaster, MakeD3D8SubRaster},
     {StdGetNativeTextureSize, NoStandardFunction},
     {StdWriteNativeTexture, NoStandardFunction},
     {StdReadNativeTexture, NoStandardFunction},
-    {StdGetRasterMipLevelCount, NoStandardFunction},
+    {StdGetRasterMipLevelCount, GetD3D8RasterMipLevelCount},
 };
 static_assert(std::size(kSlots) == 27);
 

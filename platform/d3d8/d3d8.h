@@ -157,6 +157,11 @@ struct IDirect3DDevice8 : IUnknown {
   virtual HRESULT GetPixelShader(DWORD* handle) = 0;
   virtual HRESULT DeletePixelShader(DWORD handle) = 0;
   virtual HRESULT SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) = 0;
+  // Palettes 0..16383 of 256 entries; kept even though no P8 texture can be made.
+  virtual HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) = 0;
+  virtual HRESULT GetPaletteEntries(UINT number, PALETTEENTRY* entries) = 0;
+  virtual HRESULT SetCurrentTexturePalette(UINT number) = 0;
+  virtual HRESULT GetCurrentTexturePalette(UINT* number) = 0;
 
   // streams and drawing
   virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) = 0;

@@ -11,7 +11,9 @@
 namespace d3d8 {
 namespace {
 
-bool IsTransformState(DWORD s) { return s == D3DTS_VIEW || s == D3DTS_PROJECTION || (s >= 16 && s <= 23) || (s >= 256 && s <= 511); }
+bool IsTransformState(DWORD s) {
+  return s == D3DTS_VIEW || s == D3DTS_PROJECTION || (s >= 16 && s <= 23) || (s >= 256 && s <= 511);
+}
 
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
@@ -91,6 +93,9 @@ void Device::resetState() {
   s.baseVertexIndex = 0;
   s.vertexShader = 0;
   s.pixelShader = 0;
+  // Palettes are device state: a reset loses them and the application sends them again.
+  s.palettes.clear();
+  s.currentPalette = 0xFFFF;
   drawDirty_.all();
 }
 
@@ -298,6 +303,45 @@ HRESULT Device::DeletePixelShader(DWORD handle) {
 HRESULT Device::SetPixelShaderConstant(DWORD reg, const void*, DWORD count) {
   D3D8_ENTER("SetPixelShaderConstant", reg, count);
   return D3DERR_INVALIDCALL;
+}
+
+namespace {
+constexpr UINT kPaletteLimit = 16384;
+}
+
+// Without alpha palettes every entry's flags must be 0xFF, as Direct3D 8 asks.
+HRESULT Device::SetPaletteEntries(UINT number, const PALETTEENTRY* entries) {
+  D3D8_ENTER("SetPaletteEntries", number);
+  if (!entries || number >= kPaletteLimit) return D3DERR_INVALIDCALL;
+  if ((caps_.TextureCaps & D3DPTEXTURECAPS_ALPHAPALETTE) == 0) {
+    for (int i = 0; i < 256; ++i)
+      if (entries[i].peFlags != 0xFF) return D3DERR_INVALIDCALL;
+  }
+  std::array<PALETTEENTRY, 256>& palette = state_.palettes[number];
+  std::copy(entries, entries + 256, palette.begin());
+  return D3D_OK;
+}
+
+HRESULT Device::GetPaletteEntries(UINT number, PALETTEENTRY* entries) {
+  D3D8_ENTER("GetPaletteEntries", number);
+  const auto it = state_.palettes.find(number);
+  if (!entries || it == state_.palettes.end()) return D3DERR_INVALIDCALL;
+  std::copy(it->second.begin(), it->second.end(), entries);
+  return D3D_OK;
+}
+
+HRESULT Device::SetCurrentTexturePalette(UINT number) {
+  D3D8_ENTER("SetCurrentTexturePalette", number);
+  if (state_.palettes.find(number) == state_.palettes.end()) return D3DERR_INVALIDCALL;
+  state_.currentPalette = number;
+  return D3D_OK;
+}
+
+HRESULT Device::GetCurrentTexturePalette(UINT* number) {
+  D3D8_ENTER("GetCurrentTexturePalette");
+  if (!number) return D3DERR_INVALIDCALL;
+  *number = state_.currentPalette;
+  return D3D_OK;
 }
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {

@@ -98,6 +98,11 @@ struct POINT {
 struct SIZE {
   LONG cx, cy;
 };
+// A palette entry: red, green, blue and flags (Direct3D keeps alpha in the flags).
+struct PALETTEENTRY {
+  BYTE peRed, peGreen, peBlue, peFlags;
+};
+static_assert(sizeof(PALETTEENTRY) == 4);
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 

@@ -24,6 +24,8 @@ struct DeviceState : gl::FixedFunctionState {
   IndexBufferImpl* indices = nullptr;
   UINT baseVertexIndex = 0;
   DWORD pixelShader = 0;
+  std::map<UINT, std::array<PALETTEENTRY, 256>> palettes;
+  UINT currentPalette = 0xFFFF;
 };
 
 // The parameters of one draw method.
@@ -113,6 +115,10 @@ class Device final : public ComObject<IDirect3DDevice8> {
   HRESULT GetPixelShader(DWORD* handle) override;
   HRESULT DeletePixelShader(DWORD handle) override;
   HRESULT SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) override;
+  HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) override;
+  HRESULT GetPaletteEntries(UINT number, PALETTEENTRY* entries) override;
+  HRESULT SetCurrentTexturePalette(UINT number) override;
+  HRESULT GetCurrentTexturePalette(UINT* number) override;
 
   // streams and drawing
   HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;

@@ -9,7 +9,7 @@
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_reset.h"
 #include "engine/d3d8/d3d8_state.h"
-#include "platform/win32/dialogs_test_hooks.h"
+#include "platform/win32/dialogs_testhooks.h"
 #include "tests/engine/d3d8/raster_fixture.h"
 
 namespace {
@@ -182,13 +182,13 @@ TEST_F(CameraUpdateTest, PictureOfASceneOfRasters) {
   EndCameraUpdate(camera_);
 
   std::vector<std::uint32_t> pixels = backBuffer();
-  platform::testing::Picture picture;
+  win32test::Picture picture;
   picture.width = kWindowWidth;
   picture.height = kWindowHeight;
   for (std::uint32_t p : pixels) picture.pixels.push_back(p & 0xFFFFFF);
   const char* dir = std::getenv("CM_TEST_ARTIFACTS");
   ASSERT_NE(dir, nullptr);
-  EXPECT_TRUE(platform::testing::SavePng(std::string(dir) + "/rasters.png", picture));
+  EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/rasters.png", picture));
   // What the picture must show: the checker's red square, the glass tint over
   // white, the tile's blue left half.
   EXPECT_TRUE(Near(pixel(61, 31), 0xFFC02020u));

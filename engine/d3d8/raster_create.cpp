@@ -40,15 +40,10 @@ void GiveBackPaletteNumber(std::uint32_t number) {
   if (number < s_paletteNumbers.size()) s_paletteNumbers[number] = false;
 }
 
-bool Fail(std::uint32_t code) {
-  RecordEngineError(0, code);
-  return false;
-}
+bool Fail(std::uint32_t code) { return SetError(code); }
 
-bool FailResource(const char* message) {
-  RecordEngineError(kErrorSourceCore, MakeErrorCode(ErrDeviceResource, message));
-  return false;
-}
+// The message names what failed; the engine keeps only the code.
+bool FailResource(const char*) { return SetError(ErrDeviceResource); }
 
 D3D8DeviceState& S() { return D3D8(); }
 
@@ -175,7 +170,7 @@ bool CreateTextureRaster(Raster* raster, D3D8RasterExtension* ext) {
     }
     format = D3DFMT_P8;
     ext->palette = static_cast<D3D8Palette*>(EngineCalloc(1, sizeof(D3D8Palette)));
-    if (ext->palette == nullptr) return Fail(MakeErrorCode(ErrOutOfMemory, sizeof(D3D8Palette)));
+    if (ext->palette == nullptr) return Fail(ErrOutOfMemory);
     ext->palette->number = TakePaletteNumber();
   }
   ext->hasAlpha = row != nullptr && row->hasAlpha;

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "engine/core/engine.h"
+#include "engine/core/imm_vertex.h"
+#include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_raster_internal.h"
 #include "engine/d3d8/d3d8_renderstate.h"
@@ -15,20 +17,8 @@ namespace {
 
 enum class Draw { Blended, Scaled, Fast };
 
-// The screen vertex of immediate 2D: pre-transformed position with
-// reciprocal w, diffuse colour, one texture coordinate pair.
-struct ScreenVertex {
-  float x, y, z, rhw;
-  std::uint32_t colour;
-  float u, v;
-};
-static_assert(sizeof(ScreenVertex) == 28);
-constexpr DWORD kScreenVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
 bool CombinationError() {
-  RecordEngineError(kErrorSourceCore,
-                    MakeErrorCode(ErrDeviceResource, "SRC, DST Raster render combination not supported"));
-  return false;
+  return SetError(ErrDeviceResource);  // "SRC, DST Raster render combination not supported"
 }
 
 // The surface that holds a raster's pixels at level 0, with a reference.
@@ -113,21 +103,6 @@ struct SavedStates {
   }
 };
 
-bool DrawStrip(const ScreenVertex (&quad)[4]) {
-  IDirect3DVertexBuffer8* buffer = nullptr;
-  void* data = nullptr;
-  UINT base = 0;
-  if (!LockDynamicVertexBuffer(sizeof(ScreenVertex), 4, &buffer, &data, &base)) return false;
-  std::memcpy(data, quad, sizeof quad);
-  UnlockVertexBuffer(buffer);
-  SetDeviceVertexShader(kScreenVertexFormat);
-  SetDevicePixelShader(0);
-  SetDeviceRenderState(D3DRS_CLIPPING, 0);
-  SetDeviceRenderState(D3DRS_LIGHTING, 0);
-  if (!SetDeviceStreamSource(0, buffer, sizeof(ScreenVertex))) return false;
-  return DrawDevicePrimitive(D3DPT_TRIANGLESTRIP, base, 4);
-}
-
 bool DrawQuad(const Raster* source, Raster* target, const RasterRect& at, Draw draw) {
   IDirect3DDevice8* device = D3D8().device;
   Raster* top = source->parent;
@@ -160,10 +135,10 @@ bool DrawQuad(const Raster* source, Raster* target, const RasterRect& at, Draw d
   const float u0 = float(source->xOffset) / float(top->width), v0 = float(source->yOffset) / float(top->height);
   const float u1 = float(source->xOffset + source->width) / float(top->width);
   const float v1 = float(source->yOffset + source->height) / float(top->height);
-  const ScreenVertex quad[4] = {{x0, y0, 0, 1, 0xFFFFFFFFu, u0, v0},
-                                {x0, y0 + h, 0, 1, 0xFFFFFFFFu, u0, v1},
-                                {x0 + w, y0, 0, 1, 0xFFFFFFFFu, u1, v0},
-                                {x0 + w, y0 + h, 0, 1, 0xFFFFFFFFu, u1, v1}};
+  Imm2DVertex quad[4] = {{x0, y0, 0, 1, 0xFFFFFFFFu, u0, v0},
+                         {x0, y0 + h, 0, 1, 0xFFFFFFFFu, u0, v1},
+                         {x0 + w, y0, 0, 1, 0xFFFFFFFFu, u1, v0},
+                         {x0 + w, y0 + h, 0, 1, 0xFFFFFFFFu, u1, v1}};
 
   // states of the quad
   const SavedStates saved = SavedStates::Take();
@@ -192,7 +167,8 @@ bool DrawQuad(const Raster* source, Raster* target, const RasterRect& at, Draw d
     SetDeviceRenderState(D3DRS_ALPHATESTENABLE, 0);
   }
 
-  const bool ok = DrawStrip(quad);
+  // engine primitive 4: a triangle strip
+  const bool ok = RenderImm2DPrimitiveD3D8(4, quad, 4) != 0;
 
   if (draw == Draw::Fast) {
     SetDeviceRenderState(D3DRS_ALPHABLENDENABLE, alphaBlend);

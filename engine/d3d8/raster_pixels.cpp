@@ -13,10 +13,7 @@ namespace {
 Raster* s_context = nullptr;
 D3D8MipGenerator s_mipGenerator = nullptr;
 
-bool Fail(std::uint32_t code) {
-  RecordEngineError(0, code);
-  return false;
-}
+bool Fail(std::uint32_t code) { return SetError(code); }
 
 IDirect3DDevice8* Device() { return D3D8().device; }
 

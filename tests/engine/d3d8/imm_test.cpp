@@ -161,8 +161,12 @@ TEST_F(ImmDrawTest, TwoDimensionalPrimitivesLandOnTheExpectedPixels) {
   const UINT before = D3D8ImmIndices().position2D;
   EXPECT_TRUE(RenderImm2DIndexedPrimitiveD3D8(kPrimitiveTriList, green, 4, quad, 6));
   EXPECT_EQ(D3D8ImmIndices().position2D, before + 6) << "drawn through the 2D index buffer";
-  Imm2DVertex blue[6] = {V2(110, 10, 0xFF0000FF), V2(150, 10, 0xFF0000FF), V2(110, 50, 0xFF0000FF),
-                         V2(150, 50, 0xFF0000FF), V2(0, 0, 0), V2(0, 0, 0)};
+  Imm2DVertex blue[6] = {V2(110, 10, 0xFF0000FF),
+                         V2(150, 10, 0xFF0000FF),
+                         V2(110, 50, 0xFF0000FF),
+                         V2(150, 50, 0xFF0000FF),
+                         V2(0, 0, 0),
+                         V2(0, 0, 0)};
   EXPECT_TRUE(RenderImm2DIndexedPrimitiveD3D8(kPrimitiveTriList, blue, 6, quad, 6));
   EXPECT_EQ(D3D8ImmIndices().position2D, before + 6) << "six vertices for six indices are expanded";
   Imm2DVertex line[2] = {V2(10, 100.5f, 0xFFFFFFFF), V2(150, 100.5f, 0xFFFFFFFF)};
@@ -202,8 +206,8 @@ TEST_F(ImmDrawTest, TheLayerInstallsItsPipelinesAndRestoresTheGenericOnes) {
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->platformTransform, nullptr);
   EXPECT_EQ(d->currentTransform, d->platformTransform);
-  for (std::int32_t s : {kImm3DSlotTriList, kImm3DSlotTriFan, kImm3DSlotTriStrip, kImm3DSlotLineList,
-                         kImm3DSlotPolyLine}) {
+  for (std::int32_t s :
+       {kImm3DSlotTriList, kImm3DSlotTriFan, kImm3DSlotTriStrip, kImm3DSlotLineList, kImm3DSlotPolyLine}) {
     EXPECT_EQ(d->currentRender[s], d->platformRender[s]);
     EXPECT_NE(d->platformRender[s], d->genericRender[s]);
   }
@@ -218,9 +222,10 @@ TEST_F(ImmDrawTest, TheLayerInstallsItsPipelinesAndRestoresTheGenericOnes) {
 // the left and top edges of the view, and a triangle with translucent
 // vertex colours over it, drawn indexed and unindexed.
 struct Scene {
-  std::vector<Imm3DVertex> quad = {
-      {-1, -1, 4, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {-1, 3, 4, 0, 0, 1, 0xFFFFFF00, 0, 1},
-      {3, -1, 4, 0, 0, 1, 0xFF00FFFF, 1, 0},  {3, 3, 4, 0, 0, 1, 0xFFFFFFFF, 1, 1}};
+  std::vector<Imm3DVertex> quad = {{-1, -1, 4, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {-1, 3, 4, 0, 0, 1, 0xFFFFFF00, 0, 1},
+                                   {3, -1, 4, 0, 0, 1, 0xFF00FFFF, 1, 0},
+                                   {3, 3, 4, 0, 0, 1, 0xFFFFFFFF, 1, 1}};
   std::vector<std::uint16_t> quadIndices = {0, 1, 2, 2, 1, 3};
   std::vector<Imm3DVertex> triangle = {{1.5f, 0.5f, 3, 0, 0, 1, 0x80FF0000, 0, 0},
                                        {1.5f, 2.8f, 3, 0, 0, 1, 0x8000FF00, 0, 1},

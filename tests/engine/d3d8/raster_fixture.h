@@ -47,9 +47,7 @@ class RasterTest : public D3D8EngineTest {
 
   static StandardFunction Slot(std::int32_t slot) { return GetEngineInstance()->standardFunctions[slot]; }
 
-  static void clearError() {
-    if (auto* slot = const_cast<ErrorRecord*>(GetEngineErrorSlot())) *slot = ErrorRecord{0, ErrNone};
-  }
+  static void clearError() { ClearEngineError(); }
 
   void clearCamera(std::uint32_t argb) {
     const RGBA colour{std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb), std::uint8_t(argb >> 24)};

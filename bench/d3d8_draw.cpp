@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/compare.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 
@@ -56,10 +57,6 @@ void World(int i, float* m) {
   m[0] = s, m[5] = s, m[10] = 1, m[15] = 1;
   m[12] = -1.0f + float(i % 50) * 0.04f;
   m[13] = -1.0f + float((i / 50) % 40) * 0.05f;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // ---- through the layer
@@ -291,27 +288,26 @@ int main() {
     return 1;
   }
   // Alternate the two and keep each one's best run, so that a busy machine weighs on both alike.
-  double layerBest = 1e30, glBest = 1e30;
   layer.frame();
   gl.frame();
-  for (int r = 0; r < kRepeats; ++r) {
-    auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) layer.frame();
-    layerBest = std::min(layerBest, Seconds(start));
-    start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) gl.frame();
-    glBest = std::min(glBest, Seconds(start));
-  }
-  const double layerFps = kFrames / layerBest, glFps = kFrames / glBest;
+  const bench::BestTimes best = bench::BestOfAlternating(
+      kRepeats,
+      [&] {
+        for (int f = 0; f < kFrames; ++f) layer.frame();
+      },
+      [&] {
+        for (int f = 0; f < kFrames; ++f) gl.frame();
+      });
+  const double layerFps = kFrames / best.first, glFps = kFrames / best.second;
   std::printf("layer frames per second: %.1f\n", layerFps);
   std::printf("hand-written GL frames per second: %.1f\n", glFps);
   std::printf("layer / hand-written ratio: %.3f\n", layerFps / glFps);
   // The layer must reach three quarters of the hand-written frame rate.
   const bool met = layerFps >= 0.75 * glFps;
-  std::printf("target_met %d\n", met ? 1 : 0);
+  const int status = bench::ReportTarget(met);
   gl.destroy();
   layer.destroy();
   SDL_DestroyWindow(window);
   SDL_Quit();
-  return met ? 0 : 1;
+  return status;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/compare.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_testhooks.h"
 #include "platform/dsound/eax.h"
@@ -27,8 +28,6 @@ struct Voice {
   std::vector<std::int16_t> samples;
   DWORD rate = 0;
 };
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Every voice read at its own rate (nearest sample), scaled and summed, clipped to 16 bits.
 std::uint64_t PlainSum(const std::vector<Voice>& voices, std::vector<std::int16_t>& out) {
@@ -142,18 +141,10 @@ int main() {
   }
 
   std::vector<std::int16_t> plainOut(2 * kBlock);
-  double bestPlain = 1e9, bestMix = 1e9;
   std::uint64_t check = 0;
-  for (int round = 0; round < 5; ++round) {
-    auto t0 = std::chrono::steady_clock::now();
-    check += PlainSum(voices, plainOut);
-    auto t1 = std::chrono::steady_clock::now();
-    bestPlain = std::min(bestPlain, Seconds(t1 - t0));
-    t0 = std::chrono::steady_clock::now();
-    check += Mixer(voices, listener);
-    t1 = std::chrono::steady_clock::now();
-    bestMix = std::min(bestMix, Seconds(t1 - t0));
-  }
+  const bench::BestTimes best = bench::BestOfAlternating(
+      5, [&] { check += PlainSum(voices, plainOut); }, [&] { check += Mixer(voices, listener); });
+  const double bestPlain = best.first, bestMix = best.second;
 
   const double ratio = bestMix / bestPlain;
   const double realTime = 10.0 / bestMix;
@@ -165,7 +156,7 @@ int main() {
   std::printf("mixer speed: %.1f x real time\n", realTime);
   const bool met = ratio <= 4.0 && realTime >= 20.0;
   std::printf("target: mixer <= 4.00 x plain sum and >= 20 x real time: %s\n", met ? "met" : "NOT met");
-  std::printf("target_met %d\n", met ? 1 : 0);
+  const int status = bench::ReportTarget(met);
 
   if (ks) ks->Release();
   for (Voice& v : voices) {
@@ -176,5 +167,5 @@ int main() {
   primary->Release();
   ds->Release();
   DestroyWindow(hwnd);
-  return met ? 0 : 1;
+  return status;
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/compare.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
 
@@ -127,11 +128,11 @@ int main() {
   std::printf("largest world-matrix difference: %g\n", worst);
   std::printf("engine sync not slower: %s\n", naive >= engine ? "yes" : "no");
   const bool met = naive >= engine;
-  std::printf("target_met %d\n", met ? 1 : 0);
+  const int status = bench::ReportTarget(met);
 
   DestroyFrameHierarchy(frames[0]);
   StopEngine();
   CloseEngine();
   TermEngine();
-  return met ? 0 : 1;
+  return status;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/compare.h"
 #include "engine/core/engine.h"
 
 namespace {
@@ -15,21 +16,16 @@ constexpr int kRounds = 2000;  // allocate all, touch, return all
 constexpr int kRepeats = 9;
 
 template <typename Alloc, typename Free>
-double Seconds(Alloc alloc, Free release) {
-  std::vector<void*> entries(kLive);
-  {
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < kRounds; ++round) {
-      for (int i = 0; i < kLive; ++i) {
-        entries[i] = alloc();
-        static_cast<volatile char*>(entries[i])[0] = static_cast<char>(i);
-      }
-      // Interleave the return order so that neither allocator only sees LIFO.
-      for (int i = 0; i < kLive; i += 2) release(entries[i]);
-      for (int i = 1; i < kLive; i += 2) release(entries[i]);
+void Cycle(Alloc alloc, Free release) {
+  static std::vector<void*> entries(kLive);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kLive; ++i) {
+      entries[i] = alloc();
+      static_cast<volatile char*>(entries[i])[0] = static_cast<char>(i);
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count();
+    // Interleave the return order so that neither allocator only sees LIFO.
+    for (int i = 0; i < kLive; i += 2) release(entries[i]);
+    for (int i = 1; i < kLive; i += 2) release(entries[i]);
   }
 }
 
@@ -46,14 +42,11 @@ int main() {
     return 1;
   }
   const double pairs = static_cast<double>(kLive) * kRounds;
-  // Alternate the two and keep each one's best run, so that a busy machine
-  // weighs on both alike.
-  double freeList = 1e30, heap = 1e30;
-  for (int r = 0; r < kRepeats; ++r) {
-    freeList = std::min(freeList, Seconds([list] { return EngineAllocEntry(list); },
-                                          [list](void* e) { EngineFreeEntry(list, e); }));
-    heap = std::min(heap, Seconds([] { return std::malloc(64); }, [](void* e) { std::free(e); }));
-  }
+  const bench::BestTimes best = bench::BestOfAlternating(
+      kRepeats,
+      [list] { Cycle([list] { return EngineAllocEntry(list); }, [list](void* e) { EngineFreeEntry(list, e); }); },
+      [] { Cycle([] { return std::malloc(64); }, [](void* e) { std::free(e); }); });
+  const double freeList = best.first, heap = best.second;
   std::printf("freelist_ns_per_alloc_free: %.2f\n", freeList / pairs * 1e9);
   std::printf("malloc_ns_per_alloc_free: %.2f\n", heap / pairs * 1e9);
   const double ratio = heap / freeList;
@@ -62,6 +55,6 @@ int main() {
   std::printf("target_speedup: 3.00 %s\n", met ? "met" : "NOT MET");
   DestroyFreeList(list);
   TermEngine();
-  std::printf("target_met %d\n", met ? 1 : 0);
-  return met ? 0 : 1;
+  const int status = bench::ReportTarget(met);
+  return status;
 }

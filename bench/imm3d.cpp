@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/compare.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/imm3d.h"
@@ -65,10 +66,6 @@ Batch MakeBatch(int b) {
     }
   }
   return batch;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BeginFrame() {
@@ -153,24 +150,23 @@ int main() {
   std::printf("triangles per frame: %zu\n", kBatches * batches[0].indices.size() / 3);
 
   // Alternate the two and keep each one's best run, so that a busy machine weighs on both alike.
-  double engineBest = 1e30, directBest = 1e30;
   EngineFrame(batches);
   DirectFrame(batches);
-  for (int r = 0; r < kRepeats; ++r) {
-    auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) EngineFrame(batches);
-    engineBest = std::min(engineBest, Seconds(start));
-    start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) DirectFrame(batches);
-    directBest = std::min(directBest, Seconds(start));
-  }
-  const double engineFps = kFrames / engineBest, directFps = kFrames / directBest;
+  const bench::BestTimes best = bench::BestOfAlternating(
+      kRepeats,
+      [&] {
+        for (int f = 0; f < kFrames; ++f) EngineFrame(batches);
+      },
+      [&] {
+        for (int f = 0; f < kFrames; ++f) DirectFrame(batches);
+      });
+  const double engineFps = kFrames / best.first, directFps = kFrames / best.second;
   std::printf("immediate-mode 3D frames per second: %.1f\n", engineFps);
   std::printf("DrawIndexedPrimitiveUP frames per second: %.1f\n", directFps);
   std::printf("immediate / direct ratio: %.3f\n", engineFps / directFps);
   // The engine path must reach half the direct frame rate.
   const bool met = engineFps >= 0.5 * directFps;
-  std::printf("target_met %d\n", met ? 1 : 0);
+  const int status = bench::ReportTarget(met);
 
   GetEngineInstance()->currentCamera = nullptr;
   SetCameraFrameBuffer(camera, nullptr);
@@ -180,5 +176,5 @@ int main() {
   TermEngine();
   DestroyWindow(window);
   SDL_Quit();
-  return met ? 0 : 1;
+  return status;
 }

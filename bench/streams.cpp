@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/compare.h"
 #include "engine/core/chunk.h"
 #include "engine/core/stream.h"
 #include "tools/chunkwriter/chunkwriter.h"
@@ -99,11 +100,9 @@ int main() {
   double mesh = 0.0, small = 0.0;
   if (!Measure("mesh", 64, 1024, &mesh) || !Measure("small", 1, 8, &small)) {
     std::printf("stream read failed\n");
-    std::printf("target_met 0\n");
-    return 1;
+    return bench::ReportTarget(false);
   }
   const bool met = mesh >= 0.5 && small >= 0.5;
   std::printf("target: stream read >= 0.50 x memcpy for mesh and small chunks: %s\n", met ? "met" : "NOT met");
-  std::printf("target_met %d\n", met ? 1 : 0);
-  return met ? 0 : 1;
+  return bench::ReportTarget(met);
 }

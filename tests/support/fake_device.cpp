@@ -35,7 +35,7 @@ std::int32_t SetState(std::int32_t state, void* value) {
 }
 
 std::int32_t GetState(std::int32_t state, void* out) {
-  if (g_current == nullptr || out == nullptr) return 0;
+  if (g_current == nullptr || out == nullptr || g_current->refusedStateReads.count(state) != 0) return 0;
   auto it = g_current->renderStates.find(state);
   *static_cast<void**>(out) = it != g_current->renderStates.end() ? it->second : nullptr;
   return 1;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ class FakeDevice {
 
   // Render states the engine set through the device record, and 2D draws.
   std::map<std::int32_t, void*> renderStates;
+  // States whose read the device refuses (false, the output untouched).
+  std::set<std::int32_t> refusedStateReads;
   std::vector<std::pair<std::int32_t, void*>> renderStateLog;
   std::vector<Primitive2DCall> primitives2D;
 

@@ -444,4 +444,57 @@ TEST_F(Imm3DTest, SettingAPipelineToNullRestoresThePlatformOneOrTheGeneric) {
   DestroyPipeline(other);
 }
 
+TEST_F(Imm3DTest, AnIndexNodeGivenATypeItDoesNotKnowFailsWithoutDrawing) {
+  Imm3DModuleData* d = GetImm3DModuleData();
+  std::array<Imm3DVertex, 4> v = {V(1, 1, 4), V(1, 3, 4), V(3, 1, 4), V(3, 3, 4)};
+  ASSERT_NE(TransformImm3DVertices(v.data(), 4, nullptr, 0), nullptr);
+  SetImm3DRenderPipeline(d->genericRender[kImm3DSlotTriList], kPrimitiveLineList);
+  EXPECT_FALSE(RenderImm3DPrimitive(kPrimitiveLineList));
+  EXPECT_TRUE(drawn().empty());
+  SetImm3DRenderPipeline(nullptr, kPrimitiveLineList);
+}
+
+TEST_F(Imm3DTest, ATriangleWhoseNewVertexWouldPassIndex0xFFFFIsDroppedAndCounted) {
+  // 65535 vertices: the first new vertex is 65535, the second would be 65536.
+  std::vector<Imm3DVertex> many(65535, V(1, 1, 4));
+  many[0] = V(0.2f, 0.2f, 0.5f);
+  many[1] = V(0.5f, 2.5f, 3);
+  many[2] = V(2.5f, 0.5f, 3);
+  ASSERT_NE(TransformImm3DVertices(many.data(), 65535, nullptr, 0), nullptr);
+  const std::uint32_t dropped = GetClipDroppedPrimitiveCount();
+  std::vector<std::uint16_t> near = {0, 1, 2};
+  EXPECT_TRUE(render(kPrimitiveTriList, near).empty());
+  EXPECT_EQ(GetClipDroppedPrimitiveCount(), dropped + 1);
+  std::vector<std::uint16_t> inside = {65534, 1, 2};
+  many[65534] = V(0.5f, 0.5f, 3);
+  ASSERT_NE(TransformImm3DVertices(many.data(), 65535, nullptr, 0), nullptr);
+  EXPECT_EQ(TriangleCount(render(kPrimitiveTriList, inside)), 1u) << "no new vertex needed";
+}
+
+TEST_F(Imm3DTest, AParallelCameraClipsToTheUnitSquare) {
+  parallel();
+  // Crossing x = 1: a quadrilateral, two triangles inside 0..1.
+  std::array<Imm3DVertex, 3> v = {V(0.2f, 0.2f, 4, 0xFF0000FF, 0, 0), V(0.2f, 0.8f, 4, 0xFF0000FF, 0, 1),
+                                  V(1.6f, 0.2f, 4, 0xFFFF0000, 1, 0)};
+  ASSERT_NE(TransformImm3DVertices(v.data(), 3, nullptr, kImm3DTextured), nullptr);
+  const std::vector<Drawn> draws = render(kPrimitiveTriList);
+  ASSERT_EQ(TriangleCount(draws), 2u);
+  for (const auto& tri : Primitives(draws[0], 3)) {
+    for (std::uint16_t i : tri) {
+      const Imm2DVertex& s = draws[0].vertices[i];
+      const float x = (s.x - 3) / kWidth, y = (s.y - 5) / kHeight;
+      EXPECT_GE(x, -1e-5f);
+      EXPECT_LE(x, 1 + 1e-5f);
+      EXPECT_GE(y, -1e-5f);
+      EXPECT_LE(y, 1 + 1e-5f);
+      EXPECT_EQ(s.rhw, 1.0f);
+      if (i >= 3) {
+        EXPECT_EQ(s.x, 3 + kWidth) << "made on x = 1";
+        const float t = (1.0f - 0.2f) / 1.4f;  // from the inside vertex 0 towards 2
+        EXPECT_NEAR(s.u, t, 1e-4);
+      }
+    }
+  }
+}
+
 }  // namespace

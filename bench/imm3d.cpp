@@ -115,8 +115,8 @@ int main() {
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "imm3d";
   RegisterClassA(&wc);
-  HWND window = CreateWindowExA(0, "imm3d", "imm3d", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND window =
+      CreateWindowExA(0, "imm3d", "imm3d", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
   void* platform[1] = {window};
   SetEngineDeviceSource(GetD3D8DeviceRecord);
   if (window == nullptr || !InitEngine(nullptr, 0, 0x100000) || !OpenEngine(platform) || !StartEngine()) {

@@ -43,8 +43,8 @@ float LimitOf(const CameraVertex* n) {
 }
 
 template <bool Parallel>
-float ClipNearFar(CameraVertex* n, const CameraVertex* a, const CameraVertex* b, Imm2DVertex* ns,
-                  const Imm2DVertex* as, const Imm2DVertex* bs, float plane, std::uint8_t bit) {
+float ClipNearFar(CameraVertex* n, const CameraVertex* a, const CameraVertex* b, Imm2DVertex* ns, const Imm2DVertex* as,
+                  const Imm2DVertex* bs, float plane, std::uint8_t bit) {
   const float t = (plane - a->z) / (b->z - a->z);
   Lerp(n, a, b, t);
   n->z = plane;
@@ -129,9 +129,9 @@ struct Plane {
   ClipInterpolator parallel;
 };
 const Plane kPlanes[6] = {
-    {kClipNear, ClipNear<false>, ClipNear<true>},    {kClipFar, ClipFar<false>, ClipFar<true>},
-    {kClipYLow, ClipYLow<false>, ClipYLow<true>},    {kClipYHigh, ClipYHigh<false>, ClipYHigh<true>},
-    {kClipXLow, ClipXLow<false>, ClipXLow<true>},    {kClipXHigh, ClipXHigh<false>, ClipXHigh<true>},
+    {kClipNear, ClipNear<false>, ClipNear<true>}, {kClipFar, ClipFar<false>, ClipFar<true>},
+    {kClipYLow, ClipYLow<false>, ClipYLow<true>}, {kClipYHigh, ClipYHigh<false>, ClipYHigh<true>},
+    {kClipXLow, ClipXLow<false>, ClipXLow<true>}, {kClipXHigh, ClipXHigh<false>, ClipXHigh<true>},
 };
 
 struct ClipTarget {

@@ -95,8 +95,9 @@ Imm3DModuleData* GetImm3DModuleData() {
 
 bool CreateGenericImm3DTransformPipeline() {
   Imm3DModuleData* d = GetImm3DModuleData();
-  Pipeline* p = BuildPipeline({GetImmInstanceNodeDefinition(), GetTransformNodeDefinition(), GetImmStashNodeDefinition()},
-                              nullptr, nullptr, nullptr);
+  Pipeline* p =
+      BuildPipeline({GetImmInstanceNodeDefinition(), GetTransformNodeDefinition(), GetImmStashNodeDefinition()},
+                    nullptr, nullptr, nullptr);
   if (p == nullptr) return false;
   d->genericTransform = d->currentTransform = p;
   return true;
@@ -111,10 +112,10 @@ void DestroyGenericImm3DTransformPipeline() {
 }
 
 Pipeline* CreateGenericImm3DTrianglePipeline() {
-  return BuildPipeline({GetImmRenderSetupNodeDefinition(), GetImmMangleTriangleIndicesNodeDefinition(),
-                        GetCullTriangleNodeDefinition(), GetClipTriangleNodeDefinition(),
-                        GetSubmitTriangleNodeDefinition()},
-                       "ImmRenderSetup.def", "ImmRenderSetupOutUnindexed", "ImmMangleTriangleIndices.def");
+  return BuildPipeline(
+      {GetImmRenderSetupNodeDefinition(), GetImmMangleTriangleIndicesNodeDefinition(), GetCullTriangleNodeDefinition(),
+       GetClipTriangleNodeDefinition(), GetSubmitTriangleNodeDefinition()},
+      "ImmRenderSetup.def", "ImmRenderSetupOutUnindexed", "ImmMangleTriangleIndices.def");
 }
 
 Pipeline* CreateGenericImm3DLinePipeline() {

@@ -23,7 +23,7 @@ inline constexpr std::uint32_t ErrTooManyVertices = 50;
 inline constexpr std::uint32_t kImm3DMaxVertices = 65535;
 
 // Batch flags.
-inline constexpr std::uint32_t kImm3DTextured = 0x1;      // u, v are used
+inline constexpr std::uint32_t kImm3DTextured = 0x1;       // u, v are used
 inline constexpr std::uint32_t kImm3DNoVertexAlpha = 0x2;  // no vertex alpha wanted
 inline constexpr std::uint32_t kImm3DNoClip = 0x4;         // the device need not clip
 inline constexpr std::uint32_t kImm3DAlwaysSet = 0x18;

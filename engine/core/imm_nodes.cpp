@@ -48,7 +48,7 @@ const ClusterRequirement kStashReqs[] = {OPT, OPT, OPT, OPT, OPT};
 
 const ClusterOfInterest kSetupClusters[] = {Of(kObjSpace3DVerticesCluster), Of(kCamSpace3DVerticesCluster),
                                             Of(kScrSpace2DVerticesCluster), Of(kMeshStateCluster),
-                                            Of(kRenderStateCluster),       Of(kIndicesCluster)};
+                                            Of(kRenderStateCluster),        Of(kIndicesCluster)};
 const ClusterRequirement kSetupReqs[] = {DW, DW, DW, DW, DW, DW};
 const OutputClusterState kSetupOut[] = {VA, VA, VA, VA, VA, VA};
 const OutputClusterState kSetupOutUnindexed[] = {VA, VA, VA, VA, VA, IN};
@@ -67,16 +67,16 @@ const OutputClusterState kCullOut[] = {NC, NC, VA, VA};
 const OutputClusterState kCullAllCulled[] = {NC, NC, IN, VA};
 const NodeOutput kCullOutputs[] = {{"CullTriangleOut", kCullOut, NC}, {"CullTriangleAllCulled", kCullAllCulled, NC}};
 
-const ClusterOfInterest kClipTriClusters[] = {Of(kCamSpace3DVerticesCluster), Of(kScrSpace2DVerticesCluster),
-                                              Of(kIndicesCluster),           Of(kMeshStateCluster),
-                                              Of(kRenderStateCluster),       Of(kInterpolantsCluster)};
+const ClusterOfInterest kClipTriClusters[] = {
+    Of(kCamSpace3DVerticesCluster), Of(kScrSpace2DVerticesCluster), Of(kIndicesCluster),
+    Of(kMeshStateCluster),          Of(kRenderStateCluster),        Of(kInterpolantsCluster)};
 const ClusterRequirement kClipTriReqs[] = {REQ, REQ, REQ, REQ, OPT, OPT};
 const OutputClusterState kClipTriOut[] = {VA, VA, VA, VA, NC, VA};
 const OutputClusterState kClipTriAll[] = {VA, VA, IN, VA, NC, IN};
 const NodeOutput kClipTriOutputs[] = {{"ClipOut", kClipTriOut, NC}, {"ClipAllClipped", kClipTriAll, NC}};
 
-const ClusterOfInterest kSubmitClusters[] = {Of(kScrSpace2DVerticesCluster), Of(kIndicesCluster),
-                                             Of(kMeshStateCluster), Of(kRenderStateCluster)};
+const ClusterOfInterest kSubmitClusters[] = {Of(kScrSpace2DVerticesCluster), Of(kIndicesCluster), Of(kMeshStateCluster),
+                                             Of(kRenderStateCluster)};
 const ClusterRequirement kSubmitReqs[] = {REQ, OPT, REQ, OPT};
 const OutputClusterState kSubmitTriOut[] = {VA, NC, VA, NC};
 const NodeOutput kSubmitTriOutputs[] = {{"SubmitOut", kSubmitTriOut, NC}};
@@ -101,20 +101,24 @@ constexpr NodeDefinition DefNoOutputs(const char* name, NodeBodyFn body, const C
   return {name, body, nullptr, nullptr, nullptr, nullptr, nullptr, C, clusters, reqs, 0, nullptr, 0, 0, 0};
 }
 
-NodeDefinition s_instanceDef = Def("ImmInstance.def", ImmInstanceNode, kInstanceClusters, kInstanceReqs, kInstanceOutputs);
-NodeDefinition s_transformDef = Def("Transform.def", TransformNode, kTransformClusters, kTransformReqs, kTransformOutputs);
+NodeDefinition s_instanceDef =
+    Def("ImmInstance.def", ImmInstanceNode, kInstanceClusters, kInstanceReqs, kInstanceOutputs);
+NodeDefinition s_transformDef =
+    Def("Transform.def", TransformNode, kTransformClusters, kTransformReqs, kTransformOutputs);
 NodeDefinition s_stashDef = DefNoOutputs("ImmStash.def", GenericImmStashNode, kStashClusters, kStashReqs);
 NodeDefinition s_setupDef = Def("ImmRenderSetup.def", ImmRenderSetupNode, kSetupClusters, kSetupReqs, kSetupOutputs);
-NodeDefinition s_mangleTriDef = Def("ImmMangleTriangleIndices.def", ImmMangleTriangleIndicesNode, kMangleClusters,
-                                    kMangleReqs, kMangleOutputs);
+NodeDefinition s_mangleTriDef =
+    Def("ImmMangleTriangleIndices.def", ImmMangleTriangleIndicesNode, kMangleClusters, kMangleReqs, kMangleOutputs);
 NodeDefinition s_cullDef = Def("CullTriangle.def", CullTriangleNode, kCullClusters, kCullReqs, kCullOutputs);
-NodeDefinition s_clipTriDef = Def("ClipTriangle.def", ClipTriangleNode, kClipTriClusters, kClipTriReqs, kClipTriOutputs);
+NodeDefinition s_clipTriDef =
+    Def("ClipTriangle.def", ClipTriangleNode, kClipTriClusters, kClipTriReqs, kClipTriOutputs);
 NodeDefinition s_submitTriDef =
     Def("SubmitTriangle.def", SubmitTriangleNode, kSubmitClusters, kSubmitReqs, kSubmitTriOutputs);
-NodeDefinition s_mangleLineDef = Def("ImmMangleLineIndices.def", ImmMangleLineIndicesNode, kMangleClusters,
-                                     kMangleReqs, kMangleOutputs);
+NodeDefinition s_mangleLineDef =
+    Def("ImmMangleLineIndices.def", ImmMangleLineIndicesNode, kMangleClusters, kMangleReqs, kMangleOutputs);
 NodeDefinition s_clipLineDef = Def("ClipLine.def", ClipLineNode, kClipLineClusters, kClipLineReqs, kClipLineOutputs);
-NodeDefinition s_submitLineDef = Def("SubmitLine.def", SubmitLineNode, kSubmitClusters, kSubmitReqs, kSubmitLineOutputs);
+NodeDefinition s_submitLineDef =
+    Def("SubmitLine.def", SubmitLineNode, kSubmitClusters, kSubmitReqs, kSubmitLineOutputs);
 
 // ---- helpers ----
 
@@ -222,12 +226,16 @@ std::int32_t MangleBody(PipelineNode* node, PipelineParams* params, bool lines) 
       std::uint16_t* e = out + per * k;
       const auto kk = static_cast<std::uint16_t>(k);
       switch (m->primitiveType) {
-        case kPrimitiveLineList: e[0] = static_cast<std::uint16_t>(2 * k), e[1] = static_cast<std::uint16_t>(2 * k + 1); break;
+        case kPrimitiveLineList:
+          e[0] = static_cast<std::uint16_t>(2 * k), e[1] = static_cast<std::uint16_t>(2 * k + 1);
+          break;
         case kPrimitivePolyLine: e[0] = kk, e[1] = static_cast<std::uint16_t>(k + 1); break;
         case kPrimitiveTriList:
           for (std::uint32_t j = 0; j < 3; ++j) e[j] = static_cast<std::uint16_t>(3 * k + j);
           break;
-        case kPrimitiveTriFan: e[0] = 0, e[1] = static_cast<std::uint16_t>(k + 1), e[2] = static_cast<std::uint16_t>(k + 2); break;
+        case kPrimitiveTriFan:
+          e[0] = 0, e[1] = static_cast<std::uint16_t>(k + 1), e[2] = static_cast<std::uint16_t>(k + 2);
+          break;
         default:  // strip
           if (k % 2 == 0) {
             e[0] = kk, e[1] = static_cast<std::uint16_t>(k + 1), e[2] = static_cast<std::uint16_t>(k + 2);
@@ -569,8 +577,8 @@ std::int32_t SubmitBody(PipelineNode* node, PipelineParams* params, bool lines) 
   auto* vertices = static_cast<Imm2DVertex*>(screen->data);
   const auto vertexCount = static_cast<std::int32_t>(m->vertexCount);
   const std::int32_t type = lines ? kPrimitiveLineList : kPrimitiveTriList;
-  const bool indexed = indices != nullptr && indices->data != nullptr &&
-                       (lines ? indices->used != 0 : indices->allocated != 0);
+  const bool indexed =
+      indices != nullptr && indices->data != nullptr && (lines ? indices->used != 0 : indices->allocated != 0);
   if (indexed) {
     const std::uint32_t count = lines ? 2 * m->primitiveCount : indices->used;
     RenderImm2DIndexedPrimitive(type, vertices, vertexCount, static_cast<const std::uint16_t*>(indices->data),

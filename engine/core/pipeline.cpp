@@ -39,9 +39,7 @@ Pipeline* s_current = nullptr;
 std::int32_t s_success = 0;
 PipelineParams s_params = {nullptr, nullptr};
 
-PipelineModuleData* ModuleData() {
-  return s_open ? GetEngineModuleData<PipelineModuleData>(s_moduleOffset) : nullptr;
-}
+PipelineModuleData* ModuleData() { return s_open ? GetEngineModuleData<PipelineModuleData>(s_moduleOffset) : nullptr; }
 
 void EmptyCluster(Cluster* c) {
   if (c->data != nullptr && (c->flags & kClusterExternal) == 0) FreeHeapBlock(s_heap, c->data);

@@ -110,7 +110,7 @@ struct PipelineNode {
   ClusterRef** slotTable;      // per packet slot
   std::uint32_t* outputMasks;  // [0] every live cluster, [1 + s] slot s
   void* privateData;
-  std::int32_t* clusterMap;    // per cluster of interest: slot or -1
+  std::int32_t* clusterMap;  // per cluster of interest: slot or -1
   NodeWork* work;
   void* initData;
   std::uint32_t initDataSize;
@@ -140,7 +140,7 @@ struct Packet {
   std::int32_t* clusterMap;
   std::uint32_t* outputMasks;
   ClusterRef** slotTable;
-  Cluster* clusters;  // slotCount of them
+  Cluster* clusters;           // slotCount of them
   std::uint32_t clusterCount;  // clusters of interest of the node it is at
 };
 

@@ -29,8 +29,8 @@ struct Item {
   std::int32_t useCount;
   std::uint32_t outputMask;
   std::int32_t slot;
-  std::int32_t node;  // position in the order
-  std::int32_t parent;  // lifetime set: union-find parent, -1 before it has a set
+  std::int32_t node;     // position in the order
+  std::int32_t parent;   // lifetime set: union-find parent, -1 before it has a set
   std::int32_t ordinal;  // creation order of the set it founded
 };
 

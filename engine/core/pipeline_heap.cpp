@@ -73,9 +73,7 @@ bool FormatSuperblock(PipelineHeap* heap, Superblock* s) {
 }
 
 HeapBlockHeader* StartSentinel(Superblock* s) { return reinterpret_cast<HeapBlockHeader*>(s->data); }
-HeapBlockHeader* EndSentinel(Superblock* s) {
-  return reinterpret_cast<HeapBlockHeader*>(s->data + s->size - kHeader);
-}
+HeapBlockHeader* EndSentinel(Superblock* s) { return reinterpret_cast<HeapBlockHeader*>(s->data + s->size - kHeader); }
 
 Superblock* NewSuperblock(std::size_t size) {
   const std::size_t bytes = size + kSuperblockAlign + sizeof(Superblock);

@@ -11,13 +11,12 @@ struct NodeDefinition;
 struct Pipeline;
 
 // Vertex formats.
-inline constexpr std::uint32_t kImm2DVertexFormat = 0x144;        // position with rhw, diffuse, one uv
-inline constexpr std::uint32_t kImm3DVertexFormat = 0x42;         // position, diffuse
+inline constexpr std::uint32_t kImm2DVertexFormat = 0x144;          // position with rhw, diffuse, one uv
+inline constexpr std::uint32_t kImm3DVertexFormat = 0x42;           // position, diffuse
 inline constexpr std::uint32_t kImm3DTexturedVertexFormat = 0x142;  // position, diffuse, one uv
 
 // The device record's words 6 to 9. Every index must address a vertex.
-std::int32_t RenderImm2DLine(Imm2DVertex* vertices, std::int32_t vertexCount, std::int32_t index1,
-                             std::int32_t index2);
+std::int32_t RenderImm2DLine(Imm2DVertex* vertices, std::int32_t vertexCount, std::int32_t index1, std::int32_t index2);
 std::int32_t RenderImm2DTriangle(Imm2DVertex* vertices, std::int32_t vertexCount, std::int32_t index1,
                                  std::int32_t index2, std::int32_t index3);
 std::int32_t RenderImm2DPrimitiveD3D8(std::int32_t primitiveType, Imm2DVertex* vertices, std::int32_t vertexCount);

@@ -35,16 +35,29 @@ const ClusterOfInterest kStashClusters[] = {Of(kObjSpace3DVerticesCluster), Of(k
                                             Of(kScrSpace2DVerticesCluster), Of(kMeshStateCluster),
                                             Of(kRenderStateCluster)};
 const ClusterRequirement kStashReqs[] = {OPT, OPT, OPT, OPT, OPT};
-NodeDefinition s_stashDef = {"nodeD3D8ImmStash.def", D3D8ImmStashNode, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             5, kStashClusters, kStashReqs, 0, nullptr, 0, 0, 0};
+NodeDefinition s_stashDef = {"nodeD3D8ImmStash.def", D3D8ImmStashNode, nullptr, nullptr, nullptr, nullptr, nullptr, 5,
+                             kStashClusters,         kStashReqs,       0,       nullptr, 0,       0,       0};
 
-const ClusterOfInterest kSubmitClusters[] = {Of(kObjSpace3DVerticesCluster), Of(kIndicesCluster),
-                                             Of(kMeshStateCluster), Of(kRenderStateCluster)};
+const ClusterOfInterest kSubmitClusters[] = {Of(kObjSpace3DVerticesCluster), Of(kIndicesCluster), Of(kMeshStateCluster),
+                                             Of(kRenderStateCluster)};
 const ClusterRequirement kSubmitReqs[] = {REQ, OPT, REQ, OPT};
 const OutputClusterState kSubmitOut[] = {NC, NC, NC, NC};
 const NodeOutput kSubmitOutputs[] = {{"D3D8SubmitNodeOut", kSubmitOut, NC}};
-NodeDefinition s_submitDef = {"nodeD3D8SubmitNoLight.def", D3D8SubmitNoLightNode, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, 4, kSubmitClusters, kSubmitReqs, 1, kSubmitOutputs, 0, 0, 0};
+NodeDefinition s_submitDef = {"nodeD3D8SubmitNoLight.def",
+                              D3D8SubmitNoLightNode,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              4,
+                              kSubmitClusters,
+                              kSubmitReqs,
+                              1,
+                              kSubmitOutputs,
+                              0,
+                              0,
+                              0};
 
 constexpr std::int32_t kRenderTypes[] = {kPrimitiveTriList, kPrimitiveTriFan, kPrimitiveTriStrip, kPrimitiveLineList,
                                          kPrimitivePolyLine};
@@ -173,8 +186,8 @@ bool DrawFromMemory(PipelineParams* params, D3DPRIMITIVETYPE type, const Imm3DVe
     drawn = primitives != 0 && SUCCEEDED(device->DrawPrimitiveUP(type, primitives, temp, stride));
   } else {
     const UINT primitives = DevicePrimitiveCount(type, c, true);
-    drawn = primitives != 0 && SUCCEEDED(device->DrawIndexedPrimitiveUP(type, 0, n, primitives, indices,
-                                                                          D3DFMT_INDEX16, temp, stride));
+    drawn = primitives != 0 &&
+            SUCCEEDED(device->DrawIndexedPrimitiveUP(type, 0, n, primitives, indices, D3DFMT_INDEX16, temp, stride));
   }
   FreeHeapBlock(params->heap, temp);
   return drawn;
@@ -259,8 +272,8 @@ bool CreateD3D8Imm3DTransformPipeline(Pipeline** slot) {
   if (p == nullptr) return false;
   PipelineNode* stash = FindPipelineNode(p, "nodeD3D8ImmStash.def", nullptr, nullptr);
   // The first three are listed already and refused; the indices are added.
-  for (const ClusterDefinition* c : {&kObjSpace3DVerticesCluster, &kMeshStateCluster, &kRenderStateCluster,
-                                     &kIndicesCluster}) {
+  for (const ClusterDefinition* c :
+       {&kObjSpace3DVerticesCluster, &kMeshStateCluster, &kRenderStateCluster, &kIndicesCluster}) {
     RequestCluster(p, stash, c);
   }
   if (UnlockPipeline(p) == nullptr) {

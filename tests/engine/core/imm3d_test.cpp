@@ -48,8 +48,8 @@ class Imm3DTest : public test_support::EngineFixture {
     EngineFixture::SetUp();
     frame_ = CreateFrame();
     camera_ = CreateCamera();
-    raster_ = CreateRaster(static_cast<std::int32_t>(kWidth), static_cast<std::int32_t>(kHeight), 32,
-                           kRasterTypeCamera);
+    raster_ =
+        CreateRaster(static_cast<std::int32_t>(kWidth), static_cast<std::int32_t>(kHeight), 32, kRasterTypeCamera);
     ASSERT_NE(raster_, nullptr);
     raster_->xOffset = 3;
     raster_->yOffset = 5;
@@ -91,9 +91,9 @@ class Imm3DTest : public test_support::EngineFixture {
   // Render calls copy what the device got right away (the fake keeps
   // pointers into the pipeline heap).
   std::vector<Drawn> render(std::int32_t type, std::vector<std::uint16_t> indices = {}) {
-    const bool ok = indices.empty() ? RenderImm3DPrimitive(type)
-                                    : RenderImm3DIndexedPrimitive(type, indices.data(),
-                                                                  static_cast<std::uint32_t>(indices.size()));
+    const bool ok = indices.empty()
+                        ? RenderImm3DPrimitive(type)
+                        : RenderImm3DIndexedPrimitive(type, indices.data(), static_cast<std::uint32_t>(indices.size()));
     EXPECT_TRUE(ok) << ErrorCode();
     return drawn();
   }
@@ -161,8 +161,8 @@ void ExpectClippedInsideAndInterpolated(const std::vector<Drawn>& draws, const s
         EXPECT_NEAR(s.u, wa * in[0].u + wb * in[1].u + wc * in[2].u, 2e-3);
         EXPECT_NEAR(s.v, wa * in[0].v + wb * in[1].v + wc * in[2].v, 2e-3);
         for (int shift : {0, 8, 16, 24}) {
-          const double want = wa * Channel(in[0].colour, shift) + wb * Channel(in[1].colour, shift) +
-                              wc * Channel(in[2].colour, shift);
+          const double want =
+              wa * Channel(in[0].colour, shift) + wb * Channel(in[1].colour, shift) + wc * Channel(in[2].colour, shift);
           EXPECT_NEAR(Channel(s.colour, shift), want, 3.5) << "channel at bit " << shift;
         }
       }
@@ -252,11 +252,16 @@ TEST_F(Imm3DTest, LinesCrossingEachPlaneAreClippedToTheView) {
     bool drawn;
   };
   const std::vector<Case> cases = {
-      {"inside", {1, 1, 4}, {3, 2, 4}, true},        {"near", {0.2f, 0.2f, 0.5f}, {1, 1, 4}, true},
-      {"far", {1, 1, 4}, {2, 2, 15}, true},           {"y low", {1, -2, 4}, {1, 2, 4}, true},
-      {"y high", {1, 1, 4}, {1, 6, 4}, true},         {"x low", {-2, 1, 4}, {2, 1, 4}, true},
-      {"x high", {1, 1, 4}, {7, 1, 4}, true},         {"corner", {-1, -1, 4}, {3, 3, 4}, true},
-      {"through the view", {-4, 2, 4}, {8, 2, 4}, true}, {"outside", {-3, 1, 4}, {-1, 2, 4}, false},
+      {"inside", {1, 1, 4}, {3, 2, 4}, true},
+      {"near", {0.2f, 0.2f, 0.5f}, {1, 1, 4}, true},
+      {"far", {1, 1, 4}, {2, 2, 15}, true},
+      {"y low", {1, -2, 4}, {1, 2, 4}, true},
+      {"y high", {1, 1, 4}, {1, 6, 4}, true},
+      {"x low", {-2, 1, 4}, {2, 1, 4}, true},
+      {"x high", {1, 1, 4}, {7, 1, 4}, true},
+      {"corner", {-1, -1, 4}, {3, 3, 4}, true},
+      {"through the view", {-4, 2, 4}, {8, 2, 4}, true},
+      {"outside", {-3, 1, 4}, {-1, 2, 4}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,8 +328,7 @@ TEST_F(Imm3DTest, StripsFansAndPolylinesBecomeLists) {
   // Winding: (0,1,2) faces the camera, (2,1,3) too; the fan's (0,2,3) faces away.
   EXPECT_EQ(triangles(kPrimitiveTriStrip, {}), (std::vector<std::vector<std::uint16_t>>{{0, 1, 2}, {2, 1, 3}}));
   EXPECT_EQ(triangles(kPrimitiveTriFan, {0, 1, 2, 3}), (std::vector<std::vector<std::uint16_t>>{{0, 1, 2}}));
-  EXPECT_EQ(triangles(kPrimitiveTriFan, {0, 1, 3, 2}),
-            (std::vector<std::vector<std::uint16_t>>{{0, 1, 3}, {0, 3, 2}}));
+  EXPECT_EQ(triangles(kPrimitiveTriFan, {0, 1, 3, 2}), (std::vector<std::vector<std::uint16_t>>{{0, 1, 3}, {0, 3, 2}}));
   const std::vector<Drawn> lines = render(kPrimitivePolyLine, {3, 0, 2, 1});
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].indices, (std::vector<std::uint16_t>{3, 0, 0, 2, 2, 1}));

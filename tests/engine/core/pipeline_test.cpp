@@ -402,9 +402,8 @@ TEST_F(PipelineTest, UnlockInitialisesNodesFromTheLastAndLockTearsThemDown) {
   ASSERT_EQ(UnlockPipeline(p), p);
   DestroyPipeline(p);
   pipelines_.clear();
-  EXPECT_EQ(g_life.events,
-            (std::vector<std::string>{"init", "nodeInit 0", "nodeInit 0", "config", "config", "nodeTerm", "nodeTerm",
-                                      "term"}))
+  EXPECT_EQ(g_life.events, (std::vector<std::string>{"init", "nodeInit 0", "nodeInit 0", "config", "config", "nodeTerm",
+                                                     "nodeTerm", "term"}))
       << "destroying removes each node once";
 }
 

@@ -1,8 +1,11 @@
 #include "app/config/configuration.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/file/file.h"
+#include "platform/win32/kernel_extra.h"
+#include "platform/win32/winbase.h"
 
 namespace {
 
@@ -29,13 +32,20 @@ int Configuration::save(const char* path, DisplayChoiceStore& chooser) {
   image_.tag = kConfigTag;
   if (chooser.saveChoice(image_.display) != 0) return -1;
   const ConfigBytes bytes = encodeConfigImage(image_);
+  // The bytes reach the disk in a partial file that then replaces the old one
+  // in one rename: rewritten in place, a write stopped part-way would leave a
+  // short file, which loads as the defaults and loses every setting.
+  const std::string partial = std::string(path) + ".partial";
+  bool ok = false;
   try {
     StdLib::File file;
-    file.open(path, kWriteFlags, 0);
-    const uint32_t written = file.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.close();
-    return written == bytes.size() ? 0 : -1;
+    file.open(partial.c_str(), kWriteFlags | StdLib::File::kWriteThrough, 0);
+    ok = file.write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
+    ok = file.close() != 0 && ok;
   } catch (const StdLib::FileException&) {
-    return -1;
+    ok = false;
   }
+  if (ok) ok = MoveFileExA(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!ok) DeleteFileA(partial.c_str());
+  return ok ? 0 : -1;
 }

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "app/storage/storage_device.h"
@@ -10,6 +12,23 @@ HardDiskStorage g_storage;
 
 constexpr const char* kDeviceName = "Hard disk";
 constexpr const char* kSaveFolder = "SaveGame\\";
+// A write in progress lives under this prefix beside its file. No save name
+// may start with it and no lookup reports it, so a leftover from a write
+// that never finished is neither found nor taken for a save, and it is
+// removed when its folder is next opened.
+constexpr std::string_view kPartialPrefix = ".~partial-";
+
+bool isPartial(std::string_view name) { return name.substr(0, kPartialPrefix.size()) == kPartialPrefix; }
+
+// A name that stays inside its folder: no separator, no drive, no step to the
+// parent, not a partial write. Lookups may give wildcards, and an empty name
+// when a "*" follows it.
+bool isSaveName(const char* name, bool emptyAllowed = false) {
+  if (!name) return false;
+  const std::string_view n(name);
+  if (n.empty()) return emptyAllowed;
+  return n.find_first_of("\\/:") == std::string_view::npos && n != "." && n != ".." && !isPartial(n);
+}
 
 struct FoundName {
   std::string name;
@@ -26,6 +45,7 @@ std::vector<FoundName> findAll(const std::string& pattern) {
   if (h == INVALID_HANDLE_VALUE) return found;
   do {
     if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+    if (isPartial(data.cFileName)) continue;
     found.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileA(h, &data));
   FindClose(h);
@@ -37,16 +57,30 @@ bool isFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Creates or replaces `path` with exactly `size` bytes. The bytes go to a
-// temporary file beside it first, which then replaces the old file in one
-// rename, so a write that fails part-way leaves the previous save intact.
-int writeWhole(const std::string& path, const void* buffer, std::uint32_t size) {
+// Removes what writes that never finished left in `folder` (ending in a separator).
+void removePartials(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((folder + std::string(kPartialPrefix) + "*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + data.cFileName).c_str());
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+}
+
+// Creates or replaces `folder` + `name` with exactly `size` bytes. The bytes
+// go to a partial file beside it first and reach the disk before that file
+// replaces the old one in one rename, so a write that fails part-way (or a
+// crash) leaves the previous save intact.
+int writeWhole(const std::string& folder, const char* name, const void* buffer, std::uint32_t size) {
   if (!buffer && size) return -1;
-  const std::string temp = path + ".tmp";
+  const std::string path = folder + name;
+  const std::string temp = folder + std::string(kPartialPrefix) + name;
   HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
   DWORD written = 0;
   bool ok = WriteFile(h, buffer, size, &written, nullptr) && written == size;
+  ok = ok && FlushFileBuffers(h);
   ok = CloseHandle(h) && ok;
   if (ok) ok = MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   if (!ok) {
@@ -62,7 +96,21 @@ int readWhole(const std::string& path, void* buffer, std::uint32_t size) {
   if (!buffer && size) return -1;
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
-  std::vector<unsigned char> scratch(size);
+  // A file shorter than asked fails before any buffer is made for it, so the
+  // caller's size alone never decides an allocation.
+  DWORD high = 0;
+  const DWORD low = GetFileSize(h, &high);
+  if ((low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || (high == 0 && low < size)) {
+    CloseHandle(h);
+    return -1;
+  }
+  std::vector<unsigned char> scratch;
+  try {
+    scratch.resize(size);
+  } catch (const std::bad_alloc&) {
+    CloseHandle(h);
+    return -1;
+  }
   DWORD got = 0;
   bool ok = ReadFile(h, scratch.data(), size, &got, nullptr) && got == size;
   CloseHandle(h);
@@ -119,6 +167,7 @@ int HardDiskStorage::mount() {
   // The device is usable only when its root exists as a folder afterwards.
   if (root_.empty()) return -1;
   if (!CreateDirectoryA(root_.c_str(), nullptr) && !isFolder(root_)) return -1;
+  removePartials(root_);
   mounted_ = true;
   return 0;
 }
@@ -157,34 +206,34 @@ int HardDiskStorage::deviceRoot(int id, char* out) {
 std::uint32_t HardDiskStorage::capacity(int) { return kCapacity; }
 
 bool HardDiskStorage::fileExists(int, const char* name) {
-  if (!name) return false;
+  if (!isSaveName(name)) return false;
   return !findAll(root_ + name).empty();
 }
 
 bool HardDiskStorage::deleteFile(int, const char* name) {
-  if (!name) return true;
+  if (!isSaveName(name)) return true;
   return !DeleteFileA((root_ + name).c_str());
 }
 
 int HardDiskStorage::writeFile(int, const char* name, const void* buffer, std::uint32_t size) {
-  if (!name) return -1;
-  return writeWhole(root_ + name, buffer, size);
+  if (!isSaveName(name)) return -1;
+  return writeWhole(root_, name, buffer, size);
 }
 
 int HardDiskStorage::readFile(int, const char* name, void* buffer, std::uint32_t size) {
-  if (!name) return -1;
+  if (!isSaveName(name)) return -1;
   return readWhole(root_ + name, buffer, size);
 }
 
 bool HardDiskStorage::folderExists(int, const char* name, bool exact) {
-  if (!name) return false;
+  if (!isSaveName(name, !exact)) return false;
   for (const FoundName& f : findAll(root_ + name + (exact ? "" : "*")))
     if (f.folder) return true;
   return false;
 }
 
 bool HardDiskStorage::deleteFolders(int, const char* name, bool exact) {
-  if (!name) return false;
+  if (!isSaveName(name, !exact)) return false;
   bool any = false;
   for (const FoundName& f : findAll(root_ + name + (exact ? "" : "*"))) {
     if (!f.folder) continue;
@@ -195,19 +244,21 @@ bool HardDiskStorage::deleteFolders(int, const char* name, bool exact) {
 }
 
 int HardDiskStorage::createFolder(int, const char* name, int) {
-  if (hasFolder_ || !name) return -1;
+  if (hasFolder_ || !isSaveName(name)) return -1;
   std::string path = root_ + name + "\\";
   if (!CreateDirectoryA(path.c_str(), nullptr) && !isFolder(path)) return -1;
+  removePartials(path);
   folder_ = std::move(path);
   hasFolder_ = true;
   return 0;
 }
 
 int HardDiskStorage::openFolder(int, const char* name, bool exact) {
-  if (hasFolder_ || !name) return -1;
+  if (hasFolder_ || !isSaveName(name, !exact)) return -1;
   for (const FoundName& f : findAll(root_ + name + (exact ? "" : "*"))) {
     if (!f.folder) continue;
     folder_ = root_ + f.name + "\\";
+    removePartials(folder_);
     hasFolder_ = true;
     return 0;
   }
@@ -221,12 +272,12 @@ int HardDiskStorage::closeFolder() {
 }
 
 int HardDiskStorage::writeFolderFile(const char* name, const void* buffer, std::uint32_t size) {
-  if (!hasFolder_ || !name) return -1;
-  return writeWhole(folder_ + name, buffer, size);
+  if (!hasFolder_ || !isSaveName(name)) return -1;
+  return writeWhole(folder_, name, buffer, size);
 }
 
 int HardDiskStorage::readFolderFile(const char* name, void* buffer, std::uint32_t size) {
-  if (!hasFolder_ || !name) return -1;
+  if (!hasFolder_ || !isSaveName(name)) return -1;
   return readWhole(folder_ + name, buffer, size);
 }
 

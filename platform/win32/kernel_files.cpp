@@ -147,12 +147,23 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMod
   if ((flags & O_TRUNC) && !write) flags = (flags & ~(O_RDONLY | O_WRONLY | O_RDWR)) | O_RDWR;
   if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
 
-  int fd = ::open(host->c_str(), flags, 0666);
+  // Not blocking while it opens: a named pipe put where a file is expected
+  // would otherwise hold the caller until a writer comes, which never happens.
+  int fd = ::open(host->c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) {
+    const int err = errno;
     platform::kernel::SetLastErrorFromErrno(host->c_str());
-    if (errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+    if (err == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+    if (err == ENXIO) SetLastError(ERROR_ACCESS_DENIED);  // a pipe without a reader: no file either
     return INVALID_HANDLE_VALUE;
   }
+  // Files only: pipes, devices and sockets are refused.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   HANDLE h = platform::kernel::Register(

@@ -1,6 +1,12 @@
 #include "config_fixtures.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 TEST(ConfigurationFile, RoundTripIsByteExact) {
   const auto path = artifact("config_roundtrip_drix.cfg");
@@ -61,17 +67,58 @@ TEST(ConfigurationFile, MissingOrShortFilesGiveTheDefaults) {
     const char* what;
     std::size_t size;  // bytes of the good image written; SIZE_MAX: no file
   };
-  const Case cases[] = {{"missing", SIZE_MAX}, {"empty", 0}, {"539 bytes", 539}};
+  // A named pipe or a folder in its place must not hold the start.
+  constexpr std::size_t kPipe = SIZE_MAX - 1, kFolder = SIZE_MAX - 2;
+  const Case cases[] = {{"missing", SIZE_MAX}, {"empty", 0},           {"539 bytes", 539},
+                        {"named pipe", kPipe}, {"folder", kFolder}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto path = artifact("config_short_drix.cfg");
-    std::filesystem::remove(path);
-    if (c.size != SIZE_MAX) writeFile(path, good.data(), c.size);
+    std::filesystem::remove_all(path);
+    if (c.size == kPipe)
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else if (c.size == kFolder)
+      std::filesystem::create_directory(path);
+    else if (c.size != SIZE_MAX)
+      writeFile(path, good.data(), c.size);
     FakeChooser chooser;
     Configuration config;
     EXPECT_EQ(config.load(path.c_str(), chooser), -1);
     expectDefaults(config);
+    std::filesystem::remove_all(path);
   }
+}
+
+// The file-size limit stops the write part-way, as a full disk would: the
+// settings saved before must still load, and nothing else stays beside them.
+TEST(ConfigurationFile, ASaveStoppedPartWayKeepsThePreviousSettings) {
+  const auto folder = artifact("config_cut");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "drix.cfg";
+  const ConfigBytes before = encodeConfigImage(userImage());
+  writeFile(path, before.data(), before.size());
+
+  FakeChooser chooser;
+  Configuration c;
+  ASSERT_EQ(c.load(path.c_str(), chooser), 0);
+  c.setUseEax(0);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = c.save(path.c_str(), chooser);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(readFile(path), std::vector<uint8_t>(before.begin(), before.end()));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"drix.cfg"});
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ConfigurationFile, SaveFailures) {

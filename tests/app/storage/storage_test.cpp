@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +38,13 @@ class StorageTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   std::string saves() const { return dir + "/SaveGame"; }
+  // The names in a folder, sorted.
+  static std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   std::string dir;
   HardDiskStorage disk;
@@ -107,6 +117,8 @@ TEST_F(StorageTest, RootFilesRoundTrip) {
   EXPECT_EQ(disk.readFile(id, "game.dat", big, sizeof big), -1);
   EXPECT_EQ(std::string(big, sizeof big), std::string(sizeof big, '#'));
   EXPECT_EQ(disk.readFile(id, "missing.dat", back, 1), -1);
+  // A size far beyond the file fails without a buffer of that size being made.
+  EXPECT_EQ(disk.readFile(id, "game.dat", back, 0xFFFFFFFFu), -1);
   // No temporary file stays behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(saves()), {}), 1);
 
@@ -137,9 +149,94 @@ TEST_F(StorageTest, AWriteThatFailsHalfWayLeavesThePreviousFileIntact) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(folderResult, -1);
   EXPECT_EQ(slurp(saves() + "/big.dat"), old);
-  EXPECT_FALSE(fs::exists(saves() + "/big.dat.tmp"));
-  EXPECT_FALSE(fs::exists(saves() + "/1/big.dat"));
-  EXPECT_FALSE(fs::exists(saves() + "/1/big.dat.tmp"));
+  EXPECT_EQ(entries(saves()), (std::vector<std::string>{"1", "big.dat"})) << "no partial file stays";
+  EXPECT_EQ(entries(saves() + "/1"), std::vector<std::string>{});
+}
+
+// A write killed part-way (here by the file-size limit's signal, as by a
+// crash or kill -9) leaves a partial file that no lookup finds and that goes
+// when its folder is next opened.
+TEST_F(StorageTest, PartialFilesOfAKilledWriteAreNeverFoundAndGoWhenTheFolderOpens) {
+  ASSERT_EQ(disk.mount(), 0);
+  ASSERT_EQ(disk.createFolder(id, "slot", 0), 0);
+  disk.closeFolder();
+  const std::string root = dir + "/";
+  for (bool inFolder : {false, true}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HardDiskStorage writer;
+      writer.init(root.c_str());
+      if (inFolder) writer.openFolder(writer.deviceId(), "slot", true);
+      struct rlimit small{4096, RLIM_INFINITY};
+      getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = 4096;
+      setrlimit(RLIMIT_FSIZE, &small);
+      std::signal(SIGXFSZ, SIG_DFL);
+      std::vector<char> huge(64 * 1024, 'n');
+      if (inFolder)
+        writer.writeFolderFile("game.dat", huge.data(), static_cast<std::uint32_t>(huge.size()));
+      else
+        writer.writeFile(writer.deviceId(), "game.dat", huge.data(), static_cast<std::uint32_t>(huge.size()));
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not cut";
+  }
+  ASSERT_EQ(entries(saves()).size(), 2u) << "the killed write left its partial file";
+  ASSERT_EQ(entries(saves() + "/slot").size(), 1u);
+
+  EXPECT_FALSE(disk.fileExists(id, "*.dat"));
+  EXPECT_FALSE(disk.fileExists(id, "*game*"));
+  EXPECT_EQ(disk.openFolder(id, "", false), 0) << "the partial file is no folder either";
+  EXPECT_EQ(disk.currentFolder(), disk.root() + "slot\\");
+  EXPECT_EQ(entries(saves() + "/slot"), std::vector<std::string>{});
+  disk.closeFolder();
+  ASSERT_EQ(disk.mount(), 0);
+  EXPECT_EQ(entries(saves()), std::vector<std::string>{"slot"});
+}
+
+TEST_F(StorageTest, ASaveNamedLikeAnotherSavesTemporaryFileKeepsItsBytes) {
+  ASSERT_EQ(disk.mount(), 0);
+  for (const char* other : {"x.tmp", "x.new", "x~"}) {
+    ASSERT_EQ(disk.writeFile(id, other, "mine", 4), 0) << other;
+    ASSERT_EQ(disk.writeFile(id, "x", "theirs", 6), 0) << other;
+    char back[4] = {};
+    ASSERT_EQ(disk.readFile(id, other, back, 4), 0) << other;
+    EXPECT_EQ(std::string(back, 4), "mine") << other;
+  }
+}
+
+// Names come from the game's saved data: none may reach outside the save folder.
+TEST_F(StorageTest, NamesThatLeaveTheirFolderAreRefused) {
+  ASSERT_EQ(disk.mount(), 0);
+  ASSERT_EQ(disk.writeFile(id, "inside", "x", 1), 0);
+  fs::create_directory(dir + "/outside");
+  std::ofstream(dir + "/outside/file") << "x";
+  const char* names[] = {"..", ".", "..\\escape", "../escape", "a\\b", "a/b", "\\abs", "/tmp", "C:x", "c:\\x",
+                         "..\\outside\\file", "..\\outside"};
+  char buffer[1] = {};
+  for (const char* name : names) {
+    EXPECT_EQ(disk.writeFile(id, name, "x", 1), -1) << name;
+    EXPECT_EQ(disk.readFile(id, name, buffer, 1), -1) << name;
+    EXPECT_FALSE(disk.fileExists(id, name)) << name;
+    EXPECT_TRUE(disk.deleteFile(id, name)) << name << " (true is a failure)";
+    EXPECT_FALSE(disk.folderExists(id, name, true)) << name;
+    EXPECT_FALSE(disk.deleteFolders(id, name, true)) << name;
+    EXPECT_FALSE(disk.deleteFolders(id, name, false)) << name;
+    EXPECT_EQ(disk.openFolder(id, name, true), -1) << name;
+    EXPECT_EQ(disk.createFolder(id, name, 0), -1) << name;
+    disk.closeFolder();
+  }
+  ASSERT_EQ(disk.createFolder(id, "slot", 0), 0);
+  for (const char* name : names) {
+    EXPECT_EQ(disk.writeFolderFile(name, "x", 1), -1) << name;
+    EXPECT_EQ(disk.readFolderFile(name, buffer, 1), -1) << name;
+  }
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"SaveGame", "outside"}));
+  EXPECT_EQ(entries(saves()), (std::vector<std::string>{"inside", "slot"}));
+  EXPECT_EQ(entries(dir + "/outside"), std::vector<std::string>{"file"});
 }
 
 TEST_F(StorageTest, CurrentFolderRules) {

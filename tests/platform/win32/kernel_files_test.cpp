@@ -93,6 +93,12 @@ TEST_F(KernelFilesTest, ReadSeekTruncateAndAccess) {
   CloseHandle(h);
   EXPECT_FALSE(CloseHandle(h));  // closed already
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  // Truncating needs write access: refused, and the file stays whole.
+  EXPECT_EQ(CreateFileA(win("SaveGame\\Slot1\\character.dat").c_str(), GENERIC_READ, 0, nullptr, TRUNCATE_EXISTING,
+                        0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(fs::file_size(root_ / "SaveGame" / "Slot1" / "character.dat"), 10u);
 
   h = CreateFileA(win("SaveGame\\Slot1\\character.dat").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                   nullptr);
@@ -125,6 +131,22 @@ TEST_F(KernelFilesTest, RefusedAndMissingPathsGiveWindowsErrors) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(ReadFile(reinterpret_cast<HANDLE>(0x42), nullptr, 0, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A named pipe where a file should be would block an open until a writer
+// comes; it is refused at once instead, in every access mode.
+TEST_F(KernelFilesTest, OnlyFilesOpenAndAPipeDoesNotBlock) {
+  const fs::path pipe = root_ / "SaveGame" / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ | GENERIC_WRITE}}) {
+    for (DWORD disposition : {DWORD{OPEN_EXISTING}, DWORD{OPEN_ALWAYS}}) {
+      EXPECT_EQ(CreateFileA(win("SaveGame\\pipe").c_str(), access, 0, nullptr, disposition, 0, nullptr),
+                INVALID_HANDLE_VALUE)
+          << access << " " << disposition;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+  }
+  EXPECT_EQ(CreateFileA("/dev/null", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
 }
 
 TEST_F(KernelFilesTest, FoldersAttributesAndDeletion) {

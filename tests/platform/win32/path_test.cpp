@@ -1,6 +1,7 @@
 #include "platform/win32/path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -40,6 +41,42 @@ TEST_F(PathTest, ResolvesEachComponentWithoutRegardToCase) {
     ASSERT_TRUE(host) << c.given;
     EXPECT_EQ(*host, (root_ / c.found).string()) << c.given;
   }
+}
+
+// Two folders whose names differ only in case: an exact match wins, else the
+// smaller name ("Data" before "data"), whatever order the folder lists them in.
+TEST_F(PathTest, NamesDifferingOnlyInCaseResolveTheSameWayEveryTime) {
+  fs::create_directories(root_ / "Data");
+  std::ofstream(root_ / "Data" / "x.bin") << "Y";
+  struct Case {
+    const char* given;
+    const char* found;
+  } cases[] = {
+      {"DATA\\x.bin", "Data/x.bin"},
+      {"dATA\\x.bin", "Data/x.bin"},
+      {"data\\x.bin", "data/x.bin"},
+      {"Data\\x.bin", "Data/x.bin"},
+  };
+  for (const auto& c : cases) {
+    auto host = platform::ResolvePath(win(c.given));
+    ASSERT_TRUE(host) << c.given;
+    EXPECT_EQ(*host, (root_ / c.found).string()) << c.given;
+  }
+}
+
+TEST_F(PathTest, FopenOpensOnlyFilesAndAPipeDoesNotBlock) {
+  ASSERT_EQ(::mkfifo((root_ / "data" / "drix.pak").c_str(), 0600), 0);
+  for (const char* mode : {"rb", "r+b", "wb", "ab"}) {
+    errno = 0;
+    EXPECT_EQ(PlatformFopen(win("data\\drix.pak").c_str(), mode), nullptr) << mode;
+    EXPECT_EQ(errno, EACCES) << mode;
+  }
+  EXPECT_EQ(PlatformFopen(win("data").c_str(), "rb"), nullptr) << "a folder";
+  std::FILE* f = PlatformFopen(win("data\\new.bin").c_str(), "wb");
+  ASSERT_NE(f, nullptr) << "a new file is still created";
+  EXPECT_EQ(std::fputs("N", f), 1);
+  std::fclose(f);
+  EXPECT_EQ(fs::file_size(root_ / "data" / "new.bin"), 1u);
 }
 
 TEST_F(PathTest, MissingComponentsKeepTheirCaseSoFilesCanBeCreated) {

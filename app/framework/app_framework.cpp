@@ -197,10 +197,19 @@ int AppFramework::messageLoop() {
   PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
   while (msg.message != WM_QUIT) {
     bool taken;
-    if (active_)
+    if (active_) {
       taken = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
-    else
-      taken = GetMessageA(&msg, nullptr, 0, 0) > 0;
+    } else {
+      const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+      // -1 is a failure, not "no message": taken for one, the loop would
+      // ask again at once, for ever.
+      if (got == -1) {
+        report(kReportError, "The game's window stopped receiving messages");
+        endedByFailure_ = true;
+        break;
+      }
+      taken = got > 0;
+    }
     if (taken) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);

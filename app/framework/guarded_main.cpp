@@ -9,8 +9,8 @@
 int GuardedMain(const std::function<int()>& body) {
   try {
     return body();
-  } catch (const SingleInstance&) {
-    MessageBoxA(nullptr, "Cannot run multiple instances of game", "Courtmarch", MB_OK | MB_ICONERROR);
+  } catch (const SingleInstance& e) {
+    MessageBoxA(nullptr, e.what(), "Courtmarch", MB_OK | MB_ICONERROR);
     return -1;
   } catch (const std::exception& e) {
     std::string text = std::string("The game stopped on an unexpected error: ") + e.what();

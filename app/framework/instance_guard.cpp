@@ -30,8 +30,11 @@ std::string moduleFolder() {
 InstanceGuard::InstanceGuard(HINSTANCE instance, const char* commandLine, int showCommand) {
   if (g_guard) throw SingleInstance();
   g_mutex = CreateMutexA(nullptr, TRUE, kMutexName);
+  // Without the lock nothing tells this copy from a second one: it stops as a
+  // second copy would, rather than risk two of them writing the same saves.
+  if (!g_mutex) throw SingleInstance(kInstanceLockFailed);
   // The refused instance keeps its handle until the process ends.
-  if (g_mutex && GetLastError() == ERROR_ALREADY_EXISTS) throw SingleInstance();
+  if (GetLastError() == ERROR_ALREADY_EXISTS) throw SingleInstance();
   g_instance = instance;
   g_commandLine = commandLine ? commandLine : "";
   g_showCommand = showCommand;

@@ -153,6 +153,7 @@ JoystickDevice::JoystickDevice() {
   povScale_.fill(kFullCircle);
   rangeMin_.fill(kDefaultMin);
   rangeMax_.fill(kDefaultMax);
+  restsAtZero_.fill(false);
   clearState();
 }
 
@@ -161,6 +162,7 @@ HRESULT JoystickDevice::create(IDirectInput7A* directInput, const GUID& instance
   instance_ = {};
   rangeMin_.fill(kDefaultMin);
   rangeMax_.fill(kDefaultMax);
+  restsAtZero_.fill(false);
   HRESULT hr = createDevice(directInput, instance, c_dfDIJoystick, window, kNonExclusiveForeground);
   if (SUCCEEDED(hr)) {
     DIDEVCAPS caps{};
@@ -198,8 +200,9 @@ void JoystickDevice::clearState() {
   std::memset(&state_, 0, sizeof state_);
   auto* bytes = reinterpret_cast<unsigned char*>(&state_);
   for (int n = 0; n < kJoystickAxisCount; ++n) {
-    const LONG centre = n < axisCount_ ? AxisCentre(rangeMin_[n], rangeMax_[n]) : 0;
-    std::memcpy(bytes + kAxisStateOffset[n], &centre, sizeof centre);
+    // Centring an action axis would read as half pressed.
+    const LONG rest = n < axisCount_ && !restsAtZero_[n] ? AxisCentre(rangeMin_[n], rangeMax_[n]) : 0;
+    std::memcpy(bytes + kAxisStateOffset[n], &rest, sizeof rest);
   }
   for (DWORD& pov : state_.rgdwPOV) pov = 0xFFFFFFFFu;
 }
@@ -253,6 +256,7 @@ void JoystickDevice::setAxisRange(int n, int minimum, int maximum) {
   if (SUCCEEDED(device_->SetProperty(DIPROP_RANGE, &range.diph))) {
     rangeMin_[n] = minimum;
     rangeMax_[n] = maximum;
+    restsAtZero_[n] = minimum == 0;
   }
 }
 

@@ -115,7 +115,8 @@ class JoystickDevice : public InputDevice {
   void guid(GUID* out) const;
   const DIDEVICEINSTANCEA& instance() const { return instance_; }
 
-  // Every axis at the centre of its range, every POV centred, every button up.
+  // Every axis at rest (a stick at the centre of its range, an action axis
+  // given a range from 0 at 0), every POV centred, every button up.
   void clearState();
 
  private:
@@ -130,4 +131,6 @@ class JoystickDevice : public InputDevice {
   // The range last given to each axis, so that a neutral state can centre it.
   std::array<LONG, kJoystickAxisCount> rangeMin_{};
   std::array<LONG, kJoystickAxisCount> rangeMax_{};
+  // Given a range from 0 (0..n): an action axis, which rests unpressed at 0.
+  std::array<bool, kJoystickAxisCount> restsAtZero_{};
 };

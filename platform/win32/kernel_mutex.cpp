@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -37,6 +39,23 @@ std::string lockFileName(const char* name) {
   return out + ".lock";
 }
 
+// A runtime folder that does not exist (yet) is made, with its parents, as a
+// session would make it. False with errno set when that fails.
+bool makeFolders(const std::string& folder) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
+
 std::string lockFolder() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg && *xdg) return xdg;
@@ -51,7 +70,12 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES /*security*/, BOOL initialOwner
     SetLastError(ERROR_SUCCESS);
     return h;
   }
-  std::string path = lockFolder() + "/" + lockFileName(name);
+  const std::string folder = lockFolder();
+  if (!makeFolders(folder)) {
+    platform::kernel::SetLastErrorFromErrno(folder.c_str());
+    return nullptr;
+  }
+  std::string path = folder + "/" + lockFileName(name);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     platform::kernel::SetLastErrorFromErrno(path.c_str());

@@ -2,6 +2,7 @@
 // events turned into the messages a window procedure expects.
 #include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
+#include "platform/win32/win32_testhooks.h"
 #include "platform/win32/winbase.h"
 
 #include <algorithm>
@@ -372,7 +373,17 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
   return FALSE;
 }
 
+namespace {
+bool g_failGetMessage = false;
+}  // namespace
+
+void win32test::FailGetMessage(bool failing) { g_failGetMessage = failing; }
+
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (g_failGetMessage) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
   if (!msg || (hwnd && !Find(hwnd))) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;

@@ -40,4 +40,7 @@ void SetDebugOutputHook(DebugOutputHook hook);
 // it, "EAX.DLL"), as on a machine without that library; false brings it back.
 void HideBuiltinModule(const std::string& module, bool hidden);
 
+// Makes every GetMessageA fail with -1, as a broken message queue would; false brings it back.
+void FailGetMessage(bool failing);
+
 }  // namespace win32test

@@ -2,6 +2,7 @@
 #include "app/framework/game_app.h"
 #include "framework_fixture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,19 @@ TEST_F(FocusHandlersTest, DevicesAndMusicFollowFocusOnlyOnARealChange) {
   EXPECT_EQ(bare.onFocusLost(), 1);
 }
 
+// The 50 Hz flag is process-wide and nothing clears it: the check runs in a
+// fresh run of this test program, whatever ran before it in this one.
 TEST(FrameStepTest, SixtyHertzUntilFiftyHertzIsSet) {
-  EXPECT_EQ(FrameStep(), 0.016666668f);
-  EXPECT_EQ(SetFiftyHertz(), 0);
-  EXPECT_EQ(FrameStep(), 0.02f);
+  const std::string style = ::testing::GTEST_FLAG(death_test_style);
+  ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+  EXPECT_EXIT(
+      {
+        const bool sixty = FrameStep() == 0.016666668f;
+        const bool set = SetFiftyHertz() == 0;
+        std::exit(sixty && set && FrameStep() == 0.02f ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::testing::GTEST_FLAG(death_test_style) = style;
 }
 
 }  // namespace

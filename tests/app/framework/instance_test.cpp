@@ -61,6 +61,26 @@ TEST_F(InstanceTest, ASecondInstanceIsRefusedWhileTheFirstKeepsRunning) {
   EXPECT_EQ(first.stepStates(), 2);
 }
 
+// A lock that cannot be taken rules out no second copy: the program stops as
+// a second copy does, with its own message, instead of running unguarded.
+TEST_F(InstanceTest, WithoutTheLockTheProgramStopsAsASecondCopyWould) {
+  const std::string plain = lockFolder_ + "/plain";
+  std::ofstream(plain) << "x";
+  ::setenv("XDG_RUNTIME_DIR", plain.c_str(), 1);
+  try {
+    InstanceGuard guard(nullptr, "", 0);
+    ADD_FAILURE() << "the guard let the program run";
+  } catch (const SingleInstance& e) {
+    EXPECT_STREQ(e.what(), kInstanceLockFailed);
+  }
+  EXPECT_EQ(InstanceGuard::current(), nullptr);
+  ProbeResult probe = runProbe();
+  EXPECT_EQ(probe.exitCode, 255);  // -1
+  EXPECT_EQ(probe.err, std::string("Courtmarch: ") + kInstanceLockFailed + "\n");
+  EXPECT_EQ(probe.out, "");
+  ::setenv("XDG_RUNTIME_DIR", lockFolder_.c_str(), 1);
+}
+
 TEST_F(InstanceTest, OnlyOneGuardPerProcessAndTheNameIsFreedWithIt) {
   {
     InstanceGuard guard(nullptr, "-x \"a b\"", SW_SHOW);

@@ -232,6 +232,31 @@ TEST_F(MainLoopTest, FailuresEndTheRunWithMinusOne) {
   }
 }
 
+// While inactive the loop waits in GetMessageA; a failure there (-1) ends the
+// run with a report instead of being taken for "no message" for ever.
+TEST_F(MainLoopTest, AFailingMessageWaitEndsTheRunWithAReport) {
+  LoopState s;
+  TestGame game(&s);
+  s.app = &game;
+  s.step = [&](int, StateMachine*) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(PlatformSdlWindow(game.windowHandle()));
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    SDL_PushEvent(&e);
+    win32test::FailGetMessage(true);
+    return 0;
+  };
+  const int result = game.run();
+  win32test::FailGetMessage(false);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(s.frames, 1);
+  EXPECT_EQ(s.leaves, 1) << "the states still leave";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(game.log.back(), "exit");
+}
+
 TEST_F(MainLoopTest, WithoutTheStartUpSequenceTheGameSaysSoAndEndsWithZero) {
   GameApp game(nullptr, "", SW_SHOWNORMAL);
   testing::internal::CaptureStdout();

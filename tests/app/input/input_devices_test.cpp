@@ -210,7 +210,7 @@ TEST_F(JoystickDeviceTest, LostDeviceReadsNeutralNotForwardAndFullDeflection) {
   ASSERT_TRUE(stick_.button(0));
   fake_->acquireResult = DIERR_OTHERAPPHASPRIO;
   EXPECT_EQ(stick_.read(), 0);
-  EXPECT_EQ(stick_.axis(0), 5);       // centre of 0..10
+  EXPECT_EQ(stick_.axis(0), 0);       // an action axis (0..10) rests unpressed, not half way
   EXPECT_EQ(stick_.axis(1), 0);       // centre of -10..10
   EXPECT_EQ(stick_.axis(2), 32768);   // centre of the default range
   EXPECT_EQ(stick_.pov(0), -1);       // centred, not "forward"

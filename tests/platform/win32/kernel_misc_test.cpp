@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -119,6 +120,28 @@ TEST_F(NamedMutexTest, SecondOpenSeesTheNameTakenUntilTheFirstCloses) {
   HANDLE third = CreateMutexA(nullptr, FALSE, "KNP.ZevaTennis.App.Instantiated");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   CloseHandle(third);
+}
+
+// The lock folder is made when it is missing; when the lock file cannot be
+// made (the folder is a file, a folder stands where the lock file goes) there
+// is no handle, so that a caller cannot take the name for its own.
+TEST_F(NamedMutexTest, AMissingLockFolderIsMadeAndAnUnusableOneGivesNoHandle) {
+  const fs::path missing = dir_ / "run" / "user" / "1000";
+  ::setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+  HANDLE h = CreateMutexA(nullptr, TRUE, "KNP.ZevaTennis.App.Instantiated");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(fs::exists(missing / "KNP.ZevaTennis.App.Instantiated.lock"));
+  CloseHandle(h);
+
+  std::ofstream(dir_ / "plain") << "x";
+  fs::create_directories(dir_ / "taken" / "KNP.ZevaTennis.App.Instantiated.lock");
+  for (const fs::path& folder : {dir_ / "plain", dir_ / "plain" / "below", dir_ / "taken"}) {
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "KNP.ZevaTennis.App.Instantiated"), nullptr) << folder;
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << folder;
+  }
+  ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
 }
 
 TEST_F(NamedMutexTest, NamesCannotLeaveTheLockFolder) {

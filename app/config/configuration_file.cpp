@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/file/file.h"
-#include "platform/win32/kernel_extra.h"
 #include "platform/win32/winbase.h"
 
 namespace {

@@ -213,6 +213,26 @@ std::uint8_t RingOr(const ClipTarget& target, const Ring& ring) {
   return code;
 }
 
+using RingClipper = std::int32_t (*)(ClipTarget& target, Ring& ring, std::uint8_t p, ClipInterpolator f);
+
+// Clips the ring against every plane its code names, in the fixed order,
+// with the code taken again after the depth and the y planes. False when the
+// primitive is gone (fewer than `keep` vertices left, or a new vertex that
+// would not fit a 16-bit index, which is counted).
+bool ClipAgainstPlanes(ClipTarget& target, Ring& ring, std::uint8_t code, bool parallel, RingClipper clip,
+                       std::int32_t keep) {
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    const Plane& plane = kPlanes[k];
+    if ((code & plane.bit) != 0) {
+      const std::int32_t n = clip(target, ring, plane.bit, parallel ? plane.parallel : plane.perspective);
+      if (n < 0) ++s_dropped;
+      if (n < keep) return false;
+    }
+    if (k % 2 == 1 && k < 5 && (code & (kPlanes[k - 1].bit | plane.bit)) != 0) code = RingOr(target, ring);
+  }
+  return true;
+}
+
 void Project(const ClipTarget& target, const Ring& ring, bool parallel) {
   const NodeCameraValues& c = Cam();
   auto* cv = static_cast<CameraVertex*>(target.cam->data);
@@ -292,8 +312,6 @@ std::int32_t ClipTriangles(PipelineNode* node, PipelineParams* params, bool para
   }
   auto* m = static_cast<MeshState*>(meshCluster->data);
   const bool flat = FlatShaded(state);
-  const ClipInterpolator* unused = nullptr;
-  (void)unused;
   if (m->clipOr != 0) {
     std::uint32_t n = idxCluster->used / 3;
     if (m->primitiveCount < n) n = m->primitiveCount;
@@ -326,24 +344,7 @@ std::int32_t ClipTriangles(PipelineNode* node, PipelineParams* params, bool para
             return 0;
           }
           Ring ring{{i0, i1, i2}, 0, 3};
-          bool dropped = false;
-          auto stage = [&](std::uint8_t p, const Plane& plane) {
-            if (remove || (code & p) == 0) return;
-            const std::int32_t k = ClipPolygonRing(target, ring, p, parallel ? plane.parallel : plane.perspective);
-            if (k < 0) dropped = true;
-            if (k < 3) remove = true;
-          };
-          const std::uint8_t first = code;
-          stage(kClipNear, kPlanes[0]);
-          stage(kClipFar, kPlanes[1]);
-          if (!remove && (first & (kClipNear | kClipFar)) != 0) code = RingOr(target, ring);
-          const std::uint8_t second = code;
-          stage(kClipYLow, kPlanes[2]);
-          stage(kClipYHigh, kPlanes[3]);
-          if (!remove && (second & (kClipYLow | kClipYHigh)) != 0) code = RingOr(target, ring);
-          stage(kClipXLow, kPlanes[4]);
-          stage(kClipXHigh, kPlanes[5]);
-          if (dropped) ++s_dropped;
+          remove = !ClipAgainstPlanes(target, ring, code, parallel, ClipPolygonRing, 3);
           if (!remove) {
             Project(target, ring, parallel);
             if (flat) RotateForFlatShading(target, ring, i2, before);
@@ -418,24 +419,7 @@ std::int32_t ClipLines(PipelineNode* node, PipelineParams* params, bool parallel
             return 0;
           }
           Ring ring{{i0, i1}, 0, 2};
-          bool dropped = false;
-          auto stage = [&](std::uint8_t p, const Plane& plane) {
-            if (remove || (code & p) == 0) return;
-            const std::int32_t k = ClipLineRing(target, ring, p, parallel ? plane.parallel : plane.perspective);
-            if (k < 0) dropped = true;
-            if (k < 2) remove = true;
-          };
-          const std::uint8_t first = code;
-          stage(kClipNear, kPlanes[0]);
-          stage(kClipFar, kPlanes[1]);
-          if (!remove && (first & (kClipNear | kClipFar)) != 0) code = RingOr(target, ring);
-          const std::uint8_t second = code;
-          stage(kClipYLow, kPlanes[2]);
-          stage(kClipYHigh, kPlanes[3]);
-          if (!remove && (second & (kClipYLow | kClipYHigh)) != 0) code = RingOr(target, ring);
-          stage(kClipXLow, kPlanes[4]);
-          stage(kClipXHigh, kPlanes[5]);
-          if (dropped) ++s_dropped;
+          remove = !ClipAgainstPlanes(target, ring, code, parallel, ClipLineRing, 2);
           if (!remove) {
             Project(target, ring, parallel);
             if (flat) RotateForFlatShading(target, ring, i0, before);

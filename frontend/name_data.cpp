@@ -91,7 +91,7 @@ constexpr bool poolsSuffice() {
 static_assert(poolsSuffice(), "a regional pool cannot give 100 distinct name codes");
 
 constexpr const char16_t* kStars[20] = {
-    u"Rafe Calder",    u"Torin Vasse",     u"Emil Brandt",   u"Dario Quell",  u"Mats Holloway",
+    u"Rafe Calder",    u"Torin Vasse",     u"Emil Brandt",   u"Dario Quell",  u"Nils Holloway",
     u"Joaquin Sereno", u"Kiyan Ardent",    u"Lucas Penrow",  u"Viktor Stale", u"Owen Farrow",
     u"Ilsa Moreau",    u"Petra Lindqvist", u"Nadia Ferrant", u"Sora Kinsey",  u"Greta Holm",
     u"Mira Castell",   u"Yelena Dovic",    u"Tamsin Rhee",   u"Carla Obrist", u"Anouk Verhey",

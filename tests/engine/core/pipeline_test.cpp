@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_memory.h"
 #include "tests/support/test_nodes.h"
 
 using test_support::ClearError;
@@ -668,6 +669,43 @@ TEST_F(PipelineTest, ExecuteResetsOnlyADirtyHeapAndOnlyWhenAsked) {
   EXPECT_EQ(heap->generation, generation);
   ASSERT_EQ(ExecutePipeline(p, nullptr, 1), p);
   EXPECT_EQ(heap->generation, generation + 1);
+}
+
+TEST(PipelineOutOfMemory, LockingExternalDataLeavesTheClusterAsItWasWhenTheHeapCannotGrow) {
+  test_support::TestMemory memory;
+  test_support::StartedEngine engine({}, 0, test_support::TestMemory::table());
+  ASSERT_TRUE(engine.ok());
+  TestNodeDef make("Make", {{A, DW}}, {{"o", {V}}});
+  TestNodeDef use("Use", {{A, REQ}}, {});
+  std::vector<std::uint32_t> caller(4000, 5);  // more than the heap's first superblock holds
+  Cluster* locked = reinterpret_cast<Cluster*>(1);
+  Cluster seen{};
+  make.onBody = [&](PipelineNode* node, PipelineParams* params, Packet* packet) {
+    SetClusterExternalData(LockCluster(packet, 0, node), caller.data(), 4, 4000);
+    return PassPacketOn(node, params, 0);
+  };
+  Cluster before{};
+  use.onBody = [&](PipelineNode* node, PipelineParams*, Packet* packet) {
+    before = packet->clusters[packet->clusterMap[0]];
+    memory.failAfter(0, true);
+    locked = LockCluster(packet, 0, node);
+    memory.failNone();
+    seen = packet->clusters[packet->clusterMap[0]];
+    return 1;
+  };
+  Pipeline* p = CreatePipeline();
+  ASSERT_NE(LockPipeline(p), nullptr);
+  ASSERT_NE(AddPipelineFragment(p, nullptr, make.get(), use.get(), nullptr), nullptr);
+  ASSERT_NE(UnlockPipeline(p), nullptr);
+  ResetPipelineHeap(GetPipelineHeap());
+  EXPECT_EQ(ExecutePipeline(p, nullptr, 0), p);
+  EXPECT_EQ(locked, nullptr);
+  EXPECT_EQ(seen.data, caller.data());
+  EXPECT_EQ(seen.flags, before.flags);
+  EXPECT_NE(seen.flags & kClusterExternal, 0);
+  EXPECT_EQ(seen.used, 4000u);
+  EXPECT_EQ(ErrorCode(), ErrOutOfMemory);
+  DestroyPipeline(p);
 }
 
 TEST(SortRecordsByKey, SortsByTheKeyWithEitherPass) {

@@ -253,6 +253,16 @@ TEST_F(SaveFiles, FreeSpaceGatesOnlyTheOptionsSave) {
   EXPECT_FALSE(saves.isUnitPresent(0));
   EXPECT_EQ(saves.transferToUnit(0, 0), -1);
   EXPECT_EQ(saves.profileTitle(0, nullptr), -1);
+
+  // Without access the boot keeps the defaults and writes nothing.
+  storage.spaceFails = false;
+  storage.mountFails = true;
+  rules.setSets(5);
+  saves.loadSettingsAtBoot(rules, sound, screen, controls, locks);
+  EXPECT_EQ(rules, GameRules{});
+  EXPECT_TRUE(locks.isLocked(20));
+  EXPECT_EQ(storage.folders.count("Settings"), 0u);
+  EXPECT_FALSE(saves.isDeviceReady());
 }
 
 }  // namespace

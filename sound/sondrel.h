@@ -240,6 +240,7 @@ class Sondrel {
     float volume = 1.0f;
     std::int32_t queuedTrack = 0;
     bool queued = false, queuedLoop = false;
+    bool pausedRunning = false;  // paused while playing: resume plays on
     std::int32_t lengthSeconds = -1;
   };
   const Music& music() const { return music_; }
@@ -273,7 +274,7 @@ class Sondrel {
   SondrelResult runEventStep(EventChannel& channel);
   SondrelResult stepVoices(EventChannel& channel, bool& waitedForPlaying);
   SondrelResult applyVolumeChange();
-  SondrelResult stopRunningTrack();
+  SondrelResult dropNewTrack(SondrelResult code);
 
   SoundTables tables_;
 

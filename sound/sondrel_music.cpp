@@ -22,4 +22,4 @@ std::int32_t Sondrel::musicDuration() const { return 10; }
 bool Sondrel::isMusicPlaying() const { return false; }
 SondrelResult Sondrel::restartMusic() { return SN_OK; }
 SondrelResult Sondrel::updateMusic() { return SN_OK; }
-SondrelResult Sondrel::stopRunningTrack() { return SN_OK; }
+SondrelResult Sondrel::dropNewTrack(SondrelResult code) { return code; }

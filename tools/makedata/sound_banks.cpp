@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 
 #include "sound/sound_tables.h"
 #include "tools/soundwriter/soundwriter.h"
@@ -333,21 +332,23 @@ Signal synthesise(std::uint32_t id) {
 
 std::vector<std::uint8_t> SynthesiseSample(std::uint32_t id) { return toWave(synthesise(id)); }
 
-bool WriteSoundBanks(const std::filesystem::path& sfx) {
+std::vector<std::uint8_t> SceneBank(int scene) {
   const SoundTables& tables = ShippedSoundTables();
-  std::map<std::uint32_t, std::vector<std::uint8_t>> waves;
-  for (const SceneInfo& scene : tables.scenes) {
-    if (!scene.bank) break;
-    std::vector<std::uint8_t> bank;
-    for (const ArenaEntry& entry : scene.list) {
-      if (entry.id == kEffectEndId) break;
-      const EffectRow* row = FindEffectRow(tables.effects, entry.id);
-      if (!row || row->event) continue;  // events have no record
-      auto [it, fresh] = waves.try_emplace(entry.id);
-      if (fresh) it->second = SynthesiseSample(entry.id);
-      soundwriter::AppendRecord(bank, entry.id, it->second);
-    }
-    const std::filesystem::path path = sfx / scene.bank;
+  std::vector<std::uint8_t> bank;
+  if (scene < 0 || scene >= kSceneCount) return bank;
+  for (const ArenaEntry& entry : tables.scenes[scene].list) {
+    if (entry.id == kEffectEndId) break;
+    const EffectRow* row = FindEffectRow(tables.effects, entry.id);
+    if (!row || row->event) continue;  // events have no record
+    soundwriter::AppendRecord(bank, entry.id, SynthesiseSample(entry.id));
+  }
+  return bank;
+}
+
+bool WriteSoundBanks(const std::filesystem::path& sfx) {
+  for (int scene = 0; scene < kSceneCount; ++scene) {
+    const std::vector<std::uint8_t> bank = SceneBank(scene);
+    const std::filesystem::path path = sfx / ShippedSoundTables().scenes[scene].bank;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bank.data()), static_cast<std::streamsize>(bank.size()));
     if (!out) {

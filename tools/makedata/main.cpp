@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/makedata/pack_contents.h"
+#include "tools/makedata/music.h"
 #include "tools/makedata/sound_banks.h"
 
 int main(int argc, char** argv) {
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!makedata::WriteSoundBanks(data / "sfx")) return 1;
+  if (!makedata::WriteMusic(data / "music")) return 1;
   return 0;
 }

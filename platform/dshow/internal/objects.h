@@ -1,0 +1,202 @@
+// Inside the DirectShow layer: the filter graph, its two kinds of filter (the
+// file source and the audio renderer), their pins and the enumerators.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dshow/dshow.h"
+#include "platform/dshow/internal/media.h"
+#include "platform/dsound/internal/mixer.h"
+
+namespace platform::dshow {
+
+class Filter;
+class Graph;
+
+bool TakeFailure(const char* call, HRESULT& result);
+void CountObject(int delta);
+std::string ToUtf8(const char16_t* text);
+
+// A pin lives inside its filter and shares the filter's reference count.
+class Pin final : public IPin {
+ public:
+  Pin(Filter* filter, PIN_DIRECTION direction, const char16_t* name)
+      : filter_(filter), direction_(direction), name_(name) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT ConnectedTo(IPin** pin) override;
+  HRESULT QueryPinInfo(PIN_INFO* info) override;
+  HRESULT QueryDirection(PIN_DIRECTION* direction) override;
+
+  Filter* filter() const { return filter_; }
+  Pin* peer = nullptr;  // the connected pin, not referenced (a disconnect clears both sides)
+
+ private:
+  Filter* filter_;
+  PIN_DIRECTION direction_;
+  std::u16string name_;
+};
+
+class Filter : public IBaseFilter {
+ public:
+  Filter();
+  virtual ~Filter();
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT Stop() override;
+  HRESULT Pause() override;
+  HRESULT Run(REFERENCE_TIME start) override;
+  HRESULT GetState(DWORD timeoutMs, OAFilterState* state) override;
+  HRESULT EnumPins(IEnumPins** pins) override;
+  HRESULT QueryFilterInfo(FILTER_INFO* info) override;
+  HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+
+  virtual std::vector<Pin*> pins() = 0;
+  // Called by the graph with the new state (State_Stopped, _Paused, _Running).
+  virtual void setState(OAFilterState state) { state_ = state; }
+  // Breaks every connection of this filter's pins.
+  virtual void disconnect();
+  Graph* graph() const { return graph_; }
+  // JoinFilterGraph for the graph, which holds the mixer lock already.
+  void join(Graph* graph, const std::u16string& name) {
+    graph_ = graph;
+    name_ = name;
+  }
+
+ protected:
+  std::atomic<ULONG> refs_{1};
+  Graph* graph_ = nullptr;  // set while in a graph, not referenced
+  std::u16string name_;
+  OAFilterState state_ = State_Stopped;
+};
+
+// The file source: one output pin, audio when the file has a stream FFmpeg decodes.
+class SourceFilter final : public Filter {
+ public:
+  explicit SourceFilter(std::shared_ptr<Track> track) : track_(std::move(track)) {}
+  HRESULT GetClassID(CLSID* clsid) override;
+  std::vector<Pin*> pins() override { return {&out_}; }
+  const std::shared_ptr<Track>& track() const { return track_; }
+  Pin* output() { return &out_; }
+
+ private:
+  std::shared_ptr<Track> track_;
+  Pin out_{this, PINDIR_OUTPUT, u"Output"};
+};
+
+// The audio renderer: plays its connected source as one stream voice of the mixer.
+class Renderer final : public Filter, public IAMDirectSound, public dsound::StreamSource {
+ public:
+  Renderer();
+  ~Renderer() override;
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override { return Filter::AddRef(); }
+  ULONG Release() override { return Filter::Release(); }
+  HRESULT GetClassID(CLSID* clsid) override;
+  HRESULT SetFocusWindow(HWND hwnd, BOOL mixWithoutFocus) override;
+  HRESULT GetFocusWindow(HWND* hwnd, BOOL* mixWithoutFocus) override;
+
+  std::vector<Pin*> pins() override { return {&in_}; }
+  void setState(OAFilterState state) override;
+  void disconnect() override;
+  Pin* input() { return &in_; }
+  // Connects the source's output pin and starts its decoder.
+  void connect(SourceFilter* source);
+  const std::shared_ptr<Track>& track() const { return track_; }
+  void setVolume(LONG volume);
+  bool completed() const { return completed_; }
+  void restartCompletion() { completed_ = false; }
+
+  void mixInto(float* stereo, std::size_t frames, bool offline) override;
+
+ private:
+  Pin in_{this, PINDIR_INPUT, u"Audio Input pin (rendered)"};
+  std::shared_ptr<Track> track_;
+  bool attached_ = false;
+  float gain_ = 1.0f;
+  HWND focusWindow_ = nullptr;
+  std::uint32_t focusId_ = 0;
+  bool mixWithoutFocus_ = true;
+  bool completed_ = false;
+  std::vector<float> scratch_;
+};
+
+class Graph final : public IGraphBuilder,
+                    public IMediaControl,
+                    public IMediaSeeking,
+                    public IMediaEventEx,
+                    public IBasicAudio {
+ public:
+  Graph();
+  ~Graph();
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  // IFilterGraph, IGraphBuilder
+  HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override;
+  HRESULT RemoveFilter(IBaseFilter* filter) override;
+  HRESULT EnumFilters(IEnumFilters** filters) override;
+  HRESULT FindFilterByName(LPCWSTR name, IBaseFilter** filter) override;
+  HRESULT AddSourceFilter(LPCWSTR path, LPCWSTR filterName, IBaseFilter** filter) override;
+  HRESULT Render(IPin* pin) override;
+
+  // IMediaControl
+  HRESULT Run() override;
+  HRESULT Pause() override;
+  HRESULT Stop() override;
+  HRESULT GetState(LONG timeoutMs, OAFilterState* state) override;
+
+  // IMediaSeeking
+  HRESULT IsFormatSupported(const GUID* format) override;
+  HRESULT GetTimeFormat(GUID* format) override;
+  HRESULT SetTimeFormat(const GUID* format) override;
+  HRESULT GetDuration(LONGLONG* duration) override;
+  HRESULT GetStopPosition(LONGLONG* stop) override;
+  HRESULT GetCurrentPosition(LONGLONG* current) override;
+  HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override;
+  HRESULT GetPositions(LONGLONG* current, LONGLONG* stop) override;
+
+  // IMediaEventEx
+  HRESULT GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG timeoutMs) override;
+  HRESULT FreeEventParams(LONG code, LONG_PTR param1, LONG_PTR param2) override;
+
+  // IBasicAudio
+  HRESULT put_Volume(LONG volume) override;
+  HRESULT get_Volume(LONG* volume) override;
+
+  // From a renderer on the mixer side (mixer lock held): it played to its end.
+  void rendererCompleted();
+
+ private:
+  struct Entry {
+    Filter* filter;  // referenced
+    std::u16string name;
+  };
+  Renderer* firstRenderer() const;  // connected, or null
+  std::u16string uniqueName(std::u16string name) const;
+  void postEvent(LONG code, LONG_PTR p1, LONG_PTR p2);
+
+  std::atomic<ULONG> refs_{1};
+  std::vector<Entry> filters_;
+  OAFilterState state_ = State_Stopped;
+  LONG volume_ = 0;
+  bool holdsOutput_ = false;  // the mixer's output, taken by the first Render
+  std::mutex eventMutex_;
+  std::condition_variable eventReady_;
+  struct Event {
+    LONG code;
+    LONG_PTR p1, p2;
+  };
+  std::deque<Event> events_;
+};
+
+}  // namespace platform::dshow

@@ -1,0 +1,1 @@
+set(TEST_DEPS platform tools_makedata)

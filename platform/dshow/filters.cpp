@@ -18,64 +18,6 @@ void CopyName(WCHAR* to, std::size_t capacity, const std::u16string& name) {
   to[n] = 0;
 }
 
-// A snapshot of a filter's pins; holds the filter.
-class PinEnumerator final : public IEnumPins {
- public:
-  PinEnumerator(Filter* filter, std::size_t at) : filter_(filter), pins_(filter->pins()), at_(at) {
-    filter_->AddRef();
-    CountObject(1);
-  }
-  ~PinEnumerator() {
-    filter_->Release();
-    CountObject(-1);
-  }
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumPins) {
-      AddRef();
-      *object = static_cast<IEnumPins*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (!pins || (count > 1 && !fetched)) return E_POINTER;
-    ULONG n = 0;
-    while (n < count && at_ < pins_.size()) {
-      pins[n] = pins_[at_++];
-      pins[n++]->AddRef();
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(ULONG count) override {
-    at_ = std::min<std::size_t>(pins_.size(), at_ + count);
-    return at_ < pins_.size() || count == 0 ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumPins** copy) override {
-    if (!copy) return E_POINTER;
-    *copy = new PinEnumerator(filter_, at_);
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  Filter* filter_;
-  std::vector<Pin*> pins_;
-  std::size_t at_;
-};
-
 }  // namespace
 
 // ---- Pin
@@ -169,7 +111,7 @@ HRESULT Filter::GetState(DWORD, OAFilterState* state) {
 
 HRESULT Filter::EnumPins(IEnumPins** pins) {
   if (!pins) return E_POINTER;
-  *pins = new PinEnumerator(this, 0);
+  *pins = new PinEnumerator(this->pins(), 0);
   return S_OK;
 }
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <list>
 #include <string>
 
 #include "platform/dshow/dshow_testhooks.h"
 #include "platform/dshow/internal/objects.h"
+#include "platform/dsound/dsound_testhooks.h"
 #include "platform/win32/path.h"
 
 namespace platform::dshow {
@@ -19,95 +19,21 @@ using Guard = std::lock_guard<std::mutex>;
 
 constexpr LONGLONG kUnitsPerSecond = 10000000;
 
-struct Failure {
-  std::string call;
-  HRESULT result;
-  int count, skip;
-};
-
-std::mutex g_hookMutex;
-std::list<Failure> g_failures;
 std::atomic<long> g_live{0};
 thread_local int t_comInits = 0;
 
 LONGLONG FramesToUnits(std::int64_t frames) { return frames * kUnitsPerSecond / dsound::kMixRate; }
 std::int64_t UnitsToFrames(LONGLONG units) { return units * dsound::kMixRate / kUnitsPerSecond; }
 
-// A snapshot of the graph's filters; each is held until the enumerator goes.
-class FilterEnumerator final : public IEnumFilters {
- public:
-  FilterEnumerator(std::vector<Filter*> filters, std::size_t at) : filters_(std::move(filters)), at_(at) {
-    for (Filter* f : filters_) f->AddRef();
-    CountObject(1);
-  }
-  ~FilterEnumerator() {
-    for (Filter* f : filters_) f->Release();
-    CountObject(-1);
-  }
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumFilters) {
-      AddRef();
-      *object = static_cast<IEnumFilters*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT Next(ULONG count, IBaseFilter** filters, ULONG* fetched) override {
-    if (!filters || (count > 1 && !fetched)) return E_POINTER;
-    ULONG n = 0;
-    while (n < count && at_ < filters_.size()) {
-      filters[n] = filters_[at_++];
-      filters[n++]->AddRef();
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(ULONG count) override {
-    at_ = std::min<std::size_t>(filters_.size(), at_ + count);
-    return at_ < filters_.size() || count == 0 ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    at_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumFilters** copy) override {
-    if (!copy) return E_POINTER;
-    *copy = new FilterEnumerator(filters_, at_);
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  std::vector<Filter*> filters_;
-  std::size_t at_;
-};
-
 // Our own filters only: anything else has no place in this graph.
 Filter* OwnFilter(IBaseFilter* filter) { return dynamic_cast<Filter*>(filter); }
 
 }  // namespace
 
+// Injected failures share the DirectSound layer's list: the call names differ.
 bool TakeFailure(const char* call, HRESULT& result) {
-  Guard lock(g_hookMutex);
-  for (auto it = g_failures.begin(); it != g_failures.end(); ++it) {
-    if (it->call != call) continue;
-    if (it->skip > 0) {
-      --it->skip;
-      return false;
-    }
-    result = it->result;
-    if (--it->count <= 0) g_failures.erase(it);
-    return true;
-  }
-  return false;
+  Guard lock(dsound::MixerMutex());
+  return dsound::TakeFailure(call, result);
 }
 
 void CountObject(int delta) { g_live += delta; }
@@ -517,14 +443,10 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, 
 namespace dshowtest {
 
 void InjectFailure(const std::string& call, HRESULT result, int count, int skip) {
-  std::lock_guard<std::mutex> lock(g_hookMutex);
-  g_failures.push_back({call, result, count, skip});
+  dsoundtest::InjectFailure(call, result, count, skip);
 }
 
-void ClearFailures() {
-  std::lock_guard<std::mutex> lock(g_hookMutex);
-  g_failures.clear();
-}
+void ClearFailures() { dsoundtest::ClearFailures(); }
 
 std::size_t LiveObjectCount() { return static_cast<std::size_t>(g_live.load()); }
 

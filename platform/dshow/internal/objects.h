@@ -2,6 +2,7 @@
 // file source and the audio renderer), their pins and the enumerators.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -128,6 +129,67 @@ class Renderer final : public Filter, public IAMDirectSound, public dsound::Stre
   bool completed_ = false;
   std::vector<float> scratch_;
 };
+
+// A snapshot of pins or filters, each held until the enumerator goes, so a
+// graph may change while it is walked.
+template <class Interface, class Out, class Item, const GUID& Iid>
+class SnapshotEnumerator final : public Interface {
+ public:
+  SnapshotEnumerator(std::vector<Item*> items, std::size_t at) : items_(std::move(items)), at_(at) {
+    for (Item* i : items_) i->AddRef();
+    CountObject(1);
+  }
+  ~SnapshotEnumerator() {
+    for (Item* i : items_) i->Release();
+    CountObject(-1);
+  }
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == Iid) {
+      AddRef();
+      *object = static_cast<Interface*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT Next(ULONG count, Out** out, ULONG* fetched) override {
+    if (!out || (count > 1 && !fetched)) return E_POINTER;
+    ULONG n = 0;
+    while (n < count && at_ < items_.size()) {
+      out[n] = items_[at_++];
+      out[n++]->AddRef();
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    at_ = std::min<std::size_t>(items_.size(), at_ + count);
+    return at_ < items_.size() || count == 0 ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    at_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(Interface** copy) override {
+    if (!copy) return E_POINTER;
+    *copy = new SnapshotEnumerator(items_, at_);
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  std::vector<Item*> items_;
+  std::size_t at_;
+};
+using PinEnumerator = SnapshotEnumerator<IEnumPins, IPin, Pin, IID_IEnumPins>;
+using FilterEnumerator = SnapshotEnumerator<IEnumFilters, IBaseFilter, Filter, IID_IEnumFilters>;
 
 class Graph final : public IGraphBuilder,
                     public IMediaControl,

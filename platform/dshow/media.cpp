@@ -10,7 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dsound/internal/mixer.h"
+#include "platform/dsound/mixer_bridge.h"
 #include "platform/win32/settings.h"
 
 namespace platform::dshow {

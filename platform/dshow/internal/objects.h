@@ -13,7 +13,7 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/internal/media.h"
-#include "platform/dsound/internal/mixer.h"
+#include "platform/dsound/mixer_bridge.h"
 
 namespace platform::dshow {
 

@@ -8,6 +8,7 @@
 #include "engine/core/error.h"
 #include "engine/core/image.h"
 #include "engine/core/memory.h"
+#include "engine/core/render_state.h"
 #include "engine/core/resample.h"
 
 namespace {
@@ -128,14 +129,14 @@ constexpr std::array<std::uint8_t, kCharsetGlyphCount * kCharsetGlyphBytes> Buil
 
 constexpr auto kGlyphTable = BuildGlyphTable();
 
-// Render-state codes of the engine.
-constexpr std::int32_t kStateTextureRaster = 1;
-constexpr std::int32_t kStateZTest = 6;
-constexpr std::int32_t kStateZWrite = 8;
-constexpr std::int32_t kStateTextureFilter = 9;
-constexpr std::int32_t kStateSourceBlend = 10;
-constexpr std::int32_t kStateDestinationBlend = 11;
-constexpr std::int32_t kStateCullMode = 20;
+// The states the text is drawn with, saved and restored in this order.
+constexpr std::int32_t kStateTextureRaster = kRenderStateTextureRaster;
+constexpr std::int32_t kStateZTest = kRenderStateZTestEnable;
+constexpr std::int32_t kStateZWrite = kRenderStateZWriteEnable;
+constexpr std::int32_t kStateTextureFilter = kRenderStateTextureFilter;
+constexpr std::int32_t kStateSourceBlend = kRenderStateSrcBlend;
+constexpr std::int32_t kStateDestinationBlend = kRenderStateDestBlend;
+constexpr std::int32_t kStateCullMode = kRenderStateCullMode;
 constexpr std::int32_t kPrimitiveTriangleList = 3;
 
 // Characters past this many in one draw would need vertex numbers beyond

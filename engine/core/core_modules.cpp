@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/arena.h"
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
@@ -41,7 +42,7 @@ const CoreModule kCoreModules[] = {
     {kTextureModuleId,     sizeof(TextureModuleData),  OpenTextureModule,  CloseTextureModule},   // textures
     {kPipelineModuleId,    sizeof(PipelineModuleData), OpenPipelineModule, ClosePipelineModule},  // pipelines
     {kImm3DModuleId,       sizeof(Imm3DModuleData),    OpenImm3DModule,    CloseImm3DModule},     // immediate-mode 3D
-    {kArenaModuleId,       0,                          nullptr,            nullptr},              // resource arena (size from arenaSize)
+    {kArenaModuleId,       sizeof(ResourceArena),      OpenResourceArena,  CloseResourceArena},   // resource arena (memory of InitEngine's arena size)
 };
 // clang-format on
 static_assert(sizeof(kCoreModules) / sizeof(kCoreModules[0]) == 13);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/core/arena.h"
+
 PluginRegistry g_rasterPluginRegistry = MakePluginRegistry(static_cast<std::int32_t>(sizeof(Raster)));
 
 namespace {
@@ -199,7 +201,8 @@ Raster* PopRasterContext() {
 }
 
 Raster* ShowRaster(Raster* raster, void* window, std::int32_t flags) {
-  // The resource arena's frame starts here once the arena module exists.
+  // Every presented frame is a new frame of the resource arena.
+  StartResourceFrame();
   return CallDevice(StdShowRaster, raster, window, flags) ? raster : nullptr;
 }
 

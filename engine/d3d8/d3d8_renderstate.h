@@ -6,43 +6,12 @@
 #include <cstdint>
 
 #include "engine/core/raster.h"
+#include "engine/core/render_state.h"
 #include "engine/d3d8/d3d8_device.h"
 
 inline constexpr std::uint32_t kRenderStateCount = 180;
 inline constexpr std::uint32_t kTextureStageCount = 4;
 inline constexpr std::uint32_t kTextureStageTypeCount = 32;
-
-// The engine's render-state codes.
-enum EngineRenderState : std::int32_t {
-  kRsTextureRaster = 1,
-  kRsTextureAddress = 2,
-  kRsTextureAddressU = 3,
-  kRsTextureAddressV = 4,
-  kRsTexturePerspective = 5,
-  kRsZTestEnable = 6,
-  kRsShadeMode = 7,
-  kRsZWriteEnable = 8,
-  kRsTextureFilter = 9,
-  kRsSrcBlend = 10,
-  kRsDestBlend = 11,
-  kRsVertexAlphaEnable = 12,
-  kRsBorderColour = 13,
-  kRsFogEnable = 14,
-  kRsFogColour = 15,
-  kRsFogType = 16,
-  kRsFogDensity = 17,
-  kRsReserved18 = 18,
-  kRsState19 = 19,
-  kRsCullMode = 20,
-  kRsStencilEnable = 21,
-  kRsStencilFail = 22,
-  kRsStencilZFail = 23,
-  kRsStencilPass = 24,
-  kRsStencilFunction = 25,
-  kRsStencilReference = 26,
-  kRsStencilMask = 27,
-  kRsStencilWriteMask = 28,
-};
 
 // What the engine last set, read back by the getter and sent again after a
 // device reset. Each value has its own known flag so that every legal value

@@ -428,72 +428,72 @@ bool SetDeviceStencilWriteMask(std::uint32_t mask) {
 std::int32_t SetEngineRenderStateD3D8(std::int32_t state, void* value) {
   const std::uint32_t v = Word(value);
   switch (state) {
-    case kRsTextureRaster: return SetDeviceTextureRaster(static_cast<Raster*>(value), 0);
-    case kRsTextureAddress: return SetDeviceTextureAddress(v);
-    case kRsTextureAddressU: return SetDeviceTextureAddressU(v);
-    case kRsTextureAddressV: return SetDeviceTextureAddressV(v);
-    case kRsTexturePerspective: return v != 0;
-    case kRsZTestEnable: return SetDeviceZTest(v != 0);
-    case kRsShadeMode: return SetDeviceShadeMode(v);
-    case kRsZWriteEnable: return SetDeviceZWrite(v != 0);
-    case kRsTextureFilter: return SetDeviceTextureFilter(v);
-    case kRsSrcBlend: return SetDeviceSrcBlend(v);
-    case kRsDestBlend: return SetDeviceDestBlend(v);
-    case kRsVertexAlphaEnable: return SetDeviceVertexAlpha(v != 0);
-    case kRsBorderColour:
+    case kRenderStateTextureRaster: return SetDeviceTextureRaster(static_cast<Raster*>(value), 0);
+    case kRenderStateTextureAddress: return SetDeviceTextureAddress(v);
+    case kRenderStateTextureAddressU: return SetDeviceTextureAddressU(v);
+    case kRenderStateTextureAddressV: return SetDeviceTextureAddressV(v);
+    case kRenderStateTexturePerspective: return v != 0;
+    case kRenderStateZTestEnable: return SetDeviceZTest(v != 0);
+    case kRenderStateShadeMode: return SetDeviceShadeMode(v);
+    case kRenderStateZWriteEnable: return SetDeviceZWrite(v != 0);
+    case kRenderStateTextureFilter: return SetDeviceTextureFilter(v);
+    case kRenderStateSrcBlend: return SetDeviceSrcBlend(v);
+    case kRenderStateDestBlend: return SetDeviceDestBlend(v);
+    case kRenderStateVertexAlphaEnable: return SetDeviceVertexAlpha(v != 0);
+    case kRenderStateBorderColour:
       if (s_kept.borderColour[0] != v) {
         s_kept.borderColour[0] = v;
         SetDeviceTextureStageState(0, D3DTSS_BORDERCOLOR, v);
       }
       return true;
-    case kRsFogEnable: return SetDeviceFogEnable(v != 0);
-    case kRsFogColour: return SetDeviceFogColour(v);
-    case kRsFogType: return SetDeviceFogType(v);
-    case kRsFogDensity: return value != nullptr && SetDeviceFogDensity(*static_cast<const float*>(value));
-    case kRsState19: return v == 0;
-    case kRsCullMode: return SetDeviceCullMode(v);
-    case kRsStencilEnable: return SetDeviceStencilEnable(v);
-    case kRsStencilFail: return SetDeviceStencilFail(v);
-    case kRsStencilZFail: return SetDeviceStencilZFail(v);
-    case kRsStencilPass: return SetDeviceStencilPass(v);
-    case kRsStencilFunction: return SetDeviceStencilFunction(v);
-    case kRsStencilReference: return SetDeviceStencilReference(v);
-    case kRsStencilMask: return SetDeviceStencilMask(v);
-    case kRsStencilWriteMask: return SetDeviceStencilWriteMask(v);
+    case kRenderStateFogEnable: return SetDeviceFogEnable(v != 0);
+    case kRenderStateFogColour: return SetDeviceFogColour(v);
+    case kRenderStateFogType: return SetDeviceFogType(v);
+    case kRenderStateFogDensity: return value != nullptr && SetDeviceFogDensity(*static_cast<const float*>(value));
+    case kRenderStateSwitch19: return v == 0;
+    case kRenderStateCullMode: return SetDeviceCullMode(v);
+    case kRenderStateStencilEnable: return SetDeviceStencilEnable(v);
+    case kRenderStateStencilFail: return SetDeviceStencilFail(v);
+    case kRenderStateStencilZFail: return SetDeviceStencilZFail(v);
+    case kRenderStateStencilPass: return SetDeviceStencilPass(v);
+    case kRenderStateStencilFunction: return SetDeviceStencilFunction(v);
+    case kRenderStateStencilReference: return SetDeviceStencilReference(v);
+    case kRenderStateStencilMask: return SetDeviceStencilMask(v);
+    case kRenderStateStencilWriteMask: return SetDeviceStencilWriteMask(v);
     default: return false;
   }
 }
 
 std::int32_t GetEngineRenderStateD3D8(std::int32_t state, void* out) {
   switch (state) {
-    case kRsTextureRaster: return Put(out, reinterpret_cast<std::uintptr_t>(s_kept.stageRaster[0]));
-    case kRsTextureAddress:
+    case kRenderStateTextureRaster: return Put(out, reinterpret_cast<std::uintptr_t>(s_kept.stageRaster[0]));
+    case kRenderStateTextureAddress:
       if (s_kept.addressU[0] == s_kept.addressV[0]) return Put(out, s_kept.addressU[0]);
       Put(out, 0);
       return false;
-    case kRsTextureAddressU: return Put(out, s_kept.addressU[0]);
-    case kRsTextureAddressV: return Put(out, s_kept.addressV[0]);
-    case kRsZTestEnable: return Put(out, s_kept.zTest);
-    case kRsShadeMode: return Put(out, s_kept.shadeMode);
-    case kRsZWriteEnable: return Put(out, s_kept.zWrite);
-    case kRsTextureFilter: return Put(out, s_kept.filterMode[0]);
-    case kRsSrcBlend: return Put(out, s_kept.srcBlend);
-    case kRsDestBlend: return Put(out, s_kept.destBlend);
-    case kRsVertexAlphaEnable: return Put(out, s_kept.vertexAlpha);
-    case kRsBorderColour: return Put(out, s_kept.borderColour[0]);
-    case kRsFogEnable: return Put(out, s_kept.fogEnable);
-    case kRsFogColour: return Put(out, s_kept.fogColour);
-    case kRsFogType: return Put(out, s_kept.fogType);
-    case kRsFogDensity: return Put(out, std::bit_cast<std::uint32_t>(s_kept.fogDensity));
-    case kRsCullMode: return Put(out, s_kept.cullMode);
-    case kRsStencilEnable: return Put(out, s_kept.stencilEnable);
-    case kRsStencilFail: return Put(out, s_kept.stencilFail);
-    case kRsStencilZFail: return Put(out, s_kept.stencilZFail);
-    case kRsStencilPass: return Put(out, s_kept.stencilPass);
-    case kRsStencilFunction: return Put(out, s_kept.stencilFunction);
-    case kRsStencilReference: return Put(out, s_kept.stencilReference);
-    case kRsStencilMask: return Put(out, s_kept.stencilMask);
-    case kRsStencilWriteMask: return Put(out, s_kept.stencilWriteMask);
+    case kRenderStateTextureAddressU: return Put(out, s_kept.addressU[0]);
+    case kRenderStateTextureAddressV: return Put(out, s_kept.addressV[0]);
+    case kRenderStateZTestEnable: return Put(out, s_kept.zTest);
+    case kRenderStateShadeMode: return Put(out, s_kept.shadeMode);
+    case kRenderStateZWriteEnable: return Put(out, s_kept.zWrite);
+    case kRenderStateTextureFilter: return Put(out, s_kept.filterMode[0]);
+    case kRenderStateSrcBlend: return Put(out, s_kept.srcBlend);
+    case kRenderStateDestBlend: return Put(out, s_kept.destBlend);
+    case kRenderStateVertexAlphaEnable: return Put(out, s_kept.vertexAlpha);
+    case kRenderStateBorderColour: return Put(out, s_kept.borderColour[0]);
+    case kRenderStateFogEnable: return Put(out, s_kept.fogEnable);
+    case kRenderStateFogColour: return Put(out, s_kept.fogColour);
+    case kRenderStateFogType: return Put(out, s_kept.fogType);
+    case kRenderStateFogDensity: return Put(out, std::bit_cast<std::uint32_t>(s_kept.fogDensity));
+    case kRenderStateCullMode: return Put(out, s_kept.cullMode);
+    case kRenderStateStencilEnable: return Put(out, s_kept.stencilEnable);
+    case kRenderStateStencilFail: return Put(out, s_kept.stencilFail);
+    case kRenderStateStencilZFail: return Put(out, s_kept.stencilZFail);
+    case kRenderStateStencilPass: return Put(out, s_kept.stencilPass);
+    case kRenderStateStencilFunction: return Put(out, s_kept.stencilFunction);
+    case kRenderStateStencilReference: return Put(out, s_kept.stencilReference);
+    case kRenderStateStencilMask: return Put(out, s_kept.stencilMask);
+    case kRenderStateStencilWriteMask: return Put(out, s_kept.stencilWriteMask);
     default:
       // 5, 18, 19 and anything outside 1..28.
       return false;

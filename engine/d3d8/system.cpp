@@ -68,9 +68,7 @@ std::int32_t HandleD3D8SystemRequest(std::int32_t request, void* first, void* se
   D3D8DeviceState& s = D3D8();
   switch (request) {
     case SysOpen: return OpenD3D8Device(static_cast<HWND*>(second));
-    case SysClose:
-      SetImm3DPlatformHooks(nullptr);
-      return CloseD3D8Device();
+    case SysClose: SetImm3DPlatformHooks(nullptr); return CloseD3D8Device();
     case SysStart: s.started = StartD3D8Device(); return s.started;
     case SysStop:
       FreeVideoModeList();

@@ -3,7 +3,9 @@
 namespace test_support {
 
 StartedEngine::StartedEngine(std::function<void()> attach, std::uint32_t flags, const MemoryFunctions* memory) {
-  if (!InitEngine(memory, flags, 0x800000)) return;
+  // A small resource arena: the arena's memory is allocated at start, and
+  // tests that count the engine's allocations should not see the game's 8 MB.
+  if (!InitEngine(memory, flags, kTestArenaSize)) return;
   reached_ = 1;
   if (attach) attach();
   if (!OpenEngine(window_)) return;

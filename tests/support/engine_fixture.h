@@ -12,6 +12,9 @@
 
 namespace test_support {
 
+// The arena size the started engine is given.
+inline constexpr std::uint32_t kTestArenaSize = 0x10000;
+
 class StartedEngine {
  public:
   // `attach` runs between InitEngine and OpenEngine (plug-in attachment).

@@ -108,30 +108,30 @@ TEST_F(RenderStateTest, EngineStatesRoundTrip) {
     std::uintptr_t read;  // what the getter gives afterwards
   };
   const std::vector<RoundTrip> cases = {
-      {kRsTextureRaster, raster, reinterpret_cast<std::uintptr_t>(raster)},
-      {kRsTextureAddress, Word(3), 3},
-      {kRsTextureAddressU, Word(2), 2},
-      {kRsTextureAddressV, Word(4), 4},
-      {kRsZTestEnable, Word(0), 0},
-      {kRsShadeMode, Word(1), 1},
-      {kRsZWriteEnable, Word(0), 0},
-      {kRsTextureFilter, Word(6), 6},
-      {kRsSrcBlend, Word(2), 2},
-      {kRsDestBlend, Word(9), 9},
-      {kRsVertexAlphaEnable, Word(1), 1},
-      {kRsBorderColour, Word(0x00000004), 0x00000004},
-      {kRsFogColour, Word(0xFFFFFFFF), 0xFFFFFFFF},
-      {kRsFogType, Word(3), 3},
-      {kRsFogDensity, &density, std::bit_cast<std::uint32_t>(density)},
-      {kRsCullMode, Word(3), 3},
-      {kRsStencilEnable, Word(1), 1},
-      {kRsStencilFail, Word(3), 3},
-      {kRsStencilZFail, Word(7), 7},
-      {kRsStencilPass, Word(8), 8},
-      {kRsStencilFunction, Word(6), 6},
-      {kRsStencilReference, Word(0xFFFFFFFF), 0xFFFFFFFF},
-      {kRsStencilMask, Word(0x0F), 0x0F},
-      {kRsStencilWriteMask, Word(0xF0), 0xF0},
+      {kRenderStateTextureRaster, raster, reinterpret_cast<std::uintptr_t>(raster)},
+      {kRenderStateTextureAddress, Word(3), 3},
+      {kRenderStateTextureAddressU, Word(2), 2},
+      {kRenderStateTextureAddressV, Word(4), 4},
+      {kRenderStateZTestEnable, Word(0), 0},
+      {kRenderStateShadeMode, Word(1), 1},
+      {kRenderStateZWriteEnable, Word(0), 0},
+      {kRenderStateTextureFilter, Word(6), 6},
+      {kRenderStateSrcBlend, Word(2), 2},
+      {kRenderStateDestBlend, Word(9), 9},
+      {kRenderStateVertexAlphaEnable, Word(1), 1},
+      {kRenderStateBorderColour, Word(0x00000004), 0x00000004},
+      {kRenderStateFogColour, Word(0xFFFFFFFF), 0xFFFFFFFF},
+      {kRenderStateFogType, Word(3), 3},
+      {kRenderStateFogDensity, &density, std::bit_cast<std::uint32_t>(density)},
+      {kRenderStateCullMode, Word(3), 3},
+      {kRenderStateStencilEnable, Word(1), 1},
+      {kRenderStateStencilFail, Word(3), 3},
+      {kRenderStateStencilZFail, Word(7), 7},
+      {kRenderStateStencilPass, Word(8), 8},
+      {kRenderStateStencilFunction, Word(6), 6},
+      {kRenderStateStencilReference, Word(0xFFFFFFFF), 0xFFFFFFFF},
+      {kRenderStateStencilMask, Word(0x0F), 0x0F},
+      {kRenderStateStencilWriteMask, Word(0xF0), 0xF0},
   };
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.state);
@@ -149,18 +149,18 @@ TEST_F(RenderStateTest, EngineStatesRoundTrip) {
   const std::vector<Refused> refused = {
       {0, 1},
       {29, 1},
-      {kRsReserved18, 0},
-      {kRsTexturePerspective, 0},
-      {kRsState19, 1},
-      {kRsTextureAddress, 5},
-      {kRsTextureAddressU, 0xF},
-      {kRsTextureFilter, 7},
-      {kRsSrcBlend, 12},
-      {kRsShadeMode, 3},
-      {kRsFogType, 4},
-      {kRsCullMode, 4},
-      {kRsStencilFail, 9},
-      {kRsStencilFunction, 9},
+      {kRenderStateReserved18, 0},
+      {kRenderStateTexturePerspective, 0},
+      {kRenderStateSwitch19, 1},
+      {kRenderStateTextureAddress, 5},
+      {kRenderStateTextureAddressU, 0xF},
+      {kRenderStateTextureFilter, 7},
+      {kRenderStateSrcBlend, 12},
+      {kRenderStateShadeMode, 3},
+      {kRenderStateFogType, 4},
+      {kRenderStateCullMode, 4},
+      {kRenderStateStencilFail, 9},
+      {kRenderStateStencilFunction, 9},
   };
   FlushDeviceRenderStates();
   d3d8test::ClearCallLog();
@@ -168,11 +168,12 @@ TEST_F(RenderStateTest, EngineStatesRoundTrip) {
     SCOPED_TRACE(c.state);
     EXPECT_EQ(SetEngineRenderStateD3D8(c.state, Word(c.value)), 0);
   }
-  EXPECT_EQ(SetEngineRenderStateD3D8(kRsTexturePerspective, Word(1)), 1);
-  EXPECT_EQ(SetEngineRenderStateD3D8(kRsState19, Word(0)), 1);
+  EXPECT_EQ(SetEngineRenderStateD3D8(kRenderStateTexturePerspective, Word(1)), 1);
+  EXPECT_EQ(SetEngineRenderStateD3D8(kRenderStateSwitch19, Word(0)), 1);
   FlushDeviceRenderStates();
   EXPECT_TRUE(StateCalls().empty());
-  for (std::int32_t state : std::vector<std::int32_t>{kRsTexturePerspective, kRsReserved18, kRsState19, 0, 29}) {
+  for (std::int32_t state :
+       std::vector<std::int32_t>{kRenderStateTexturePerspective, kRenderStateReserved18, kRenderStateSwitch19, 0, 29}) {
     bool ok = true;
     Read(state, &ok);
     EXPECT_FALSE(ok) << state;
@@ -196,16 +197,16 @@ TEST_F(RenderStateTest, DeferredStatesReachTheDeviceOnceInOrder) {
 
   // border colour 4 after 0xFF000000 is sent and read back
   d3d8test::ClearCallLog();
-  EXPECT_EQ(SetEngineRenderStateD3D8(kRsBorderColour, Word(4)), 1);
+  EXPECT_EQ(SetEngineRenderStateD3D8(kRenderStateBorderColour, Word(4)), 1);
   FlushDeviceRenderStates();
   EXPECT_EQ(StateCalls(), std::vector<std::string>{StageStateCall(0, D3DTSS_BORDERCOLOR, 4)});
-  EXPECT_EQ(Read(kRsBorderColour), 4u);
+  EXPECT_EQ(Read(kRenderStateBorderColour), 4u);
 
   // U and V apart: the joint code reads 0 and fails
-  SetEngineRenderStateD3D8(kRsTextureAddressU, Word(1));
-  SetEngineRenderStateD3D8(kRsTextureAddressV, Word(3));
+  SetEngineRenderStateD3D8(kRenderStateTextureAddressU, Word(1));
+  SetEngineRenderStateD3D8(kRenderStateTextureAddressV, Word(3));
   bool ok = true;
-  EXPECT_EQ(Read(kRsTextureAddress, &ok), 0u);
+  EXPECT_EQ(Read(kRenderStateTextureAddress, &ok), 0u);
   EXPECT_FALSE(ok);
 
   // states above the cache are refused
@@ -239,7 +240,7 @@ TEST_F(RenderStateTest, StageZeroAlphaFollowsRasterAndVertexAlpha) {
   };
   for (const AlphaCase& c : cases) {
     EXPECT_TRUE(SetDeviceVertexAlpha(c.vertexAlpha));
-    EXPECT_EQ(SetEngineRenderStateD3D8(kRsTextureRaster, c.raster), 1);
+    EXPECT_EQ(SetEngineRenderStateD3D8(kRenderStateTextureRaster, c.raster), 1);
     DWORD value = 0;
     GetDeviceRenderState(D3DRS_ALPHABLENDENABLE, &value);
     EXPECT_EQ(value, c.blend);
@@ -258,20 +259,23 @@ TEST_F(RenderStateTest, FogTheDeviceCannotDrawStaysOff) {
   };
   d3d8test::SetAdapterOverride(adapter);
   ASSERT_TRUE(startEngine());
-  EXPECT_EQ(SetEngineRenderStateD3D8(kRsFogEnable, Word(1)), 1);
-  EXPECT_EQ(Read(kRsFogEnable), 0u);
+  EXPECT_EQ(SetEngineRenderStateD3D8(kRenderStateFogEnable, Word(1)), 1);
+  EXPECT_EQ(Read(kRenderStateFogEnable), 0u);
 }
 
 TEST_F(RenderStateTest, AForcedResetKeepsEveryEngineStateAndSendsItAgain) {
   Raster* raster = textureRaster(true);
   float density = 0.5f;
   const std::vector<std::pair<std::int32_t, void*>> set = {
-      {kRsTextureRaster, raster}, {kRsTextureAddressU, Word(3)}, {kRsTextureAddressV, Word(2)},
-      {kRsZTestEnable, Word(0)},  {kRsShadeMode, Word(1)},       {kRsTextureFilter, Word(4)},
-      {kRsSrcBlend, Word(2)},     {kRsDestBlend, Word(1)},       {kRsVertexAlphaEnable, Word(1)},
-      {kRsBorderColour, Word(7)}, {kRsFogEnable, Word(1)},       {kRsFogColour, Word(0x00FF00)},
-      {kRsFogDensity, &density},  {kRsCullMode, Word(1)},        {kRsStencilEnable, Word(1)},
-      {kRsStencilPass, Word(3)},  {kRsStencilFunction, Word(2)}, {kRsStencilReference, Word(9)},
+      {kRenderStateTextureRaster, raster},      {kRenderStateTextureAddressU, Word(3)},
+      {kRenderStateTextureAddressV, Word(2)},   {kRenderStateZTestEnable, Word(0)},
+      {kRenderStateShadeMode, Word(1)},         {kRenderStateTextureFilter, Word(4)},
+      {kRenderStateSrcBlend, Word(2)},          {kRenderStateDestBlend, Word(1)},
+      {kRenderStateVertexAlphaEnable, Word(1)}, {kRenderStateBorderColour, Word(7)},
+      {kRenderStateFogEnable, Word(1)},         {kRenderStateFogColour, Word(0x00FF00)},
+      {kRenderStateFogDensity, &density},       {kRenderStateCullMode, Word(1)},
+      {kRenderStateStencilEnable, Word(1)},     {kRenderStateStencilPass, Word(3)},
+      {kRenderStateStencilFunction, Word(2)},   {kRenderStateStencilReference, Word(9)},
   };
   for (const auto& [state, value] : set) ASSERT_EQ(SetEngineRenderStateD3D8(state, value), 1) << state;
   FlushDeviceRenderStates();

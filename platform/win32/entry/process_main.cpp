@@ -2,7 +2,6 @@
 // Built apart from the platform library so that test programs keep their own
 // main().
 #include "platform/win32/internal/process.h"
-#include "platform/win32/settings.h"
 #include "platform/win32/windows.h"
 
 #include <SDL.h>
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
   // Headless runs keep working when video cannot start: windows then fail to
   // open, which the game reports itself.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-    if (platform::SettingOn(platform::Setting::Debug)) std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+    OutputDebugStringA((std::string("SDL_Init: ") + SDL_GetError() + "\n").c_str());
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
   }
   g_sdl.started = true;

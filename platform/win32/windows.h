@@ -1,8 +1,9 @@
 // The Windows interface the game is written against, on SDL2 and Linux.
 #pragma once
 
-#include "platform/win32/wintypes.h"
 #include "platform/win32/winbase.h"
+#include "platform/win32/wingdi.h"
+#include "platform/win32/wintypes.h"
 #include "platform/win32/winuser.h"
 
 // The game's entry, called by the process entry of platform/win32 once SDL is

@@ -20,7 +20,6 @@
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 using ULONG_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;
-using COLORREF = DWORD;
 
 // ---- messages -----------------------------------------------------------
 #define WM_NULL 0x0000
@@ -295,13 +294,7 @@ using COLORREF = DWORD;
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
 
-// stock objects, cursors, icons
-#define WHITE_BRUSH 0
-#define LTGRAY_BRUSH 1
-#define GRAY_BRUSH 2
-#define DKGRAY_BRUSH 3
-#define BLACK_BRUSH 4
-#define NULL_BRUSH 5
+// cursors and icons
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDC_IBEAM MAKEINTRESOURCEA(32513)
 #define IDC_WAIT MAKEINTRESOURCEA(32514)
@@ -449,14 +442,13 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
 
-// Cursors, icons and stock objects are tokens: only the null cursor (hidden)
+// Cursors and icons are tokens: only the null cursor (hidden)
 // and the others (shown) mean anything here.
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 HCURSOR WINAPI GetCursor();
 int WINAPI ShowCursor(BOOL show);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
-HGDIOBJ WINAPI GetStockObject(int object);
 
 // ---- the message queue --------------------------------------------------
 // SDL events become messages when the queue is read: focus gained gives

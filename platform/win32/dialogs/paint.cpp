@@ -1,6 +1,6 @@
 // Drawing dialogs: a picture per dialog in the classic grey look, text in
 // DejaVu Sans through SDL2_ttf, shown on the dialog's window through an SDL
-// renderer. The GDI calls of dialog procedures draw onto the same picture.
+// renderer. The GDI calls of dialog procedures (gdi.cpp) draw onto the same picture.
 #include "platform/win32/internal/dialog_records.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/internal/window_records.h"
@@ -45,11 +45,6 @@ TTF_Font* font(int px) {
 }
 
 // ---- primitive drawing on a picture --------------------------------------
-
-struct Canvas {
-  SDL_Surface* s;
-  RECT clip;  // in picture pixels
-};
 
 void fill(Canvas& cv, RECT r, std::uint32_t rgb) {
   r.left = std::max(r.left, cv.clip.left);
@@ -338,40 +333,14 @@ void drawBitmap(Canvas& cv, const Control& c) {
   SDL_FreeSurface(s);
 }
 
-// ---- device contexts --------------------------------------------------------
-
-struct DC {
-  HWND window;  // dialog or control
-  HWND dialog;
-  POINT origin;  // of the window in the dialog's picture
-  RECT clip;
-  COLORREF textColour = 0;
-  COLORREF bkColour = RGB(255, 255, 255);
-  int bkMode = OPAQUE;
-  bool released = false;
-};
-
-std::map<HDC, std::unique_ptr<DC>>& dcs() {
-  static auto* m = new std::map<HDC, std::unique_ptr<DC>>();
-  return *m;
-}
-uintptr_t g_nextDc = 0x7100000;
-
-struct Brush {
-  COLORREF colour;
-};
-std::map<HBRUSH, Brush>& brushes() {
-  static auto* m = new std::map<HBRUSH, Brush>();
-  return *m;
-}
-uintptr_t g_nextBrush = 0x7200000;
-
-std::uint32_t rgbOf(COLORREF c) {
-  return (static_cast<std::uint32_t>(GetRValue(c)) << 16) | (static_cast<std::uint32_t>(GetGValue(c)) << 8) |
-         GetBValue(c);
+bool useSoftwareRenderer() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
-bool ensureCanvas(Dialog& d) {
+}  // namespace
+
+bool EnsureCanvas(Dialog& d) {
   RECT client{};
   GetClientRect(d.hwnd, &client);
   int w = std::max<int>(1, client.right), h = std::max<int>(1, client.bottom);
@@ -382,43 +351,35 @@ bool ensureCanvas(Dialog& d) {
   return d.canvas != nullptr;
 }
 
-HDC makeDC(HWND window) {
-  Dialog* d = DialogOf(window);
-  if (!d || !ensureCanvas(*d)) return nullptr;
-  auto dc = std::make_unique<DC>();
-  dc->window = window;
-  dc->dialog = d->hwnd;
-  if (Control* c = FindControl(window)) {
-    dc->origin = POINT{c->rect.left, c->rect.top};
-    dc->clip = c->rect;
-  } else {
-    dc->origin = POINT{0, 0};
-    dc->clip = RECT{0, 0, d->canvas->w, d->canvas->h};
+void FillCanvas(Canvas& cv, RECT r, std::uint32_t rgb) { fill(cv, r, rgb); }
+
+int DrawCanvasText(Canvas cv, std::string s, RECT r, UINT format, std::uint32_t textRgb, const std::uint32_t* bkRgb) {
+  int align = (format & DT_CENTER) ? kCenter : (format & DT_RIGHT) ? kRight : kLeft;
+  bool single = (format & DT_SINGLELINE) != 0;
+  if (single)
+    for (char& ch : s)
+      if (ch == '\n' || ch == '\r') ch = ' ';
+  Layout l = fitText(s, r.right - r.left, r.bottom - r.top, (format & DT_WORDBREAK) && !single);
+  int lineH = l.px + 2;
+  int total = static_cast<int>(l.lines.size()) * lineH;
+  int y = r.top;
+  if (single && (format & DT_VCENTER)) y = r.top + (r.bottom - r.top - total) / 2;
+  if (single && (format & DT_BOTTOM)) y = r.bottom - total;
+  if (!(format & DT_NOCLIP)) {
+    cv.clip.left = std::max(cv.clip.left, r.left);
+    cv.clip.top = std::max(cv.clip.top, r.top);
+    cv.clip.right = std::min(cv.clip.right, r.right);
+    cv.clip.bottom = std::min(cv.clip.bottom, r.bottom);
   }
-  HDC h = reinterpret_cast<HDC>(g_nextDc);
-  g_nextDc += 0x10;
-  dcs()[h] = std::move(dc);
-  return h;
+  for (const std::string& line : l.lines) {
+    int lw = widthAt(line, l.px);
+    int x = align == kCenter ? r.left + (r.right - r.left - lw) / 2 : align == kRight ? r.right - lw : r.left;
+    if (bkRgb) fill(cv, RECT{x, y, x + lw, y + lineH}, *bkRgb);
+    textLine(cv, line, x, y, l.px, textRgb);
+    y += lineH;
+  }
+  return total;
 }
-
-void freeDC(HDC h) { dcs().erase(h); }
-
-DC* findDC(HDC h) {
-  auto it = dcs().find(h);
-  return it == dcs().end() ? nullptr : it->second.get();
-}
-
-Canvas canvasOf(DC& dc) {
-  Dialog* d = FindDialog(dc.dialog);
-  return Canvas{d ? d->canvas : nullptr, dc.clip};
-}
-
-bool useSoftwareRenderer() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
-
-}  // namespace
 
 const Image* FindBitmap(int id) {
   auto it = bitmaps().find(id);
@@ -430,7 +391,7 @@ const Image* ProgramIcon() { return g_iconId ? &g_icon : nullptr; }
 int TextWidth(const std::string& text, int px) { return widthAt(text, px); }
 
 void RenderDialog(Dialog& d) {
-  if (!ensureCanvas(d)) return;
+  if (!EnsureCanvas(d)) return;
   Canvas cv{d.canvas, RECT{0, 0, d.canvas->w, d.canvas->h}};
   fill(cv, cv.clip, kFace);
   Control* dropped = nullptr;
@@ -450,7 +411,7 @@ void RenderDialog(Dialog& d) {
       case Kind::Static: drawStatic(cc, *c); break;
       case Kind::Bitmap: drawBitmap(cc, *c); break;
       case Kind::OwnerDraw: {
-        HDC dc = makeDC(h);
+        HDC dc = OpenDialogDC(h);
         if (!dc) break;
         DRAWITEMSTRUCT di{};
         di.CtlType = ODT_STATIC;
@@ -460,7 +421,7 @@ void RenderDialog(Dialog& d) {
         di.hDC = dc;
         di.rcItem = RECT{0, 0, c->rect.right - c->rect.left, c->rect.bottom - c->rect.top};
         SendMessageA(d.hwnd, WM_DRAWITEM, static_cast<WPARAM>(c->id), reinterpret_cast<LPARAM>(&di));
-        freeDC(dc);
+        CloseDialogDC(dc);
         break;
       }
     }
@@ -503,8 +464,7 @@ void PresentDialog(Dialog& d) {
 }
 
 void ReleaseSurfaces(Dialog& d) {
-  for (auto it = dcs().begin(); it != dcs().end();)
-    it = it->second->dialog == d.hwnd ? dcs().erase(it) : std::next(it);
+  ForgetDialogDCs(d.hwnd);
   if (d.texture) SDL_DestroyTexture(d.texture);
   if (d.renderer) SDL_DestroyRenderer(d.renderer);
   if (d.canvas) SDL_FreeSurface(d.canvas);
@@ -532,108 +492,6 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE, LPCSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
   int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
   return FindBitmap(id) ? reinterpret_cast<HBITMAP>(static_cast<uintptr_t>(id)) : nullptr;
-}
-
-HDC WINAPI GetDC(HWND hwnd) { return makeDC(hwnd); }
-
-int WINAPI ReleaseDC(HWND, HDC dc) {
-  DC* d = findDC(dc);
-  if (!d) return 0;
-  if (Dialog* dlg = FindDialog(d->dialog)) PresentDialog(*dlg);
-  freeDC(dc);
-  return 1;
-}
-
-HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
-  HBRUSH h = reinterpret_cast<HBRUSH>(g_nextBrush);
-  g_nextBrush += 0x10;
-  brushes()[h] = Brush{colour};
-  return h;
-}
-
-BOOL WINAPI DeleteObject(HGDIOBJ object) {
-  return brushes().erase(reinterpret_cast<HBRUSH>(object)) ? TRUE : FALSE;
-}
-
-int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-  DC* d = findDC(dc);
-  if (!d || !rect) return 0;
-  COLORREF colour;
-  if (auto it = brushes().find(brush); it != brushes().end()) {
-    colour = it->second.colour;
-  } else {
-    // Stock brushes (GetStockObject tokens).
-    static const COLORREF stock[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
-                                     RGB(0, 0, 0)};
-    uintptr_t k = reinterpret_cast<uintptr_t>(brush) - 0x300000;
-    if (k > 4) return 0;
-    colour = stock[k];
-  }
-  Canvas cv = canvasOf(*d);
-  if (!cv.s) return 0;
-  RECT r = *rect;
-  shift(&r, d->origin.x, d->origin.y);
-  fill(cv, r, rgbOf(colour));
-  return 1;
-}
-
-COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour) {
-  DC* d = findDC(dc);
-  if (!d) return 0xFFFFFFFF;
-  COLORREF old = d->textColour;
-  d->textColour = colour;
-  return old;
-}
-
-COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) {
-  DC* d = findDC(dc);
-  if (!d) return 0xFFFFFFFF;
-  COLORREF old = d->bkColour;
-  d->bkColour = colour;
-  return old;
-}
-
-int WINAPI SetBkMode(HDC dc, int mode) {
-  DC* d = findDC(dc);
-  if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  int old = d->bkMode;
-  d->bkMode = mode;
-  return old;
-}
-
-int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
-  DC* d = findDC(dc);
-  if (!d || !text || !rect) return 0;
-  std::string s = length < 0 ? std::string(text) : std::string(text, strnlen(text, static_cast<size_t>(length)));
-  Canvas cv = canvasOf(*d);
-  if (!cv.s) return 0;
-  RECT r = *rect;
-  shift(&r, d->origin.x, d->origin.y);
-  int align = (format & DT_CENTER) ? kCenter : (format & DT_RIGHT) ? kRight : kLeft;
-  bool single = (format & DT_SINGLELINE) != 0;
-  if (single)
-    for (char& ch : s)
-      if (ch == '\n' || ch == '\r') ch = ' ';
-  Layout l = fitText(s, r.right - r.left, r.bottom - r.top, (format & DT_WORDBREAK) && !single);
-  int lineH = l.px + 2;
-  int total = static_cast<int>(l.lines.size()) * lineH;
-  int y = r.top;
-  if (single && (format & DT_VCENTER)) y = r.top + (r.bottom - r.top - total) / 2;
-  if (single && (format & DT_BOTTOM)) y = r.bottom - total;
-  if (!(format & DT_NOCLIP)) {
-    cv.clip.left = std::max(cv.clip.left, r.left);
-    cv.clip.top = std::max(cv.clip.top, r.top);
-    cv.clip.right = std::min(cv.clip.right, r.right);
-    cv.clip.bottom = std::min(cv.clip.bottom, r.bottom);
-  }
-  for (const std::string& line : l.lines) {
-    int lw = widthAt(line, l.px);
-    int x = align == kCenter ? r.left + (r.right - r.left - lw) / 2 : align == kRight ? r.right - lw : r.left;
-    if (d->bkMode == OPAQUE) fill(cv, RECT{x, y, x + lw, y + lineH}, rgbOf(d->bkColour));
-    textLine(cv, line, x, y, l.px, rgbOf(d->textColour));
-    y += lineH;
-  }
-  return total;
 }
 
 // ---- test views -------------------------------------------------------------

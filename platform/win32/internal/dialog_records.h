@@ -76,6 +76,21 @@ void RegisterControlClasses();
 void Notify(const Control& c, WORD code);
 
 // Painting.
+// A dialog's picture, as drawing sees it.
+struct Canvas {
+  SDL_Surface* s;
+  RECT clip;  // in picture pixels
+};
+// The picture of the dialog's client size, made or remade as needed.
+bool EnsureCanvas(Dialog& d);
+void FillCanvas(Canvas& cv, RECT r, std::uint32_t rgb);
+// DrawTextA's layout in picture pixels; a background colour fills behind the text. Returns the height.
+int DrawCanvasText(Canvas cv, std::string text, RECT r, UINT format, std::uint32_t textRgb, const std::uint32_t* bkRgb);
+// Device contexts of gdi.cpp, for owner-drawn controls and for a dialog going away.
+HDC OpenDialogDC(HWND window);
+void CloseDialogDC(HDC dc);
+void ForgetDialogDCs(HWND dialog);
+
 void RenderDialog(Dialog& d);   // the whole picture, owner-drawn controls included
 void PresentDialog(Dialog& d);  // the picture onto the window
 void ReleaseSurfaces(Dialog& d);

@@ -82,33 +82,27 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                    BOOL lockable, IDirect3DSurface8** surface) {
   D3D8_ENTER("CreateRenderTarget", width, height, format, multiSample, lockable);
-  if (!surface) return D3DERR_INVALIDCALL;
-  *surface = nullptr;
-  if (width == 0 || height == 0 || width > 16384 || height > 16384 || multiSample != D3DMULTISAMPLE_NONE)
-    return D3DERR_INVALIDCALL;
-  if (!d3d_->formatSupported(format, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE)) return D3DERR_INVALIDCALL;
-  context_.makeCurrent();
-  auto* s = new SurfaceImpl(this, SurfaceKind::RenderTarget, format, width, height, D3DUSAGE_RENDERTARGET,
-                            D3DPOOL_DEFAULT, lockable != FALSE);
-  if (!s->createGl()) {
-    s->Release();
-    return D3DERR_OUTOFVIDEOMEMORY;
-  }
-  *surface = s;
-  return D3D_OK;
+  return createTargetSurface(SurfaceKind::RenderTarget, width, height, format, multiSample, lockable != FALSE,
+                             surface);
 }
 
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                           D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface) {
   D3D8_ENTER("CreateDepthStencilSurface", width, height, format, multiSample);
+  return createTargetSurface(SurfaceKind::DepthStencil, width, height, format, multiSample, false, surface);
+}
+
+// A render target or depth-stencil surface of its own, with its GL storage.
+HRESULT Device::createTargetSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
+                                    D3DMULTISAMPLE_TYPE multiSample, bool lockable, IDirect3DSurface8** surface) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
   if (width == 0 || height == 0 || width > 16384 || height > 16384 || multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
-  if (!d3d_->formatSupported(format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE)) return D3DERR_INVALIDCALL;
+  const DWORD usage = kind == SurfaceKind::RenderTarget ? D3DUSAGE_RENDERTARGET : D3DUSAGE_DEPTHSTENCIL;
+  if (!d3d_->formatSupported(format, usage, D3DRTYPE_SURFACE)) return D3DERR_INVALIDCALL;
   context_.makeCurrent();
-  auto* s = new SurfaceImpl(this, SurfaceKind::DepthStencil, format, width, height, D3DUSAGE_DEPTHSTENCIL,
-                            D3DPOOL_DEFAULT, false);
+  auto* s = new SurfaceImpl(this, kind, format, width, height, usage, D3DPOOL_DEFAULT, lockable);
   if (!s->createGl()) {
     s->Release();
     return D3DERR_OUTOFVIDEOMEMORY;

@@ -116,10 +116,9 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
   D3D8_ENTER("GetTransform", state);
-  if (!matrix || !IsTransformState(state)) return D3DERR_INVALIDCALL;
+  if (!IsTransformState(state)) return D3DERR_INVALIDCALL;
   auto it = state_.transforms.find(state);
-  *matrix = it == state_.transforms.end() ? kIdentity : it->second;
-  return D3D_OK;
+  return Answer(matrix, it == state_.transforms.end() ? kIdentity : it->second);
 }
 
 HRESULT Device::SetMaterial(const D3DMATERIAL8* material) {
@@ -149,9 +148,8 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
 
 HRESULT Device::GetLight(DWORD index, D3DLIGHT8* light) {
   D3D8_ENTER("GetLight", index);
-  if (!light || index >= state_.lights.size()) return D3DERR_INVALIDCALL;
-  *light = state_.lights[index].light;
-  return D3D_OK;
+  if (index >= state_.lights.size()) return D3DERR_INVALIDCALL;
+  return Answer(light, state_.lights[index].light);
 }
 
 HRESULT Device::LightEnable(DWORD index, BOOL enable) {
@@ -175,9 +173,8 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
 
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
   D3D8_ENTER("GetLightEnable", index);
-  if (!enable || index >= state_.lights.size()) return D3DERR_INVALIDCALL;
-  *enable = state_.lights[index].enabled ? TRUE : FALSE;
-  return D3D_OK;
+  if (index >= state_.lights.size()) return D3DERR_INVALIDCALL;
+  return Answer(enable, state_.lights[index].enabled ? TRUE : FALSE);
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
@@ -198,9 +195,8 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   D3D8_ENTER("GetRenderState", state);
-  if (!value || state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
-  *value = state_.renderStates[state];
-  return D3D_OK;
+  if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
+  return Answer(value, state_.renderStates[state]);
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
@@ -236,9 +232,8 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   D3D8_ENTER("GetTextureStageState", stage, type);
-  if (!value || stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
-  *value = state_.stageStates[stage][type];
-  return D3D_OK;
+  if (stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
+  return Answer(value, state_.stageStates[stage][type]);
 }
 
 HRESULT Device::ValidateDevice(DWORD* passes) {

@@ -160,6 +160,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
   void resetState();
   void releaseBindings();
   HRESULT validateRect(const SurfaceImpl* s, const RECT& r) const;
+  HRESULT createTargetSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
+                              D3DMULTISAMPLE_TYPE multiSample, bool lockable, IDirect3DSurface8** surface);
 
   Direct3D* d3d_;
   UINT adapter_;

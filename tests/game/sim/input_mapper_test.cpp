@@ -25,20 +25,8 @@ struct FakeStick : JoystickStateSource {
 
 KeyboardBinding layout(int n) {
   const KeyboardLayout& l = kKeyboardLayouts[n];
-  KeyboardBinding b;
-  b.left = l.left;
-  b.right = l.right;
-  b.up = l.up;
-  b.down = l.down;
-  b.normal = l.normal;
-  b.lob = l.lob;
-  b.curveLeft = l.curveLeft;
-  b.curveRight = l.curveRight;
-  b.topSpin = l.topSpin;
-  b.backSpin = l.backSpin;
-  b.back = l.back;
-  b.special = l.special;
-  return b;
+  return KeyboardBinding{nullptr,     l.left,       l.right,   l.up,       l.down, l.normal, l.lob,
+                         l.curveLeft, l.curveRight, l.topSpin, l.backSpin, l.back, l.special};
 }
 
 struct Values {

@@ -1,4 +1,6 @@
 // The resource creators of the device.
+#include <type_traits>
+
 #include "platform/d3d8/internal/device.h"
 #include "platform/d3d8/internal/direct3d.h"
 #include "platform/d3d8/internal/formats.h"
@@ -21,19 +23,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
   *texture = nullptr;
   if (width == 0 || height == 0 || width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight)
     return D3DERR_INVALIDCALL;
-  if ((usage & ~kTextureUsages) || !ValidPool(pool)) return D3DERR_INVALIDCALL;
-  if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  if (!d3d_->formatSupported(format, usage & D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE)) return D3DERR_INVALIDCALL;
-  const UINT full = FullMipCount(width, height);
-  if (levels > full) return D3DERR_INVALIDCALL;
-  context_.makeCurrent();
-  auto* t = new TextureImpl(this, format, width, height, levels ? levels : full, usage, pool);
-  if (!t->storage().create()) {
-    t->Release();
-    return D3DERR_OUTOFVIDEOMEMORY;
-  }
-  *texture = t;
-  return D3D_OK;
+  return createTexture<TextureImpl>(D3DRTYPE_TEXTURE, width, height, levels, usage, format, pool, texture);
 }
 
 HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -42,14 +32,24 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   if (edge == 0 || edge > caps_.MaxTextureWidth) return D3DERR_INVALIDCALL;
+  return createTexture<CubeTextureImpl>(D3DRTYPE_CUBETEXTURE, edge, edge, levels, usage, format, pool, texture);
+}
+
+// Either kind of texture once its size is checked: usage, pool, format and levels, then its storage.
+template <class Texture, class Interface>
+HRESULT Device::createTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                              D3DPOOL pool, Interface** texture) {
   if ((usage & ~kTextureUsages) || !ValidPool(pool)) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  if (!d3d_->formatSupported(format, usage & D3DUSAGE_RENDERTARGET, D3DRTYPE_CUBETEXTURE))
-    return D3DERR_INVALIDCALL;
-  const UINT full = FullMipCount(edge, edge);
+  if (!d3d_->formatSupported(format, usage & D3DUSAGE_RENDERTARGET, type)) return D3DERR_INVALIDCALL;
+  const UINT full = FullMipCount(width, height);
   if (levels > full) return D3DERR_INVALIDCALL;
   context_.makeCurrent();
-  auto* t = new CubeTextureImpl(this, format, edge, levels ? levels : full, usage, pool);
+  Texture* t;
+  if constexpr (std::is_same_v<Texture, CubeTextureImpl>)
+    t = new Texture(this, format, width, levels ? levels : full, usage, pool);
+  else
+    t = new Texture(this, format, width, height, levels ? levels : full, usage, pool);
   if (!t->storage().create()) {
     t->Release();
     return D3DERR_OUTOFVIDEOMEMORY;

@@ -460,24 +460,18 @@ HRESULT Device::drawSources(const DrawCall& call, UINT count, gl::DrawRecord& r)
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
   D3D8_ENTER("DrawPrimitive", type, startVertex, primitiveCount);
-  DrawCall c;
-  c.type = type;
-  c.primitiveCount = primitiveCount;
-  c.startVertex = startVertex;
-  return draw(c);
+  return draw({.type = type, .primitiveCount = primitiveCount, .startVertex = startVertex});
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
                                      UINT primitiveCount) {
   D3D8_ENTER("DrawIndexedPrimitive", type, minIndex, numVertices, startIndex, primitiveCount);
-  DrawCall c;
-  c.type = type;
-  c.primitiveCount = primitiveCount;
-  c.indexed = true;
-  c.minIndex = minIndex;
-  c.numVertices = numVertices;
-  c.startIndex = startIndex;
-  return draw(c);
+  return draw({.type = type,
+               .primitiveCount = primitiveCount,
+               .indexed = true,
+               .startIndex = startIndex,
+               .minIndex = minIndex,
+               .numVertices = numVertices});
 }
 
 // The user-pointer draws leave no stream (and no indices) bound, as Direct3D 8 does.
@@ -485,12 +479,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
   D3D8_ENTER("DrawPrimitiveUP", type, primitiveCount, stride);
   if (!vertexData || stride == 0) return D3DERR_INVALIDCALL;
   SetStreamSource(0, nullptr, 0);
-  DrawCall c;
-  c.type = type;
-  c.primitiveCount = primitiveCount;
-  c.vertexData = vertexData;
-  c.vertexStride = stride;
-  return draw(c);
+  return draw({.type = type, .primitiveCount = primitiveCount, .vertexData = vertexData, .vertexStride = stride});
 }
 
 HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount,
@@ -501,17 +490,15 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     return D3DERR_INVALIDCALL;
   SetStreamSource(0, nullptr, 0);
   SetIndices(nullptr, 0);
-  DrawCall c;
-  c.type = type;
-  c.primitiveCount = primitiveCount;
-  c.indexed = true;
-  c.minIndex = minIndex;
-  c.numVertices = numVertices;
-  c.vertexData = vertexData;
-  c.vertexStride = stride;
-  c.indexData = indexData;
-  c.indexFormat = indexFormat;
-  return draw(c);
+  return draw({.type = type,
+               .primitiveCount = primitiveCount,
+               .indexed = true,
+               .minIndex = minIndex,
+               .numVertices = numVertices,
+               .vertexData = vertexData,
+               .vertexStride = stride,
+               .indexData = indexData,
+               .indexFormat = indexFormat});
 }
 
 }  // namespace d3d8

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/win32/internal/dialog_records.h"
 
@@ -137,26 +138,18 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF colour) {
   DC* d = findDC(dc);
-  if (!d) return 0xFFFFFFFF;
-  COLORREF old = d->textColour;
-  d->textColour = colour;
-  return old;
+  return d ? std::exchange(d->textColour, colour) : 0xFFFFFFFF;
 }
 
 COLORREF WINAPI SetBkColor(HDC dc, COLORREF colour) {
   DC* d = findDC(dc);
-  if (!d) return 0xFFFFFFFF;
-  COLORREF old = d->bkColour;
-  d->bkColour = colour;
-  return old;
+  return d ? std::exchange(d->bkColour, colour) : 0xFFFFFFFF;
 }
 
 int WINAPI SetBkMode(HDC dc, int mode) {
   DC* d = findDC(dc);
   if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  int old = d->bkMode;
-  d->bkMode = mode;
-  return old;
+  return std::exchange(d->bkMode, mode);
 }
 
 int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {

@@ -160,6 +160,9 @@ class Device final : public ComObject<IDirect3DDevice8> {
   void resetState();
   void releaseBindings();
   HRESULT validateRect(const SurfaceImpl* s, const RECT& r) const;
+  template <class Texture, class Interface>
+  HRESULT createTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                        D3DPOOL pool, Interface** texture);
   HRESULT createTargetSurface(SurfaceKind kind, UINT width, UINT height, D3DFORMAT format,
                               D3DMULTISAMPLE_TYPE multiSample, bool lockable, IDirect3DSurface8** surface);
 

@@ -147,6 +147,16 @@ class SetupDialogsTest : public ::testing::Test {
     for (int k : keyIndexes) keys_[kKeyTable[k].scanCode] = 0x80;
   }
 
+  // The start-up dialog opens the controller set-up at once, and is cancelled when that has closed.
+  void openControllersFromStartup() {
+    scripts_[kDialogStartup] = [](HWND dlg, DialogEvent e) {
+      if (e == DialogEvent::Opened)
+        Click(dlg, kSetupControllers);
+      else
+        Click(dlg, IDCANCEL);
+    };
+  }
+
   // Plays key frames into the capture dialog, one per 50 ms tick.
   void scriptCapture(std::vector<std::set<int>> frames, std::vector<std::string>* prompts = nullptr) {
     auto at = std::make_shared<size_t>(0);
@@ -326,12 +336,7 @@ TEST_F(SetupDialogsTest, ControllerSetupOkChecksPortsInOrderWithItsMessages) {
     boxes_.clear();
     std::array<int, 4> portsSeen{-9, -9, -9, -9};
     bool okEnded = true;
-    scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
-      if (e == DialogEvent::Opened)
-        Click(dlg, kSetupControllers);
-      else
-        Click(dlg, IDCANCEL);
-    };
+    openControllersFromStartup();
     int step109 = 0;
     scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent e) {
       if (e == DialogEvent::Opened) {
@@ -405,12 +410,7 @@ TEST_F(SetupDialogsTest, OneKeyForTwoDirectionsIsRefused) {
   const MappingWords before = *configuration_.mapping(0);
   std::vector<std::string> prompts;
   scriptCapture({{}, {kKeyR}, {}, {kKeyF}, {}, {kKeyR}, {}, {kKeyD}, {}}, &prompts);
-  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
-    if (e == DialogEvent::Opened)
-      Click(dlg, kSetupControllers);
-    else
-      Click(dlg, IDCANCEL);
-  };
+  openControllersFromStartup();
   int step = 0;
   scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
@@ -446,12 +446,7 @@ TEST_F(SetupDialogsTest, StickRestingOffCentreIsCapturedFromWhereItRests) {
     if (++*at > frames.size() + 4) PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
     win32test::AdvanceVirtualClock(50);
   };
-  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
-    if (e == DialogEvent::Opened)
-      Click(dlg, kSetupControllers);
-    else
-      Click(dlg, IDCANCEL);
-  };
+  openControllersFromStartup();
   int step = 0;
   scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent e) {
     if (e == DialogEvent::Opened) {
@@ -494,12 +489,7 @@ TEST_F(SetupDialogsTest, MovementTestShowsTheKeysLive) {
       Key(dlg, VK_RETURN);
     }
   };
-  scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
-    if (e == DialogEvent::Opened)
-      Click(dlg, kSetupControllers);
-    else
-      Click(dlg, IDCANCEL);
-  };
+  openControllersFromStartup();
   bool asked = false;
   scripts_[kDialogControllerSetup] = [&](HWND dlg, DialogEvent) {
     if (!asked) {

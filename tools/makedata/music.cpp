@@ -121,10 +121,12 @@ std::vector<float> SynthesiseTrack(const MusicTrack& track, int rate) {
     t += length;
   }
   // The closing root note and a bass on every beat: root, fifth, octave, fifth.
-  const auto endFirst = static_cast<std::size_t>((track.seconds - 2 * beat) * rate);
+  // (A track shorter than the closing note is that note alone.)
+  const double closing = std::min(2 * beat, track.seconds);
+  const auto endFirst = static_cast<std::size_t>((track.seconds - closing) * rate);
   for (std::size_t i = endFirst; i < frames; ++i) {
     const double lt = static_cast<double>(i - endFirst) / rate;
-    const double v = 0.28 * Envelope(lt, 2 * beat) * Wave(track.voice, Frequency(track.root + 12) * lt);
+    const double v = 0.28 * Envelope(lt, closing) * Wave(track.voice, Frequency(track.root + 12) * lt);
     out[2 * i] += static_cast<float>(v * 0.8);
     out[2 * i + 1] += static_cast<float>(v);
   }

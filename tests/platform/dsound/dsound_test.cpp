@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
@@ -901,6 +903,64 @@ TEST(DirectSoundDevices, AnOutputSdlCannotOpenFailsCreation) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
   EXPECT_EQ(ds->Release(), 0u);
+  if (saved)
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(DirectSoundDevices, BuffersComeAndGoWhileTheAudioCallbackMixes) {
+  // Online on SDL's dummy driver, whose thread calls the mixer in real time.
+  const char* saved = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver = saved ? saved : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Test.Sound.Online";
+  RegisterClassA(&wc);
+  HWND hwnd =
+      CreateWindowExA(0, "Test.Sound.Online", "online", WS_CAPTION, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  const std::size_t before = dsoundtest::LiveObjectCount();
+  IDirectSound8* ds = nullptr;
+  ASSERT_EQ(DirectSoundCreate8(nullptr, &ds, nullptr), DS_OK);
+  ASSERT_EQ(ds->SetCooperativeLevel(hwnd, DSSCL_EXCLUSIVE), DS_OK);
+  DSBUFFERDESC pd{sizeof pd, DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, 0, nullptr, GUID_NULL};
+  IDirectSoundBuffer* primary = nullptr;
+  ASSERT_EQ(ds->CreateSoundBuffer(&pd, &primary, nullptr), DS_OK);
+  IDirectSound3DListener* listener = nullptr;
+  ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, reinterpret_cast<void**>(&listener)), DS_OK);
+  WAVEFORMATEX f = Pcm(1, 16, 22050);
+  DSBUFFERDESC d{sizeof d, DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME | DSBCAPS_LOCDEFER, 4410, 0, &f, GUID_NULL};
+  std::vector<IDirectSoundBuffer*> live;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+  for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+    IDirectSoundBuffer* dup = nullptr;
+    ASSERT_EQ(ds->DuplicateSoundBuffer(b, &dup), DS_OK);
+    for (IDirectSoundBuffer* x : {b, dup}) {
+      IDirectSound3DBuffer* b3 = nullptr;
+      ASSERT_EQ(x->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&b3)), DS_OK);
+      b3->SetPosition(float(i % 7), 0, 1, DS3D_DEFERRED);
+      b3->Release();
+      x->Play(0, 0, i % 2 ? DSBPLAY_LOOPING : 0);
+      live.push_back(x);
+    }
+    listener->CommitDeferredSettings();
+    while (live.size() > 16) {  // released while they may be mixing
+      live.front()->Release();
+      live.erase(live.begin());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (IDirectSoundBuffer* b : live) b->Release();
+  listener->Release();
+  primary->Release();
+  EXPECT_EQ(ds->Release(), 0u);
+  EXPECT_EQ(dsoundtest::LiveObjectCount(), before);
+  DestroyWindow(hwnd);
   if (saved)
     setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
   else

@@ -1,4 +1,5 @@
 // Device creation, clears and present, reset rules, lost devices, references.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -339,4 +340,43 @@ TEST_F(D3D8Test, SixteenBitBackBufferClearsAndReadsBack) {
   const auto pixels = backBuffer(&w, &h);
   EXPECT_EQ(CountPixels(pixels, kRed), 16 * 8 - 16);
   EXPECT_EQ(CountPixels(pixels, kBlue), 16);
+}
+
+TEST_F(D3D8Test, RenderStateDefaultsFollowHowTheDeviceWasMadeAndComeBackOnReset) {
+  struct Case {
+    BOOL autoDepth;
+    DWORD behaviour;
+    DWORD zEnable, softwareProcessing;
+  };
+  const Case cases[] = {
+      {TRUE, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DZB_TRUE, FALSE},
+      {FALSE, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DZB_FALSE, FALSE},
+      {TRUE, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DZB_TRUE, TRUE},
+  };
+  auto state = [&](D3DRENDERSTATETYPE s) {
+    DWORD v = 0xDEADBEEF;
+    EXPECT_EQ(device_->GetRenderState(s, &v), D3D_OK);
+    return v;
+  };
+  for (const Case& c : cases) {
+    D3DPRESENT_PARAMETERS p = windowedParams(16, 16);
+    p.EnableAutoDepthStencil = c.autoDepth;
+    ASSERT_EQ(createDevice(p, c.behaviour), D3D_OK);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(state(D3DRS_ZENABLE), c.zEnable) << pass;
+      EXPECT_EQ(state(D3DRS_SOFTWAREVERTEXPROCESSING), c.softwareProcessing) << pass;
+      EXPECT_EQ(state(D3DRS_FOGEND), std::bit_cast<DWORD>(1.0f));
+      EXPECT_EQ(state(D3DRS_POINTSIZE_MAX), std::bit_cast<DWORD>(64.0f));
+      EXPECT_EQ(state(D3DRS_STENCILWRITEMASK), 0xFFFFFFFFu);
+      EXPECT_EQ(state(D3DRS_COLORWRITEENABLE), 0xFu);
+      EXPECT_EQ(state(D3DRS_AMBIENTMATERIALSOURCE), DWORD(D3DMCS_MATERIAL));
+      EXPECT_EQ(state(D3DRS_WRAP0), 0u);  // a state without a row
+      // Changed states go back to their defaults on Reset.
+      for (D3DRENDERSTATETYPE s : {D3DRS_ZENABLE, D3DRS_SOFTWAREVERTEXPROCESSING, D3DRS_FOGEND, D3DRS_WRAP0})
+        ASSERT_EQ(device_->SetRenderState(s, 2), D3D_OK);
+      ASSERT_EQ(device_->Reset(&p), D3D_OK);
+    }
+    EXPECT_EQ(device_->Release(), 0u);
+    device_ = nullptr;
+  }
 }

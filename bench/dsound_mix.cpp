@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -133,9 +132,8 @@ int main() {
   IKsPropertySet* ks = nullptr;
   voices[0].buffer->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void**>(&ks));
   EAXLISTENERPROPERTIES room{-1000, -100, 0.0f, 2.0f, 0.83f, -2602, 0.007f, 200, 0.011f, 0, 7.5f, 1.0f, -5.0f, 0};
-  if (!ks ||
-      ks->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ALLPARAMETERS, nullptr, 0, &room,
-              sizeof room) != DS_OK) {
+  if (!ks || ks->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ALLPARAMETERS, nullptr, 0, &room,
+                     sizeof room) != DS_OK) {
     std::printf("reverb set-up failed\ntarget_met 0\n");
     return 1;
   }

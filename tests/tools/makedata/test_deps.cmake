@@ -1,0 +1,1 @@
+set(TEST_DEPS tools_makedata sound platform)

@@ -9,7 +9,7 @@ namespace {
 
 std::string N(int i) { return std::to_string(i); }
 
-// Appended piece by piece: GCC 12 warns falsely about chains of string additions here.
+// Appended one part after another: GCC 12 warns falsely about chains of string additions here.
 std::string Declaration(const char* type, const char* name, int count) {
   std::string d = "uniform ";
   d += type;

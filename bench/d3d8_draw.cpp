@@ -1,7 +1,13 @@
-// 2,000 draws a frame of 50-triangle indexed meshes, each with a new world
-// matrix, texture and render state, at 960x720: through the Direct3D 8 layer,
-// and in the same run through hand-written GL with one fixed shader on its own
-// context. Prints the frame rates and their ratio.
+// Two cases at 960x720, each through the Direct3D 8 layer and in the same run
+// through hand-written GL on its own context, printing the frame rates and
+// their ratio:
+// - meshes: 2,000 draws a frame of 50-triangle indexed meshes, each with a new
+//   world matrix, texture and render state, one fixed shader on the GL side;
+// - quads: the engine's own pattern, 2,000 two-triangle screen-space batches a
+//   frame, each locked into a dynamic vertex buffer (a discard, then appends)
+//   with its indices locked into a dynamic index buffer, alternating between
+//   textured and untextured stages so that the generated program changes at
+//   every draw; the GL side makes the same uploads and switches two programs.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -21,7 +27,7 @@ constexpr int kWidth = 960, kHeight = 720;
 constexpr int kDraws = 2000;
 constexpr int kTextures = 8;
 constexpr int kFrames = 12;
-constexpr int kRepeats = 5;
+constexpr int kRepeats = 3;
 
 struct Vertex {
   float x, y, z;
@@ -273,6 +279,226 @@ struct GlScene {
   }
 };
 
+// ---- the engine's draw pattern
+
+constexpr int kQuads = 2000;
+constexpr UINT kStreamBytes = 0x40000;
+constexpr UINT kIndexCount = 10000;
+
+struct ScreenVertex {
+  float x, y, z, rhw;
+  D3DCOLOR colour;
+  float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr std::uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+void QuadVertices(int i, ScreenVertex* v) {
+  const float x = float((i * 13) % (kWidth - 16)), y = float((i * 7) % (kHeight - 16));
+  const D3DCOLOR c = 0xFF000000u | DWORD(i * 0x010203);
+  v[0] = {x, y, 0.5f, 1, c, 0, 0};
+  v[1] = {x + 16, y, 0.5f, 1, c, 1, 0};
+  v[2] = {x, y + 16, 0.5f, 1, c, 0, 1};
+  v[3] = {x + 16, y + 16, 0.5f, 1, c, 1, 1};
+}
+
+struct LayerQuads {
+  IDirect3DDevice8* device = nullptr;
+  IDirect3DVertexBuffer8* vb = nullptr;
+  IDirect3DIndexBuffer8* ib = nullptr;
+  IDirect3DTexture8* const* textures = nullptr;
+  UINT vertexAt = 0, indexAt = 0;
+
+  bool create(IDirect3DDevice8* d, IDirect3DTexture8* const* t) {
+    device = d;
+    textures = t;
+    return device->CreateVertexBuffer(kStreamBytes, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb) ==
+               D3D_OK &&
+           device->CreateIndexBuffer(kIndexCount * 2, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, D3DFMT_INDEX16,
+                                     D3DPOOL_DEFAULT, &ib) == D3D_OK;
+  }
+
+  void frame() {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetVertexShader(kScreenFvf);
+    device->SetStreamSource(0, vb, sizeof(ScreenVertex));
+    for (int i = 0; i < kQuads; ++i) {
+      // one lock per draw: discard when the buffer is full, else append
+      BYTE* data = nullptr;
+      const UINT bytes = 4 * sizeof(ScreenVertex);
+      const bool wrap = vertexAt + bytes > kStreamBytes;
+      if (wrap) vertexAt = 0;
+      vb->Lock(vertexAt, bytes, &data, (vertexAt == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE) | D3DLOCK_NOSYSLOCK);
+      QuadVertices(i, reinterpret_cast<ScreenVertex*>(data));
+      vb->Unlock();
+      const UINT base = vertexAt / sizeof(ScreenVertex);
+      vertexAt += bytes;
+      if (indexAt + 6 > kIndexCount) indexAt = 0;
+      ib->Lock(indexAt * 2, 12, &data, (indexAt == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE) | D3DLOCK_NOSYSLOCK);
+      std::memcpy(data, kQuadIndices, 12);
+      ib->Unlock();
+      device->SetIndices(ib, base);
+      // textured and untextured in turn: another generated program each draw
+      if (i & 1) {
+        device->SetTexture(0, textures[(i / 2) % kTextures]);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      } else {
+        device->SetTexture(0, nullptr);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+      }
+      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, indexAt, 2);
+      indexAt += 6;
+    }
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    glFinish();
+  }
+
+  void destroy() {
+    if (device) {
+      device->SetTexture(0, nullptr);
+      device->SetStreamSource(0, nullptr, 0);
+      device->SetIndices(nullptr, 0);
+    }
+    if (ib) ib->Release();
+    if (vb) vb->Release();
+  }
+};
+
+const char* kScreenVertexShader = R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec4 aColour;
+layout(location = 2) in vec2 aTex;
+out vec4 vColour;
+out vec2 vTex;
+void main() {
+  gl_Position = vec4(aPosition.x * 2.0 / 960.0 - 1.0, 1.0 - aPosition.y * 2.0 / 720.0, aPosition.z, 1.0);
+  vColour = aColour;
+  vTex = aTex;
+}
+)";
+const char* kColourFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec2 vTex;
+out vec4 fragColour;
+void main() { fragColour = vColour; }
+)";
+
+struct GlQuads {
+  GlScene* scene = nullptr;
+  GLuint textured = 0, plain = 0, vao = 0, vbo = 0, ibo = 0;
+  GLintptr vertexAt = 0, indexAt = 0;
+
+  bool create(GlScene* s) {
+    scene = s;
+    SDL_GL_MakeCurrent(scene->window, scene->context);
+    auto link = [](const char* vs, const char* fs) {
+      auto compile = [](GLenum type, const char* src) {
+        GLuint sh = glCreateShader(type);
+        glShaderSource(sh, 1, &src, nullptr);
+        glCompileShader(sh);
+        return sh;
+      };
+      GLuint p = glCreateProgram();
+      glAttachShader(p, compile(GL_VERTEX_SHADER, vs));
+      glAttachShader(p, compile(GL_FRAGMENT_SHADER, fs));
+      glLinkProgram(p);
+      return p;
+    };
+    textured = link(kScreenVertexShader, kFragmentShader);
+    plain = link(kScreenVertexShader, kColourFragmentShader);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndexCount * 2, nullptr, GL_STREAM_DRAW);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), nullptr);
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ScreenVertex), reinterpret_cast<void*>(16));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<void*>(20));
+    for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+    return true;
+  }
+
+  void frame() {
+    SDL_GL_MakeCurrent(scene->window, scene->context);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene->fbo);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0.125f, 0.1875f, 0.25f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    for (int i = 0; i < kQuads; ++i) {
+      ScreenVertex v[4];
+      QuadVertices(i, v);
+      if (vertexAt + GLintptr(sizeof v) > GLintptr(kStreamBytes)) {
+        vertexAt = 0;
+        glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+      }
+      glBufferSubData(GL_ARRAY_BUFFER, vertexAt, sizeof v, v);
+      const GLint base = GLint(vertexAt / GLintptr(sizeof(ScreenVertex)));
+      vertexAt += sizeof v;
+      if (indexAt + 6 > GLintptr(kIndexCount)) {
+        indexAt = 0;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, kIndexCount * 2, nullptr, GL_STREAM_DRAW);
+      }
+      glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, indexAt * 2, 12, kQuadIndices);
+      if (i & 1) {
+        glUseProgram(textured);
+        glBindTexture(GL_TEXTURE_2D, scene->textures[(i / 2) % kTextures]);
+      } else {
+        glUseProgram(plain);
+      }
+      glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(indexAt * 2), base);
+      indexAt += 6;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene->fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(scene->window);
+    glFinish();
+  }
+
+  void destroy() {
+    if (!scene || !scene->context) return;
+    SDL_GL_MakeCurrent(scene->window, scene->context);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ibo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(textured);
+    glDeleteProgram(plain);
+  }
+};
+
+// Frame rates of the layer and of hand-written GL, best of alternating runs.
+template <class Layer, class Gl>
+bool Compare(const char* name, Layer& layer, Gl& gl) {
+  layer.frame();
+  gl.frame();
+  const bench::BestTimes best = bench::BestOfAlternating(
+      kRepeats,
+      [&] {
+        for (int f = 0; f < kFrames; ++f) layer.frame();
+      },
+      [&] {
+        for (int f = 0; f < kFrames; ++f) gl.frame();
+      });
+  const double layerFps = kFrames / best.first, glFps = kFrames / best.second;
+  std::printf("%s: layer frames per second: %.1f\n", name, layerFps);
+  std::printf("%s: hand-written GL frames per second: %.1f\n", name, glFps);
+  std::printf("%s: layer / hand-written ratio: %.3f\n", name, layerFps / glFps);
+  // The layer must reach three quarters of the hand-written frame rate.
+  return layerFps >= 0.75 * glFps;
+}
+
 }  // namespace
 
 int main() {
@@ -287,24 +513,18 @@ int main() {
     std::puts("setup failed");
     return 1;
   }
-  // Alternate the two and keep each one's best run, so that a busy machine weighs on both alike.
-  layer.frame();
-  gl.frame();
-  const bench::BestTimes best = bench::BestOfAlternating(
-      kRepeats,
-      [&] {
-        for (int f = 0; f < kFrames; ++f) layer.frame();
-      },
-      [&] {
-        for (int f = 0; f < kFrames; ++f) gl.frame();
-      });
-  const double layerFps = kFrames / best.first, glFps = kFrames / best.second;
-  std::printf("layer frames per second: %.1f\n", layerFps);
-  std::printf("hand-written GL frames per second: %.1f\n", glFps);
-  std::printf("layer / hand-written ratio: %.3f\n", layerFps / glFps);
-  // The layer must reach three quarters of the hand-written frame rate.
-  const bool met = layerFps >= 0.75 * glFps;
+  LayerQuads layerQuads;
+  GlQuads glQuads;
+  if (!layerQuads.create(layer.device, layer.textures) || !glQuads.create(&gl)) {
+    std::puts("setup failed");
+    return 1;
+  }
+  const bool meshes = Compare("meshes", layer, gl);
+  const bool quads = Compare("quads", layerQuads, glQuads);
+  const bool met = meshes && quads;
   const int status = bench::ReportTarget(met);
+  glQuads.destroy();
+  layerQuads.destroy();
   gl.destroy();
   layer.destroy();
   SDL_DestroyWindow(window);

@@ -95,6 +95,10 @@ void BindStage(Raster* raster, std::uint32_t stage) {
   IDirect3DBaseTexture8* texture = raster != nullptr ? GetD3D8RasterTexture(raster) : nullptr;
   if (device != nullptr) device->SetTexture(stage, texture);
   if (texture != nullptr) {
+    const D3D8RasterExtension* ext = GetD3D8RasterExtension(raster->parent);
+    if (ext != nullptr && ext->palette != nullptr && device != nullptr) {
+      device->SetCurrentTexturePalette(ext->palette->number);
+    }
     SetDeviceTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE);
     SetDeviceTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     if (stage == 0) {

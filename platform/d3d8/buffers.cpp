@@ -5,6 +5,7 @@
 
 #include "platform/d3d8/internal/device.h"
 #include "platform/d3d8/internal/formats.h"
+#include "platform/d3d8/internal/hooks.h"
 
 namespace d3d8 {
 
@@ -47,17 +48,25 @@ HRESULT BufferStorage::unlock() {
 GLuint BufferStorage::glName() {
   if (!device_) return 0;
   device_->makeCurrent();
-  if (!gl_) {
+  const bool fresh = !gl_;
+  if (fresh) {
     glGenBuffers(1, &gl_);
     orphan_ = true;
   }
   if (orphan_ || dirtyEnd_ > dirtyBegin_) {
     glBindBuffer(GL_COPY_WRITE_BUFFER, gl_);
-    if (orphan_)
-      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(cpu_.size()), cpu_.data(),
-                   (usage_ & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-    else
+    const GLenum usage = (usage_ & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    const bool written = dirtyEnd_ > dirtyBegin_;
+    if (orphan_ && (fresh || !written)) {
+      glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(cpu_.size()), cpu_.data(), usage);
+      Hooks().bufferUploadBytes += cpu_.size();
+    } else {
+      // After a discard only the bytes written since are defined: the GL
+      // buffer is re-specified empty and takes just those.
+      if (orphan_) glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(cpu_.size()), nullptr, usage);
       glBufferSubData(GL_COPY_WRITE_BUFFER, dirtyBegin_, dirtyEnd_ - dirtyBegin_, cpu_.data() + dirtyBegin_);
+      Hooks().bufferUploadBytes += dirtyEnd_ - dirtyBegin_;
+    }
     orphan_ = false;
     dirtyBegin_ = dirtyEnd_ = 0;
   }

@@ -64,6 +64,9 @@ std::size_t ProgramCount(IDirect3DDevice8* device);
 // Objects of the layer alive now (Direct3D objects, devices, resources, surfaces).
 std::size_t LiveObjectCount();
 
+// Bytes of vertex and index buffers sent to OpenGL so far (tests look at the difference).
+std::uint64_t BufferUploadBytes();
+
 // Resolves a window handle to its SDL window in place of the Win32 layer (null restores it).
 void SetWindowResolver(std::function<SDL_Window*(HWND)> resolver);
 

@@ -147,6 +147,8 @@ std::size_t ProgramCount(IDirect3DDevice8* device) {
 
 std::size_t LiveObjectCount() { return Hooks().liveObjects; }
 
+std::uint64_t BufferUploadBytes() { return Hooks().bufferUploadBytes; }
+
 void SetWindowResolver(std::function<SDL_Window*(HWND)> resolver) { Hooks().resolver = std::move(resolver); }
 
 void ResetAll() {

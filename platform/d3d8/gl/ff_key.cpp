@@ -61,7 +61,7 @@ int ActiveStages(const FixedFunctionState& s) {
 }
 
 ProgramKey BuildKey(const FixedFunctionState& s, const VertexLayout& l,
-                    const std::array<TextureKind, kStages>& textures, bool perspective) {
+                    const std::array<TextureKind, kStages>& textures) {
   ProgramKey k{};
   const auto& rs = s.renderStates;
   k.rhw = l.rhw;
@@ -101,7 +101,7 @@ ProgramKey BuildKey(const FixedFunctionState& s, const VertexLayout& l,
     k.fogTable = std::uint8_t(rs[D3DRS_FOGTABLEMODE] <= 3 ? rs[D3DRS_FOGTABLEMODE] : 0);
     if (k.fogTable == D3DFOG_NONE && !l.rhw) k.fogVertex = std::uint8_t(rs[D3DRS_FOGVERTEXMODE] <= 3 ? rs[D3DRS_FOGVERTEXMODE] : 0);
     k.fogRange = k.fogVertex && rs[D3DRS_RANGEFOGENABLE];
-    k.fogW = k.fogTable != D3DFOG_NONE && perspective && !l.rhw;
+    k.fogW = k.fogTable != D3DFOG_NONE && !l.rhw;
   }
   k.alphaTest = rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS;
   if (k.alphaTest) k.alphaFunc = std::uint8_t(rs[D3DRS_ALPHAFUNC]);

@@ -49,8 +49,7 @@ struct ProgramKeyHash {
   }
 };
 
-// `perspective`: the projection divides by w.
 ProgramKey BuildKey(const FixedFunctionState& state, const VertexLayout& layout,
-                    const std::array<TextureKind, kStages>& textures, bool perspective);
+                    const std::array<TextureKind, kStages>& textures);
 
 }  // namespace d3d8::gl

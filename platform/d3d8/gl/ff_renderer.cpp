@@ -499,11 +499,9 @@ bool FixedFunction::draw(const DrawRecord& draw) {
   }
 
   // Program for the state.
-  const bool perspective = Transform(s, D3DTS_PROJECTION)._34 != 0.0f;
-  if (keyStale || draw.textureKinds != textureKinds_ || perspective != perspective_) {
+  if (keyStale || draw.textureKinds != textureKinds_) {
     textureKinds_ = draw.textureKinds;
-    perspective_ = perspective;
-    key_ = BuildKey(s, layout_, draw.textureKinds, perspective);
+    key_ = BuildKey(s, layout_, draw.textureKinds);
     keySeen_ = draw.dirty.key;
     current_ = nullptr;
   }

@@ -48,7 +48,6 @@ class FixedFunction {
   ProgramKey key_{};
   std::uint32_t keySeen_ = 0, rasterSeen_ = 0;  // generations of the key and raster state applied
   std::array<TextureKind, kStages> textureKinds_{};
-  bool perspective_ = false;
   DWORD layoutFvf_ = 0xFFFFFFFF;
   VertexLayout layout_;
   GLuint vao_ = 0;

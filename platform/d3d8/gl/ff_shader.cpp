@@ -180,7 +180,9 @@ std::string VertexShaderSource(const ProgramKey& k) {
     } else if (k.fogTable == D3DFOG_NONE && k.specular) {
       s += "  vFog = specularIn.a;\n";
     } else if (k.fogTable != D3DFOG_NONE) {
-      s += "  vFog = gl_Position.w;\n";  // eye depth for w-based table fog
+      // Table fog by w is the eye depth: taken from eye space, it is also right
+      // under a parallel projection, whose w is 1.
+      s += "  vFog = eye.z;\n";
     }
   }
   for (int i = 0; i < kStages; ++i)

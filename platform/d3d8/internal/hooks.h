@@ -2,6 +2,7 @@
 // limits and the adapter override, read by the object model.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@ struct HookState {
   std::vector<std::string> log;
   std::function<SDL_Window*(HWND)> resolver;
   std::size_t liveObjects = 0;
+  std::uint64_t bufferUploadBytes = 0;
 };
 HookState& Hooks();
 

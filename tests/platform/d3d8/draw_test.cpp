@@ -410,6 +410,100 @@ TEST_F(D3D8DrawTest, TableFogUsesEyeDepthUnderAPerspectiveProjection) {
   EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
 }
 
+TEST_F(D3D8DrawTest, TableFogUsesEyeDistanceUnderAParallelProjection) {
+  // Fog start and end are eye distances on a device with w-fog, whatever the
+  // projection: at eye depth 10 of 0..20 the surface is half fogged.
+  D3DMATRIX proj{};
+  const float n = 1, f = 101;
+  proj._11 = 1, proj._22 = 1, proj._33 = 1 / (f - n), proj._43 = -n / (f - n), proj._44 = 1;
+  device_->SetTransform(D3DTS_PROJECTION, &proj);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
+  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  device_->SetRenderState(D3DRS_FOGSTART, F(0.0f));
+  device_->SetRenderState(D3DRS_FOGEND, F(20.0f));
+  const ColourVertex v[] = {{-1, 1, 10, 0xFFFFFFFF}, {1, 1, 10, 0xFFFFFFFF}, {-1, -1, 10, 0xFFFFFFFF},
+                            {1, -1, 10, 0xFFFFFFFF}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+}
+
+// ---- dynamic buffers
+
+TEST_F(D3D8DrawTest, ADiscardUploadsOnlyTheRangeWrittenSince) {
+  constexpr UINT kLength = 0x40000, kQuad = 4 * sizeof(TLVertex);
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(device_->CreateVertexBuffer(kLength, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kTLFvf, D3DPOOL_DEFAULT, &vb),
+            D3D_OK);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  ASSERT_EQ(device_->SetVertexShader(kTLFvf), D3D_OK);
+  ASSERT_EQ(device_->SetStreamSource(0, vb, sizeof(TLVertex)), D3D_OK);
+  struct Step {
+    UINT offset;
+    DWORD flags;
+    D3DCOLOR colour;
+    std::uint64_t uploaded;  // bytes sent for the draw that follows
+  };
+  const Step steps[] = {
+      {0, D3DLOCK_DISCARD, 0xFFFF0000, kLength},  // a new GL buffer takes everything once
+      {kQuad, D3DLOCK_NOOVERWRITE, 0xFF00FF00, kQuad},
+      {0, D3DLOCK_DISCARD, 0xFF0000FF, kQuad},
+  };
+  for (const Step& s : steps) {
+    BYTE* data = nullptr;
+    ASSERT_EQ(vb->Lock(s.offset, kQuad, &data, s.flags), D3D_OK);
+    const TLVertex v[4] = {{0, 0, 0.5f, 1, s.colour, 0, 0},
+                           {float(kSize), 0, 0.5f, 1, s.colour, 0, 0},
+                           {0, float(kSize), 0.5f, 1, s.colour, 0, 0},
+                           {float(kSize), float(kSize), 0.5f, 1, s.colour, 0, 0}};
+    std::memcpy(data, v, sizeof v);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    const std::uint64_t before = d3d8test::BufferUploadBytes();
+    ASSERT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLESTRIP, s.offset / sizeof(TLVertex), 2), D3D_OK);
+    EXPECT_EQ(d3d8test::BufferUploadBytes() - before, s.uploaded);
+    EXPECT_TRUE(Near(pixel(5, 5), s.colour)) << Hex(pixel(5, 5));
+  }
+  device_->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+}
+
+// ---- texture arguments without a texture
+
+// A stage with no texture reads its texture argument as opaque white, so the
+// default modulate of texture and diffuse draws untextured primitives in
+// their vertex colours.
+TEST_F(D3D8DrawTest, ATextureArgumentOfAStageWithoutTextureReadsOpaqueWhite) {
+  struct ArgCase {
+    const char* name;
+    DWORD stage;  // the stage that reads the texture argument; stages before it pass the diffuse colour
+    DWORD op, arg1, arg2;
+    D3DCOLOR expected;
+  };
+  const D3DCOLOR diffuse = 0xFF336699;
+  const ArgCase cases[] = {
+      {"modulate texture and diffuse", 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, diffuse},
+      {"texture alone", 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFFFFFFF},
+      {"texture complemented", 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0xFF000000},
+      {"texture added to diffuse", 0, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFFFFFFFF},
+      {"second stage modulating the current colour", 1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, diffuse},
+  };
+  for (const ArgCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear(0xFF000000);
+    for (DWORD stage = 0; stage < 2; ++stage) device_->SetTexture(stage, nullptr);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device_->SetTextureStageState(c.stage, D3DTSS_COLOROP, c.op);
+    device_->SetTextureStageState(c.stage, D3DTSS_COLORARG1, c.arg1);
+    device_->SetTextureStageState(c.stage, D3DTSS_COLORARG2, c.arg2);
+    quad(0, 0, kSize, kSize, diffuse);
+    EXPECT_TRUE(Near(pixel(8, 8), c.expected)) << Hex(pixel(8, 8));
+  }
+}
+
 // ---- lighting
 
 class D3D8LightTest : public D3D8DrawTest {

@@ -270,6 +270,12 @@ char* PackFileSystem::gets(char* buffer, int length, void* file) {
   }
   auto* f = static_cast<PackFile*>(file);
   if (f->end || !buffer || length < 1) return nullptr;
+  // Room for the terminator only: no character can be read, and answering
+  // with an empty line would have a caller's read loop ask again for ever.
+  if (length == 1) {
+    buffer[0] = '\0';
+    return nullptr;
+  }
   PackState* s = f->state;
   const std::uint32_t left = f->entry->size - f->position;
   if (left == 0) {

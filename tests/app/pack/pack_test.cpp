@@ -173,6 +173,19 @@ TEST_F(PackTest, GetsTurnsCrLfIntoLfAndAdvancesByWhatItRead) {
   std::string joined;
   while (table->gets(line, 4, f)) joined += line;
   EXPECT_EQ(joined, "line one\r\nline two\r\nlast");
+
+  // A buffer of one byte holds no character: a loop of reads must still end,
+  // and the entry's position stays where it was.
+  ASSERT_EQ(table->seek(f, 5, SEEK_SET), 0);
+  int calls = 0;
+  line[0] = 'x';
+  while (table->gets(line, 1, f) && ++calls < 100) {
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(line[0], '\0');
+  EXPECT_EQ(table->eof(f), 0);
+  ASSERT_EQ(table->read(&c, 1, 1, f), 1u);
+  EXPECT_EQ(c, 'o');
   table->close(f);
 }
 

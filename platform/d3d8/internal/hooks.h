@@ -42,7 +42,7 @@ std::string FormatArgs(const T& first, const Rest&... rest) {
     s = std::to_string(first);
   else
     s = std::to_string(static_cast<long long>(first));
-  // Appended piece by piece: GCC 12 warns falsely about "," + std::string.
+  // Appended one part after another: GCC 12 warns falsely about "," + std::string.
   if constexpr (sizeof...(rest) > 0) {
     s += ',';
     s += FormatArgs(rest...);

@@ -287,8 +287,6 @@ class BufferStorage {
   DWORD usage_;
   D3DPOOL pool_;
   int locks_ = 0;
-  bool lockWrites_ = false;
-  UINT lockBegin_ = 0, lockEnd_ = 0;
   UINT dirtyBegin_ = 0, dirtyEnd_ = 0;
   bool orphan_ = false;
   GLuint gl_ = 0;

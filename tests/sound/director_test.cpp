@@ -374,4 +374,41 @@ TEST_F(DirectorOnBanksTest, AStadiumsSetLoadsWithItsReverbAndPlays) {
   audio.destroy();
 }
 
+// Every sample and event the director can choose is in the scenes it loads.
+TEST_F(DirectorOnBanksTest, EverySurfaceVoiceAndCallFindsItsSound) {
+  if (!soundtest::haveGeneratedBanks()) GTEST_SKIP() << "no generated data";
+  SeedRandom(3);
+  AudioFacade audio;
+  ASSERT_EQ(audio.create(
+                [](std::string& out, std::string_view name) {
+                  out = soundtest::generatedSfx() + "../" + std::string(name);
+                  return 0;
+                },
+                window_, false),
+            0);
+  Sondrel& s = *audio.library();
+  SoundDirector& d = audio.director();
+  const float p[3] = {0, 0, 0};
+  for (int court = 0; court < 4; ++court) {
+    SCOPED_TRACE(court);
+    const int umpire = court * 2 + 1;
+    ASSERT_EQ(audio.loadStadiumAudio(court, court, umpire, court), 0) << s.errorReport();
+    for (int voice = 0; voice < 4; ++voice) ASSERT_EQ(d.addPlayerVoice(voice, court % 2 == 0), 0);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(d.playBounceSound(p, 5.0f), 0);
+      for (int kind = 0; kind < 3; ++kind) EXPECT_EQ(d.playSurfaceSound(kind, p), 0);
+      EXPECT_EQ(d.playPlayerGrunt(i % 4, p), 0);
+    }
+    for (int call = 0; call < SoundDirector::kUmpireCallCount; ++call) {
+      const SampleSlot* slot = s.slotOf(SoundDirector::umpireCallEvent(umpire, call));
+      ASSERT_NE(slot, nullptr) << call;
+      EXPECT_TRUE(slot->event);
+    }
+    EXPECT_EQ(d.startCrowdReaction(0), 0);
+    EXPECT_EQ(d.stopCrowdReaction(), 0);
+    EXPECT_EQ(audio.update(), 0);
+    EXPECT_EQ(d.unloadStadiumAudio(), 0);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libswresample/swresample.h>
 }
 
@@ -30,6 +31,13 @@ void QuietFfmpeg() {
   (void)once;
 }
 
+bool ReferencesOtherFiles(const char* format) {
+  static constexpr const char* kRefused[] = {"hls", "applehttp", "concat", "dash", "image2", "webm_dash_manifest"};
+  for (const char* name : kRefused)
+    if (std::strcmp(format, name) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 // ---- MediaReader
@@ -44,7 +52,16 @@ MediaReader::~MediaReader() {
 
 bool MediaReader::open(const std::string& path) {
   QuietFfmpeg();
-  if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return false;
+  // A music file is outside input: it is read as the one local file it is, and
+  // formats that would open further files or URLs named inside it (playlists,
+  // concatenation lists, image sequences) are refused.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const std::string url = "file:" + path;
+  const int opened = avformat_open_input(&format_, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return false;
+  if (ReferencesOtherFiles(format_->iformat->name)) return false;
   if (avformat_find_stream_info(format_, nullptr) < 0) return false;
   packet_ = av_packet_alloc();
   frame_ = av_frame_alloc();

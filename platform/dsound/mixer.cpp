@@ -101,7 +101,8 @@ bool AcquireOutput(const std::string& sdlDeviceName) {
       PlatformAddEventListener(&OnSdlEvent, nullptr);
       g_focusListening = true;
     }
-    if (s.offline || s.users > 0) {
+    // Offline nothing is opened; online the first user opens the device.
+    if (s.offline || s.sdl != 0) {
       ++s.users;
       return true;
     }

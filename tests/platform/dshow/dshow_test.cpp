@@ -398,6 +398,11 @@ TEST_F(MusicTest, BadFilesFailCleanlyAndBrokenTracksEndAsComplete) {
   for (std::size_t i = broken.size() / 3; i < broken.size() / 3 + 4000; ++i)
     broken[i] = static_cast<std::uint8_t>(i * 97);
   Write("broken.wma", broken);
+  // Files that would have FFmpeg open the good track named inside them.
+  const std::string list = "ffconcat version 1.0\nfile 'Music/track.wma'\n";
+  Write("concat.wma", std::vector<std::uint8_t>(list.begin(), list.end()));
+  const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\nMusic/track.wma\n#EXT-X-ENDLIST\n";
+  Write("playlist.wma", std::vector<std::uint8_t>(playlist.begin(), playlist.end()));
 
   struct Case {
     const char* file;
@@ -409,6 +414,8 @@ TEST_F(MusicTest, BadFilesFailCleanlyAndBrokenTracksEndAsComplete) {
       {"empty.wma", VFW_E_UNKNOWN_FILE_TYPE, 0},
       {"text.wma", VFW_E_UNKNOWN_FILE_TYPE, 0},
       {"header.wma", S_OK, VFW_E_CANNOT_RENDER},
+      {"concat.wma", VFW_E_UNKNOWN_FILE_TYPE, 0},
+      {"playlist.wma", VFW_E_UNKNOWN_FILE_TYPE, 0},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.file);

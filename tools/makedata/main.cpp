@@ -7,6 +7,7 @@
 #include "tools/makedata/pack_contents.h"
 #include "tools/makedata/music.h"
 #include "tools/makedata/sound_banks.h"
+#include "tools/makedata/textures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const makedata::PackFiles files = makedata::CollectPackFiles();
+  makedata::PackFiles files = makedata::CollectPackFiles();
+  if (!makedata::AddTextureFiles(files)) return 1;
   packwriter::PackLayout layout;
   layout.sortByName = true;
   const fs::path pack = data / "drix.pak";

@@ -1,0 +1,70 @@
+// The textures of the sample data read back by the engine's readers.
+#include <string>
+
+#include "engine/core/bmp.h"
+#include "engine/core/chunk.h"
+#include "engine/core/image.h"
+#include "engine/core/stream.h"
+#include "engine/core/texture.h"
+#include "engine/d3d8/d3d8_texture_data.h"
+#include "tests/engine/d3d8/raster_fixture.h"
+#include "tools/makedata/textures.h"
+
+namespace {
+
+struct Reader {
+  BinaryStream stream;
+  explicit Reader(const std::vector<std::uint8_t>& bytes) {
+    StreamMemory memory{const_cast<std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())};
+    InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
+  }
+  ~Reader() { CloseStream(&stream, nullptr); }
+};
+
+bool EndsWith(const std::string& s, const char* end) {
+  const std::string e = end;
+  return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+
+TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
+  const makedata::PackFiles files = makedata::BuildTextureFiles();
+  ASSERT_FALSE(files.empty());
+  int pictures = 0, dds = 0, dictionaries = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    EXPECT_EQ(file.name.rfind("effects\\textures\\", 0), 0u);
+    Reader reader(file.data);
+    if (EndsWith(file.name, ".bmp")) {
+      Image* image = ReadBmpImageFromStream(&reader.stream);
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->depth, 32);
+      DestroyImage(image);
+      ++pictures;
+    } else if (EndsWith(file.name, ".dds")) {
+      Texture* texture = ReadDdsStream("sample", &reader.stream);
+      ASSERT_NE(texture, nullptr);
+      EXPECT_NE(GetD3D8RasterExtension(texture->raster)->fourCC, 0u);
+      ReleaseTexture(texture);
+      ++dds;
+    } else {
+      ASSERT_TRUE(EndsWith(file.name, ".txd"));
+      std::uint32_t length = 0, version = 0;
+      ASSERT_TRUE(FindChunk(&reader.stream, kChunkTextureDictionary, &length, &version));
+      TextureDictionary* dictionary = ReadTextureDictionary(&reader.stream);
+      ASSERT_NE(dictionary, nullptr);
+      for (const char* name : {"caskid", "clskid", "grskid"}) {
+        Texture* texture = FindTexture(dictionary, name);
+        ASSERT_NE(texture, nullptr) << name;
+        EXPECT_EQ(GetRasterMipLevelCount(texture->raster), 6);
+        EXPECT_EQ(texture->filterAddressing, 0x1106u);
+      }
+      DestroyTextureDictionary(dictionary);
+      ++dictionaries;
+    }
+  }
+  EXPECT_EQ(pictures, 6);
+  EXPECT_EQ(dds, 3);
+  EXPECT_EQ(dictionaries, 1);
+}
+
+}  // namespace

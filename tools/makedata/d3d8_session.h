@@ -1,0 +1,57 @@
+// An engine started on the real Direct3D 8 layer for as long as the object
+// lives, on a hidden window under SDL's offscreen driver: the writers of
+// native texture data need the device that holds the textures.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/core/engine.h"
+#include "engine/d3d8/d3d8_device.h"
+#include "platform/win32/windows.h"
+
+namespace makedata {
+
+class D3D8Session {
+ public:
+  explicit D3D8Session(const MemoryFunctions* memory = nullptr, std::uint32_t flags = 0) {
+    // Headless whatever the caller's environment says.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "cmsession";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "cmsession", "session", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
+    if (window_ == nullptr) return;
+    platform_[0] = window_;
+    SetEngineDeviceSource(GetD3D8DeviceRecord);
+    if (!InitEngine(memory, flags, 0x100000)) return;
+    reached_ = 1;
+    if (!OpenEngine(platform_)) return;
+    reached_ = 2;
+    if (!StartEngine()) return;
+    reached_ = 3;
+  }
+  ~D3D8Session() {
+    if (reached_ >= 3) StopEngine();
+    if (reached_ >= 2) CloseEngine();
+    if (reached_ >= 1) TermEngine();
+    SetEngineDeviceSource(nullptr);
+    if (window_ != nullptr) DestroyWindow(window_);
+    UnregisterClassA("cmsession", nullptr);
+    SDL_Quit();
+  }
+  D3D8Session(const D3D8Session&) = delete;
+  D3D8Session& operator=(const D3D8Session&) = delete;
+
+  bool ok() const { return reached_ == 3; }
+
+ private:
+  HWND window_ = nullptr;
+  void* platform_[1] = {nullptr};
+  int reached_ = 0;
+};
+
+}  // namespace makedata

@@ -1,0 +1,194 @@
+#include "tools/makedata/textures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "engine/core/bmp.h"
+#include "engine/core/image.h"
+#include "engine/core/memory.h"
+#include "engine/core/resample.h"
+#include "engine/core/stream.h"
+#include "engine/core/texture.h"
+#include "tools/ddswriter/ddswriter.h"
+#include "tools/makedata/d3d8_session.h"
+
+namespace makedata {
+
+namespace {
+
+using Colour = std::function<std::uint32_t(float x, float y)>;  // 0xAARRGGBB at the texel centre, in 0..1
+
+constexpr const char* kFolder = "effects\\textures\\";
+
+ddswriter::Picture Draw(std::uint32_t w, std::uint32_t h, const Colour& colour) {
+  ddswriter::Picture p{w, h, {}};
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t c = colour((x + 0.5f) / float(w), (y + 0.5f) / float(h));
+      p.rgba.insert(p.rgba.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)});
+    }
+  }
+  return p;
+}
+
+float Radius(float x, float y) { return std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f; }
+std::uint32_t Grey(float v, std::uint32_t alpha = 255) {
+  const auto g = static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+  return (alpha << 24) | (g << 16) | (g << 8) | g;
+}
+// A fixed noise: the same bytes on every run.
+float Noise(std::uint32_t x, std::uint32_t y) {
+  std::uint32_t h = x * 374761393u + y * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 0xFF) / 255.0f;
+}
+
+Image* ToImage(const ddswriter::Picture& picture) {
+  Image* image = CreateImage(static_cast<std::int32_t>(picture.width), static_cast<std::int32_t>(picture.height), 32);
+  if (image == nullptr || AllocateImagePixels(image) == nullptr) {
+    DestroyImage(image);
+    return nullptr;
+  }
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::memcpy(image->pixels + std::size_t(y) * image->stride, picture.rgba.data() + std::size_t(y) * picture.width * 4,
+                std::size_t(picture.width) * 4);
+  }
+  return image;
+}
+
+template <typename Write>
+bool Written(std::vector<std::uint8_t>& bytes, Write write) {
+  BinaryStream* stream = OpenStream(kStreamMemory, kStreamWrite, nullptr);
+  if (stream == nullptr) return false;
+  const bool ok = write(stream);
+  StreamMemory out{};
+  CloseStream(stream, &out);
+  if (ok) bytes.assign(out.start, out.start + out.length);
+  EngineFree(out.start);
+  return ok;
+}
+
+bool AddBmp(PackFiles& files, const char* name, const ddswriter::Picture& picture) {
+  Image* image = ToImage(picture);
+  if (image == nullptr) return false;
+  std::vector<std::uint8_t> bytes;
+  const bool ok = Written(bytes, [&](BinaryStream* s) { return WriteBmpImageToStream(image, s, 1) != nullptr; });
+  DestroyImage(image);
+  if (ok) files.push_back({std::string(kFolder) + name + ".bmp", std::move(bytes)});
+  return ok;
+}
+
+void AddDds(PackFiles& files, const char* name, const ddswriter::DdsFile& file) {
+  files.push_back({std::string(kFolder) + name + ".dds", file.bytes()});
+}
+
+// A texture of the dictionary: the picture in a 565 raster with its mip
+// levels made from it.
+Texture* DictionaryTexture(const char* name, const ddswriter::Picture& picture) {
+  Image* image = ToImage(picture);
+  if (image == nullptr) return nullptr;
+  Raster* raster = CreateRaster(image->width, image->height, 0,
+                                kRasterTypeTexture | kRasterFormat565 | kRasterFormatMipmap);
+  Texture* texture = nullptr;
+  if (raster != nullptr && CopyImageToRaster(raster, image) != nullptr && BuildRasterMipLevels(raster, image)) {
+    texture = CreateTexture(raster);
+  }
+  DestroyImage(image);
+  if (texture == nullptr) {
+    if (raster != nullptr) DestroyRaster(raster);
+    return nullptr;
+  }
+  SetTextureName(texture, name);
+  texture->filterAddressing = 0x1106;  // mip-mapped, wrapping
+  return texture;
+}
+
+}  // namespace
+
+PackFiles BuildTextureFiles() {
+  PackFiles files;
+  bool ok = true;
+  // Effect pictures
+  ok &= AddBmp(files, "circle", Draw(32, 32, [](float x, float y) { return Grey(Radius(x, y) < 0.9f ? 1.0f : 0.0f); }));
+  ok &= AddBmp(files, "square", Draw(32, 32, [](float x, float y) {
+                 const bool border = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f;
+                 return Grey(border ? 1.0f : 0.0f);
+               }));
+  ok &= AddBmp(files, "punktum", Draw(16, 16, [](float x, float y) { return Grey(1.0f - Radius(x, y)); }));
+  ok &= AddBmp(files, "pball", Draw(16, 16, [](float x, float y) {
+                 const float r = Radius(x, y);
+                 const float light = std::clamp(1.1f - r * 0.6f - (x + y) * 0.2f, 0.0f, 1.0f);
+                 return r < 0.95f ? 0xFF000000u | (std::uint32_t(220 * light) << 16) | (std::uint32_t(240 * light) << 8) |
+                                        std::uint32_t(40 * light)
+                                  : 0xFF000000u;
+               }));
+  ok &= AddBmp(files, "dust", Draw(32, 32, [](float x, float y) {
+                 const auto n = Noise(std::uint32_t(x * 32), std::uint32_t(y * 32));
+                 return Grey((1.0f - Radius(x, y)) * (0.6f + 0.4f * n)) & 0xFFC8B48Cu;
+               }));
+  // The splash sheet: 4 x 2 frames of a widening ring.
+  ok &= AddBmp(files, "splash", Draw(128, 64, [](float x, float y) {
+                 const int frame = int(y * 2) * 4 + int(x * 4);
+                 const float fx = x * 4 - int(x * 4), fy = y * 2 - int(y * 2);
+                 const float ring = 0.2f + 0.1f * frame;
+                 return Grey(std::abs(Radius(fx, fy) - ring) < 0.08f ? 1.0f : 0.0f);
+               }));
+  // DDS textures: an alpha flare, rings with mip levels, a punched-through flash
+  AddDds(files, "flare02", ddswriter::DxtFile(5, Draw(64, 64, [](float x, float y) {
+                                             const float a = std::clamp(1.0f - Radius(x, y), 0.0f, 1.0f);
+                                             return (std::uint32_t(a * a * 255) << 24) | 0xFFF0C0u;
+                                           }), 7));
+  AddDds(files, "target01", ddswriter::DxtFile(1, Draw(32, 32, [](float x, float y) {
+                                              return (int(Radius(x, y) * 5) % 2) ? 0xFFFFFFFFu : 0xFFD02020u;
+                                            }), 6));
+  AddDds(files, "tflash01", ddswriter::DxtFile(1, Draw(32, 32, [](float x, float y) {
+                                              return Radius(x, y) < 0.8f ? 0xFFFFFFA0u : 0x00000000u;
+                                            })));
+  // The skid marks of the three surfaces in one dictionary
+  TextureDictionary* dictionary = CreateTextureDictionary();
+  const struct {
+    const char* name;
+    std::uint32_t tint;
+  } skids[] = {{"caskid", 0xFF3060A0u}, {"clskid", 0xFFB05030u}, {"grskid", 0xFF306020u}};
+  for (const auto& skid : skids) {
+    Texture* texture = DictionaryTexture(skid.name, Draw(32, 16, [&](float x, float y) {
+                                           const float n = Noise(std::uint32_t(x * 32), std::uint32_t(y * 16));
+                                           return n > 0.4f ? skid.tint : 0xFF000000u | ((skid.tint >> 1) & 0x7F7F7Fu);
+                                         }));
+    if (texture == nullptr || dictionary == nullptr) {
+      ok = false;
+      if (texture != nullptr) ReleaseTexture(texture);
+      continue;
+    }
+    AddTextureToDictionary(dictionary, texture);
+    ReleaseTexture(texture);
+  }
+  std::vector<std::uint8_t> bytes;
+  ok = ok && dictionary != nullptr &&
+       Written(bytes, [&](BinaryStream* s) { return WriteTextureDictionary(dictionary, s) != nullptr; });
+  if (dictionary != nullptr) DestroyTextureDictionary(dictionary);
+  if (ok) files.push_back({std::string(kFolder) + "skids.txd", std::move(bytes)});
+  if (!ok) files.clear();
+  return files;
+}
+
+bool AddTextureFiles(PackFiles& files) {
+  D3D8Session session;
+  if (!session.ok()) {
+    std::fprintf(stderr, "makedata: the Direct3D 8 device for the textures cannot be started\n");
+    return false;
+  }
+  PackFiles textures = BuildTextureFiles();
+  if (textures.empty()) {
+    std::fprintf(stderr, "makedata: a texture could not be made\n");
+    return false;
+  }
+  files.insert(files.end(), std::make_move_iterator(textures.begin()), std::make_move_iterator(textures.end()));
+  return true;
+}
+
+}  // namespace makedata

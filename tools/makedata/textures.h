@@ -1,0 +1,18 @@
+// The textures of the sample data: effect pictures as BMP files, DDS
+// textures with DXT blocks and mip levels, and a texture dictionary, each
+// made by the engine's own writers (the dictionary's native textures on the
+// real device) or by the project's DDS writer.
+#pragma once
+
+#include "tools/makedata/pack_contents.h"
+
+namespace makedata {
+
+// Needs a started engine on the Direct3D 8 layer.
+PackFiles BuildTextureFiles();
+
+// Starts such an engine for the time it takes; false with a message on
+// stderr when the device or a writer fails.
+bool AddTextureFiles(PackFiles& files);
+
+}  // namespace makedata

@@ -3,6 +3,7 @@
 // every engine block allocated for the input must be gone afterwards.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/bmp.h"
 #include "engine/core/image.h"
@@ -46,11 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (image != nullptr) {
     Check(image->width > 0 && image->height > 0, "an accepted picture has no pixels");
     Check(image->depth == 4 || image->depth == 8 || image->depth == 32, "an accepted picture of another depth");
-    BinaryStream* out = OpenStream(kStreamMemory, kStreamWrite, nullptr);
+    // Written through a stream that appends to a vector: a memory stream grows
+    // by small steps, which costs more than the read for the largest pictures.
+    std::vector<std::uint8_t> written;
+    StreamCustom sink{nullptr, nullptr,
+                      [](void* data, const void* bytes, std::uint32_t length) -> std::int32_t {
+                        auto* out = static_cast<std::vector<std::uint8_t>*>(data);
+                        out->insert(out->end(), static_cast<const std::uint8_t*>(bytes),
+                                    static_cast<const std::uint8_t*>(bytes) + length);
+                        return 1;
+                      },
+                      nullptr, &written};
+    BinaryStream* out = OpenStream(kStreamCustom, kStreamWrite, &sink);
     Check(WriteBmpImageToStream(image, out, 1) == image, "an accepted picture cannot be written");
-    StreamMemory written{};
-    CloseStream(out, &written);
-    Image* again = ReadBytes(written.start, written.length);
+    CloseStream(out, nullptr);
+    Image* again = ReadBytes(written.data(), static_cast<std::uint32_t>(written.size()));
     Check(again != nullptr, "a written picture is refused");
     Check(again->width == image->width && again->height == image->height && again->depth == 32,
           "a written picture reads back at another size");
@@ -62,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     DestroyImage(again);
-    EngineFree(written.start);
     DestroyImage(image);
   }
   Check(e.memory.liveBlocks() == live, "engine blocks left behind by a read");

@@ -16,6 +16,7 @@
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/d3d8_engine.h"
+#include "fuzz/support/memory_reader.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "tools/ddswriter/ddswriter.h"
 
@@ -23,14 +24,7 @@ namespace {
 
 using fuzz::Check;
 
-struct Reader {
-  BinaryStream stream;
-  Reader(const std::uint8_t* data, std::size_t size) {
-    StreamMemory memory{const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size)};
-    InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
-  }
-  ~Reader() { CloseStream(&stream, nullptr); }
-};
+using Reader = fuzz::MemoryReader;
 
 void SoftwareRoundTrip(const std::uint8_t* data, std::size_t size) {
   Image* image = nullptr;

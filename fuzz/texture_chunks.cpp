@@ -19,23 +19,13 @@
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/d3d8_engine.h"
+#include "fuzz/support/memory_reader.h"
 
 namespace {
 
 using fuzz::Check;
 
-struct Reader {
-  BinaryStream stream;
-  Reader(const std::uint8_t* data, std::size_t size) {
-    StreamMemory memory{const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size)};
-    InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
-  }
-  ~Reader() { CloseStream(&stream, nullptr); }
-  bool find(std::uint32_t type) {
-    std::uint32_t length = 0, version = 0;
-    return FindChunk(&stream, type, &length, &version);
-  }
-};
+using Reader = fuzz::MemoryReader;
 
 std::vector<std::uint8_t> Taken(BinaryStream* stream) {
   StreamMemory out{};

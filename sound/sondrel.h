@@ -292,6 +292,7 @@ class Sondrel {
   std::uint8_t* loadBufferPointer_ = nullptr;
   WaveHeader wave_{};
   std::uint32_t uploadPosition_ = 0;
+  std::uint32_t sampleBytes_ = 0;  // size of the sample file being loaded; 0 when not known
   ReverbProperties reverbReadBack_{};
 
   HMODULE eaxModule_ = nullptr;

@@ -109,6 +109,11 @@ SondrelResult Sondrel::uploadSampleChunk(const std::uint8_t* data, std::uint32_t
       setExtendedInformation(parseResultText());
       return SN_FAILED_GENERIC;
     }
+    // A data size beyond the file would size the buffer from nothing but the header.
+    if (sampleBytes_ && wave_.dataSize > sampleBytes_ - wave_.dataOffset) {
+      lastParseResult_ = SN_PARSE_FAILED_UPLOADSIZEMISMATCH;
+      return SN_FAILED_GENERIC;
+    }
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = wave_.channels;
@@ -184,6 +189,7 @@ SondrelResult Sondrel::loadSample(const char* path, std::uint8_t* buffer, std::u
   }
 
   // read and upload in chunks: the first holds the header
+  sampleBytes_ = size;
   SondrelResult result = SN_OK;
   auto piece = [&](std::uint32_t bytes, bool first) {
     lastFileResult_ = readSampleData(bytes, buffer, &file);
@@ -210,6 +216,7 @@ SondrelResult Sondrel::loadSample(const char* path, std::uint8_t* buffer, std::u
     }
     if (ok && remaining > 0) piece(remaining, false);
   }
+  sampleBytes_ = 0;
   if (file) closeSample(&file);
   return store(result);
 }

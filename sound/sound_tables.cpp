@@ -377,29 +377,33 @@ std::vector<std::pair<std::string, std::vector<ArenaEntry>>> sceneLists() {
   return s;
 }
 
+// Built where it stays: the rows and scenes point into its own storage.
+void build(Tables& t) {
+  Builder b(t);
+  addSamples(b);
+  addEvents(b);
+  b.bindEvents();
+  EffectRow end{};
+  end.id = kEffectEndId;
+  t.effects.push_back(end);
+  auto lists = sceneLists();
+  t.lists.reserve(lists.size());
+  t.bankNames.reserve(lists.size());
+  for (auto& [bank, list] : lists) {
+    list.push_back({kEffectEndId, 0});
+    t.lists.push_back(std::move(list));
+    t.bankNames.push_back(bank);
+  }
+  for (std::size_t i = 0; i < t.lists.size(); ++i) t.scenes.push_back({t.bankNames[i].c_str(), t.lists[i]});
+  t.scenes.push_back({nullptr, {}});  // the table's closing entry
+  t.view = {t.effects, t.scenes};
+}
+
 const Tables& shipped() {
-  static const Tables tables = [] {
-    Tables t;
-    Builder b(t);
-    addSamples(b);
-    addEvents(b);
-    b.bindEvents();
-    EffectRow end{};
-    end.id = kEffectEndId;
-    t.effects.push_back(end);
-    auto lists = sceneLists();
-    t.lists.reserve(lists.size());
-    t.bankNames.reserve(lists.size());
-    for (auto& [bank, list] : lists) {
-      list.push_back({kEffectEndId, 0});
-      t.lists.push_back(std::move(list));
-      t.bankNames.push_back(bank);
-    }
-    for (std::size_t i = 0; i < t.lists.size(); ++i) t.scenes.push_back({t.bankNames[i].c_str(), t.lists[i]});
-    t.scenes.push_back({nullptr, {}});  // the table's closing entry
-    t.view = {t.effects, t.scenes};
-    return t;
-  }();
+  struct Shipped : Tables {
+    Shipped() { build(*this); }
+  };
+  static const Shipped tables;
   return tables;
 }
 

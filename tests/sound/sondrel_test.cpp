@@ -318,6 +318,8 @@ TEST_F(BrokenBankTest, BrokenBanksAndWavesGiveTheirCodes) {
   stereoFormat.channels = 2;
   const W stereo = soundtest::toneWave(500, 8000, stereoFormat);
   const W cutFmt(good.begin(), good.begin() + 30);
+  W oversized = good;  // claims 100 MB of samples
+  soundwriter::PutU32(oversized, soundwriter::kDataMarkOffset + 4, 100u << 20);
 
   struct Case {
     const char* what;
@@ -342,6 +344,8 @@ TEST_F(BrokenBankTest, BrokenBanksAndWavesGiveTheirCodes) {
       {"fmt fields past the record", bankOf({cutFmt}), SN_FAILED_PARSEERROR, SN_FILE_OK, SN_PARSE_FAILED_NOfmtMARK,
        0},
       {"no data chunk", bankOf({noData}), SN_FAILED_PARSEERROR, SN_FILE_OK, kSondrelParseNoDataChunk, 0},
+      {"a data size beyond the record", bankOf({oversized}), SN_FAILED_PARSEERROR, SN_FILE_OK,
+       SN_PARSE_FAILED_UPLOADSIZEMISMATCH, 0},
       {"a chunk after the data", bankOf({trailing}), SN_FAILED_PARSEERROR, SN_FILE_OK,
        SN_PARSE_FAILED_UPLOADSIZEMISMATCH, 0},
       {"stereo for a 3D row", bankOf({stereo}), SN_FAILED_PARSEERROR, SN_FILE_OK, SN_PARSE_FAILED_DIRECTSOUNDBUFFER, 0},
@@ -411,10 +415,10 @@ TEST_F(BrokenBankTest, ChunkedUploadsKeepEveryByte) {
     SCOPED_TRACE(fileBytes);
     std::vector<std::uint8_t> data(fileBytes - soundwriter::kWaveHeaderSize);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    if (data.size() % 2) data.push_back(0);  // whole 16-bit samples
-    std::vector<std::uint8_t> wave = soundwriter::Wave(data);
-    wave.resize(fileBytes);
-    soundwriter::PutU32(wave, 40, static_cast<std::uint32_t>(fileBytes - 44 + (fileBytes % 2)));
+    soundwriter::WaveFormat bytes;  // 8-bit, so that any length is whole samples
+    bytes.bitsPerSample = 8;
+    const std::vector<std::uint8_t> wave = soundwriter::Wave(data, bytes);
+    ASSERT_EQ(wave.size(), fileBytes);
     std::vector<std::uint8_t> bank;
     soundwriter::AppendRecord(bank, 1, wave);
     soundwriter::AppendRecord(bank, 2, soundtest::toneWave(10));

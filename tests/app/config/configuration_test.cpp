@@ -193,6 +193,20 @@ TEST(ConfigurationAccess, IndexChecks) {
   EXPECT_EQ(c.checkPortsUnique(), 0);  // unused ports may repeat
   c.setPortMapping(3, 6);
   EXPECT_EQ(c.checkPortsUnique(), -1);
+  // Any two ports on one device are found, neighbours as well as the ends.
+  for (int a = 0; a < kPortCount; ++a) {
+    for (int b = a + 1; b < kPortCount; ++b) {
+      const int devices[kPortCount] = {1, 3, 4, 5};
+      for (int p = 0; p < kPortCount; ++p) c.setPortMapping(p, devices[p]);
+      EXPECT_EQ(c.checkPortsUnique(), 0);
+      c.setPortMapping(b, devices[a]);
+      EXPECT_EQ(c.checkPortsUnique(), -1) << "ports " << a << " and " << b;
+    }
+  }
+  c.setPortMapping(0, 6);
+  c.setPortMapping(1, 0);
+  c.setPortMapping(2, 0);
+  c.setPortMapping(3, 6);
 
   c.backup();
   c.setUseEax(1);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <memory>
 
@@ -119,5 +121,25 @@ TEST_F(DisplayChooserTest, RestoreFailures) {
     EXPECT_EQ(chooser.chosenMode(), -1);
     EXPECT_EQ(device_->requestCount(SysUseSubsystem), c.applied ? 1 : 0);
     EXPECT_EQ(chooser.applyMode(), -1);
+  }
+
+  // On a chooser that restored a good choice first: a bad adapter changes
+  // nothing, a bad mode keeps the (applied) adapter and leaves no mode.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("after a good choice, ") + c.what);
+    DisplayChooser chooser;
+    DisplayChoice good;
+    good.adapter = 0;
+    good.mode = 1;
+    ASSERT_EQ(chooser.restoreChoice(good), 0);
+    DisplayChoice bad;
+    bad.adapter = c.adapter;
+    bad.mode = c.mode;
+    EXPECT_EQ(chooser.restoreChoice(bad), -1);
+    EXPECT_EQ(chooser.chosenAdapter(), c.applied ? c.adapter : 0);
+    EXPECT_EQ(chooser.chosenMode(), c.applied ? -1 : 1);
+    EXPECT_EQ(device_->currentSubsystem, c.applied ? c.adapter : 0);
+    DisplayChoice saved;
+    EXPECT_EQ(chooser.saveChoice(saved), c.applied ? -1 : 0);
   }
 }

@@ -140,6 +140,28 @@ TEST(JoystickCapture, TwoAxesThenReleaseToTheCentre) {
   EXPECT_EQ(c.results()[kCapturePov], -1);
 }
 
+TEST(JoystickCapture, OneAxisDeflectedAndReleasedKeepsWaitingForTheOther) {
+  JoystickCapture c(true, Centred());
+  Stick s;
+  s.axes[0] = 65535;
+  EXPECT_EQ(c.tick(s.frame()), CaptureStep::Waiting);
+  s.axes[0] = 32768;
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(c.tick(s.frame()), CaptureStep::Waiting) << frame;
+  EXPECT_EQ(c.results()[0], 0);
+  EXPECT_EQ(c.results()[1], -1);
+  // The same axis again is still only the first one.
+  s.axes[0] = 0;
+  EXPECT_EQ(c.tick(s.frame()), CaptureStep::Waiting);
+  s.axes[0] = 32768;
+  EXPECT_EQ(c.tick(s.frame()), CaptureStep::Waiting);
+  EXPECT_EQ(c.results()[1], -1);
+  s.axes[1] = 0;
+  EXPECT_EQ(c.tick(s.frame()), CaptureStep::Waiting);
+  s.axes[1] = 32768;
+  EXPECT_EQ(c.tick(s.frame()), CaptureStep::Captured);
+  EXPECT_EQ(c.results()[1], 1);
+}
+
 TEST(JoystickCapture, AxesAreMeasuredFromWhereTheyRestedAtOpening) {
   // A slider resting at the bottom of its range neither captures at once nor blocks the release.
   std::array<int, 8> rest = Centred();

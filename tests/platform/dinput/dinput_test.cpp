@@ -172,6 +172,55 @@ TEST_F(DirectInputTest, KeyboardStateByScanCodeOnlyWhileFocusedWindowIsForegroun
   EXPECT_EQ(kb->GetDeviceState(256, keys.data()), DIERR_INPUTLOST);
 }
 
+// Every key of the default keyboard binding reaches its DIK index, the
+// extended arrow keys of player 1's movement among them.
+TEST_F(DirectInputTest, EveryDefaultBindingKeyReadsAtItsIndex) {
+  auto* kb = create(GUID_SysKeyboard, c_dfDIKeyboard);
+  ASSERT_NE(kb, nullptr);
+  ASSERT_EQ(kb->SetCooperativeLevel(hwnd(game_), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  Focus(game_, true);
+  ASSERT_EQ(kb->Acquire(), DI_OK);
+  const struct {
+    SDL_Scancode key;
+    int dik;
+  } keys[] = {{SDL_SCANCODE_Z, DIK_Z},         {SDL_SCANCODE_X, DIK_X},         {SDL_SCANCODE_A, DIK_A},
+              {SDL_SCANCODE_S, DIK_S},         {SDL_SCANCODE_LSHIFT, DIK_LSHIFT}, {SDL_SCANCODE_SPACE, DIK_SPACE},
+              {SDL_SCANCODE_UP, DIK_UP},       {SDL_SCANCODE_DOWN, DIK_DOWN},   {SDL_SCANCODE_LEFT, DIK_LEFT},
+              {SDL_SCANCODE_RIGHT, DIK_RIGHT}, {SDL_SCANCODE_BACKSPACE, DIK_BACK}};
+  std::array<BYTE, 256> state{};
+  for (const auto& k : keys) {
+    Key(k.key, true);
+    ASSERT_EQ(kb->GetDeviceState(256, state.data()), DI_OK);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(state[i], i == k.dik ? 0x80 : 0) << SDL_GetScancodeName(k.key) << " " << i;
+    Key(k.key, false);
+  }
+}
+
+// A loss of focus that only a read notices (the program activated another
+// window itself) releases the device: the exclusive mouse gives the pointer
+// back, and once the focus returns it is acquired and captured again.
+TEST_F(DirectInputTest, AFocusLossNoticedByAReadReleasesTheDevice) {
+  auto* mouse = create(GUID_SysMouse, c_dfDIMouse);
+  ASSERT_NE(mouse, nullptr);
+  ASSERT_EQ(mouse->SetCooperativeLevel(hwnd(game_), DISCL_EXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  SDL_SetWindowFullscreen(game_, SDL_WINDOW_FULLSCREEN);
+  Focus(game_, true);
+  ASSERT_EQ(mouse->Acquire(), DI_OK);
+  const bool captures = SDL_GetRelativeMouseMode() == SDL_TRUE;
+  SetForegroundWindow(otherHwnd_);
+  DIMOUSESTATE s{};
+  EXPECT_EQ(mouse->GetDeviceState(sizeof s, &s), DIERR_INPUTLOST);
+  EXPECT_EQ(SDL_GetRelativeMouseMode(), SDL_FALSE);
+  EXPECT_EQ(mouse->GetDeviceState(sizeof s, &s), DIERR_NOTACQUIRED);
+  EXPECT_EQ(mouse->Acquire(), DIERR_OTHERAPPHASPRIO);
+  Focus(game_, true);
+  EXPECT_EQ(mouse->Acquire(), DI_OK);
+  EXPECT_EQ(SDL_GetRelativeMouseMode() == SDL_TRUE, captures);
+  EXPECT_EQ(mouse->GetDeviceState(sizeof s, &s), DI_OK);
+  mouse->Unacquire();
+  SDL_SetWindowFullscreen(game_, 0);
+}
+
 TEST_F(DirectInputTest, BackgroundLevelReadsWithoutFocus) {
   auto* kb = create(GUID_SysKeyboard, c_dfDIKeyboard);
   ASSERT_NE(kb, nullptr);
@@ -318,6 +367,9 @@ TEST_F(JoystickTest, HatsButtonsRangesAndDeadZones) {
   ASSERT_EQ(SetRange(d, DIJOFS_X, -10, 10), DI_OK);
   ASSERT_EQ(SetDeadZone(d, DIJOFS_X, 2000), DI_OK);
   EXPECT_EQ(SetDeadZone(d, DIJOFS_X, 10001), DIERR_INVALIDPARAM);
+  // An empty or reversed range has no centre: refused, the range stays.
+  EXPECT_EQ(SetRange(d, DIJOFS_X, 5, 5), DIERR_INVALIDPARAM);
+  EXPECT_EQ(SetRange(d, DIJOFS_X, 10, -10), DIERR_INVALIDPARAM);
   struct AxisCase {
     Sint16 raw;
     LONG value;

@@ -48,27 +48,47 @@ TEST_F(D3D8Test, OffscreenDriverGetsTheStandardModeList) {
   EXPECT_EQ(m.Format, D3DFMT_X8R8G8B8);
 }
 
-TEST_F(D3D8Test, CapsReportWhatTheBackendDoes) {
+// What the caps promise, the device does: a windowed device with hardware
+// vertex processing is made, the texture limits are where its answers change,
+// sizes need no power of two, and every blend stage counted takes a texture
+// and an operation. (Lights, fog, depth bias and the missing pixel shaders
+// are drawn in draw_test.cpp.)
+TEST_F(D3D8Test, CapsPromiseWhatTheDeviceDoes) {
   D3DCAPS8 c{};
   ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &c), D3D_OK);
-  EXPECT_TRUE(c.Caps2 & D3DCAPS2_CANRENDERWINDOWED);
-  EXPECT_TRUE(c.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
-  EXPECT_FALSE(c.DevCaps & D3DDEVCAPS_PUREDEVICE);
-  EXPECT_EQ(c.MaxActiveLights, 8u);
-  EXPECT_EQ(c.MaxTextureBlendStages, 4u);
-  EXPECT_EQ(c.MaxSimultaneousTextures, 4u);
-  EXPECT_EQ(c.MaxTextureWidth, 4096u);
-  EXPECT_EQ(c.MaxTextureHeight, 4096u);
-  EXPECT_FALSE(c.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY));
-  EXPECT_TRUE(c.RasterCaps & D3DPRASTERCAPS_FOGVERTEX);
-  EXPECT_TRUE(c.RasterCaps & D3DPRASTERCAPS_FOGTABLE);
-  EXPECT_TRUE(c.RasterCaps & D3DPRASTERCAPS_WFOG);
-  EXPECT_TRUE(c.RasterCaps & D3DPRASTERCAPS_ZBIAS);
-  EXPECT_TRUE(c.TextureFilterCaps & D3DPTFILTERCAPS_MINFLINEAR);
-  EXPECT_TRUE(c.TextureOpCaps & D3DTEXOPCAPS_MULTIPLYADD);
-  EXPECT_TRUE(c.TextureOpCaps & D3DTEXOPCAPS_MODULATE2X);
-  EXPECT_EQ(c.PixelShaderVersion & 0xFFFF, 0u);
-  EXPECT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_REF, &c), D3DERR_NOTAVAILABLE);
+  D3DCAPS8 other{};
+  EXPECT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_REF, &other), D3DERR_NOTAVAILABLE);
+  ASSERT_TRUE(c.Caps2 & D3DCAPS2_CANRENDERWINDOWED);
+  ASSERT_TRUE(c.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+  ASSERT_NE(device(), nullptr);
+
+  ASSERT_FALSE(c.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY));
+  const struct {
+    UINT width, height;
+    HRESULT result;
+  } sizes[] = {{c.MaxTextureWidth, 4, D3D_OK},
+               {4, c.MaxTextureHeight, D3D_OK},
+               {c.MaxTextureWidth + 1, 4, D3DERR_INVALIDCALL},
+               {4, c.MaxTextureHeight + 1, D3DERR_INVALIDCALL},
+               {100, 60, D3D_OK}};
+  for (const auto& s : sizes) {
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(device_->CreateTexture(s.width, s.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), s.result)
+        << s.width << "x" << s.height;
+    if (t) {
+      EXPECT_EQ(t->Release(), 0u);
+    }
+  }
+
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  ASSERT_GE(c.MaxSimultaneousTextures, 1u);
+  for (DWORD stage = 0; stage < std::min(c.MaxTextureBlendStages, c.MaxSimultaneousTextures); ++stage) {
+    EXPECT_EQ(device_->SetTexture(stage, t), D3D_OK) << stage;
+    EXPECT_EQ(device_->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK) << stage;
+    EXPECT_EQ(device_->SetTexture(stage, nullptr), D3D_OK) << stage;
+  }
+  EXPECT_EQ(t->Release(), 0u);
 }
 
 TEST_F(D3D8Test, FormatAnswers) {

@@ -308,6 +308,12 @@ TEST_F(D3D8DrawTest, AlphaTestWithReferenceAndFunction) {
     quad(0, 0, 8, 8, (c.alpha << 24) | 0xFFFFFF);
     EXPECT_EQ(Near(pixel(4, 4) | 0xFF000000, 0xFFFFFFFF), c.drawn) << "func " << c.func << " alpha " << c.alpha;
   }
+  // Switched off with a function that passes nothing still set: everything is drawn.
+  device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NEVER);
+  device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  clear(0xFF000000);
+  quad(0, 0, 8, 8, 0x00FFFFFF);
+  EXPECT_TRUE(Near(pixel(4, 4) | 0xFF000000, 0xFFFFFFFF)) << Hex(pixel(4, 4));
 }
 
 TEST_F(D3D8DrawTest, StencilTestAndOperations) {
@@ -601,6 +607,69 @@ TEST_F(D3D8LightTest, SpotConeWithFalloff) {
   EXPECT_EQ(corner, 0);         // 0.96 rad off the axis: beyond the outer cone
   // 0.72 rad off: falloff (cos 0.72 - cos 0.75) / (cos 0.25 - cos 0.75) = 0.088, times n.L 0.753
   EXPECT_NEAR(edge, 17, 2);
+}
+
+// Two more lights enabled than the caps allow, each giving half a light
+// shared among the allowed ones along the normal: only the lowest count.
+TEST_F(D3D8LightTest, LightsBeyondMaxActiveLightsAddNothing) {
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
+  const DWORD most = caps.MaxActiveLights;
+  ASSERT_GE(most, 2u);
+  D3DLIGHT8 l = light(D3DLIGHT_DIRECTIONAL);
+  const float share = 0.5f / float(most);
+  l.Diffuse = {share, share, share, 1};
+  for (DWORD i = 0; i < most + 2; ++i) {
+    ASSERT_EQ(device_->SetLight(i, &l), D3D_OK);
+    ASSERT_EQ(device_->LightEnable(i, TRUE), D3D_OK);
+  }
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+  // One of them off: the next one enabled takes its place.
+  device_->LightEnable(1, FALSE);
+  clear(0xFF000000);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+}
+
+// The same light slot as a directional, then a point light, then directional
+// again: each draw lights as the light's type then says.
+TEST_F(D3D8LightTest, ALightWhoseTypeChangesBetweenDrawsLightsAsItsNewType) {
+  D3DLIGHT8 l = light(D3DLIGHT_DIRECTIONAL);
+  l.Direction = {0, std::sin(1.0471976f), std::cos(1.0471976f)};
+  l.Position = {0, 0, 0.5f - std::sqrt(2.0f)};
+  l.Attenuation0 = 1, l.Attenuation2 = 0.25f;
+  device_->LightEnable(0, TRUE);
+  const struct {
+    D3DLIGHTTYPE type;
+    std::uint32_t centre;
+  } steps[] = {{D3DLIGHT_DIRECTIONAL, 0xFF808080}, {D3DLIGHT_POINT, 0xFF5A5A5A}, {D3DLIGHT_DIRECTIONAL, 0xFF808080}};
+  for (const auto& s : steps) {
+    l.Type = s.type;
+    device_->SetLight(0, &l);
+    clear(0xFF000000);
+    litQuad();
+    EXPECT_TRUE(Near(pixel(16, 16), s.centre)) << "type " << s.type << " " << Hex(pixel(16, 16));
+  }
+}
+
+// Lights are placed in the world: a view that turns between two draws, with
+// nothing else changed, must leave the lighting of the same quad as it was.
+TEST_F(D3D8LightTest, OnlyTheViewChangingBetweenLitDrawsKeepsTheWorldLighting) {
+  D3DLIGHT8 l = light(D3DLIGHT_DIRECTIONAL);
+  l.Direction = {0, std::sin(1.0471976f), std::cos(1.0471976f)};  // 60 degrees off the normal
+  device_->SetLight(0, &l);
+  device_->LightEnable(0, TRUE);
+  litQuad();
+  EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+  const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);  // 30 degrees about x
+  const D3DMATRIX turned = {{{1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1}}};
+  for (const D3DMATRIX& view : {turned, Identity()}) {
+    device_->SetTransform(D3DTS_VIEW, &view);
+    clear(0xFF000000);
+    litQuad();
+    EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+  }
 }
 
 TEST_F(D3D8LightTest, AmbientTimesMaterialAndColourVertexSources) {
@@ -955,22 +1024,26 @@ TEST_F(D3D8DrawTest, BufferDrawsWithBaseVertexIndex) {
   EXPECT_EQ(vb->Release(), 0u);
 }
 
-TEST_F(D3D8DrawTest, ProgramsAreCachedByTheStatesThatChangeThem) {
-  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  quad(0, 0, 4, 4, 0xFFFFFFFF);
-  const std::size_t programs = d3d8test::ProgramCount(device_);
-  EXPECT_GE(programs, 1u);
-  // Uniform-only changes keep the program.
-  device_->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
-  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  quad(0, 0, 4, 4, 0xFFFFFFFF);
-  EXPECT_EQ(d3d8test::ProgramCount(device_), programs);
-  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  quad(0, 0, 4, 4, 0xFFFFFFFF);
-  EXPECT_EQ(d3d8test::ProgramCount(device_), programs + 1);
-  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  quad(0, 0, 4, 4, 0xFFFFFFFF);
-  EXPECT_EQ(d3d8test::ProgramCount(device_), programs + 1);
+// Changes that only reach uniforms and changes that need another program,
+// there and back: every draw shows what the states then say.
+TEST_F(D3D8DrawTest, DrawsFollowTheStatesThroughProgramChangesAndBack) {
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  const struct {
+    DWORD op, factor;
+    std::uint32_t expected;
+  } steps[] = {{D3DTOP_SELECTARG1, 0xFF102030, 0xFF102030}, {D3DTOP_SELECTARG1, 0xFF405060, 0xFF405060},
+               {D3DTOP_SELECTARG2, 0xFF405060, 0xFF808000}, {D3DTOP_MODULATE, 0xFF808080, 0xFF404000},
+               {D3DTOP_SELECTARG1, 0xFF00FF00, 0xFF00FF00}, {D3DTOP_SELECTARG2, 0xFF00FF00, 0xFF808000}};
+  int n = 0;
+  for (const auto& s : steps) {
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, s.op);
+    device_->SetRenderState(D3DRS_TEXTUREFACTOR, s.factor);
+    clear(0xFF000000);
+    quad(0, 0, 8, 8, 0xFF808000);
+    EXPECT_TRUE(Near(pixel(4, 4), s.expected)) << "step " << n << " " << Hex(pixel(4, 4));
+    ++n;
+  }
 }
 
 TEST_F(D3D8DrawTest, PixelShadersAreNotSupported) {

@@ -125,6 +125,36 @@ TEST_F(D3D8Test, DxtDecodesTheSameWithAndWithoutS3tc) {
   }
 }
 
+// Widths above 4 that are no multiple of 4: a row of blocks covers the last,
+// partial block too, and the texels decode the same on either path.
+TEST_F(D3D8Test, DxtRowsOfWidthsThatAreNoMultipleOfFour) {
+  device();
+  for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT5}) {
+    const UINT blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+    for (UINT width : {5u, 6u, 7u, 9u, 13u}) {
+      const UINT height = 6;
+      const UINT rowBytes = (width + 3) / 4 * blockBytes;
+      const std::vector<std::uint8_t> blocks = Pattern(rowBytes * 2, width * 31 + format);
+      std::vector<std::uint32_t> texels[2];
+      for (int pass = 0; pass < 2; ++pass) {
+        d3d8test::ForceNoS3tc(pass == 1);
+        IDirect3DTexture8* t = nullptr;
+        ASSERT_EQ(device_->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &t), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        EXPECT_EQ(lr.Pitch, INT(rowBytes)) << "format " << format << " width " << width;
+        ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+        WriteLevel(t, 0, blocks, rowBytes);
+        ASSERT_TRUE(d3d8test::ReadTextureLevelTexels(t, 0, 0, texels[pass]));
+        EXPECT_EQ(t->Release(), 0u);
+      }
+      ASSERT_EQ(texels[0].size(), std::size_t{width} * height);
+      EXPECT_EQ(texels[0], texels[1]) << "format " << format << " width " << width;
+    }
+  }
+  d3d8test::ForceNoS3tc(false);
+}
+
 TEST_F(D3D8Test, DxtDecodeOfKnownBlocks) {
   device();
   d3d8test::ForceNoS3tc(true);

@@ -299,16 +299,15 @@ TEST_F(MusicTest, MusicIgnoresTheSoundDevicesVolumesThreeDAndReverb) {
   IEnumFilters* list = nullptr;
   ASSERT_EQ(graph_->EnumFilters(&list), S_OK);
   IBaseFilter* filter = nullptr;
+  IAMDirectSound* ams = nullptr;
   int renderers = 0;
   while (list->Next(1, &filter, nullptr) == S_OK) {
     CLSID clsid{};
     filter->GetClassID(&clsid);
     if (clsid == CLSID_DSoundRender) {
       ++renderers;
-      IAMDirectSound* ams = nullptr;
       ASSERT_EQ(filter->QueryInterface(IID_IAMDirectSound, reinterpret_cast<void**>(&ams)), S_OK);
       ASSERT_EQ(ams->SetFocusWindow(hwnd, TRUE), S_OK);
-      ams->Release();
     }
     filter->Release();
   }
@@ -319,6 +318,15 @@ TEST_F(MusicTest, MusicIgnoresTheSoundDevicesVolumesThreeDAndReverb) {
 
   ASSERT_EQ(control_->Run(), S_OK);
   EXPECT_LE(MaxDifference(dsoundtest::Render(4 * kStep), Expected(0, 4 * kStep)), 1);
+  // Asked to mix only with the focus, it falls silent while the other window has it.
+  ASSERT_EQ(ams->SetFocusWindow(hwnd, FALSE), S_OK);
+  EXPECT_EQ(Rms(dsoundtest::Render(kStep)), 0.0);
+  HWND window = nullptr;
+  BOOL withoutFocus = TRUE;
+  ASSERT_EQ(ams->GetFocusWindow(&window, &withoutFocus), S_OK);
+  EXPECT_EQ(window, hwnd);
+  EXPECT_EQ(withoutFocus, FALSE);
+  ams->Release();
   ks->Release();
   b->Release();
   primary->Release();

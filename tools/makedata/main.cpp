@@ -6,6 +6,7 @@
 
 #include "tools/makedata/pack_contents.h"
 #include "tools/makedata/music.h"
+#include "tools/makedata/texts.h"
 #include "tools/makedata/sound_banks.h"
 #include "tools/makedata/textures.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   }
   makedata::PackFiles files = makedata::CollectPackFiles();
   if (!makedata::AddTextureFiles(files)) return 1;
+  if (!makedata::AddFonts(files)) return 1;
   packwriter::PackLayout layout;
   layout.sortByName = true;
   const fs::path pack = data / "drix.pak";

@@ -1,0 +1,165 @@
+#include "ui/text_renderer.h"
+
+#include <cmath>
+
+#include "engine/core/bbox.h"
+#include "engine/core/engine.h"
+#include "engine/core/imm3d.h"
+#include "engine/core/matrix.h"
+#include "engine/core/raster.h"
+#include "engine/core/render_state.h"
+
+namespace ui {
+
+namespace {
+
+constexpr std::int32_t kFirstCodeTableFont = 50;
+constexpr std::int32_t kCodeTableFonts = 3;
+constexpr std::int32_t kRegularFonts = 4;
+// Half extents of the interface camera's view window.
+constexpr float kViewHalfWidth = 40.0f;
+constexpr float kViewHalfHeight = 30.0f;
+constexpr std::uint32_t kVertexFlags = 0x19;
+
+std::uint32_t VertexColour(float alpha, std::uint32_t colour) {
+  const std::uint32_t a = static_cast<std::uint32_t>(static_cast<std::int32_t>(alpha * 255.0f)) & 0xFF;
+  return (a << 24) | (colour & 0xFFFFFF);
+}
+
+Imm3DVertex Vertex(float x, float y, float u, float v, std::uint32_t colour) {
+  // Virtual screen to the interface camera's plane.
+  const float px = 320.0f + (x - 320.0f) * kViewHalfWidth / 320.0f;
+  const float py = -240.0f + (y + 240.0f) * kViewHalfHeight / 240.0f;
+  return Imm3DVertex{px, py, 0.0f, 0.0f, 1.0f, 0.0f, colour, u, v};
+}
+
+}  // namespace
+
+const BitmapFont* TextRenderer::font(std::int32_t number) const {
+  if (number >= 1 && number <= kRegularFonts && regular_ != nullptr) return &regular_[number - 1];
+  if (number >= kFirstCodeTableFont && number < kFirstCodeTableFont + kCodeTableFonts && codeTable_ != nullptr) {
+    return &codeTable_[number - kFirstCodeTableFont];
+  }
+  return nullptr;
+}
+
+void TextRenderer::drawGlyph(const BitmapFont& font, std::int32_t glyph, float x, float y, float k,
+                             std::uint32_t colour) {
+  const Texture* page = font.pageTexture(glyph);
+  // A page that could not be read has no raster to take coordinates from.
+  if (page == nullptr || page->raster == nullptr || page->raster->width <= 0 || page->raster->height <= 0) return;
+  const GlyphRecord& g = font.glyph(glyph);
+  const float rw = static_cast<float>(page->raster->width);
+  const float rh = static_cast<float>(page->raster->height);
+  const float x1 = x + static_cast<float>(g.width) * k;
+  const float y1 = y - static_cast<float>(g.height) * k;
+  const float uL = static_cast<float>(g.x) / rw, vT = static_cast<float>(g.y) / rh;
+  const float uR = static_cast<float>(g.x + g.width) / rw, vB = static_cast<float>(g.y + g.height) / rh;
+  Imm3DVertex quad[4] = {Vertex(x, y, uL, vT, colour), Vertex(x1, y, uR, vT, colour), Vertex(x1, y1, uR, vB, colour),
+                         Vertex(x, y1, uL, vB, colour)};
+  std::uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+
+  SetRenderState(kRenderStateCullMode, RenderStateValue(1));
+  void* addressing = nullptr;
+  GetRenderState(kRenderStateTextureAddress, &addressing);
+  SetRenderState(kRenderStateTextureAddress, RenderStateValue(3));
+  SetRenderState(kRenderStateVertexAlphaEnable, RenderStateValue(1));
+  SetRenderState(kRenderStateZTestEnable, RenderStateValue(0));
+  SetRenderState(kRenderStateZWriteEnable, RenderStateValue(0));
+  SetRenderState(kRenderStateTextureRaster, page->raster);
+  Matrix identity;
+  SetMatrixIdentity(&identity);
+  if (TransformImm3DVertices(quad, 4, &identity, kVertexFlags) != nullptr) {
+    RenderImm3DIndexedPrimitive(kPrimitiveTriList, indices, 6);
+    EndImm3D();
+  }
+  SetRenderState(kRenderStateTextureAddress, addressing);
+  SetRenderState(kRenderStateZWriteEnable, RenderStateValue(1));
+  SetRenderState(kRenderStateZTestEnable, RenderStateValue(1));
+  SetRenderState(kRenderStateVertexAlphaEnable, RenderStateValue(0));
+  SetRenderState(kRenderStateCullMode, RenderStateValue(2));
+  SetRenderState(kRenderStateTextureRaster, nullptr);
+}
+
+int TextRenderer::drawText(const BoundingBox& box, const char16_t* text, std::uint32_t count, std::int32_t fontNumber,
+                           std::int32_t alignment, float scale, float alpha, std::uint32_t colour, float spacing) {
+  count &= 0xFFFF;
+  float pen = 0.0f;
+  if (alignment == 1) pen = -static_cast<float>(textWidth(text, count, fontNumber, scale, 0.0f));
+  const float k = scale * kTextUnitsPerTexel;
+  if (count == 0) return 0;
+  const BitmapFont* f = font(fontNumber);
+  if (f == nullptr || text == nullptr) return 0;
+  const bool codeTable = fontNumber >= kFirstCodeTableFont;
+  const std::uint32_t vertexColour = VertexColour(alpha, colour);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int32_t glyph = f->glyphFor(text[i], codeTable);
+    if (!f->hasGlyph(glyph)) continue;
+    drawGlyph(*f, glyph, box.min.x + pen, box.min.y, k, vertexColour);
+    pen += (static_cast<float>(f->glyphWidth(glyph)) + spacing) * k;
+  }
+  return 0;
+}
+
+int TextRenderer::drawNumber(const BoundingBox& box, std::int32_t number, std::int32_t fontNumber, std::int32_t,
+                             float scale, float alpha, std::uint32_t colour, float spacing) {
+  // Numbers are drawn with regular fonts only, and never below zero.
+  if (number < 0 || fontNumber < 1 || fontNumber > kRegularFonts) return 0;
+  const BitmapFont* f = font(fontNumber);
+  if (f == nullptr) return 0;
+  const float k = scale * kTextUnitsPerTexel;
+  const std::uint32_t vertexColour = VertexColour(alpha, colour);
+  float pen = 0.0f;
+  do {
+    const std::int32_t d = number % 10;
+    if (f->hasGlyph(d)) {
+      drawGlyph(*f, d, box.min.x + pen, box.min.y, k, vertexColour);
+      pen -= (static_cast<float>(f->glyphWidth(d)) + spacing) * k;
+    }
+    number /= 10;
+  } while (number != 0);
+  return 0;
+}
+
+int TextRenderer::numberWidth(std::int32_t number, std::int32_t fontNumber, float scale, float spacing) {
+  if (fontNumber < 1 || fontNumber > fontCount_ || fontNumber > kRegularFonts || regular_ == nullptr) return 0;
+  const BitmapFont& f = regular_[fontNumber - 1];
+  // Digits of a negative number are taken from its magnitude.
+  std::int64_t n = number < 0 ? -std::int64_t(number) : number;
+  float sum = 0.0f;
+  do {
+    const std::int32_t d = static_cast<std::int32_t>(n % 10);
+    if (f.hasGlyph(d)) sum += static_cast<float>(f.glyphWidth(d));
+    n /= 10;
+  } while (n != 0);
+  return static_cast<int>((sum + spacing) * scale * kTextUnitsPerTexel);
+}
+
+int TextRenderer::textWidth(const char16_t* text, std::uint32_t count, std::int32_t fontNumber, float scale,
+                            float spacing) {
+  count &= 0xFFFF;
+  const BitmapFont* f = font(fontNumber);
+  if (f == nullptr || text == nullptr) return 0;
+  const bool codeTable = fontNumber >= kFirstCodeTableFont;
+  float sum = 0.0f;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int32_t glyph = f->glyphFor(text[i], codeTable);
+    if (f->hasGlyph(glyph)) sum += static_cast<float>(f->glyphWidth(glyph)) + spacing;
+  }
+  return static_cast<int>(sum * scale * kTextUnitsPerTexel);
+}
+
+int TextRenderer::textHeight(const char16_t* text, std::uint32_t count, std::int32_t fontNumber, float scale) {
+  count &= 0xFFFF;
+  if (fontNumber < 1 || fontNumber > fontCount_ || fontNumber > kRegularFonts || regular_ == nullptr) return 0;
+  if (text == nullptr) return 0;
+  const BitmapFont& f = regular_[fontNumber - 1];
+  std::int32_t largest = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::int32_t glyph = f.glyphFor(text[i], false);
+    if (f.hasGlyph(glyph) && f.glyphHeight(glyph) > largest) largest = f.glyphHeight(glyph);
+  }
+  return static_cast<int>(static_cast<float>(largest) * scale * kTextUnitsPerTexel);
+}
+
+}  // namespace ui

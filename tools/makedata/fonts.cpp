@@ -123,19 +123,15 @@ bool RenderFont(FT_Library library, const FontStyle& style, PackFiles& files) {
   FT_Done_Face(face);
 
   const std::string name = "FONT" + std::to_string(style.number);
-  std::vector<std::uint8_t> ff;
-  if (codeTable) {
-    Put16(ff, static_cast<std::uint32_t>(chars.size()));
-    for (char32_t c : chars) Put16(ff, static_cast<std::uint32_t>(c));
-  }
-  Put16(ff, static_cast<std::uint32_t>(cells.size()));
+  std::vector<FontGlyph> glyphs;
   for (const Cell& cell : cells) {
-    ff.push_back(static_cast<std::uint8_t>(cell.page));
-    Put32(ff, cell.x);
-    Put32(ff, cell.y);
-    Put32(ff, cell.width);
-    Put32(ff, cell.height);
+    glyphs.push_back({static_cast<std::uint8_t>(cell.page), cell.x, cell.y, cell.width, cell.height});
   }
+  std::vector<std::uint16_t> codes;
+  if (codeTable) {
+    for (char32_t c : chars) codes.push_back(static_cast<std::uint16_t>(c));
+  }
+  const std::vector<std::uint8_t> ff = WriteFontFile(glyphs, codes, codeTable);
   files.push_back({"menu\\" + name + ".ff", ff});
   for (std::size_t p = 0; p < pages.size(); ++p) {
     files.push_back({"menu\\" + name + "_" + std::to_string(p + 1) + ".dds", ddswriter::ArgbFile(pages[p], true).bytes()});
@@ -151,16 +147,44 @@ std::int32_t RegularGlyphIndex(char c) {
   return 10 + (c - 32) - (c > '9' ? 10 : 0);
 }
 
-std::vector<std::uint8_t> TextTableBytes(const std::vector<Text>& texts) {
+std::vector<std::uint8_t> WriteTextTable(const std::vector<TableRecord>& records) {
   std::vector<std::uint8_t> out;
-  Put16(out, static_cast<std::uint32_t>(texts.size()));
-  for (const Text& t : texts) {
-    Put16(out, static_cast<std::uint32_t>(t.id));
-    Put16(out, static_cast<std::uint32_t>(t.font));
-    Put16(out, static_cast<std::uint32_t>(t.text.size()));
-    for (char c : t.text) Put16(out, static_cast<std::uint32_t>(RegularGlyphIndex(c)));
+  Put16(out, static_cast<std::uint32_t>(records.size()));
+  for (const TableRecord& r : records) {
+    Put16(out, r.id);
+    Put16(out, r.font);
+    Put16(out, static_cast<std::uint32_t>(r.units.size()));
+    for (char16_t c : r.units) Put16(out, c);
   }
   return out;
+}
+
+std::vector<std::uint8_t> WriteFontFile(const std::vector<FontGlyph>& glyphs, const std::vector<std::uint16_t>& codes,
+                                        bool withCodes) {
+  std::vector<std::uint8_t> out;
+  if (withCodes) {
+    Put16(out, static_cast<std::uint32_t>(codes.size()));
+    for (std::uint16_t c : codes) Put16(out, c);
+  }
+  Put16(out, static_cast<std::uint32_t>(glyphs.size()));
+  for (const FontGlyph& g : glyphs) {
+    out.push_back(g.page);
+    Put32(out, g.x);
+    Put32(out, g.y);
+    Put32(out, g.width);
+    Put32(out, g.height);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> TextTableBytes(const std::vector<Text>& texts) {
+  std::vector<TableRecord> records;
+  for (const Text& t : texts) {
+    std::u16string units;
+    for (char c : t.text) units.push_back(static_cast<char16_t>(RegularGlyphIndex(c)));
+    records.push_back({static_cast<std::uint16_t>(t.id), static_cast<std::uint16_t>(t.font), units});
+  }
+  return WriteTextTable(records);
 }
 
 bool AddFonts(PackFiles& files) {

@@ -35,6 +35,22 @@ inline constexpr std::int32_t kCodeTableGlyphCount = 96;
 // The texts in each font's encoding: u16 count, then id, font, length, units.
 std::vector<std::uint8_t> TextTableBytes(const std::vector<Text>& texts);
 
+// The writers of the two formats, for any contents.
+struct TableRecord {
+  std::uint16_t id;
+  std::uint16_t font;
+  std::u16string units;
+};
+std::vector<std::uint8_t> WriteTextTable(const std::vector<TableRecord>& records);
+
+struct FontGlyph {
+  std::uint8_t page;
+  std::int32_t x, y, width, height;
+};
+// withCodes: the code table first (font 50 and up).
+std::vector<std::uint8_t> WriteFontFile(const std::vector<FontGlyph>& glyphs, const std::vector<std::uint16_t>& codes,
+                                        bool withCodes);
+
 // Adds "menu\res.ffn", "menu\FONT<n>.ff" and the pages "menu\FONT<n>_<p>.dds";
 // false when a font cannot be rendered.
 bool AddFonts(PackFiles& files);

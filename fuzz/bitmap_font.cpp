@@ -7,6 +7,7 @@
 
 #include "engine/core/stream.h"
 #include "fuzz/support/check.h"
+#include "fuzz/support/memory_reader.h"
 #include "tests/support/engine_fixture.h"
 #include "tools/makedata/texts.h"
 #include "ui/bitmap_font.h"
@@ -17,12 +18,8 @@ namespace {
 using fuzz::Check;
 
 int Load(ui::BitmapFont& font, const std::uint8_t* data, std::size_t size, bool codes) {
-  StreamMemory memory{const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size)};
-  BinaryStream stream;
-  InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
-  const int result = font.loadTables(&stream, codes);
-  CloseStream(&stream, nullptr);
-  return result;
+  fuzz::MemoryReader r(data, size);
+  return font.loadTables(&r.stream, codes);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/stream.h"
 #include "fuzz/support/check.h"
+#include "fuzz/support/memory_reader.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 #include "tools/makedata/texts.h"
@@ -22,12 +23,8 @@ struct Engine {
 };
 
 int Load(ui::TextTable& table, const std::uint8_t* data, std::size_t size) {
-  StreamMemory memory{const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size)};
-  BinaryStream stream;
-  InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
-  const int result = table.loadFromStream(&stream);
-  CloseStream(&stream, nullptr);
-  return result;
+  fuzz::MemoryReader r(data, size);
+  return table.loadFromStream(&r.stream);
 }
 
 }  // namespace

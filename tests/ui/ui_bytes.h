@@ -1,5 +1,6 @@
-// Little-endian bytes of text tables and font files made in the tests, and
-// a read of them through an engine memory stream.
+// Text tables and font files for the tests, made with the sample data's
+// writers (broken ones by patching what they write), and a read of them
+// through an engine memory stream.
 #pragma once
 
 #include <cstdint>
@@ -7,60 +8,29 @@
 #include <vector>
 
 #include "engine/core/stream.h"
+#include "tools/makedata/texts.h"
 
 namespace uitest {
 
 using Bytes = std::vector<std::uint8_t>;
+using Record = makedata::TableRecord;
+using Glyph = makedata::FontGlyph;
 
 inline void U16(Bytes& b, std::uint32_t v) {
   b.push_back(static_cast<std::uint8_t>(v));
   b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-inline void I32(Bytes& b, std::int32_t v) {
-  U16(b, static_cast<std::uint32_t>(v) & 0xFFFF);
-  U16(b, static_cast<std::uint32_t>(v) >> 16);
-}
 
-struct Record {
-  std::uint32_t id, font;
-  std::u16string text;
-  std::uint32_t length = 0xFFFFFFFF;  // the text's own length unless set
-};
-
+// count: the entry count to store in place of the records' own.
 inline Bytes TableBytes(const std::vector<Record>& records, std::uint32_t count = 0xFFFFFFFF) {
-  Bytes b;
-  U16(b, count == 0xFFFFFFFF ? static_cast<std::uint32_t>(records.size()) : count);
-  for (const Record& r : records) {
-    U16(b, r.id);
-    U16(b, r.font);
-    U16(b, r.length == 0xFFFFFFFF ? static_cast<std::uint32_t>(r.text.size()) : r.length);
-    for (char16_t c : r.text) U16(b, c);
-  }
+  Bytes b = makedata::WriteTextTable(records);
+  if (count != 0xFFFFFFFF) b[0] = static_cast<std::uint8_t>(count), b[1] = static_cast<std::uint8_t>(count >> 8);
   return b;
 }
 
-struct Glyph {
-  std::uint8_t page;
-  std::int32_t x, y, w, h;
-};
-
-// codes empty and withCodes false: a regular font file.
 inline Bytes FontBytes(const std::vector<Glyph>& glyphs, const std::vector<std::uint16_t>& codes = {},
                        bool withCodes = false) {
-  Bytes b;
-  if (withCodes) {
-    U16(b, static_cast<std::uint32_t>(codes.size()));
-    for (std::uint16_t c : codes) U16(b, c);
-  }
-  U16(b, static_cast<std::uint32_t>(glyphs.size()));
-  for (const Glyph& g : glyphs) {
-    b.push_back(g.page);
-    I32(b, g.x);
-    I32(b, g.y);
-    I32(b, g.w);
-    I32(b, g.h);
-  }
-  return b;
+  return makedata::WriteFontFile(glyphs, codes, withCodes);
 }
 
 template <typename Loader>

@@ -164,6 +164,19 @@ TEST_F(CameraUpdateTest, ResizingTheWindowResetsOnceAndAMinimisedWindowSkipsTheF
   EXPECT_TRUE(frame({}));
 }
 
+TEST_F(CameraUpdateTest, AFailedResetToTheNewSizePutsTheWindowBack) {
+  ASSERT_TRUE(frame({}));
+  ASSERT_TRUE(SetWindowPos(window_, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER));
+  d3d8test::InjectFailure("Reset", D3DERR_INVALIDCALL);
+  EXPECT_TRUE(frame({}));
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window_, &client));
+  EXPECT_EQ(client.right, kWindowWidth);
+  EXPECT_EQ(client.bottom, kWindowHeight);
+  EXPECT_EQ(D3D8().currentMode.width, std::uint32_t(kWindowWidth));
+  EXPECT_EQ(D3D8().present.BackBufferWidth, UINT(kWindowWidth));
+}
+
 TEST_F(CameraUpdateTest, PictureOfASceneOfRasters) {
   const std::vector<Raster*> rasters = sceneRasters();
   std::vector<std::pair<Raster*, RasterRect>> draws;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/camera.h"
 #include "engine/core/raster.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
@@ -319,4 +320,33 @@ TEST_F(RenderStateTest, AForcedResetKeepsEveryEngineStateAndSendsItAgain) {
   bool textureBound = false;
   for (const std::string& c : d3d8test::CallLog()) textureBound = textureBound || c == "SetTexture(0,ptr)";
   EXPECT_TRUE(textureBound);
+}
+
+TEST_F(RenderStateTest, DepthFogRangeStaysFiniteForAFogPlaneAtTheEye) {
+  shutDown();
+  d3d8test::AdapterOverride adapter;
+  adapter.editCaps = [](D3DCAPS8& caps) { caps.RasterCaps &= ~static_cast<DWORD>(D3DPRASTERCAPS_WFOG); };
+  d3d8test::SetAdapterOverride(adapter);
+  ASSERT_TRUE(startEngine());
+  Camera camera{};
+  camera.projection = kCameraPerspective;
+  camera.nearPlane = 0;  // 0 / 0 without the guard
+  camera.farPlane = 11;
+  camera.fogPlane = 0;
+  D3D8().currentCamera = &camera;
+  SetEngineRenderStateD3D8(kRenderStateFogType, Word(2));
+  EXPECT_EQ(SetEngineRenderStateD3D8(kRenderStateFogType, Word(1)), 1);
+  DWORD start = 0, end = 0;
+  GetDeviceRenderState(D3DRS_FOGSTART, &start);
+  GetDeviceRenderState(D3DRS_FOGEND, &end);
+  EXPECT_EQ(std::bit_cast<float>(start), 0.0f);
+  EXPECT_EQ(std::bit_cast<float>(end), 1.0f);
+  // A fog plane half way gives the depth-buffer value of that distance.
+  camera.nearPlane = 1;
+  camera.fogPlane = 6;
+  SetEngineRenderStateD3D8(kRenderStateFogType, Word(2));
+  SetEngineRenderStateD3D8(kRenderStateFogType, Word(1));
+  GetDeviceRenderState(D3DRS_FOGSTART, &start);
+  EXPECT_FLOAT_EQ(std::bit_cast<float>(start), 11.0f * 5.0f / (6.0f * 10.0f));
+  D3D8().currentCamera = nullptr;
 }

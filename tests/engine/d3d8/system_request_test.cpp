@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"
+#include "tests/support/test_memory.h"
 
 namespace {
 
@@ -214,4 +215,20 @@ TEST_F(SystemRequestTest, VideoModeListMergesRefreshRatesAndFollowsWindowedSuppo
     shutDown();
     d3d8test::SetAdapterOverride(std::nullopt);
   }
+}
+
+TEST_F(SystemRequestTest, AModeListThatCannotBeAllocatedIsRefused) {
+  test_support::TestMemory memory;
+  ASSERT_TRUE(InitEngine(test_support::TestMemory::table(), 0, 0x1000));
+  reached_ = 1;
+  ASSERT_TRUE(OpenEngine(platform_));
+  reached_ = 2;
+  memory.failAfter(0);
+  std::int32_t count = -5;
+  EXPECT_EQ(request(SysGetVideoModeCount, &count), 0);
+  EXPECT_EQ(count, -5);
+  memory.failNone();
+  EXPECT_EQ(request(SysGetVideoModeCount, &count), 1);
+  EXPECT_GT(count, 0);
+  shutDown();  // the engine goes before its memory functions
 }

@@ -99,8 +99,8 @@ TEST_F(TextureDataTest, PixelsPackAndUnpackByFormat) {
   const RGBA orange{255, 128, 0, 255};
   struct Pack {
     std::uint32_t format, pixel;
-  } packs[] = {{kRasterFormat555, 0x7E00}, {kRasterFormat565, 0xFC00}, {kRasterFormat1555, 0xFE00},
-               {kRasterFormat4444, 0xFF80}, {kRasterFormat8888, 0xFFFF8000}, {0, 0xFFFF8000},
+  } packs[] = {{kRasterFormat555, 0x7E00},    {kRasterFormat565, 0xFC00},      {kRasterFormat1555, 0xFE00},
+               {kRasterFormat4444, 0xFF80},   {kRasterFormat8888, 0xFFFF8000}, {0, 0xFFFF8000},
                {kRasterFormat888, 0xFFFF8000}};
   for (const Pack& p : packs) {
     std::uint32_t pixel = 0;
@@ -120,8 +120,10 @@ TEST_F(TextureDataTest, PixelsPackAndUnpackByFormat) {
   struct Unpack {
     std::uint32_t format, pixel;
     Rgba out;
-  } unpacks[] = {{kRasterFormat4444, 0xFFFF, {240, 240, 240, 255}}, {kRasterFormat4444, 0xEFFF, {240, 240, 240, 224}},
-                 {kRasterFormat1555, 0x7FFF, {248, 248, 248, 0}}, {kRasterFormat565, 0xFFFF, {248, 252, 248, 255}},
+  } unpacks[] = {{kRasterFormat4444, 0xFFFF, {240, 240, 240, 255}},
+                 {kRasterFormat4444, 0xEFFF, {240, 240, 240, 224}},
+                 {kRasterFormat1555, 0x7FFF, {248, 248, 248, 0}},
+                 {kRasterFormat565, 0xFFFF, {248, 252, 248, 255}},
                  {kRasterFormatLum8, 0x42, {0x42, 0x42, 0x42, 255}}};
   for (const Unpack& u : unpacks) {
     RGBA c{};
@@ -141,14 +143,16 @@ TEST_F(TextureDataTest, EveryRasterFormatReturnsThePictureWithinItsPrecision) {
   // Channel values that every format can tell apart, and alphas on both
   // sides of the 1-bit threshold.
   Image* source = TrueColour(5, 3, [](int x, int y) {
-    return Rgba{std::uint8_t(x * 60), std::uint8_t(255 - y * 100), std::uint8_t(40 + x * 40), std::uint8_t(y == 1 ? 40 : 255)};
+    return Rgba{std::uint8_t(x * 60), std::uint8_t(255 - y * 100), std::uint8_t(40 + x * 40),
+                std::uint8_t(y == 1 ? 40 : 255)};
   });
   struct Case {
     std::uint32_t format;
     int colourTolerance, alphaTolerance;
     bool opaque;  // the raster holds no alpha
-  } cases[] = {{kRasterFormat8888, 0, 0, false}, {kRasterFormat888, 0, 0, true},   {kRasterFormat565, 7, 0, true},
-               {kRasterFormat555, 7, 0, true},   {kRasterFormat4444, 15, 15, false}, {kRasterFormat1555, 7, 255, false}};
+  } cases[] = {{kRasterFormat8888, 0, 0, false},   {kRasterFormat888, 0, 0, true},
+               {kRasterFormat565, 7, 0, true},     {kRasterFormat555, 7, 0, true},
+               {kRasterFormat4444, 15, 15, false}, {kRasterFormat1555, 7, 255, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.format));
     Raster* raster = CreateRaster(5, 3, 0, kRasterTypeTexture | c.format);
@@ -204,8 +208,8 @@ TEST_F(TextureDataTest, RasterChoiceFollowsTheAlphaAndTheDisplayDepth) {
     std::uint8_t alpha;
     std::int32_t displayDepth;
     std::uint32_t format;
-  } cases[] = {{8, 16, kRasterFormat1555},   {8, 32, kRasterFormat8888},   {128, 16, kRasterFormat4444},
-               {128, 32, kRasterFormat8888}, {255, 16, kRasterFormat565},  {255, 32, kRasterFormat888}};
+  } cases[] = {{8, 16, kRasterFormat1555},   {8, 32, kRasterFormat8888},  {128, 16, kRasterFormat4444},
+               {128, 32, kRasterFormat8888}, {255, 16, kRasterFormat565}, {255, 32, kRasterFormat888}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.alpha) + " on " + std::to_string(c.displayDepth));
     D3D8().currentModeDepth = c.displayDepth;

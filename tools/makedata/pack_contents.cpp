@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "tools/makedata/sample_models.h"
+
 namespace makedata {
 
 void AddTextFiles(PackFiles& files) {
@@ -15,6 +17,7 @@ void AddTextFiles(PackFiles& files) {
 PackFiles CollectPackFiles() {
   PackFiles files;
   AddTextFiles(files);
+  AddSampleModels(files);
   return files;
 }
 

@@ -1,1 +1,1 @@
-set(TEST_DEPS engine_world engine_core test_support tools_chunkwriter)
+set(TEST_DEPS engine_world engine_core test_support tools_chunkwriter tools_makedata)

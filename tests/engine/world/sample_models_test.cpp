@@ -1,0 +1,52 @@
+// The sample models that makedata puts in the pack read as models: textured
+// from the sample dictionary's names, lit (prelight or normals), and with
+// bounding spheres around every vertex.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/chunk.h"
+#include "engine/world/atomic.h"
+#include "engine/world/geometry.h"
+#include "model_fixture.h"
+#include "tools/makedata/sample_models.h"
+
+namespace {
+
+using world_test::WorldEngineTest;
+
+TEST_F(WorldEngineTest, SampleModelsReadTexturedAndBounded) {
+  SetTextureReadCallback([](const char* name, const char*) {
+    Texture* texture = CreateTexture(nullptr);
+    SetTextureName(texture, name);
+    return texture;
+  });
+  for (const makedata::SampleModel& model : makedata::SampleModels()) {
+    SCOPED_TRACE(model.path);
+    chunkwriter::ChunkWriter w;
+    chunkwriter::atomicGroupChunk(w, model.group);
+    AtomicGroup* group = world_test::ReadChunkWith(w.take(), kChunkAtomicGroup,
+                                                   [](BinaryStream* s, std::uint32_t* l) { return ReadAtomicGroup(s, l); });
+    ASSERT_NE(group, nullptr);
+    ForEachAtomic(
+        group,
+        [](Atomic* atomic, void*) {
+          const Geometry* g = atomic->geometry;
+          EXPECT_GT(g->triangleCount, 0);
+          EXPECT_TRUE(g->prelight != nullptr || g->morphTargets[0].normals != nullptr);
+          for (std::int32_t m = 0; m < g->materials.count; ++m) EXPECT_NE(g->materials.materials[m]->texture, nullptr);
+          const BoundingSphere& s = g->morphTargets[0].sphere;
+          for (std::int32_t v = 0; v < g->vertexCount; ++v) {
+            const Vec3 d = g->morphTargets[0].positions[v] - s.centre;
+            EXPECT_LE(std::sqrt(DotVec3(d, d)), s.radius);
+          }
+          // Small objects in metres: nothing larger than a chair.
+          EXPECT_LT(s.radius, 1.0f);
+          return atomic;
+        },
+        nullptr);
+    DestroyAtomicGroup(group);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "tools/makedata/sample_models.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace makedata {
+
+namespace {
+
+using chunkwriter::Vec3f;
+
+Vec3f Sub(const Vec3f& a, const Vec3f& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3f Cross(const Vec3f& a, const Vec3f& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec3f Normalised(const Vec3f& v) {
+  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  return l > 0 ? Vec3f{v[0] / l, v[1] / l, v[2] / l} : Vec3f{0, 1, 0};
+}
+
+chunkwriter::MaterialRecord Textured(const char* texture, chunkwriter::Colour colour = {255, 255, 255, 255}) {
+  chunkwriter::MaterialRecord m;
+  m.colour = colour;
+  m.texture = texture;
+  return m;
+}
+
+// A group of one frame and one atomic holding the geometry.
+chunkwriter::AtomicGroupRecord OneAtomic(chunkwriter::GeometryRecord geometry) {
+  chunkwriter::AtomicGroupRecord group;
+  group.geometries = {std::move(geometry)};
+  group.atomics = {{0, 0, 5}};
+  return group;
+}
+
+chunkwriter::GeometryRecord Racket() {
+  ShapeBuilder s;
+  s.geometry.materials = {Textured(kRacketTexture), Textured(kRacketTexture, {230, 230, 230, 160})};
+  // Handle and throat along y, the head an elliptic ring around the strings.
+  s.box({-0.015f, 0.0f, -0.012f}, {0.015f, 0.30f, 0.012f}, 0);
+  constexpr int kSegments = 16;
+  constexpr float kCentre = 0.52f, kA = 0.13f, kB = 0.17f, kWidth = 0.012f, kDepth = 0.01f;
+  for (int i = 0; i < kSegments; ++i) {
+    const float t0 = 2 * std::numbers::pi_v<float> * i / kSegments;
+    const float t1 = 2 * std::numbers::pi_v<float> * (i + 1) / kSegments;
+    auto at = [&](float t, float grow, float z) {
+      return Vec3f{(kA + grow) * std::cos(t), kCentre + (kB + grow) * std::sin(t), z};
+    };
+    s.quad(at(t0, kWidth, -kDepth), at(t1, kWidth, -kDepth), at(t1, kWidth, kDepth), at(t0, kWidth, kDepth), 0);
+    s.quad(at(t0, 0, kDepth), at(t1, 0, kDepth), at(t1, 0, -kDepth), at(t0, 0, -kDepth), 0);
+    s.quad(at(t0, 0, kDepth), at(t0, kWidth, kDepth), at(t1, kWidth, kDepth), at(t1, 0, kDepth), 0);
+    s.quad(at(t1, 0, -kDepth), at(t1, kWidth, -kDepth), at(t0, kWidth, -kDepth), at(t0, 0, -kDepth), 0);
+  }
+  // The string bed, both faces.
+  s.quad({-kA, kCentre - kB, 0}, {kA, kCentre - kB, 0}, {kA, kCentre + kB, 0}, {-kA, kCentre + kB, 0}, 1);
+  s.quad({-kA, kCentre + kB, 0}, {kA, kCentre + kB, 0}, {kA, kCentre - kB, 0}, {-kA, kCentre - kB, 0}, 1);
+  return s.geometry;
+}
+
+// A ball of 3.3 cm radius: a latitude and longitude sphere, prelit yellow.
+chunkwriter::GeometryRecord Ball() {
+  chunkwriter::GeometryRecord g;
+  g.materials = {Textured(kBallTexture)};
+  constexpr int kRings = 8, kSectors = 12;
+  constexpr float kRadius = 0.033f;
+  chunkwriter::MorphTargetRecord target;
+  g.texCoords.emplace_back();
+  for (int r = 0; r <= kRings; ++r) {
+    const float phi = std::numbers::pi_v<float> * r / kRings;
+    for (int s = 0; s <= kSectors; ++s) {
+      const float theta = 2 * std::numbers::pi_v<float> * s / kSectors;
+      const Vec3f n = {std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
+      target.positions.push_back({n[0] * kRadius, n[1] * kRadius, n[2] * kRadius});
+      target.normals.push_back(n);
+      g.texCoords[0].push_back({static_cast<float>(s) / kSectors, static_cast<float>(r) / kRings});
+      g.prelight.push_back({230, 240, 60, 255});
+    }
+  }
+  for (int r = 0; r < kRings; ++r) {
+    for (int s = 0; s < kSectors; ++s) {
+      const auto a = static_cast<std::uint16_t>(r * (kSectors + 1) + s);
+      const auto b = static_cast<std::uint16_t>(a + kSectors + 1);
+      if (r != 0) g.triangles.push_back({a, b, static_cast<std::uint16_t>(a + 1), 0});
+      if (r != kRings - 1) g.triangles.push_back({static_cast<std::uint16_t>(a + 1), b, static_cast<std::uint16_t>(b + 1), 0});
+    }
+  }
+  g.targets = {std::move(target)};
+  return g;
+}
+
+chunkwriter::GeometryRecord Chair() {
+  ShapeBuilder s;
+  s.geometry.materials = {Textured(kChairTexture), Textured(kChairTexture, {90, 60, 40, 255})};
+  constexpr float kLeg = 0.03f, kSeat = 0.45f, kHalf = 0.22f;
+  for (float x : {-kHalf, kHalf - kLeg}) {
+    for (float z : {-kHalf, kHalf - kLeg}) s.box({x, 0, z}, {x + kLeg, kSeat, z + kLeg}, 1);
+  }
+  s.box({-kHalf, kSeat, -kHalf}, {kHalf, kSeat + 0.04f, kHalf}, 0);
+  s.box({-kHalf, kSeat + 0.04f, kHalf - 0.03f}, {kHalf, kSeat + 0.45f, kHalf}, 0);
+  return s.geometry;
+}
+
+}  // namespace
+
+void ShapeBuilder::quad(const Vec3f& a, const Vec3f& b, const Vec3f& c, const Vec3f& d, std::int16_t material) {
+  if (geometry.targets.empty()) {
+    geometry.targets.emplace_back();
+    geometry.texCoords.emplace_back();
+  }
+  auto& target = geometry.targets[0];
+  const auto first = static_cast<std::uint16_t>(target.positions.size());
+  const Vec3f n = Normalised(Cross(Sub(b, a), Sub(c, a)));
+  const chunkwriter::Vec2f uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  const Vec3f* corners[4] = {&a, &b, &c, &d};
+  for (int i = 0; i < 4; ++i) {
+    target.positions.push_back(*corners[i]);
+    target.normals.push_back(n);
+    geometry.texCoords[0].push_back(uvs[i]);
+  }
+  // Clockwise seen from the front, like the ball's triangles seen from outside.
+  geometry.triangles.push_back({first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 1), material});
+  geometry.triangles.push_back({first, static_cast<std::uint16_t>(first + 3), static_cast<std::uint16_t>(first + 2), material});
+}
+
+void ShapeBuilder::box(const Vec3f& lo, const Vec3f& hi, std::int16_t material) {
+  const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+  quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, material);  // +z
+  quad({x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, material);  // -z
+  quad({x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, material);  // +x
+  quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, material);  // -x
+  quad({x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}, material);  // +y
+  quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, material);  // -y
+}
+
+std::vector<SampleModel> SampleModels() {
+  return {{"accessor\\rck01.dff", OneAtomic(Racket())},
+          {"accessor\\ball.dff", OneAtomic(Ball())},
+          {"accessor\\chair01.dff", OneAtomic(Chair())}};
+}
+
+void AddSampleModels(PackFiles& files) {
+  for (const SampleModel& model : SampleModels()) {
+    chunkwriter::ChunkWriter w;
+    chunkwriter::atomicGroupChunk(w, model.group);
+    files.push_back({model.path, w.take()});
+  }
+}
+
+}  // namespace makedata

@@ -1,0 +1,36 @@
+// The sample accessory models: a racket, a ball and a chair, each one atomic
+// group of small textured geometries, written with tools/chunkwriter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/chunkwriter/model_writer.h"
+#include "tools/makedata/pack_contents.h"
+
+namespace makedata {
+
+struct SampleModel {
+  std::string path;  // in the pack
+  chunkwriter::AtomicGroupRecord group;
+};
+
+// Names of the textures the models use (the sample texture dictionary holds them).
+inline constexpr const char* kRacketTexture = "rck01";
+inline constexpr const char* kBallTexture = "ball";
+inline constexpr const char* kChairTexture = "chair01";
+
+std::vector<SampleModel> SampleModels();
+void AddSampleModels(PackFiles& files);
+
+// Shapes the models (and the sample world) are built from; positions in metres.
+struct ShapeBuilder {
+  chunkwriter::GeometryRecord geometry;  // one morph target, normals, one texture set
+  // A box with four vertices per face, each face its own normal.
+  void box(const chunkwriter::Vec3f& lo, const chunkwriter::Vec3f& hi, std::int16_t material);
+  // One quad (a, b, c, d counter-clockwise seen from the front).
+  void quad(const chunkwriter::Vec3f& a, const chunkwriter::Vec3f& b, const chunkwriter::Vec3f& c,
+            const chunkwriter::Vec3f& d, std::int16_t material);
+};
+
+}  // namespace makedata

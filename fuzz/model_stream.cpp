@@ -76,7 +76,13 @@ cw::Vec3f V(const Vec3& v) { return {v.x, v.y, v.z}; }
 template <typename T>
 std::vector<T*> Collect(AtomicGroup* group, AtomicGroup* (*each)(AtomicGroup*, T* (*)(T*, void*), void*)) {
   std::vector<T*> out;
-  each(group, [](T* item, void* d) { static_cast<std::vector<T*>*>(d)->push_back(item); return item; }, &out);
+  each(
+      group,
+      [](T* item, void* d) {
+        static_cast<std::vector<T*>*>(d)->push_back(item);
+        return item;
+      },
+      &out);
   return out;
 }
 
@@ -166,16 +172,24 @@ cw::AtomicGroupRecord RecordOf(AtomicGroup* group) {
   std::vector<Light*> lights = Collect<Light>(group, ForEachLightInGroup);
   for (auto it = lights.rbegin(); it != lights.rend(); ++it) {
     const Light* l = *it;
-    r.lights.push_back({IndexOf(frames, l->header.frame), l->radius, {l->color.red, l->color.green, l->color.blue},
-                        l->cone, l->header.flags, l->header.subType});
+    r.lights.push_back({IndexOf(frames, l->header.frame),
+                        l->radius,
+                        {l->color.red, l->color.green, l->color.blue},
+                        l->cone,
+                        l->header.flags,
+                        l->header.subType});
   }
   std::vector<Camera*> cameras = Collect<Camera>(group, ForEachCameraInGroup);
   for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
     const Camera* c = *it;
     cw::GroupCameraRecord cr;
     cr.frame = IndexOf(frames, c->header.frame);
-    cr.camera = {{c->viewWindow.x, c->viewWindow.y}, {c->viewOffset.x, c->viewOffset.y}, c->nearPlane,
-                 c->farPlane, c->fogPlane, c->projection};
+    cr.camera = {{c->viewWindow.x, c->viewWindow.y},
+                 {c->viewOffset.x, c->viewOffset.y},
+                 c->nearPlane,
+                 c->farPlane,
+                 c->fogPlane,
+                 c->projection};
     r.cameras.push_back(cr);
   }
   return r;

@@ -90,8 +90,8 @@ void* CloseAtomicModule(void* instance, std::int32_t offset, std::int32_t) {
 }
 
 bool AttachAtomicGroupLinks() {
-  s_cameraLinkOffset = RegisterCameraPlugin(sizeof(GroupLink), kGroupLinkPluginId, ConstructGroupLink,
-                                            DestroyGroupLink, nullptr);
+  s_cameraLinkOffset =
+      RegisterCameraPlugin(sizeof(GroupLink), kGroupLinkPluginId, ConstructGroupLink, DestroyGroupLink, nullptr);
   s_lightLinkOffset =
       RegisterLightPlugin(sizeof(GroupLink), kGroupLinkPluginId, ConstructGroupLink, DestroyGroupLink, nullptr);
   return s_cameraLinkOffset >= 0 && s_lightLinkOffset >= 0;
@@ -108,8 +108,8 @@ Atomic* CreateAtomic() {
   if (data == nullptr) return SetWorldError(ErrEngineNotStarted);
   auto* atomic = static_cast<Atomic*>(EngineAllocEntry(data->atomics));
   if (atomic == nullptr) return SetWorldError(ErrOutOfMemory);
-  atomic->header = ObjectHeader{kObjectTypeAtomic, 0, kAtomicCollisionTest | kAtomicRender, kAtomicWorldSphereStale,
-                                nullptr};
+  atomic->header =
+      ObjectHeader{kObjectTypeAtomic, 0, kAtomicCollisionTest | kAtomicRender, kAtomicWorldSphereStale, nullptr};
   InitFrameObjectLink(atomic, AtomicFrameSync);
   atomic->resourceEntry = nullptr;
   atomic->geometry = nullptr;
@@ -373,9 +373,12 @@ bool DestroyAtomicGroup(AtomicGroup* group) {
   if (group == nullptr) return SetWorldError(ErrNullArgument);
   DestructPlugins(&g_atomicGroupPluginRegistry, group);
   // Each walk reads the next link first; the destroyed objects leave the group.
-  ForEachAtomic(group, [](Atomic* atomic, void*) { return DestroyAtomic(atomic) ? atomic : nullptr; }, nullptr);
-  ForEachLightInGroup(group, [](Light* light, void*) { return DestroyLight(light) ? light : nullptr; }, nullptr);
-  ForEachCameraInGroup(group, [](Camera* camera, void*) { return DestroyCamera(camera) ? camera : nullptr; }, nullptr);
+  ForEachAtomic(
+      group, [](Atomic* atomic, void*) { return DestroyAtomic(atomic) ? atomic : nullptr; }, nullptr);
+  ForEachLightInGroup(
+      group, [](Light* light, void*) { return DestroyLight(light) ? light : nullptr; }, nullptr);
+  ForEachCameraInGroup(
+      group, [](Camera* camera, void*) { return DestroyCamera(camera) ? camera : nullptr; }, nullptr);
   RingUnlink(&group->worldLink);
   DestroyFrameHierarchy(GetGroupFrame(group));
   EngineFreeEntry(ModuleData()->groups, group);
@@ -399,8 +402,8 @@ std::int32_t RegisterAtomicPluginStream(std::uint32_t pluginId, PluginStreamRead
   return SetPluginStreamCallbacks(&g_atomicPluginRegistry, pluginId, read, write, getSize);
 }
 
-std::int32_t RegisterAtomicGroupPluginStream(std::uint32_t pluginId, PluginStreamRead read,
-                                             PluginStreamWrite write, PluginStreamGetSize getSize) {
+std::int32_t RegisterAtomicGroupPluginStream(std::uint32_t pluginId, PluginStreamRead read, PluginStreamWrite write,
+                                             PluginStreamGetSize getSize) {
   return SetPluginStreamCallbacks(&g_atomicGroupPluginRegistry, pluginId, read, write, getSize);
 }
 
@@ -441,8 +444,7 @@ BinaryStream* ReadAtomicRights(BinaryStream* stream, std::int32_t length, void*,
   return stream;
 }
 
-BinaryStream* WriteAtomicRights(BinaryStream* stream, std::int32_t, const void* object, std::int32_t,
-                                std::int32_t) {
+BinaryStream* WriteAtomicRights(BinaryStream* stream, std::int32_t, const void* object, std::int32_t, std::int32_t) {
   const Pipeline* pipeline = static_cast<const Atomic*>(object)->pipeline;
   const std::int32_t words[2] = {static_cast<std::int32_t>(pipeline->ownerId),
                                  static_cast<std::int32_t>(pipeline->ownerData)};

@@ -43,7 +43,7 @@ struct Atomic {
   ObjectHeader header;
   FrameObjectLink frameLink;
   void* resourceEntry;
-  Geometry* geometry;  // one reference held
+  Geometry* geometry;          // one reference held
   BoundingSphere sphere;       // model space
   BoundingSphere worldSphere;  // valid while the private stale bit is clear
   AtomicGroup* group;
@@ -134,8 +134,8 @@ std::int32_t RegisterAtomicGroupPlugin(std::int32_t size, std::uint32_t pluginId
                                        PluginDestructor destructor, PluginCopier copier);
 std::int32_t RegisterAtomicPluginStream(std::uint32_t pluginId, PluginStreamRead read, PluginStreamWrite write,
                                         PluginStreamGetSize getSize);
-std::int32_t RegisterAtomicGroupPluginStream(std::uint32_t pluginId, PluginStreamRead read,
-                                             PluginStreamWrite write, PluginStreamGetSize getSize);
+std::int32_t RegisterAtomicGroupPluginStream(std::uint32_t pluginId, PluginStreamRead read, PluginStreamWrite write,
+                                             PluginStreamGetSize getSize);
 std::int32_t SetAtomicStreamAlwaysCallback(std::uint32_t pluginId, PluginStreamAlways callback);
 std::int32_t SetAtomicStreamRightsCallback(std::uint32_t pluginId, PluginStreamRights callback);
 std::int32_t GetAtomicGroupPluginOffset(std::uint32_t pluginId);
@@ -143,8 +143,8 @@ std::int32_t GetAtomicGroupPluginOffset(std::uint32_t pluginId);
 // Render rights of atomics (extension 0x1F).
 BinaryStream* ReadAtomicRights(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
                                std::int32_t size);
-BinaryStream* WriteAtomicRights(BinaryStream* stream, std::int32_t length, const void* object,
-                                std::int32_t offset, std::int32_t size);
+BinaryStream* WriteAtomicRights(BinaryStream* stream, std::int32_t length, const void* object, std::int32_t offset,
+                                std::int32_t size);
 std::int32_t SizeAtomicRights(const void* object, std::int32_t offset, std::int32_t size);
 // The id and data word the last rights extension read named, then cleared.
 void ClearRenderRights();
@@ -160,5 +160,4 @@ struct GeometryList {
 // The stream is just after the chunk's header (16 or 20); limit is the
 // chunk's length and keeps what is left of it.
 AtomicGroup* ReadAtomicGroup(BinaryStream* stream, std::uint32_t* limit);
-Atomic* ReadAtomic(BinaryStream* stream, const FrameList* frames, const GeometryList* geometries,
-                   std::uint32_t* limit);
+Atomic* ReadAtomic(BinaryStream* stream, const FrameList* frames, const GeometryList* geometries, std::uint32_t* limit);

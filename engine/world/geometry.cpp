@@ -74,9 +74,9 @@ bool ReadGeometryArrays(BinaryStream* stream, Geometry* g, std::int32_t targets,
       if (!Take(stream, raw, 8, left)) return false;
       const std::uint32_t w0 = LoadU32(raw), w1 = LoadU32(raw + 4);
       GeometryTriangle& t = g->triangles[i];
-      t = GeometryTriangle{{static_cast<std::uint16_t>(w0 >> 16), static_cast<std::uint16_t>(w0),
-                            static_cast<std::uint16_t>(w1 >> 16)},
-                           static_cast<std::int16_t>(w1 & 0xFFFF)};
+      t = GeometryTriangle{
+          {static_cast<std::uint16_t>(w0 >> 16), static_cast<std::uint16_t>(w0), static_cast<std::uint16_t>(w1 >> 16)},
+          static_cast<std::int16_t>(w1 & 0xFFFF)};
       if (t.vertex[0] >= v || t.vertex[1] >= v || t.vertex[2] >= v) return SetWorldError(ErrBadModelData);
     }
   }
@@ -117,7 +117,9 @@ Geometry* CreateGeometry(std::int32_t vertexCount, std::int32_t triangleCount, s
   if (triangleCount < 0) return SetWorldError(ErrBadModelData);
   const std::int32_t sets = SetCountOf(flags);
   if (sets > kMaxTexCoordSets) return SetWorldError(ErrBadModelData);
-  const std::uint32_t derived = sets == 1 ? std::uint32_t{kGeometryTexCoords1} : sets >= 2 ? std::uint32_t{kGeometryTexCoords2} : 0u;
+  const std::uint32_t derived = sets == 1   ? std::uint32_t{kGeometryTexCoords1}
+                                : sets >= 2 ? std::uint32_t{kGeometryTexCoords2}
+                                            : 0u;
   const std::uint32_t stored = (flags & 0x0F000000u) | (flags & 0x7Bu) | derived;
   const bool native = (stored & kGeometryNative) != 0;
   const std::size_t v = static_cast<std::size_t>(vertexCount), t = static_cast<std::size_t>(triangleCount);
@@ -280,8 +282,7 @@ Geometry* ReadGeometry(BinaryStream* stream, std::uint32_t* limit) {
 
 // Mesh extension ------------------------------------------------------------------------
 
-BinaryStream* ReadGeometryMeshes(BinaryStream* stream, std::int32_t length, void* object, std::int32_t,
-                                 std::int32_t) {
+BinaryStream* ReadGeometryMeshes(BinaryStream* stream, std::int32_t length, void* object, std::int32_t, std::int32_t) {
   auto* g = static_cast<Geometry*>(object);
   MeshHeader* header = ReadMeshes(stream, length, &g->materials, g->vertexCount, (g->flags & kGeometryNative) != 0);
   if (header == nullptr) return nullptr;
@@ -290,8 +291,7 @@ BinaryStream* ReadGeometryMeshes(BinaryStream* stream, std::int32_t length, void
   return stream;
 }
 
-BinaryStream* WriteGeometryMeshes(BinaryStream* stream, std::int32_t, const void* object, std::int32_t,
-                                  std::int32_t) {
+BinaryStream* WriteGeometryMeshes(BinaryStream* stream, std::int32_t, const void* object, std::int32_t, std::int32_t) {
   const auto* g = static_cast<const Geometry*>(object);
   if (g->mesh == nullptr) return stream;
   return WriteMeshes(g->mesh, stream, &g->materials, (g->flags & kGeometryNative) != 0);

@@ -98,6 +98,6 @@ Geometry* ReadGeometry(BinaryStream* stream, std::uint32_t* limit);
 // The mesh extension's callbacks on geometries.
 BinaryStream* ReadGeometryMeshes(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
                                  std::int32_t size);
-BinaryStream* WriteGeometryMeshes(BinaryStream* stream, std::int32_t length, const void* object,
-                                  std::int32_t offset, std::int32_t size);
+BinaryStream* WriteGeometryMeshes(BinaryStream* stream, std::int32_t length, const void* object, std::int32_t offset,
+                                  std::int32_t size);
 std::int32_t SizeGeometryMeshes(const void* object, std::int32_t offset, std::int32_t size);

@@ -36,9 +36,9 @@ struct Light {
   FrameObjectLink frameLink;
   float radius;
   LightColor color;
-  float cone;            // minus the cosine of the cone angle
-  ListLink sectorTies;   // the light's ties to world sectors
-  ListLink worldLink;    // in one of its world's light lists
+  float cone;           // minus the cosine of the cone angle
+  ListLink sectorTies;  // the light's ties to world sectors
+  ListLink worldLink;   // in one of its world's light lists
   std::uint16_t lastLightStamp;
 };
 

@@ -19,9 +19,7 @@ constexpr std::int32_t kPrimitiveByFlags[32] = {3, 4, 5, 0, 1, 0, 0, 0, 2, 0, 0,
                                                 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr std::uint32_t kFlagsByPrimitive[6] = {4, 8, 0, 1, 2, 16};
 
-MeshModuleData* ModuleData() {
-  return s_meshOffset < 0 ? nullptr : GetEngineModuleData<MeshModuleData>(s_meshOffset);
-}
+MeshModuleData* ModuleData() { return s_meshOffset < 0 ? nullptr : GetEngineModuleData<MeshModuleData>(s_meshOffset); }
 
 std::uint16_t NextSerial() {
   MeshModuleData* data = ModuleData();
@@ -321,8 +319,8 @@ BinaryStream* WriteMeshes(const MeshHeader* header, BinaryStream* stream, const 
   return stream;
 }
 
-MeshHeader* ReadMeshes(BinaryStream* stream, std::int32_t length, const MaterialList* list,
-                       std::int32_t vertexCount, bool native) {
+MeshHeader* ReadMeshes(BinaryStream* stream, std::int32_t length, const MaterialList* list, std::int32_t vertexCount,
+                       bool native) {
   std::int32_t head[3];
   if (length < 12 || ReadStreamInts(stream, head, sizeof head) == nullptr) return SetWorldError(ErrShortRead);
   const auto flags = static_cast<std::uint32_t>(head[0]);

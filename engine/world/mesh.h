@@ -79,7 +79,7 @@ Mesh* ReorderMeshTriangles(Mesh* mesh);
 // do not add up to its total, an unknown primitive, an index at or beyond
 // the vertex count and a material outside the list; the writer refuses a
 // material that is not in the list.
-MeshHeader* ReadMeshes(BinaryStream* stream, std::int32_t length, const MaterialList* list,
-                       std::int32_t vertexCount, bool native);
+MeshHeader* ReadMeshes(BinaryStream* stream, std::int32_t length, const MaterialList* list, std::int32_t vertexCount,
+                       bool native);
 BinaryStream* WriteMeshes(const MeshHeader* header, BinaryStream* stream, const MaterialList* list, bool native);
 std::int32_t SizeMeshes(const MeshHeader* header, bool native);

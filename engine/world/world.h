@@ -99,9 +99,7 @@ struct World {
 };
 
 inline bool IsAtomicSector(const void* node) { return *static_cast<const std::int32_t*>(node) < 0; }
-inline float AxisValue(const Vec3& v, std::int32_t axis) {
-  return axis == 0 ? v.x : axis == 4 ? v.y : v.z;
-}
+inline float AxisValue(const Vec3& v, std::int32_t axis) { return axis == 0 ? v.x : axis == 4 ? v.y : v.z; }
 inline float& AxisValue(Vec3& v, std::int32_t axis) { return axis == 0 ? v.x : axis == 4 ? v.y : v.z; }
 
 struct WorldListRecord {

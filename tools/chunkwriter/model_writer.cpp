@@ -72,7 +72,8 @@ ChunkWriter& materialListChunk(ChunkWriter& w, std::span<const MaterialRecord> m
   });
 }
 
-ChunkWriter& geometryChunk(ChunkWriter& w, const GeometryRecord& g, const std::function<void(ChunkWriter&)>& extension) {
+ChunkWriter& geometryChunk(ChunkWriter& w, const GeometryRecord& g,
+                           const std::function<void(ChunkWriter&)>& extension) {
   const std::uint32_t flags = GeometryFlags(g);
   const std::size_t vertices = g.targets.empty() ? 0 : g.targets[0].positions.size();
   return w.chunk(kChunkGeometry, [&](ChunkWriter& c) {
@@ -153,7 +154,8 @@ ChunkWriter& atomicGroupChunk(ChunkWriter& w, const AtomicGroupRecord& g) {
     c.structChunk(
         [&](ChunkWriter& s) {
           s.i32(static_cast<std::int32_t>(g.atomics.size()));
-          if (g.lightAndCameraCounts) s.i32(static_cast<std::int32_t>(g.lights.size())).i32(static_cast<std::int32_t>(g.cameras.size()));
+          if (g.lightAndCameraCounts)
+            s.i32(static_cast<std::int32_t>(g.lights.size())).i32(static_cast<std::int32_t>(g.cameras.size()));
         },
         g.stamp);
     frameListChunk(c, g.frames);

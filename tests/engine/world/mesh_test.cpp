@@ -180,8 +180,11 @@ TEST_F(WorldEngineTest, GeometryTextureSetsFollowTheFlags) {
     std::uint32_t storedSetBits;
   };
   const Case cases[] = {
-      {0, 0, 0}, {kGeometryTexCoords1, 1, kGeometryTexCoords1}, {kGeometryTexCoords2, 2, kGeometryTexCoords2},
-      {3u << 16, 3, kGeometryTexCoords2}, {(1u << 16) | kGeometryTexCoords2, 1, kGeometryTexCoords1},
+      {0, 0, 0},
+      {kGeometryTexCoords1, 1, kGeometryTexCoords1},
+      {kGeometryTexCoords2, 2, kGeometryTexCoords2},
+      {3u << 16, 3, kGeometryTexCoords2},
+      {(1u << 16) | kGeometryTexCoords2, 1, kGeometryTexCoords1},
   };
   for (const Case& c : cases) {
     Geometry* g = CreateGeometry(4, 2, c.flags);
@@ -252,8 +255,8 @@ TEST_F(WorldEngineTest, LightConeAnglesAreRadiansUpToPi) {
     float angle;
     bool accepted;
   };
-  const Case cases[] = {{0.5f, true}, {0.0f, true}, {std::numbers::pi_v<float>, true}, {-0.1f, false},
-                        {4.0f, false}, {181.0f, false}, {NAN, false}};
+  const Case cases[] = {{0.5f, true},    {0.0f, true}, {std::numbers::pi_v<float>, true}, {-0.1f, false}, {4.0f, false},
+                        {181.0f, false}, {NAN, false}};
   for (const Case& c : cases) {
     SetLightConeAngle(light, 1.0f);
     const float before = light->cone;

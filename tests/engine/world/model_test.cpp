@@ -20,19 +20,19 @@
 
 namespace {
 
+using chunkwriter::atomicChunk;
+using chunkwriter::atomicGroupChunk;
 using chunkwriter::AtomicGroupRecord;
 using chunkwriter::CameraRecord;
 using chunkwriter::ChunkWriter;
+using chunkwriter::frameListChunk;
 using chunkwriter::FrameRecord;
+using chunkwriter::geometryChunk;
 using chunkwriter::GeometryRecord;
 using chunkwriter::MaterialRecord;
+using chunkwriter::meshExtension;
 using chunkwriter::MeshRecord;
 using chunkwriter::Vec3f;
-using chunkwriter::atomicChunk;
-using chunkwriter::atomicGroupChunk;
-using chunkwriter::frameListChunk;
-using chunkwriter::geometryChunk;
-using chunkwriter::meshExtension;
 using world_test::ReadChunkWith;
 using world_test::WorldEngineTest;
 
@@ -82,20 +82,31 @@ std::vector<std::uint8_t> GroupBytes(const AtomicGroupRecord& group) {
 }
 
 AtomicGroup* ReadGroup(const std::vector<std::uint8_t>& bytes) {
-  return ReadChunkWith(bytes, kChunkAtomicGroup, [](BinaryStream* s, std::uint32_t* l) { return ReadAtomicGroup(s, l); });
+  return ReadChunkWith(bytes, kChunkAtomicGroup,
+                       [](BinaryStream* s, std::uint32_t* l) { return ReadAtomicGroup(s, l); });
 }
 
 std::vector<Atomic*> Atomics(AtomicGroup* group) {
   std::vector<Atomic*> out;
   ForEachAtomic(
-      group, [](Atomic* a, void* d) { static_cast<std::vector<Atomic*>*>(d)->push_back(a); return a; }, &out);
+      group,
+      [](Atomic* a, void* d) {
+        static_cast<std::vector<Atomic*>*>(d)->push_back(a);
+        return a;
+      },
+      &out);
   return out;
 }
 
 std::vector<Light*> Lights(AtomicGroup* group) {
   std::vector<Light*> out;
   ForEachLightInGroup(
-      group, [](Light* l, void* d) { static_cast<std::vector<Light*>*>(d)->push_back(l); return l; }, &out);
+      group,
+      [](Light* l, void* d) {
+        static_cast<std::vector<Light*>*>(d)->push_back(l);
+        return l;
+      },
+      &out);
   return out;
 }
 
@@ -191,7 +202,12 @@ TEST_F(WorldEngineTest, GroupReadsBackWhatWasWritten) {
 
   int cameras = 0;
   ForEachCameraInGroup(
-      group, [](Camera* c, void* d) { ++*static_cast<int*>(d); return c; }, &cameras);
+      group,
+      [](Camera* c, void* d) {
+        ++*static_cast<int*>(d);
+        return c;
+      },
+      &cameras);
   EXPECT_EQ(cameras, 1);
 
   EXPECT_TRUE(DestroyAtomicGroup(group));
@@ -413,14 +429,30 @@ std::vector<std::uint8_t> GroupWith(const std::function<void(AtomicGroupRecord&)
 
 TEST_F(WorldEngineTest, BrokenModelsAreRefusedWithoutLeaks) {
   const BrokenCase cases[] = {
-      {"material count negative", [] { return Patched(WithGeometry([](GeometryRecord&) {}), kChunkMaterialList, 24, 0xFFFFFFFF); }},
+      {"material count negative",
+       [] { return Patched(WithGeometry([](GeometryRecord&) {}), kChunkMaterialList, 24, 0xFFFFFFFF); }},
       {"material count beyond the struct",
        [] { return Patched(WithGeometry([](GeometryRecord&) {}), kChunkMaterialList, 24, 1000); }},
-      {"material repeat of a later entry", [] { return WithGeometry([](GeometryRecord& g) { g.materialIndices = {1, -1}; }); }},
-      {"mesh counts beyond the total", [] { return WithMeshes(0, {{{0, 1, 2}, 0}, {{0, 2, 3}, 1}}, 3); }},
-      {"mesh index beyond the vertices", [] { return WithMeshes(0, {{{0, 1, 4}, 0}, {{0, 2, 3}, 1}}); }},
-      {"mesh primitive outside the table", [] { return WithMeshes(0x20, {{{0, 1, 2}, 0}}); }},
-      {"mesh material outside the list", [] { return WithMeshes(0, {{{0, 1, 2}, 2}}); }},
+      {"material repeat of a later entry",
+       [] { return WithGeometry([](GeometryRecord& g) {
+              g.materialIndices = {1, -1};
+            }); }},
+      {"mesh counts beyond the total",
+       [] {
+         return WithMeshes(0, {{{0, 1, 2}, 0}, {{0, 2, 3}, 1}}, 3);
+       }},
+      {"mesh index beyond the vertices",
+       [] {
+         return WithMeshes(0, {{{0, 1, 4}, 0}, {{0, 2, 3}, 1}});
+       }},
+      {"mesh primitive outside the table",
+       [] {
+         return WithMeshes(0x20, {{{0, 1, 2}, 0}});
+       }},
+      {"mesh material outside the list",
+       [] {
+         return WithMeshes(0, {{{0, 1, 2}, 2}});
+       }},
       {"triangle vertex beyond the vertices",
        [] { return WithGeometry([](GeometryRecord& g) { g.triangles[1].c = 4; }); }},
       {"triangle material beyond the list",
@@ -456,7 +488,8 @@ TEST_F(WorldEngineTest, BrokenModelsAreRefusedWithoutLeaks) {
       {"empty frame list", [] { return GroupWith([](AtomicGroupRecord& g) { g.frames.clear(); }); }},
       {"stray root frame", [] { return GroupWith([](AtomicGroupRecord& g) { g.frames[1].parent = -1; }); }},
       {"atomic frame out of range", [] { return GroupWith([](AtomicGroupRecord& g) { g.atomics[1].frame = 2; }); }},
-      {"atomic geometry out of range", [] { return GroupWith([](AtomicGroupRecord& g) { g.atomics[2].geometry = 2; }); }},
+      {"atomic geometry out of range",
+       [] { return GroupWith([](AtomicGroupRecord& g) { g.atomics[2].geometry = 2; }); }},
       {"light frame out of range", [] { return GroupWith([](AtomicGroupRecord& g) { g.lights[1].frame = -1; }); }},
       {"camera frame out of range", [] { return GroupWith([](AtomicGroupRecord& g) { g.cameras[0].frame = 9; }); }},
       {"atomic count beyond the chunk",
@@ -468,7 +501,8 @@ TEST_F(WorldEngineTest, BrokenModelsAreRefusedWithoutLeaks) {
        }},
       {"geometry chunk of a bad version",
        [] { return Patched(WithGeometry([](GeometryRecord&) {}), kChunkGeometry, 8, PackVersionStamp(0x30000, 0)); }},
-      {"cut short", [] {
+      {"cut short",
+       [] {
          std::vector<std::uint8_t> bytes = GroupWith([](AtomicGroupRecord&) {});
          bytes.resize(bytes.size() - 40);
          return bytes;

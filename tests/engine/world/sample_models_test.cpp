@@ -25,8 +25,8 @@ TEST_F(WorldEngineTest, SampleModelsReadTexturedAndBounded) {
     SCOPED_TRACE(model.path);
     chunkwriter::ChunkWriter w;
     chunkwriter::atomicGroupChunk(w, model.group);
-    AtomicGroup* group = world_test::ReadChunkWith(w.take(), kChunkAtomicGroup,
-                                                   [](BinaryStream* s, std::uint32_t* l) { return ReadAtomicGroup(s, l); });
+    AtomicGroup* group = world_test::ReadChunkWith(
+        w.take(), kChunkAtomicGroup, [](BinaryStream* s, std::uint32_t* l) { return ReadAtomicGroup(s, l); });
     ASSERT_NE(group, nullptr);
     ForEachAtomic(
         group,

@@ -232,3 +232,37 @@ TEST_F(StateCacheTest, FrustumTestsTakeTouchingAsInside) {
   };
   for (const BoxCase& c : boxes) EXPECT_EQ(IsBoxInCameraFrustum(&camera, &c.box), c.inside);
 }
+
+TEST_F(StateCacheTest, MaterialsFollowTheColourAndAreSentOnceEach) {
+  D3D8Cache().ambientColour[0] = 0.5f;
+  D3D8Cache().ambientColour[1] = 1.0f;
+  D3D8Cache().ambientColour[2] = 0.25f;
+  const SurfaceProperties surface{0.5f, 0.0f, 0.8f};
+  const RGBA orange{255, 102, 0, 51};
+  const RGBA white{255, 255, 255, 255};
+  struct MaterialCase {
+    const RGBA* colour;
+    bool modulate;
+    D3DCOLORVALUE diffuse, ambient;
+  };
+  const MaterialCase cases[] = {
+      {&orange, true, {0.8f, 0.8f * 0.4f, 0.0f, 0.2f}, {0.5f * 0.5f, 0.4f * 0.5f, 0.0f, 0.2f}},
+      {&orange, false, {0.8f, 0.8f, 0.8f, 1.0f}, {0.25f, 0.5f, 0.125f, 1.0f}},
+      {&white, true, {0.8f, 0.8f, 0.8f, 1.0f}, {0.25f, 0.5f, 0.125f, 1.0f}},  // white does not modulate
+  };
+  for (const MaterialCase& c : cases) {
+    ASSERT_TRUE(SetDeviceMaterial(c.colour, &surface, c.modulate));
+    const D3DMATERIAL8& m = D3D8Cache().material;
+    EXPECT_FLOAT_EQ(m.Diffuse.r, c.diffuse.r);
+    EXPECT_FLOAT_EQ(m.Diffuse.g, c.diffuse.g);
+    EXPECT_FLOAT_EQ(m.Diffuse.b, c.diffuse.b);
+    EXPECT_FLOAT_EQ(m.Diffuse.a, c.diffuse.a);
+    EXPECT_FLOAT_EQ(m.Ambient.r, c.ambient.r);
+    EXPECT_FLOAT_EQ(m.Ambient.g, c.ambient.g);
+    EXPECT_FLOAT_EQ(m.Ambient.b, c.ambient.b);
+    EXPECT_FLOAT_EQ(m.Ambient.a, c.ambient.a);
+    EXPECT_EQ(m.Specular.a, 1.0f);
+  }
+  // the last two are the same material: two sends for three calls
+  EXPECT_EQ(CountCalls("SetMaterial"), 2);
+}

@@ -122,13 +122,14 @@ int TextRenderer::drawNumber(const BoundingBox& box, std::int32_t number, std::i
 }
 
 int TextRenderer::numberWidth(std::int32_t number, std::int32_t fontNumber, float scale, float spacing) {
+  // A negative number is drawn as nothing, so it measures nothing.
+  if (number < 0) return 0;
   if (fontNumber < 1 || fontNumber > fontCount_ || fontNumber > kRegularFonts || regular_ == nullptr) return 0;
   const BitmapFont& f = regular_[fontNumber - 1];
-  // Digits of a negative number are taken from its magnitude.
-  std::int64_t n = number < 0 ? -std::int64_t(number) : number;
+  std::int32_t n = number;
   float sum = 0.0f;
   do {
-    const std::int32_t d = static_cast<std::int32_t>(n % 10);
+    const std::int32_t d = n % 10;
     if (f.hasGlyph(d)) sum += static_cast<float>(f.glyphWidth(d));
     n /= 10;
   } while (n != 0);

@@ -157,6 +157,7 @@ TEST_F(MeasureTest, NumberWidthAndTextHeightOnlyForLoadedRegularFonts) {
   EXPECT_EQ(renderer.numberWidth(7, 1, 1.0f, 2.0f), Units(17 + 2));
   EXPECT_EQ(renderer.numberWidth(120, 1, 1.0f, 0.0f), Units(10 + 12 + 11));
   EXPECT_EQ(renderer.numberWidth(0, 1, 1.0f, 0.0f), Units(10));
+  EXPECT_EQ(renderer.numberWidth(-7, 1, 1.0f, 2.0f), 0) << "a negative number draws nothing and measures nothing";
   const char16_t text[] = {2, 9, 3, 1};
   EXPECT_EQ(renderer.textHeight(text, 4, 1, 1.0f), Units(29));
   EXPECT_EQ(renderer.textHeight(text, 0, 1, 1.0f), 0);

@@ -17,7 +17,8 @@ inline constexpr std::uint32_t ErrRasterNotLocked = 0x80000011u;  // unlock of a
 inline constexpr std::uint32_t ErrDeviceResource = 2;             // source 1, with a message
 
 // Private flags of a locked raster (bits 3 and 4 are the palette lock).
-inline constexpr std::uint8_t kRasterLockedWrite = 0x1;
+// Bit 0 is the gamma flag of the pixels, which a lock must leave alone.
+inline constexpr std::uint8_t kRasterLockedWrite = 0x4;
 inline constexpr std::uint8_t kRasterLockedRead = 0x2;
 inline constexpr std::uint8_t kRasterPaletteLocked = 0x8;
 inline constexpr std::uint8_t kRasterPaletteWritten = 0x10;

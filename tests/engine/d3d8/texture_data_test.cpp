@@ -669,6 +669,29 @@ TEST_F(TextureFileTest, MipmappedTexturesReadEachLevelFromItsOwnFile) {
   ReleaseTexture(automatic);
 }
 
+TEST_F(TextureFileTest, AutomaticLevelsAreGammaCorrectedOnceWhateverTheUnlocks) {
+  bmp("grey", 8, 8, {128, 128, 128, 255});
+  ASSERT_TRUE(SetImageGamma(2.0f));
+  SetTextureMipmapping(true);
+  SetTextureAutoMipmapping(true);
+  Texture* texture = ReadTexture("grey", nullptr);
+  SetTextureMipmapping(false);
+  SetTextureAutoMipmapping(false);
+  ASSERT_NE(texture, nullptr);
+  // 128 through the gamma-2 table is 181, once.
+  EXPECT_EQ(levelTexels(texture->raster, 0)[0][0], 181);
+  EXPECT_EQ(levelTexels(texture->raster, 1)[0][0], 181);
+  // Level 0 unlocked after a write again makes the levels again, without
+  // correcting what was corrected.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(LockRaster(texture->raster, 0, kRasterLockWrite), nullptr);
+    UnlockRaster(texture->raster);
+  }
+  EXPECT_EQ(levelTexels(texture->raster, 2)[0][0], 181);
+  SetImageGamma(1.0f);
+  ReleaseTexture(texture);
+}
+
 TEST_F(TextureFileTest, DdsFilesAreReadAsPicturesWhenRegistered) {
   const ddswriter::DdsFile file = ddswriter::DxtFile(1, Solid(8, 8, {0, 0, 248, 255}), 4);
   const std::vector<std::uint8_t> bytes = file.bytes();

@@ -298,8 +298,18 @@ TEST_F(GeneratedFontsTest, RefusedNumbersFontsAndMissingPagesDrawNothing) {
     renderer_.drawNumber(At(300, 300), 42, font, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f);
   }
   renderer_.drawNumber(At(300, 400), 42, 50, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f);
+  // Characters past the glyphs of a regular font.
+  const std::u16string beyond = {200, u'\u00e9', 0xFFFF};
+  renderer_.drawText(At(20, 400), beyond.data(), 3, 1, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f);
   EndCameraUpdate(camera_);
   EXPECT_EQ(Lit(frameBuffer(), 0, 0, kWidth, kHeight), 0);
+
+  // The same unknown character in font 50 draws its box.
+  clear();
+  ASSERT_NE(BeginCameraUpdate(camera_), nullptr);
+  renderer_.drawText(At(100, 100), beyond.data() + 1, 1, 50, 0, 0.5f, 1.0f, 0xFFFFFF, 0.0f);
+  EndCameraUpdate(camera_);
+  EXPECT_GT(Lit(frameBuffer(), 100, 100, 140, 140), 40);
 }
 
 }  // namespace

@@ -42,20 +42,8 @@ const BindingStreamOps kOtherOps = {nullptr, nullptr};
 }  // namespace
 
 TEST_F(BindingStreamTest, KeyboardRecordStreamsItsDataNotItsOperations) {
-  KeyboardBinding b;
-  b.ops = &kKeyboardBindingOps;
-  b.left = 4;
-  b.right = 7;
-  b.up = 18;
-  b.down = 6;
-  b.normal = 72;
-  b.lob = 70;
-  b.curveLeft = 5;
-  b.curveRight = 20;
-  b.topSpin = 17;
-  b.backSpin = 1;
-  b.back = 68;
-  b.special = 66;
+  // left, right, up, down, normal, lob, curve left and right, top and back spin, back, special
+  const KeyboardBinding b{&kKeyboardBindingOps, 4, 7, 18, 6, 72, 70, 5, 20, 17, 1, 68, 66};
   const std::vector<uint8_t> bytes = written(WriteRecord16, b);
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 4, 7, 18, 6, 72, 70, 5, 20, 17, 1, 68, 66}));
 

@@ -61,6 +61,8 @@ std::int32_t SizeFlat101(const void* o, std::int32_t off, std::int32_t) { return
 BinaryStream* ReadFlat102(BinaryStream* s, std::int32_t length, void* o, std::int32_t off, std::int32_t) {
   if (length > kFlatInts) return s;  // too long for the block: left out, as the reader above skips it
   const std::int32_t bytes = length & ~3;
+  // A later sub-chunk of the id replaces an earlier one whole.
+  std::memset(Word(o, off) + 1, 0, kFlatInts);
   if (bytes > 0 && ReadStreamInts(s, Word(o, off) + 1, static_cast<std::uint32_t>(bytes)) == nullptr) return nullptr;
   *Word(o, off) = bytes;
   return s;

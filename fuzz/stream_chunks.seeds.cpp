@@ -29,6 +29,7 @@ void fuzz::WriteSeeds(Seeds& seeds) {
     const std::vector<std::uint8_t> eight = {1, 2, 3, 4, 5, 6, 7, 8};
     e.subChunk(0x101, eight);
     e.subChunk(0x102, Ints({10, -20, 30}));
+    e.subChunk(0x102, Ints({}));  // the same id again, now empty: it replaces the first
     e.subChunk(0x7777, Ints({1}));
     ChunkWriter nested;
     nested.stringChunk("net").extensionChunk([&](ChunkWriter& inner) { inner.subChunk(0x101, eight); });

@@ -69,6 +69,19 @@ struct BoundedReader {
     left -= n;
     return true;
   }
+  // Into a buffer that grows with what was read: a size from the file is
+  // only believed as far as the stream holds bytes.
+  bool readGrowing(std::vector<std::uint8_t>* data, std::uint32_t n) {
+    constexpr std::uint32_t kPiece = 1u << 20;
+    data->clear();
+    while (data->size() < n) {
+      const std::uint32_t piece = std::min<std::uint32_t>(kPiece, n - static_cast<std::uint32_t>(data->size()));
+      const std::size_t at = data->size();
+      data->resize(at + piece);
+      if (!read(data->data() + at, piece)) return false;
+    }
+    return true;
+  }
   bool word(std::uint32_t* value) {
     std::uint8_t b[4];
     if (!read(b, 4)) return false;
@@ -201,8 +214,8 @@ bool CopyLevels(BoundedReader& in, const StoredRaster& s, Raster* raster, bool d
       if (!ok) return false;
       continue;
     }
-    std::vector<std::uint8_t> data(n);
-    if (!in.read(data.data(), n)) return false;
+    std::vector<std::uint8_t> data;
+    if (!in.readGrowing(&data, n)) return false;
     Image* image = DecodeLevel(s, j, data, palette);
     if (image == nullptr) return false;
     bool ok = LockRaster(raster, j, kRasterLockWrite | 4) != nullptr;

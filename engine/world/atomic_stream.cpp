@@ -59,14 +59,17 @@ bool ReadGroupFrames(BinaryStream* stream, FrameList* frames, std::uint32_t* lim
   if (ReadFrameList(stream, frames, &length) == nullptr) return false;
   bool ok = frames->count > 0;
   for (std::int32_t i = 1; ok && i < frames->count; ++i) ok = GetFrameRoot(frames->frames[i]) == frames->frames[0];
+  if (!ok) SetWorldError(ErrBadModelData);
+  // The frames are the caller's only once the whole chunk is read.
+  ok = ok && SkipRest(stream, length);
   if (!ok) {
     for (std::int32_t i = frames->count - 1; i >= 0; --i) {
       if (GetFrameParent(frames->frames[i]) == nullptr) DestroyFrameHierarchy(frames->frames[i]);
     }
     FreeFrameList(frames);
-    return SetWorldError(ErrBadModelData);
+    return false;
   }
-  return SkipRest(stream, length);
+  return true;
 }
 
 // The struct before each light and camera: the index of its frame.

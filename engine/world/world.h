@@ -96,6 +96,8 @@ struct World {
   SurfaceProperties surface;
   WorldSectorRenderCallback render;
   Pipeline* pipeline;
+  // The cameras placed in the world, so that destroying it can remove them.
+  ListLink cameras;
 };
 
 inline bool IsAtomicSector(const void* node) { return *static_cast<const std::int32_t*>(node) < 0; }
@@ -155,6 +157,8 @@ std::int32_t RegisterWorldSectorPluginStream(std::uint32_t pluginId, PluginStrea
 
 // For the world reader.
 bool AddWorldToWorldList(World* world, std::size_t blockSize);
+// Empty group, light and camera lists with the group cursor on the head.
+void InitWorldLists(World* world);
 void RemoveWorldFromWorldList(World* world);
 bool FindWorldBoundingBox(World* world, BoundingBox* box);
 World* ComputeSectorBoundingBoxes(World* world);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/makedata/sample_models.h"
+#include "tools/makedata/sample_world.h"
 
 namespace makedata {
 
@@ -18,6 +19,7 @@ PackFiles CollectPackFiles() {
   PackFiles files;
   AddTextFiles(files);
   AddSampleModels(files);
+  AddSampleWorld(files);
   return files;
 }
 

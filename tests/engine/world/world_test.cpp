@@ -194,10 +194,14 @@ TEST_F(CourtWorldTest, CameraSeesTheSectorsOfItsHalf) {
           inside = inside && DotVec3(p.normal, s->positions[v]) - p.distance < 0;
         seen = inside;
       }
-      if (seen) EXPECT_TRUE(listed.contains(s));
+      if (seen) {
+        EXPECT_TRUE(listed.contains(s));
+      }
     }
     EXPECT_FALSE(list.empty());
-    if (c.halfWindow >= 1.0f) EXPECT_EQ(list.size(), Sectors(world_).size());
+    if (c.halfWindow >= 1.0f) {
+      EXPECT_EQ(list.size(), Sectors(world_).size());
+    }
     DestroyCameraAndFrame(camera);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/sample_world.h"
+#include "tools/makedata/training_models.h"
 
 namespace makedata {
 
@@ -20,6 +21,7 @@ PackFiles CollectPackFiles() {
   AddTextFiles(files);
   AddSampleModels(files);
   AddSampleWorld(files);
+  AddTrainingBoxModels(files);
   return files;
 }
 

@@ -94,7 +94,7 @@ TEST(PhysicsWorld, ABallIntoTheNetStopsThereAndOneOverItLandsInTheFarCourt) {
       for (const auto& r : listener.contacts)
         if (r.kind == kContactAtomic) {
           EXPECT_EQ(r.data, &w.court.netAtomic);
-          EXPECT_NEAR(r.ballPosition.x, -side * 0.0, 0.05 + ball.flight.radius);
+          EXPECT_LT(std::fabs(r.ballPosition.x), ball.flight.radius + 0.01);  // at the net
         }
       EXPECT_GT(side * ball.flight.position.x, 0) << "stays on the hitter's side";
     } else {
@@ -149,6 +149,33 @@ TEST(PhysicsWorld, ABoxDroppedOnTheCourtComesToRest) {
   EXPECT_LT(LengthVec3d(box.body.velocity), 0.1);
 }
 
+TEST(PhysicsWorld, ABallStruckAtABoxIsReportedAndPushesIt) {
+  TestWorld w;
+  BoxBody box;
+  box.body.size = 0.928;
+  box.reset();
+  Vec3d corners[8];
+  BoxBody::CubeVertices(46.4, corners);
+  box.setup(&w.court.collision, corners, 8, nullptr, nullptr, {0, 0, 0});
+  BallBody ball;
+  ball.setup(&w.court.collision, nullptr, {0, 0, 0});
+  ConfigureMatchBall(ball);
+  RecordingListener listener;
+  ball.listener = &listener;
+  w.world.addBody(&ball);
+  w.world.addBody(&box);
+  box.setPosition({5, 0.465, 0});
+  ball.place({2, 0.5f, 0}, {15, 0, 0}, 0, 0);
+  w.run(0.5);
+  ASSERT_GT(listener.count(kContactBox), 0);
+  for (const auto& r : listener.contacts)
+    if (r.kind == kContactBox) {
+      EXPECT_EQ(r.data, &box);
+    }
+  EXPECT_LT(ball.flight.velocity.x, 0);  // bounced back off the face
+  EXPECT_GT(box.body.position.x, 5);     // and the box took a push
+}
+
 TEST(PhysicsWorld, DegenerateTrianglesAreSkippedAndAQueryKeepsEightContacts) {
   TriangleListCollision stadium;
   // a wall at x = 100 cm facing -x, eleven times over, and two broken triangles in front of it
@@ -159,7 +186,6 @@ TEST(PhysicsWorld, DegenerateTrianglesAreSkippedAndAQueryKeepsEightContacts) {
   StadiumTriangle broken = flat;
   broken.normal = {std::nan(""), 0, 0};
   stadium.world.insert(stadium.world.begin(), {flat, broken});
-  for (const auto& t : stadium.world) (void)t;
 
   BallBody ball;
   ball.setup(&stadium, nullptr, {0, 0, 0});

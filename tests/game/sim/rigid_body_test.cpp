@@ -80,6 +80,24 @@ TEST(RigidBody, FrictionSlowsASlidingContact) {
   EXPECT_GT(ball.velocity.x, 7);
 }
 
+TEST(RigidBody, AJammingContactEndsItsCompressionAtTheBound) {
+  // A vertex almost under the centre of a heavy box sliding fast: friction lowers the
+  // normal speed at every step faster than the normal impulse raises it.
+  RigidBody box;
+  box.size = 0.928;
+  box.reset();
+  box.mass = 30;
+  box.inverseMass = 1.0 / 30;
+  box.position = {0, 0.5, 0};
+  const Vec3d point{0.05, 0.5 - 0.464, 0};
+  RigidBody still = StaticBody();
+  EXPECT_EQ(ResolveContact({30, -0.5, 0}, {}, 0, point, {0, 1, 0}, box, still, 0.7, 0.57, 1.0),
+            kMaxCompressionSteps);
+  EXPECT_TRUE(std::isfinite(box.velocity.x) && std::isfinite(box.angularVelocity.z));
+  EXPECT_GT(box.velocity.y, 0);  // what it gathered still pushes the box off the court
+  EXPECT_LT(box.velocity.x, 30);
+}
+
 TEST(BoxBody, AtRestOnTheCourtItTouchesButGetsNoResponse) {
   TriangleListCollision court;
   TriangleListCollision::AddQuad(court.world, {-500, 0, -500}, {-500, 0, 500}, {500, 0, 500}, {500, 0, -500});

@@ -151,8 +151,7 @@ TEST(BallFlight, SpinFlattensTheReboundAndBothSignsSpeedItUp) {
 TEST(BallFlight, PredictionMatchesTheSimulatedLandingAndLeavesTheBallAlone) {
   TestWorld w;
   BallBody ball;
-  ball.setup(&w.court.collision, nullptr, {0, 0, 0});
-  ConfigureMatchBall(ball);
+  SetUpMatchBall(ball, &w.court.collision);
   RecordingListener listener;
   ball.listener = &listener;
   w.world.addBody(&ball);

@@ -53,6 +53,21 @@ inline void ConfigureMatchBall(BallBody& ball) {
   ball.flight.speedKept = static_cast<float>(0.99);
 }
 
+// A match ball on the stadium.
+inline void SetUpMatchBall(BallBody& ball, StadiumCollision* stadium) {
+  ball.setup(stadium, nullptr, {0, 0, 0});
+  ConfigureMatchBall(ball);
+}
+
+// A training box: a cube of the given half extent (cm) whose body is the same size.
+inline void SetUpBox(BoxBody& box, StadiumCollision* stadium, double halfExtent) {
+  box.body.size = halfExtent / 50;
+  box.reset();
+  Vec3d corners[8];
+  BoxBody::CubeVertices(halfExtent, corners);
+  box.setup(stadium, corners, 8, nullptr, nullptr, {0, 0, 0});
+}
+
 // Colliders, ground plane and bodies registered in the loaders' order.
 struct TestWorld {
   TestCourt court;

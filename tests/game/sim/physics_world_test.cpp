@@ -81,8 +81,7 @@ TEST(PhysicsWorld, ABallIntoTheNetStopsThereAndOneOverItLandsInTheFarCourt) {
   for (const Case& c : cases) {
     TestWorld w;
     BallBody ball;
-    ball.setup(&w.court.collision, nullptr, {0, 0, 0});
-    ConfigureMatchBall(ball);
+    SetUpMatchBall(ball, &w.court.collision);
     RecordingListener listener;
     ball.listener = &listener;
     w.world.addBody(&ball);
@@ -116,11 +115,7 @@ TEST(PhysicsWorld, ABallIntoTheNetStopsThereAndOneOverItLandsInTheFarCourt) {
 TEST(PhysicsWorld, ABoxDroppedOnTheCourtComesToRest) {
   TestWorld w;
   BoxBody box;
-  box.body.size = 0.928;
-  box.reset();
-  Vec3d corners[8];
-  BoxBody::CubeVertices(46.4, corners);
-  box.setup(&w.court.collision, corners, 8, nullptr, nullptr, {0, 0, 0});
+  SetUpBox(box, &w.court.collision, 46.4);
   RecordingListener listener;
   box.listener = &listener;
   w.world.addBody(&box);
@@ -152,14 +147,9 @@ TEST(PhysicsWorld, ABoxDroppedOnTheCourtComesToRest) {
 TEST(PhysicsWorld, ABallStruckAtABoxIsReportedAndPushesIt) {
   TestWorld w;
   BoxBody box;
-  box.body.size = 0.928;
-  box.reset();
-  Vec3d corners[8];
-  BoxBody::CubeVertices(46.4, corners);
-  box.setup(&w.court.collision, corners, 8, nullptr, nullptr, {0, 0, 0});
+  SetUpBox(box, &w.court.collision, 46.4);
   BallBody ball;
-  ball.setup(&w.court.collision, nullptr, {0, 0, 0});
-  ConfigureMatchBall(ball);
+  SetUpMatchBall(ball, &w.court.collision);
   RecordingListener listener;
   ball.listener = &listener;
   w.world.addBody(&ball);
@@ -218,14 +208,9 @@ TEST(PhysicsWorld, DegenerateTrianglesAreSkippedAndAQueryKeepsEightContacts) {
 std::vector<std::uint8_t> ScriptedRally() {
   auto w = std::make_unique<TestWorld>();
   BallBody ball;
-  ball.setup(&w->court.collision, nullptr, {0, 0, 0});
-  ConfigureMatchBall(ball);
+  SetUpMatchBall(ball, &w->court.collision);
   BoxBody box;
-  box.body.size = 0.619 * 2;
-  box.reset();
-  Vec3d corners[8];
-  BoxBody::CubeVertices(61.9, corners);
-  box.setup(&w->court.collision, corners, 8, nullptr, nullptr, {0, 0, 0});
+  SetUpBox(box, &w->court.collision, 61.9);
   w->world.addBody(&ball);
   w->world.addBody(&box);
   box.setPosition({6, 0.62, 0.3});

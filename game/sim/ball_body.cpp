@@ -180,6 +180,12 @@ Vec3d BallBody::position() const {
   return {clean(flight.position.x), clean(flight.position.y), clean(flight.position.z)};
 }
 
+void BallBody::writeSample(std::uint8_t* record) {
+  const Vec3d p = position();
+  const double words[3] = {p.x, p.y, p.z};
+  std::memcpy(record + 8, words, sizeof words);
+}
+
 double BallBody::restitutionFor(std::uint32_t userId) const {
   return (userId & 0xFFFF) == 40000 ? 0.2 : flight.restitution;
 }

@@ -58,7 +58,17 @@ struct BallContacts {
   int count = 0;
 };
 
-class BallBody : public PhysicsBody {
+// What a recorder samples of a body: its position.
+class BodySampler {
+ public:
+  virtual ~BodySampler() = default;
+  // The position (3 doubles) after the record's first 8 bytes.
+  virtual void writeSample(std::uint8_t* record) = 0;
+  virtual void update(const std::uint8_t* arguments) = 0;  // 32 bytes
+  virtual int sampleSize() const = 0;
+};
+
+class BallBody : public PhysicsBody, public BodySampler {
  public:
   const char* typeName() const override { return "Ball"; }
   int kind() const override { return 0; }
@@ -83,6 +93,16 @@ class BallBody : public PhysicsBody {
   SphereShape sphere() const;
   int collideWorld(BallContacts* out);
   int collideAtomics(BallContacts* out);
+  void setBounceCoefficients(double c1, double c2, double c3, double c4) {
+    flight.setBounceCoefficients(c1, c2, c3, c4);
+  }
+  void bounceCoefficients(double* c1, double* c2, double* c3, double* c4) const {
+    flight.bounceCoefficients(c1, c2, c3, c4);
+  }
+
+  void writeSample(std::uint8_t* record) override;
+  void update(const std::uint8_t*) override {}
+  int sampleSize() const override { return 24; }
 
   ContactListener* listener = nullptr;
   StadiumCollision* stadium = nullptr;

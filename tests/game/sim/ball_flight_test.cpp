@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "physics_fixture.h"
@@ -211,6 +212,12 @@ TEST(BallFlight, PositionIsCleanedForNaNAndRunaways) {
   ball.flight.position = {std::nan(""), 1e9, -1e9};
   EXPECT_EQ(ball.position(), Vec3d(0, 50000, -50000));
   EXPECT_EQ(ball.restitutionFor(40000 | 0x30000), 0.2);
+  std::uint8_t sample[32] = {};
+  ASSERT_EQ(ball.sampleSize(), 24);
+  ball.writeSample(sample);
+  double y;
+  std::memcpy(&y, sample + 16, 8);
+  EXPECT_EQ(y, 50000);
   EXPECT_EQ(ball.restitutionFor(kNetUserId), ball.flight.restitution);
 }
 

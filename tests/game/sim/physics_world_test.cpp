@@ -166,6 +166,26 @@ TEST(PhysicsWorld, ABallStruckAtABoxIsReportedAndPushesIt) {
   EXPECT_GT(box.body.position.x, 5);     // and the box took a push
 }
 
+TEST(PhysicsWorld, ABallStuckInABoxTakesTheFailurePathUntilTheWorldStops) {
+  TestWorld w;
+  BoxBody box;
+  SetUpBox(box, &w.court.collision, 46.4);
+  BallBody ball;
+  SetUpMatchBall(ball, &w.court.collision);
+  w.world.addBody(&ball);
+  w.world.addBody(&box);
+  box.setPosition({0, 0.465, 0});
+  ball.place({0, 0.5f, 0.2f}, {0, 0, 2}, 0, 0);  // deep inside: no time within tolerance exists
+  w.world.running = 1;
+  w.world.step(0.02);
+  EXPECT_EQ(w.world.running, 0);
+  // reversed and sped up a tenth at every failed search
+  EXPECT_GT(std::fabs(ball.flight.velocity.z), 2 * 1.1 * 1.1);
+  const Vec3d stopped = ball.flight.position;
+  w.world.step(0.02);
+  EXPECT_EQ(ball.flight.position, stopped);
+}
+
 TEST(PhysicsWorld, DegenerateTrianglesAreSkippedAndAQueryKeepsEightContacts) {
   TriangleListCollision stadium;
   // a wall at x = 100 cm facing -x, eleven times over, and two broken triangles in front of it

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/makedata/camera_paths.h"
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/sample_world.h"
 #include "tools/makedata/training_models.h"
@@ -22,6 +23,7 @@ PackFiles CollectPackFiles() {
   AddSampleModels(files);
   AddSampleWorld(files);
   AddTrainingBoxModels(files);
+  AddCameraPaths(files);
   return files;
 }
 

@@ -1,0 +1,1 @@
+set(TEST_DEPS engine_plugins engine_world engine_core test_support tools_chunkwriter tools_makedata app)

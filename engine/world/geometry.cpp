@@ -112,7 +112,7 @@ void* CloseGeometryModule(void* instance, std::int32_t, std::int32_t) {
 Geometry* CreateGeometry(std::int32_t vertexCount, std::int32_t triangleCount, std::uint32_t flags) {
   if (vertexCount < 0 || vertexCount > kMaxGeometryVertices) {
     if (vertexCount < 0) return SetWorldError(ErrBadModelData);
-    return SetWorldError(ErrTooManyVertices);
+    return SetWorldError(ErrGeometryVertexCount);
   }
   if (triangleCount < 0) return SetWorldError(ErrBadModelData);
   const std::int32_t sets = SetCountOf(flags);

@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kGroupLinkPluginId = 0x10;
 inline constexpr std::uint32_t ErrGroupInWorld = 3;
 inline constexpr std::uint32_t ErrGroupInNoWorld = 4;
 inline constexpr std::uint32_t ErrAtomicWithoutFrame = 5;
-inline constexpr std::uint32_t ErrTooManyVertices = 6;
+inline constexpr std::uint32_t ErrGeometryVertexCount = 6;
 // A count, index, flag or value read from a file that the data cannot hold.
 inline constexpr std::uint32_t ErrBadModelData = 7;
 // An object added to a world it is already in.

@@ -197,7 +197,7 @@ TEST_F(WorldEngineTest, GeometryTextureSetsFollowTheFlags) {
   EXPECT_EQ(CreateGeometry(4, 2, 9u << 16), nullptr);
   test_support::ClearError();
   EXPECT_EQ(CreateGeometry(65536, 0, 0), nullptr);
-  EXPECT_EQ(test_support::ErrorCode(), ErrTooManyVertices);
+  EXPECT_EQ(test_support::ErrorCode(), ErrGeometryVertexCount);
 }
 
 TEST_F(WorldEngineTest, TriangleWordsUnpackToVerticesAndMaterial) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/core/surface.h"
+
 #include "engine/core/bbox.h"
 #include "engine/core/raster.h"
 #include "engine/d3d8/d3d8_device.h"
@@ -20,12 +22,6 @@ inline constexpr std::uint32_t kWorldTransform = 256;
 // Handles and shaders the cache does not know.
 inline constexpr DWORD kUnknownShader = 0xFFFFFFFFu;
 
-// Coefficients of a surface's lighting response.
-struct SurfaceProperties {
-  float ambient;
-  float specular;
-  float diffuse;
-};
 
 // A cached light: the record last sent and whether it is enabled.
 struct D3D8CachedLight {

@@ -150,7 +150,7 @@ bool DestroyAtomic(Atomic* atomic) {
   if (atomic == nullptr) return SetWorldError(ErrNullArgument);
   if (atomic->group != nullptr) RemoveAtomicFromGroup(atomic->group, atomic);
   DestructPlugins(&g_atomicPluginRegistry, atomic);
-  atomic->resourceEntry = nullptr;
+  FreeOwnedResourceEntry(&atomic->resourceEntry);
   SetAtomicGeometry(atomic, nullptr, 1);
   DetachObjectFromFrame(atomic);
   EngineFreeEntry(ModuleData()->atomics, atomic);

@@ -173,6 +173,7 @@ bool DestroyGeometry(Geometry* geometry) {
   ++geometry->refCount;
   LockGeometry(geometry, kGeometryLockAll);
   DestructPlugins(&g_geometryPluginRegistry, geometry);
+  FreeOwnedResourceEntry(&geometry->resourceEntry);
   if (geometry->morphTargets != nullptr) EngineFree(geometry->morphTargets);
   DestroyMaterialList(&geometry->materials);
   EngineFree(geometry);

@@ -358,8 +358,7 @@ void AddAtomicToWorld(World* world, Atomic* atomic) {
 }
 
 void RemoveAtomicFromWorld(Atomic* atomic) {
-  if (atomic->resourceEntry != nullptr) EngineFree(atomic->resourceEntry);
-  atomic->resourceEntry = nullptr;
+  FreeOwnedResourceEntry(&atomic->resourceEntry);
   ReleaseTies(&atomic->sectorTies, ModuleData()->atomicTies);
   Of(atomic)->world = nullptr;
 }

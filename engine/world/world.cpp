@@ -11,6 +11,7 @@
 #include "engine/world/light.h"
 #include "engine/world/placement.h"
 #include "engine/world/placement_internal.h"
+#include "engine/world/world_pipelines.h"
 
 PluginRegistry g_worldPluginRegistry = MakePluginRegistry(sizeof(World));
 PluginRegistry g_worldSectorPluginRegistry = MakePluginRegistry(sizeof(WorldSector));
@@ -30,8 +31,7 @@ void InitSector(WorldSector* sector, const BoundingBox* box) {
 
 // Releases what a sector holds besides its arrays: resource entry, ties, plug-in data.
 void ReleaseSector(WorldSector* sector) {
-  if (sector->resourceEntry != nullptr) EngineFree(sector->resourceEntry);
-  sector->resourceEntry = nullptr;
+  FreeOwnedResourceEntry(&sector->resourceEntry);
   ReleaseSectorTies(sector);
   DestructPlugins(&g_worldSectorPluginRegistry, sector);
 }
@@ -103,11 +103,13 @@ void* OpenWorldModule(void* instance, std::int32_t offset, std::int32_t) {
   data->pipelines = WorldPipelineSlots{};
   ++data->openCount;
   s_worldOffset = offset;
+  if (!OpenWorldPipelines()) return nullptr;
   return instance;
 }
 
 void* CloseWorldModule(void* instance, std::int32_t offset, std::int32_t) {
   auto* data = GetEngineModuleData<WorldModuleData>(instance, offset);
+  CloseWorldPipelines();
   if (data->records != nullptr) DestroyFreeList(data->records);
   data->records = nullptr;
   --data->openCount;

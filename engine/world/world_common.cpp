@@ -1,5 +1,6 @@
 #include "engine/world/world_common.h"
 
+#include "engine/core/arena.h"
 #include "engine/core/chunk.h"
 #include "engine/core/stream.h"
 
@@ -19,4 +20,9 @@ bool ReadWorldStruct(BinaryStream* stream, std::uint32_t* limit, std::uint8_t* o
   if (ReadStream(stream, out, take) != take) return SetWorldError(ErrShortRead);
   *bodyLength = length;
   return true;
+}
+
+void FreeOwnedResourceEntry(void** slot) {
+  if (*slot != nullptr) FreeResourceEntry(static_cast<ResourceEntry*>(*slot));
+  *slot = nullptr;
 }

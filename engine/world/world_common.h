@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/surface.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/frame_ring.h"
@@ -41,11 +43,6 @@ inline Refusal SetWorldError(std::uint32_t code) {
   return {};
 }
 
-struct SurfaceProperties {
-  float ambient;
-  float specular;
-  float diffuse;
-};
 
 // The record that holds `link` as its member at byte `offset`.
 template <typename T>
@@ -67,6 +64,10 @@ inline float LoadF32(const std::uint8_t* p) {
   __builtin_memcpy(&value, &bits, 4);
   return value;
 }
+
+// Frees the render data an object keeps in its slot (an arena entry or one
+// read with the object), its destroy callback included, and clears the slot.
+void FreeOwnedResourceEntry(void** slot);
 
 struct BinaryStream;
 // Finds the struct chunk of a container (charging *limit with its header and

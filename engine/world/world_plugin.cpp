@@ -2,6 +2,7 @@
 
 #include "engine/core/plugin_stream.h"
 #include "engine/world/atomic.h"
+#include "engine/world/d3d8_world.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
 #include "engine/world/material.h"
@@ -51,7 +52,7 @@ bool AttachWorldPlugin() {
   for (std::int32_t offset : offsets) {
     if (offset < 0) return false;
   }
-  return AttachPlacementPlugins() && AttachAtomicGroupLinks();
+  return AttachPlacementPlugins() && AttachAtomicGroupLinks() && RegisterD3D8LightExtension();
 }
 
 WorldPipelineSlots* GetWorldPipelineSlots() {

@@ -135,10 +135,22 @@ void ShapeBuilder::box(const Vec3f& lo, const Vec3f& hi, std::int16_t material) 
   quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, material);  // -y
 }
 
+namespace {
+
+// Models shaded by normals carry the lighting flag: without it and without
+// prelight colours they would draw black.
+chunkwriter::GeometryRecord Lit(chunkwriter::GeometryRecord g) {
+  constexpr std::uint32_t kLighting = 0x20;
+  if (g.prelight.empty()) g.flags = chunkwriter::GeometryFlags(g) | kLighting;
+  return g;
+}
+
+}  // namespace
+
 std::vector<SampleModel> SampleModels() {
-  return {{"accessor\\rck01.dff", OneAtomic(Racket())},
-          {"accessor\\ball.dff", OneAtomic(Ball())},
-          {"accessor\\chair01.dff", OneAtomic(Chair())}};
+  return {{"accessor\\rck01.dff", OneAtomic(Lit(Racket()))},
+          {"accessor\\ball.dff", OneAtomic(Lit(Ball()))},
+          {"accessor\\chair01.dff", OneAtomic(Lit(Chair()))}};
 }
 
 void AddSampleModels(PackFiles& files) {

@@ -43,8 +43,9 @@ class D3D8EngineTest : public ::testing::Test {
 
   // InitEngine and OpenEngine on the window.
   bool openEngine() {
-    if (!InitEngine(nullptr, 0, 0x10000)) return false;
+    if (!InitEngine(nullptr, 0, arenaSize())) return false;
     reached_ = 1;
+    attachPlugins();
     if (!OpenEngine(platform_)) return false;
     reached_ = 2;
     return true;
@@ -74,6 +75,10 @@ class D3D8EngineTest : public ::testing::Test {
     }
     reached_ = 0;
   }
+
+  // Plug-ins attached between InitEngine and OpenEngine, and the arena size.
+  virtual void attachPlugins() {}
+  virtual std::uint32_t arenaSize() const { return 0x10000; }
 
   static std::int32_t request(std::int32_t code, void* first = nullptr, void* second = nullptr,
                               std::int32_t third = 0) {

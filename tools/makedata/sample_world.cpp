@@ -32,7 +32,8 @@ void Floor(std::vector<WorldTriangle>& out, float x0, float z0, float x1, float 
     for (int j = 0; j < nz; ++j) {
       const float a = x0 + (x1 - x0) * i / nx, b = x0 + (x1 - x0) * (i + 1) / nx;
       const float c = z0 + (z1 - z0) * j / nz, d = z0 + (z1 - z0) * (j + 1) / nz;
-      Quad(out, {a, y, c}, {b, y, c}, {b, y, d}, {a, y, d}, material, colour, (b - a) / 2, (d - c) / 2);
+      // Wound to face up, as the models' tops do.
+      Quad(out, {a, y, c}, {a, y, d}, {b, y, d}, {b, y, c}, material, colour, (d - c) / 2, (b - a) / 2);
     }
   }
 }
@@ -40,7 +41,7 @@ void Floor(std::vector<WorldTriangle>& out, float x0, float z0, float x1, float 
 void Box(std::vector<WorldTriangle>& out, const Vec3f& lo, const Vec3f& hi, std::uint16_t material, Colour top,
          Colour side) {
   const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
-  Quad(out, {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, material, top);
+  Quad(out, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, material, top);
   Quad(out, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, material, side);
   Quad(out, {x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, material, side);
   Quad(out, {x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, material, side);
@@ -74,7 +75,7 @@ chunkwriter::WorldRecord CourtWorld() {
   const Colour white{245, 245, 245, 255};
   const float y = 0.005f, w = 0.025f;
   auto line = [&](float x0, float z0, float x1, float z1) {
-    Quad(t, {x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}, kLine, white, 1, 1);
+    Quad(t, {x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}, kLine, white, 1, 1);
   };
   const float singles = 8.23f / 2, service = 6.40f;
   for (float x : {-halfW, halfW, -singles, singles}) line(x - w, -halfL, x + w, halfL);

@@ -14,6 +14,7 @@ TEST_F(WorldRenderTest, SampleModelsDrawLitAndTexturedThroughTheDefaultPipeline)
   SetCameraViewWindow(camera_, &window);
   SetCameraNearClipPlane(camera_, 0.1f);
   SetCameraFarClipPlane(camera_, 50.0f);
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
   ASSERT_NO_FATAL_FAILURE(placeSampleModels());
   addLight(kLightAmbient, {0.35f, 0.35f, 0.35f, 1});
   addLight(kLightDirectional, {0.8f, 0.8f, 0.75f, 1}, {0, 0, 0}, {0.4f, -0.6f, 1.0f});
@@ -27,6 +28,40 @@ TEST_F(WorldRenderTest, SampleModelsDrawLitAndTexturedThroughTheDefaultPipeline)
   }
   EXPECT_GT(covered, 800) << "the models fill part of the view";
   EXPECT_LT(dark, covered / 10) << "lit models are not black";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldRenderTest, CourtWorldWithModelsDrawsThroughTheDefaultPipelines) {
+  ASSERT_NO_FATAL_FAILURE(readCourtWorld());
+  // From behind one baseline, high, looking down the court.
+  LookAlong(frame_, {0, 9.0f, -24.0f}, {0, -0.42f, 1.0f});
+  const Vec2 window{0.55f, 0.42f};
+  SetCameraViewWindow(camera_, &window);
+  SetCameraNearClipPlane(camera_, 0.5f);
+  SetCameraFarClipPlane(camera_, 120.0f);
+  // The models, large enough to be seen from the stands, near the net.
+  ASSERT_NO_FATAL_FAILURE(placeSampleModels({2.0f, 0.6f, -9.0f}, 3.0f));
+  addLight(kLightAmbient, {0.4f, 0.4f, 0.4f, 1});
+  addLight(kLightDirectional, {0.8f, 0.8f, 0.7f, 1}, {0, 0, 0}, {0.3f, -0.8f, 0.5f});
+  const std::uint32_t sky = 0xFF8CB4E0;
+  const std::vector<std::uint32_t> pixels = drawFrame(sky);
+  savePicture("court.png", pixels);
+  // The court's blue surface fills the middle of the view, its white lines
+  // and the green ground show, and the sky stays above.
+  int blue = 0, white = 0, green = 0;
+  for (std::uint32_t p : pixels) {
+    const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+    blue += b > r + 30 && b > g + 10 && p != sky;
+    white += r > 200 && g > 200 && b > 200;
+    green += g > r + 20 && g > b + 10;
+  }
+  EXPECT_GT(blue, int(pixels.size() / 8));
+  EXPECT_GT(white, 40);
+  EXPECT_GT(green, int(pixels.size() / 20));
+  EXPECT_EQ(pixels[std::size_t(kWindowWidth / 2)], sky) << "the top row is sky";
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // A started engine with the world plug-in on the real Direct3D 8 layer, a
-// camera looking down +z, the sample models read with patterned textures,
-// and a world made current so that its global lights reach the models.
+// camera looking down +z placed in a world (an empty one or the sample
+// court), and the sample models read with patterned textures.
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
+#include "engine/world/placement.h"
 #include "engine/world/world.h"
 #include "engine/world/world_plugin.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "tests/engine/d3d8/raster_fixture.h"
 #include "tools/chunkwriter/chunkwriter.h"
+#include "tools/chunkwriter/world_writer.h"
 #include "tools/makedata/sample_models.h"
+#include "tools/makedata/sample_world.h"
 
 class WorldRenderTest : public RasterTest {
  protected:
@@ -29,26 +33,50 @@ class WorldRenderTest : public RasterTest {
     RasterTest::SetUp();
     if (HasFatalFailure()) return;
     SetTextureReadCallback(PatternTexture);
-    // A world of no sectors that holds the lights: what the lighting reads.
-    world_ = World{};
-    world_.flags = kWorldLighting;
-    for (ListLink* l : {&world_.groups, &world_.localLights, &world_.globalLights}) RingInit(l);
-    GetEngineInstance()->currentWorld = &world_;
   }
 
   void TearDown() override {
+    if (world_ != nullptr) {
+      RemoveCameraFromWorld(world_, camera_);
+      for (AtomicGroup* g : groups_) RemoveGroupFromWorld(world_, g);
+      for (Light* light : lights_) RemoveLightFromWorld(world_, light);
+    }
     for (AtomicGroup* g : groups_) DestroyAtomicGroup(g);
     groups_.clear();
     for (Light* light : lights_) {
-      RingUnlink(&light->worldLink);
       Frame* frame = GetLightFrame(light);
       SetLightFrame(light, nullptr);
       DestroyLight(light);
       if (frame != nullptr) DestroyFrame(frame);
     }
     lights_.clear();
-    if (GetEngineInstance() != nullptr) GetEngineInstance()->currentWorld = nullptr;
+    if (world_ != nullptr) DestroyWorld(world_);
+    world_ = nullptr;
     RasterTest::TearDown();
+  }
+
+  // An empty world around the models, or the sample court world; the camera
+  // is placed in it.
+  void makeEmptyWorld() {
+    const BoundingBox box{{50, 50, 50}, {-50, -50, -50}};
+    world_ = CreateWorld(&box);
+    ASSERT_NE(world_, nullptr);
+    world_->flags |= kWorldLighting;
+    ASSERT_NE(AddCameraToWorld(world_, camera_), nullptr);
+  }
+
+  void readCourtWorld() {
+    chunkwriter::ChunkWriter w;
+    chunkwriter::worldChunk(w, makedata::CourtWorld());
+    std::vector<std::uint8_t> bytes = w.take();
+    StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+    BinaryStream stream;
+    InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
+    std::uint32_t length = 0, version = 0;
+    if (FindChunk(&stream, kChunkWorld, &length, &version)) world_ = ReadWorld(&stream, &length);
+    CloseStream(&stream, nullptr);
+    ASSERT_NE(world_, nullptr);
+    ASSERT_NE(AddCameraToWorld(world_, camera_), nullptr);
   }
 
   // A texture of the name: checks of a colour taken from the name.
@@ -56,12 +84,17 @@ class WorldRenderTest : public RasterTest {
     std::uint32_t hash = 2166136261u;
     for (const char* c = name; *c != 0; ++c) hash = (hash ^ std::uint8_t(*c)) * 16777619u;
     const std::uint32_t colour = 0xFF000000u | (hash & 0x00FFFFFFu) | 0x00404040u;
+    // The court's own textures are fine light detail under its prelight colours.
+    const bool detail = std::strstr("court01 grass01 line01 post01 stand01", name) != nullptr;
     Raster* raster = CreateRaster(16, 16, 0, kRasterTypeTexture | kRasterFormat8888);
     if (raster == nullptr) return nullptr;
     std::uint8_t* p = LockRaster(raster, 0, kRasterLockWrite);
     for (int y = 0; y < 16 && p != nullptr; ++y) {
       for (int x = 0; x < 16; ++x) {
-        const std::uint32_t v = ((x / 4 + y / 4) % 2) != 0 ? colour : 0xFFFFFFFFu;
+        const std::uint32_t grey = 0xE0u + ((hash >> ((x * 3 + y * 5) % 24)) & 0x1Fu);
+        const std::uint32_t v = detail                       ? 0xFF000000u | grey << 16 | grey << 8 | grey
+                                : ((x / 4 + y / 4) % 2) != 0 ? colour
+                                                             : 0xFFFFFFFFu;
         std::memcpy(p + y * raster->stride + x * 4, &v, 4);
       }
     }
@@ -87,14 +120,18 @@ class WorldRenderTest : public RasterTest {
       AtomicGroup* group = nullptr;
       if (FindChunk(&stream, kChunkAtomicGroup, &length, &version)) group = ReadAtomicGroup(&stream, &length);
       CloseStream(&stream, nullptr);
-      if (group != nullptr) groups_.push_back(group);
+      if (group != nullptr) {
+        groups_.push_back(group);
+        if (world_ != nullptr) AddGroupToWorld(world_, group);
+      }
       return group;
     }
     return nullptr;
   }
 
-  // The sample models side by side, 2.5 m in front of the camera.
-  void placeSampleModels() {
+  // The sample models side by side, 2.5 m in front of the camera (or
+  // wherever `offset` moves them).
+  void placeSampleModels(Vec3 offset = {0, 0, 0}, float grow = 1.0f) {
     struct Place {
       const char* path;
       Vec3 at;
@@ -106,33 +143,40 @@ class WorldRenderTest : public RasterTest {
       AtomicGroup* group = readModel(p.path);
       ASSERT_NE(group, nullptr) << p.path;
       Frame* frame = GetGroupFrame(group);
-      const Vec3 scale{p.scale, p.scale, p.scale}, up{0, 1, 0};
+      const float k = p.scale * grow;
+      const Vec3 scale{k, k, k}, up{0, 1, 0}, at = p.at * grow + offset;
       ScaleFrame(frame, &scale, kCombineReplace);
       RotateFrame(frame, &up, p.turn, kCombinePostConcat);
-      TranslateFrame(frame, &p.at, kCombinePostConcat);
+      TranslateFrame(frame, &at, kCombinePostConcat);
     }
   }
 
-  Light* addLight(std::int32_t type, LightColor colour, Vec3 position = {0, 0, 0}, Vec3 pointAt = {0, 0, 1}) {
+  // Places a frame at `position` with its at vector along `direction`.
+  static void LookAlong(Frame* frame, Vec3 position, Vec3 direction) {
+    Vec3 at = direction * (1.0f / std::sqrt(DotVec3(direction, direction)));
+    Vec3 right = CrossVec3(Vec3{0, 1, 0}, at);
+    if (DotVec3(right, right) < 1e-6f) right = Vec3{1, 0, 0};
+    right = right * (1.0f / std::sqrt(DotVec3(right, right)));
+    Matrix m = *GetFrameModelMatrix(frame);
+    m.right = right;
+    m.up = CrossVec3(at, right);
+    m.at = at;
+    m.pos = position;
+    m.flags = 0;
+    TransformFrame(frame, &m, kCombineReplace);
+  }
+
+  Light* addLight(std::int32_t type, LightColor colour, Vec3 position = {0, 0, 0}, Vec3 pointAt = {0, 0, 1},
+                  float radius = 0) {
     Light* light = CreateLight(type);
     EXPECT_NE(light, nullptr);
     Frame* frame = CreateFrame();
     // The frame's at vector is the light's direction.
-    Vec3 at = pointAt;
-    const float l = std::sqrt(DotVec3(at, at));
-    at = at * (1.0f / l);
-    Vec3 right = CrossVec3(Vec3{0, 1, 0}, at);
-    if (DotVec3(right, right) < 1e-6f) right = Vec3{1, 0, 0};
-    right = right * (1.0f / std::sqrt(DotVec3(right, right)));
-    Matrix* m = GetFrameModelMatrix(frame);
-    m->right = right;
-    m->up = CrossVec3(at, right);
-    m->at = at;
-    m->pos = position;
-    m->flags = 0;
+    LookAlong(frame, position, pointAt);
     SetLightFrame(light, frame);
     SetLightColor(light, &colour);
-    RingInsertFront(IsLocalLight(light) ? &world_.localLights : &world_.globalLights, &light->worldLink);
+    if (radius > 0) SetLightRadius(light, radius);
+    EXPECT_NE(AddLightToWorld(world_, light), nullptr);
     lights_.push_back(light);
     return light;
   }
@@ -140,7 +184,9 @@ class WorldRenderTest : public RasterTest {
   std::vector<std::uint32_t> drawFrame(std::uint32_t background = 0xFF304050) {
     clearCamera(background);
     EXPECT_NE(BeginCameraUpdate(camera_), nullptr);
-    for (AtomicGroup* g : groups_) EXPECT_NE(RenderAtomicGroup(g), nullptr);
+    if (world_ != nullptr) {
+      EXPECT_NE(RenderWorld(world_), nullptr);
+    }
     EndCameraUpdate(camera_);
     return backBuffer();
   }
@@ -162,7 +208,7 @@ class WorldRenderTest : public RasterTest {
     return most;
   }
 
-  World world_{};
+  World* world_ = nullptr;
   std::vector<AtomicGroup*> groups_;
   std::vector<Light*> lights_;
 };

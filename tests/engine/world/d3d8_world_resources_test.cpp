@@ -1,0 +1,122 @@
+// Device data of the world pipelines on the real layer: the vertex-buffer
+// pool's ranges, device lights made from engine lights, and a frame drawn
+// the same after a device reset.
+#include <cmath>
+
+#include "engine/d3d8/d3d8_renderstate.h"
+#include "engine/d3d8/d3d8_reset.h"
+#include "engine/world/d3d8_world.h"
+#include "tests/engine/world/world_render_fixture.h"
+
+namespace {
+
+constexpr DWORD kFormat24 = D3DFVF_XYZ | D3DFVF_NORMAL;  // 24 bytes a vertex
+
+TEST_F(WorldRenderTest, PoolHandsOutRangesOfSharedBuffersAndMergesThemBack) {
+  EXPECT_EQ(GetVertexFormatSize(kFormat24), 24u);
+  EXPECT_EQ(GetVertexFormatSize(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2), 32u);
+  IDirect3DVertexBuffer8 *a = nullptr, *b = nullptr, *c = nullptr, *big = nullptr;
+  std::uint32_t baseA = 9, baseB = 9, baseC = 9, baseBig = 9;
+  ASSERT_TRUE(AcquirePooledVertexBuffer(kFormat24, 1200, &a, &baseA));
+  ASSERT_TRUE(AcquirePooledVertexBuffer(kFormat24, 1200, &b, &baseB));
+  ASSERT_TRUE(AcquirePooledVertexBuffer(kFormat24, 1200, &c, &baseC));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(baseA, 0u);
+  EXPECT_EQ(baseB, 50u);
+  EXPECT_EQ(baseC, 100u);
+  D3DVERTEXBUFFER_DESC desc{};
+  ASSERT_TRUE(SUCCEEDED(a->GetDesc(&desc)));
+  EXPECT_EQ(desc.Size, 131064u);
+  EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+  // A request larger than a pool buffer gets one of its own size.
+  ASSERT_TRUE(AcquirePooledVertexBuffer(kFormat24, 24 * 5470, &big, &baseBig));
+  ASSERT_TRUE(SUCCEEDED(big->GetDesc(&desc)));
+  EXPECT_EQ(desc.Size, 24u * 5470);
+  EXPECT_EQ(CountFreeVertexRanges(kFormat24), 1) << "the big buffer is used up, the first one has its tail";
+  // Released first, third, second: one range again, from index 0.
+  ReleasePooledVertexBuffer(kFormat24, 1200, a, baseA);
+  ReleasePooledVertexBuffer(kFormat24, 1200, c, baseC);
+  ReleasePooledVertexBuffer(kFormat24, 1200, b, baseB);
+  EXPECT_EQ(CountFreeVertexRanges(kFormat24), 1) << "merged with each other and with the buffer's tail";
+  IDirect3DVertexBuffer8* again = nullptr;
+  std::uint32_t baseAgain = 9;
+  ASSERT_TRUE(AcquirePooledVertexBuffer(kFormat24, 131064, &again, &baseAgain));
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(baseAgain, 0u) << "the three ranges and the tail merged into the whole buffer";
+}
+
+TEST_F(WorldRenderTest, SpotConesBecomeDeviceAnglesAndARadiusOfZeroSetsNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  constexpr float kPi = 3.1415927f;
+  struct Case {
+    std::int32_t type;
+    float cone;
+    float phi, theta;
+  };
+  for (const Case& c : {Case{kLightSpot, kPi / 2, kPi, kPi - 0.001f}, Case{kLightSpot, kPi / 4, kPi / 2, kPi / 2},
+                        // Wider than a quarter turn: the full cone is kept at pi.
+                        Case{kLightSpot, 0.8f * kPi, kPi, kPi - 0.001f}, Case{kLightSoftSpot, kPi / 4, kPi / 2, 0},
+                        Case{kLightSoftSpot, 0.9f * kPi, kPi, 0}}) {
+    SCOPED_TRACE(c.cone);
+    Light* light = addLight(c.type, {1, 1, 1, 1}, {0, 2, 0}, {0, -1, 0}, 4.0f);
+    ASSERT_NE(SetLightConeAngle(light, c.cone), nullptr);
+    ASSERT_TRUE(SetLocalD3D8Light(light));
+    const D3DLIGHT8* set = GetLastD3D8Light();
+    EXPECT_EQ(set->Type, D3DLIGHT_SPOT);
+    EXPECT_NEAR(set->Phi, c.phi, 1e-5f);
+    EXPECT_NEAR(set->Theta, c.theta, 1e-5f);
+    EXPECT_LE(set->Phi, kPi);
+    EXPECT_NEAR(set->Attenuation2, 5.0f / 16.0f, 1e-6f);
+  }
+  Light* none = addLight(kLightPoint, {1, 1, 1, 1}, {0, 2, 0});
+  SetLightRadius(none, 0.0f);
+  EXPECT_FALSE(SetLocalD3D8Light(none));
+}
+
+TEST_F(WorldRenderTest, AnUnlitModelAfterALitOneKeepsNoLightOfIt) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  ASSERT_NO_FATAL_FAILURE(placeSampleModels());
+  addLight(kLightDirectional, {1, 1, 1, 1}, {0, 0, 0}, {0.4f, -0.6f, 1.0f});
+  const std::vector<std::uint32_t> lit = drawFrame();
+  // The ball (prelit, not lit) drawn alone must look the same whether the
+  // lit models were drawn before it or not.
+  for (AtomicGroup* g : groups_) {
+    ForEachAtomic(
+        g,
+        [](Atomic* a, void*) {
+          if ((a->geometry->flags & 0x20) != 0) a->header.flags &= std::uint8_t(~kAtomicRender);
+          return a;
+        },
+        nullptr);
+  }
+  const std::vector<std::uint32_t> alone = drawFrame();
+  int ballDiffers = 0;
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    const bool ballPixel = MostChannelDiff(alone[i], 0xFF304050) > 8;
+    ballDiffers += ballPixel && MostChannelDiff(alone[i], lit[i]) > 8;
+  }
+  EXPECT_EQ(ballDiffers, 0);
+  DWORD lighting = 1;
+  GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
+  EXPECT_EQ(lighting, 0u);
+}
+
+TEST_F(WorldRenderTest, AFrameAfterADeviceResetDrawsTheSamePixels) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  ASSERT_NO_FATAL_FAILURE(placeSampleModels());
+  addLight(kLightAmbient, {0.3f, 0.3f, 0.3f, 1});
+  addLight(kLightDirectional, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0}, {0.4f, -0.6f, 1.0f});
+  const std::vector<std::uint32_t> before = drawFrame();
+  ASSERT_TRUE(SUCCEEDED(ResetD3D8Device()));
+  const std::vector<std::uint32_t> after = drawFrame();
+  ASSERT_EQ(before.size(), after.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differ += MostChannelDiff(before[i], after[i]) > 4;
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace

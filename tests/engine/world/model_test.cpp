@@ -504,7 +504,7 @@ TEST_F(WorldEngineTest, BrokenModelsAreRefusedWithoutLeaks) {
       {"cut short",
        [] {
          std::vector<std::uint8_t> bytes = GroupWith([](AtomicGroupRecord&) {});
-         bytes.resize(bytes.size() - 40);
+         bytes.erase(bytes.end() - 40, bytes.end());
          return bytes;
        }},
   };

@@ -575,7 +575,7 @@ TEST_F(WorldEngineTest, BrokenWorldsAreRefusedWithoutLeaks) {
       {"cut short",
        [] {
          std::vector<std::uint8_t> bytes = TwoSectorWorld();
-         bytes.resize(bytes.size() - 30);
+         bytes.erase(bytes.end() - 30, bytes.end());
          return bytes;
        }},
       {"bad struct version",

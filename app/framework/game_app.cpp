@@ -112,5 +112,7 @@ int GameApp::closeGame() {
 
 int GameApp::resize() {
   MainWindow::setClientSize(width(), height());
+  // The view keeps its 60 degrees across the new shape of the window.
+  camera_.setViewWindow(nullptr, TanHalfAngle(kViewFieldOfView), kViewAspect);
   return 1;
 }

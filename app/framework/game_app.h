@@ -5,6 +5,7 @@
 #include "app/framework/app_framework.h"
 #include "app/framework/focus_targets.h"
 #include "app/framework/game_state.h"
+#include "app/view/view_camera.h"
 
 #include <array>
 
@@ -43,6 +44,8 @@ class GameApp : public AppFramework, public StateMachine {
   bool popRequested() const { return popRequested_; }
 
   GameContext* gameContext() const { return context_; }
+  // The main camera; the start-up sequence creates it once the engine runs.
+  ViewCamera& viewCamera() { return camera_; }
   void setGameContext(GameContext* context) { context_ = context; }
   void setFocusTargets(InputFocus* input, MusicFocus* music) {
     input_ = input;
@@ -54,6 +57,7 @@ class GameApp : public AppFramework, public StateMachine {
   virtual bool startupSequenceBuilt() const { return false; }
 
  private:
+  ViewCamera camera_;
   InputFocus* input_ = nullptr;
   MusicFocus* music_ = nullptr;
   GameContext* context_ = nullptr;

@@ -126,8 +126,12 @@ int CameraHandle::destroy() {
   return 0;
 }
 
-Camera* CameraHandle::setFarClip(float distance) const { return SetCameraFarClipPlane(camera(), distance); }
-Camera* CameraHandle::setNearClip(float distance) const { return SetCameraNearClipPlane(camera(), distance); }
+Camera* CameraHandle::setFarClip(float distance) const {
+  return isValid() ? SetCameraFarClipPlane(camera(), distance) : nullptr;
+}
+Camera* CameraHandle::setNearClip(float distance) const {
+  return isValid() ? SetCameraNearClipPlane(camera(), distance) : nullptr;
+}
 
 bool CameraHandle::clear(const RGBA* colour, std::int32_t which) const {
   return camera() != nullptr && ClearCamera(camera(), colour, which) != nullptr;

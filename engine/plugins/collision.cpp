@@ -13,12 +13,14 @@
 #include "engine/core/stream.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
+#include "engine/world/world.h"
 
 namespace {
 
 std::int32_t g_instanceOffset = -1;
 std::int32_t g_atomicOffset = -1;
 std::int32_t g_geometryOffset = -1;
+std::int32_t g_sectorOffset = -1;
 std::int32_t g_openCount = 0;
 
 constexpr std::uint32_t kMaxLeaves = 65536;  // leaf and node numbers are 16-bit
@@ -323,6 +325,7 @@ int AttachCollisionPlugin() {
   g_instanceOffset =
       RegisterEnginePlugin(sizeof(std::uint32_t), kCollisionPluginId, OpenCollisionPlugin, CloseCollisionPlugin);
   if (g_instanceOffset < 0) return 0;
+  if (!AttachWorldCollision()) return 0;
   g_atomicOffset = RegisterAtomicPlugin(sizeof(std::uint32_t), kCollisionPluginId, ConstructStamp, nullptr,
                                         nullptr);
   if (g_atomicOffset < 0) return 0;
@@ -649,4 +652,85 @@ BinaryStream* WriteGeometryCollision(BinaryStream* stream, std::int32_t, const v
 
 std::int32_t SizeGeometryCollision(const void* object, std::int32_t offset, std::int32_t) {
   return static_cast<std::int32_t>(GetCollisionDataSize(Slot(const_cast<void*>(object), offset)));
+}
+
+// ---- World sectors ----
+
+namespace {
+
+BinaryStream* ReadSectorCollision(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
+                                  std::int32_t) {
+  CollisionData*& slot = Slot(object, offset);
+  DestroyCollisionData(slot);
+  slot = nullptr;
+  if (length == 0) return stream;
+  if (length < 0) return SetError(ErrNullArgument);
+  slot = ReadCollisionData(stream, static_cast<std::uint32_t>(length),
+                           static_cast<WorldSector*>(object)->triangleCount);
+  return slot ? stream : nullptr;
+}
+
+}  // namespace
+
+bool AttachWorldCollision() {
+  g_sectorOffset =
+      RegisterWorldSectorPlugin(sizeof(CollisionData*), kCollisionPluginId, ConstructSlot, DestroySlot, nullptr);
+  return g_sectorOffset >= 0 && RegisterWorldSectorPluginStream(kCollisionPluginId, ReadSectorCollision,
+                                                                WriteGeometryCollision, SizeGeometryCollision) >= 0;
+}
+
+CollisionData* GetSectorCollision(const WorldSector* sector) {
+  return Slot(const_cast<WorldSector*>(sector), g_sectorOffset);
+}
+
+WorldSector* BuildSectorCollision(WorldSector* sector) {
+  CollisionData*& slot = Slot(sector, g_sectorOffset);
+  DestroyCollisionData(slot);
+  slot = nullptr;
+  if (sector->triangleCount == 0 || !sector->triangles) return sector;
+  // The tree wants the vertex indices first.
+  auto* records = static_cast<std::uint16_t*>(EngineMalloc(8 * static_cast<std::size_t>(sector->triangleCount)));
+  if (!records) {
+    const ErrorRecord record{static_cast<std::int32_t>(kCollisionPluginId), ErrOutOfMemory};
+    SetEngineError(&record);
+    return nullptr;
+  }
+  for (std::uint32_t i = 0; i < sector->triangleCount; ++i) {
+    std::memcpy(records + 4 * i, sector->triangles[i].vertex, 6);
+    records[4 * i + 3] = 0;
+  }
+  slot = CreateCollisionData(sector->vertexCount, sector->positions, sector->triangleCount, records);
+  EngineFree(records);
+  return slot ? sector : nullptr;
+}
+
+World* BuildWorldCollision(World* world, void*) {
+  bool failed = false;
+  ForEachWorldSector(
+      world,
+      [](WorldSector* sector, void* data) -> WorldSector* {
+        if (sector->triangleCount == 0) return sector;
+        if (BuildSectorCollision(sector)) return sector;
+        *static_cast<bool*>(data) = true;
+        return nullptr;
+      },
+      &failed);
+  return failed ? nullptr : world;
+}
+
+int SectorHasCollision(const WorldSector* sector) {
+  return GetSectorCollision(sector) != nullptr || sector->collision != nullptr ? 1 : 0;
+}
+
+int WorldHasCollision(World* world) {
+  int has = 0;
+  ForEachWorldSector(
+      world,
+      [](WorldSector* sector, void* data) -> WorldSector* {
+        if (sector->triangleCount == 0 || !SectorHasCollision(sector)) return sector;
+        *static_cast<int*>(data) = 1;
+        return nullptr;
+      },
+      &has);
+  return has;
 }

@@ -136,3 +136,34 @@ using AtomicTriangleCallback = CollisionPrimitive* (*)(CollisionPrimitive* primi
 // Lines, spheres and atomics; the atomic also when the callback stopped it.
 Atomic* ForEachGeometryIntersection(Atomic* atomic, CollisionPrimitive* primitive, AtomicTriangleCallback callback,
                                     void* data);
+
+// ---- Worlds ----
+struct World;
+struct WorldSector;
+
+// Returns null to stop the query.
+using WorldTriangleCallback = CollisionPrimitive* (*)(CollisionPrimitive* primitive, WorldSector* sector,
+                                                      TriangleIntersection* intersection, float distance,
+                                                      void* data);
+using WorldAtomicCallback = CollisionPrimitive* (*)(CollisionPrimitive* primitive, WorldSector* sector,
+                                                    Atomic* atomic, float distance, void* data);
+
+CollisionData* GetSectorCollision(const WorldSector* sector);
+WorldSector* BuildSectorCollision(WorldSector* sector);
+// parameter is passed through and not used.
+World* BuildWorldCollision(World* world, void* parameter);
+int SectorHasCollision(const WorldSector* sector);
+int WorldHasCollision(World* world);
+
+// Lines, spheres, boxes and atomics (points are not supported on triangles);
+// the world also when the callback stopped the query.
+World* ForEachWorldIntersection(World* world, CollisionPrimitive* primitive, WorldTriangleCallback callback,
+                                void* data);
+// Every atomic with its collision flag, each at most once per query.
+World* ForEachWorldAtomicIntersection(World* world, CollisionPrimitive* primitive, WorldAtomicCallback callback,
+                                      void* data);
+
+// Registered by AttachCollisionPlugin.
+bool AttachWorldCollision();
+std::uint32_t* CollisionQueryStamp();
+std::uint32_t* AtomicCollisionStamp(Atomic* atomic);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -55,6 +56,11 @@ class CollisionEngineTest : public ::testing::Test {
       for (int k = 0; k < 3; ++k) p[3 * i + k] = c + Vec3{off(rng), off(rng), off(rng)} * scale;
       g->triangles[i] = {{std::uint16_t(3 * i), std::uint16_t(3 * i + 1), std::uint16_t(3 * i + 2)}, -1};
     }
+    // A sphere around the box of the vertices.
+    BoundingBox box{p[0], p[0]};
+    for (std::int32_t v = 1; v < 3 * n; ++v) AddPointToBoundingBox(&box, &p[v]);
+    const Vec3 centre = (box.max + box.min) * 0.5f, half = (box.max - box.min) * 0.5f;
+    g->morphTargets[0].sphere = {centre, std::sqrt(DotVec3(half, half)) * 1.001f};
     return g;
   }
 

@@ -1,0 +1,174 @@
+// World queries against the sample court: the BSP walks and the sectors'
+// trees report what testing every triangle of every sector reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "collision_fixture.h"
+#include "engine/core/chunk.h"
+#include "engine/core/error.h"
+#include "engine/core/stream.h"
+#include "engine/world/placement.h"
+#include "engine/world/world.h"
+#include "tools/makedata/sample_world.h"
+
+namespace {
+
+using collision_test::CollisionEngineTest;
+using Hit = std::pair<const WorldSector*, std::int32_t>;
+
+World* ReadCourt() {
+  chunkwriter::ChunkWriter w;
+  chunkwriter::worldChunk(w, makedata::CourtWorld());
+  std::vector<std::uint8_t> bytes = w.take();
+  StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+  BinaryStream* s = OpenStream(kStreamMemory, kStreamRead, &memory);
+  std::uint32_t length = 0, version = 0;
+  World* world = FindChunk(s, kChunkWorld, &length, &version) ? ReadWorld(s, &length) : nullptr;
+  CloseStream(s, nullptr);
+  return world;
+}
+
+std::vector<Hit> Query(World* world, CollisionPrimitive p) {
+  std::vector<Hit> out;
+  EXPECT_EQ(ForEachWorldIntersection(
+                world, &p,
+                [](CollisionPrimitive* prim, WorldSector* sector, TriangleIntersection* hit, float, void* data) {
+                  static_cast<std::vector<Hit>*>(data)->push_back({sector, hit->index});
+                  return prim;
+                },
+                &out),
+            world);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every triangle of every sector, by the primitive's own test.
+std::vector<Hit> Brute(World* world, const CollisionPrimitive& p) {
+  struct Ctx {
+    const CollisionPrimitive* p;
+    std::vector<Hit> hits;
+  } ctx{&p, {}};
+  ForEachWorldSector(
+      world,
+      [](WorldSector* sector, void* data) -> WorldSector* {
+        auto* c = static_cast<Ctx*>(data);
+        for (std::int32_t i = 0; i < sector->triangleCount; ++i) {
+          const SectorTriangle& t = sector->triangles[i];
+          const Vec3& a = sector->positions[t.vertex[0]];
+          const Vec3& b = sector->positions[t.vertex[1]];
+          const Vec3& d = sector->positions[t.vertex[2]];
+          float dist;
+          Vec3 n;
+          bool hit = false;
+          if (c->p->type == kCollisionLine)
+            hit = LineTriangleTest(c->p->line.start, c->p->line.end - c->p->line.start, a, b, d, &dist);
+          else if (c->p->type == kCollisionSphere)
+            hit = SphereTriangleTest(c->p->sphere.centre, c->p->sphere.radius, a, b, d, &n, &dist);
+          else
+            hit = BoxTriangleTest(c->p->box, a, b, d);
+          if (hit) c->hits.push_back({sector, i});
+        }
+        return sector;
+      },
+      &ctx);
+  std::sort(ctx.hits.begin(), ctx.hits.end());
+  return ctx.hits;
+}
+
+TEST_F(CollisionEngineTest, CourtQueriesMatchTestingEveryTriangle) {
+  World* world = ReadCourt();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(WorldHasCollision(world), 0);
+  ASSERT_EQ(BuildWorldCollision(world, nullptr), world);
+  EXPECT_EQ(WorldHasCollision(world), 1);
+  const BoundingBox& box = world->box;
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> x(box.min.x - 1, box.max.x + 1), y(box.min.y - 1, box.max.y + 3),
+      z(box.min.z - 1, box.max.z + 1), r(0, 3);
+  std::size_t hits = 0;
+  for (int q = 0; q < 400; ++q) {
+    const Vec3 a{x(rng), y(rng), z(rng)}, b{x(rng), y(rng), z(rng)};
+    // Lines from above, as a ball's ray to the ground, and any way at all.
+    const Vec3 start = q % 2 ? a : Vec3{a.x, box.max.y + 2, a.z};
+    const Vec3 end = q % 2 ? b : Vec3{a.x, box.min.y - 1, a.z};
+    CollisionPrimitive line = collision_test::Line(start, end);
+    const std::vector<Hit> lt = Query(world, line);
+    EXPECT_EQ(lt, Brute(world, line)) << "line " << q;
+    hits += lt.size();
+    CollisionPrimitive sphere = collision_test::Sphere(a, r(rng));
+    EXPECT_EQ(Query(world, sphere), Brute(world, sphere)) << "sphere " << q;
+    CollisionPrimitive cube{};
+    const Vec3 h{r(rng), r(rng), r(rng)};
+    cube.box = {a + h, a - h};
+    cube.type = kCollisionBox;
+    const std::vector<Hit> bt = Query(world, cube);
+    EXPECT_EQ(bt, Brute(world, cube)) << "box " << q;
+    hits += bt.size();
+  }
+  EXPECT_GT(hits, 100u);
+  CollisionPrimitive point{};
+  point.type = kCollisionPoint;
+  test_support::ClearError();
+  EXPECT_EQ(ForEachWorldIntersection(world, &point, nullptr, nullptr), nullptr);
+  DestroyWorld(world);
+}
+
+TEST_F(CollisionEngineTest, AtomicQueriesReportEachAtomicOnceAndNeverTheQueryItself) {
+  World* world = ReadCourt();
+  ASSERT_NE(world, nullptr);
+  // Atomics tied into the world through their groups, one across the whole court.
+  const BoundingBox& box = world->box;
+  const Vec3 middle = (box.max + box.min) * 0.5f;
+  std::vector<Atomic*> atomics;
+  std::vector<AtomicGroup*> groups;
+  for (int i = 0; i < 3; ++i) {
+    Geometry* g = RandomGeometry(i + 1, 4, i == 0 ? 40.0f : 1.0f);
+    Atomic* a = AtomicOf(g, i == 0 ? middle - Vec3{20, 20, 20} : middle + Vec3{float(3 * i), 0, 0});
+    a->header.flags |= kAtomicCollisionTest;
+    AtomicGroup* group = CreateAtomicGroup();
+    SetGroupFrame(group, GetAtomicFrame(a));
+    AddAtomicToGroup(group, a);
+    AddGroupToWorld(world, group);
+    atomics.push_back(a);
+    groups.push_back(group);
+  }
+  SyncDirtyFrames();
+  auto reported = [&](CollisionPrimitive p) {
+    std::vector<Atomic*> out;
+    ForEachWorldAtomicIntersection(
+        world, &p,
+        [](CollisionPrimitive* prim, WorldSector*, Atomic* atomic, float, void* data) {
+          static_cast<std::vector<Atomic*>*>(data)->push_back(atomic);
+          return prim;
+        },
+        &out);
+    return out;
+  };
+  CollisionPrimitive everything = collision_test::Sphere(middle, 100);
+  std::vector<Atomic*> all = reported(everything);
+  EXPECT_EQ(all.size(), 3u) << "each atomic once, however many sectors it is in";
+  CollisionPrimitive byAtomic{};
+  byAtomic.type = kCollisionAtomic;
+  byAtomic.atomic = atomics[1];
+  const std::vector<Atomic*> others = reported(byAtomic);
+  EXPECT_EQ(std::count(others.begin(), others.end(), atomics[1]), 0);
+  EXPECT_EQ(std::count(others.begin(), others.end(), atomics[0]), 1);
+  atomics[2]->header.flags &= static_cast<std::uint8_t>(~kAtomicCollisionTest);
+  all = reported(everything);
+  EXPECT_EQ(std::count(all.begin(), all.end(), atomics[2]), 0) << "collision flag clear";
+  CollisionPrimitive line = collision_test::Line(middle + Vec3{3, 50, 0}, middle + Vec3{3, -50, 0});
+  EXPECT_EQ(reported(line), std::vector<Atomic*>({atomics[0], atomics[1]}));
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    RemoveGroupFromWorld(world, groups[i]);
+    RemoveAtomicFromGroup(groups[i], atomics[i]);
+    SetGroupFrame(groups[i], nullptr);
+    DestroyAtomicGroup(groups[i]);
+  }
+  DestroyWorld(world);
+}
+
+}  // namespace

@@ -93,6 +93,8 @@ void Device::resetState() {
   s.baseVertexIndex = 0;
   s.vertexShader = 0;
   s.pixelShader = 0;
+  s.pixelProgram = nullptr;
+  s.pixelConstants.fill(0.0f);
   // Palettes are device state: a reset loses them and the application sends them again.
   s.palettes.clear();
   s.currentPalette = 0xFFFF;
@@ -240,6 +242,11 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
   D3D8_ENTER("ValidateDevice");
   if (!passes) return D3DERR_INVALIDCALL;
   *passes = 0;
+  // A pixel shader was checked when it was made; the stages' operations do not take part.
+  if (state_.pixelProgram) {
+    *passes = 1;
+    return D3D_OK;
+  }
   // Every enabled stage must use an operation of the caps, within the stages the programs cover.
   for (DWORD stage = 0; stage < kD3DMaxTextureStages; ++stage) {
     const auto& ts = state_.stageStates[stage];
@@ -271,17 +278,36 @@ HRESULT Device::GetVertexShader(DWORD* handle) {
   return Answer(handle, state_.vertexShader);
 }
 
-// PixelShaderVersion is 0: no pixel shader can be made, and only shader 0 set.
+namespace {
+// The longest code read when looking for the end token.
+constexpr std::size_t kPixelShaderTokenLimit = 1u << 16;
+}  // namespace
+
+// A device whose caps report no pixel shaders makes none.
 HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
   D3D8_ENTER("CreatePixelShader", function);
-  if (handle) *handle = 0;
-  return D3DERR_INVALIDCALL;
+  if (!handle) return D3DERR_INVALIDCALL;
+  *handle = 0;
+  if (!function || (caps_.PixelShaderVersion & 0xFFFF) < 0x100) return D3DERR_INVALIDCALL;
+  auto code = std::make_unique<gl::PixelShaderCode>();
+  if (!gl::TranslatePixelShader(function, kPixelShaderTokenLimit, *code)) return D3DERR_INVALIDCALL;
+  code->id = nextPixelShader_++;
+  *handle = code->id;
+  pixelShaders_.emplace(code->id, std::move(code));
+  return D3D_OK;
 }
 
 HRESULT Device::SetPixelShader(DWORD handle) {
   D3D8_ENTER("SetPixelShader", handle);
-  if (handle != 0) return D3DERR_INVALIDCALL;
-  state_.pixelShader = 0;
+  const gl::PixelShaderCode* code = nullptr;
+  if (handle != 0) {
+    auto it = pixelShaders_.find(handle);
+    if (it == pixelShaders_.end()) return D3DERR_INVALIDCALL;
+    code = it->second.get();
+  }
+  if (code != state_.pixelProgram) ++drawDirty_.key;
+  state_.pixelShader = handle;
+  state_.pixelProgram = code;
   return D3D_OK;
 }
 
@@ -290,14 +316,31 @@ HRESULT Device::GetPixelShader(DWORD* handle) {
   return Answer(handle, state_.pixelShader);
 }
 
+// Deleting the shader that is set leaves none set.
 HRESULT Device::DeletePixelShader(DWORD handle) {
   D3D8_ENTER("DeletePixelShader", handle);
-  return D3DERR_INVALIDCALL;
+  auto it = pixelShaders_.find(handle);
+  if (it == pixelShaders_.end()) return D3DERR_INVALIDCALL;
+  if (state_.pixelProgram == it->second.get()) {
+    state_.pixelShader = 0;
+    state_.pixelProgram = nullptr;
+    ++drawDirty_.key;
+  }
+  if (ff_) {
+    context_.makeCurrent();
+    ff_->forgetPixelShader(handle);
+  }
+  pixelShaders_.erase(it);
+  return D3D_OK;
 }
 
-HRESULT Device::SetPixelShaderConstant(DWORD reg, const void*, DWORD count) {
+HRESULT Device::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) {
   D3D8_ENTER("SetPixelShaderConstant", reg, count);
-  return D3DERR_INVALIDCALL;
+  if (!data || reg >= DWORD(gl::kPixelShaderConstants) || count > DWORD(gl::kPixelShaderConstants) - reg)
+    return D3DERR_INVALIDCALL;
+  std::memcpy(state_.pixelConstants.data() + 4 * reg, data, 16 * std::size_t(count));
+  ++drawDirty_.constants;
+  return D3D_OK;
 }
 
 namespace {

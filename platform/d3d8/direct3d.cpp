@@ -114,7 +114,8 @@ D3DCAPS8 BuildCaps(UINT adapter) {
   c.MaxVertexIndex = 0xFFFFFF;
   c.MaxStreams = 1;
   c.MaxStreamStride = 255;
-  c.PixelShaderVersion = 0;
+  c.PixelShaderVersion = 0xFFFF0101;  // ps.1.1
+  c.MaxPixelShaderValue = 1.0f;
   c.VertexShaderVersion = 0;
   return c;
 }

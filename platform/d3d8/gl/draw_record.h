@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8types.h"
+#include "platform/d3d8/gl/pixel_shader.h"
 
 namespace d3d8::gl {
 
@@ -31,6 +32,9 @@ struct FixedFunctionState {
   D3DMATERIAL8 material{};
   std::vector<LightSlot> lights;
   DWORD vertexShader = 0;  // the flexible vertex format
+  // The pixel shader set, in place of the texture stages' operations; null: none.
+  const PixelShaderCode* pixelProgram = nullptr;
+  std::array<float, 4 * kPixelShaderConstants> pixelConstants{};
 };
 
 // Generations of the state groups; the device raises one when a state of its
@@ -69,7 +73,8 @@ struct VertexLayout {
 };
 VertexLayout DecodeFvf(DWORD fvf);
 
-// Stages that take part in drawing: those before the first disabled (or unknown) colour operation.
+// Stages that take part in drawing: those before the first disabled (or unknown) colour operation,
+// or with a pixel shader those its code reads.
 int ActiveStages(const FixedFunctionState& state);
 
 // What kind of texture a stage samples.

@@ -51,6 +51,7 @@ VertexLayout DecodeFvf(DWORD fvf) {
 }
 
 int ActiveStages(const FixedFunctionState& s) {
+  if (s.pixelProgram) return s.pixelProgram->stages;
   int n = 0;
   while (n < kStages) {
     const DWORD op = s.stageStates[n][D3DTSS_COLOROP];
@@ -107,6 +108,8 @@ ProgramKey BuildKey(const FixedFunctionState& s, const VertexLayout& l,
   if (k.alphaTest) k.alphaFunc = std::uint8_t(rs[D3DRS_ALPHAFUNC]);
   k.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
 
+  if (s.pixelProgram)
+    for (int i = 0; i < 4; ++i) k.pixelShader[i] = std::uint8_t(s.pixelProgram->id >> (8 * i));
   const int active = ActiveStages(s);
   for (int i = 0; i < kStages; ++i) {
     const auto& ts = s.stageStates[i];
@@ -115,7 +118,8 @@ ProgramKey BuildKey(const FixedFunctionState& s, const VertexLayout& l,
       st.colorOp = D3DTOP_DISABLE;
       break;  // this stage and the ones after it are off
     }
-    st.colorOp = std::uint8_t(ts[D3DTSS_COLOROP]);
+    // Under a pixel shader a stage only supplies its coordinates and texture.
+    st.colorOp = std::uint8_t(s.pixelProgram ? DWORD(D3DTOP_SELECTARG1) : ts[D3DTSS_COLOROP]);
     st.colorArg0 = std::uint8_t(ts[D3DTSS_COLORARG0] & 0x3F);
     st.colorArg1 = std::uint8_t(ts[D3DTSS_COLORARG1] & 0x3F);
     st.colorArg2 = std::uint8_t(ts[D3DTSS_COLORARG2] & 0x3F);

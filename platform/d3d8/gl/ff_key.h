@@ -35,6 +35,7 @@ struct ProgramKey {
   std::uint8_t fog, fogTable, fogVertex, fogRange;
   std::uint8_t fogW, alphaTest, alphaFunc, flat;
   std::array<StageKey, kStages> stages;
+  std::array<std::uint8_t, 4> pixelShader;  // the code's id, little-endian; 0: the stages' operations
 
   bool operator==(const ProgramKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };

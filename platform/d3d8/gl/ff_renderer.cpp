@@ -169,12 +169,27 @@ void FixedFunction::destroy() {
   current_ = nullptr;
 }
 
-FixedFunction::Program* FixedFunction::program(const ProgramKey& key) {
+void FixedFunction::forgetPixelShader(std::uint32_t id) {
+  const std::array<std::uint8_t, 4> bytes = {std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(id >> 16),
+                                             std::uint8_t(id >> 24)};
+  for (auto it = programs_.begin(); it != programs_.end();) {
+    if (it->first.pixelShader != bytes) {
+      ++it;
+      continue;
+    }
+    if (current_ == it->second.get()) current_ = nullptr;
+    glDeleteProgram(it->second->program);
+    it = programs_.erase(it);
+  }
+  if (key_.pixelShader == bytes) keySeen_ = 0;  // the next draw builds its key again
+}
+
+FixedFunction::Program* FixedFunction::program(const ProgramKey& key, const PixelShaderCode* pixelShader) {
   auto it = programs_.find(key);
   if (it != programs_.end()) return it->second.get();
   auto p = std::make_unique<Program>();
   GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(key));
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(key));
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(key, pixelShader));
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
@@ -305,6 +320,19 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
     glUniform4fv(p.tfactor, 1, tf);
     glUniform1f(p.alphaRef, float(s.renderStates[D3DRS_ALPHAREF] & 0xFF));
     glUniform1f(p.pointSize, std::bit_cast<float>(s.renderStates[D3DRS_POINTSIZE]));
+    if (p.psConst >= 0) glUniform4fv(p.psConst, kPixelShaderConstants, s.pixelConstants.data());
+  }
+  // The bump matrices are stage states outside the key: sent at every draw of a shader that reads them.
+  if (p.bumpEnv >= 0 || p.bumpLum >= 0) {
+    float env[4 * kStages], lum[2 * kStages];
+    for (int i = 0; i < kStages; ++i) {
+      const auto& ts = s.stageStates[i];
+      for (int j = 0; j < 4; ++j) env[4 * i + j] = std::bit_cast<float>(ts[D3DTSS_BUMPENVMAT00 + j]);
+      lum[2 * i] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLSCALE]);
+      lum[2 * i + 1] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLOFFSET]);
+    }
+    glUniform4fv(p.bumpEnv, kStages, env);
+    glUniform2fv(p.bumpLum, kStages, lum);
   }
 }
 
@@ -507,7 +535,7 @@ bool FixedFunction::draw(const DrawRecord& draw) {
   }
   Program* p = current_;
   if (!p) {
-    p = program(key_);
+    p = program(key_, s.pixelProgram);
     if (!p) return false;
     glUseProgram(p->program);
     current_ = p;

@@ -26,11 +26,13 @@ class FixedFunction {
   // False when no program can be made for the state.
   bool draw(const DrawRecord& draw);
   std::size_t programCount() const { return programs_.size(); }
+  // Drops the programs made for a pixel shader's code.
+  void forgetPixelShader(std::uint32_t id);
 
  private:
   struct Program;
   struct Raster;
-  Program* program(const ProgramKey& key);
+  Program* program(const ProgramKey& key, const PixelShaderCode* pixelShader);
   void uploadUniforms(const DrawRecord& draw, Program& p);
   void applyRaster(const DrawRecord& draw);
   void bindTextures(const DrawRecord& draw);

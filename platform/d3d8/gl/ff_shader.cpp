@@ -260,7 +260,7 @@ const char* CompareOp(int func) {
 
 }  // namespace
 
-std::string FragmentShaderSource(const ProgramKey& k) {
+std::string FragmentShaderSource(const ProgramKey& k, const PixelShaderCode* pixelShader) {
   std::string s = kCommon;
   s += Interp(k) + "in vec4 vDiffuse;\n" + Interp(k) + "in vec4 vSpecular;\n";
   s += "in float vFog;\n";
@@ -272,12 +272,32 @@ std::string FragmentShaderSource(const ProgramKey& k) {
   }
   static const std::string kUniforms = Uniforms(kFragmentStage);
   s += kUniforms;
-  s += R"(out vec4 fragColor;
-
-void main() {
-  vec4 current = vDiffuse;
-)";
-  for (int i = 0; i < kStages; ++i) {
+  s += "out vec4 fragColor;\n";
+  if (pixelShader) {
+    // What the code's texture reads sample; a stage without a texture reads black.
+    for (int i = 0; i < kStages; ++i) {
+      const std::string I = N(i);
+      const int kind = StageSamples(k.stages[i]) ? k.stages[i].texture : 0;
+      s += "vec4 psSample" + I + "(vec3 c) { return ";
+      s += kind == 2   ? "texture(uTex" + I + ", c)"
+           : kind == 1 ? "texture(uTex" + I + ", c.xy)"
+                       : "vec4(0.0, 0.0, 0.0, 1.0)";
+      s += "; }\n";
+      // A coordinate set read as a colour has no padding: what the set lacks is 0.
+      const StageKey& st = k.stages[i];
+      int size = 3;
+      if (st.coordGen == 0 && st.transformCount == 0) size = st.coordSet < k.texCount ? k.texSize[st.coordSet] : 0;
+      static const char* kKeep[] = {"vec3(0.0)", "vec3(c.x, 0.0, 0.0)", "vec3(c.xy, 0.0)", "c.xyz", "c.xyz"};
+      s += "vec3 psCoord" + I + "() { ";
+      s += StageSamples(st)
+               ? "vec3 c = vTex" + I + ".xyz / vTex" + I + ".w; return " + std::string(kKeep[size]) + "; }\n"
+               : "return vec3(0.0); }\n";
+    }
+    s += "\nvoid main() {\n" + pixelShader->body + "  vec4 current = clamp(r0, 0.0, 1.0);\n";
+  } else {
+    s += "\nvoid main() {\n  vec4 current = vDiffuse;\n";
+  }
+  for (int i = 0; i < kStages && !pixelShader; ++i) {
     const StageKey& st = k.stages[i];
     if (st.colorOp == D3DTOP_DISABLE) break;
     const std::string I = N(i);
@@ -299,7 +319,7 @@ void main() {
     }
     s += "  }\n";
   }
-  if (k.specularEnable) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (k.specularEnable && !pixelShader) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
   if (k.fog) {
     if (k.fogTable != D3DFOG_NONE) {
       s += k.fogW ? "  float fogDepth = vFog;\n" : "  float fogDepth = gl_FragCoord.z;\n";

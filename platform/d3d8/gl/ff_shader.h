@@ -11,7 +11,8 @@
 namespace d3d8::gl {
 
 std::string VertexShaderSource(const ProgramKey& key);
-std::string FragmentShaderSource(const ProgramKey& key);
+// With a pixel shader its code takes the place of the texture stages and the specular sum.
+std::string FragmentShaderSource(const ProgramKey& key, const PixelShaderCode* pixelShader = nullptr);
 
 // Attribute locations shared by every generated program.
 enum AttributeLocation : GLuint {

@@ -12,7 +12,8 @@ enum UniformStages { kVertexStage = 1, kFragmentStage = 2, kBothStages = 3 };
 
 // What the less obvious ones hold: uViewport x, y, width, height; uDepthRange min z,
 // max z; uLightAttenuation a0, a1, a2, range; uLightSpot cos(theta / 2), cos(phi / 2),
-// falloff; uFog start, end, density.
+// falloff; uFog start, end, density; uBumpEnv a stage's bump matrix 00, 01, 10, 11;
+// uBumpLum its luminance scale and offset.
 // clang-format off
 #define FF_UNIFORMS(X) \
   X(worldView,        "mat4",  "uWorldView",        0,          kVertexStage)   \
@@ -38,5 +39,8 @@ enum UniformStages { kVertexStage = 1, kFragmentStage = 2, kBothStages = 3 };
   X(pointSize,        "float", "uPointSize",        0,          kVertexStage)   \
   X(fogColor,         "vec3",  "uFogColor",         0,          kFragmentStage) \
   X(tfactor,          "vec4",  "uTFactor",          0,          kFragmentStage) \
-  X(alphaRef,         "float", "uAlphaRef",         0,          kFragmentStage)
+  X(alphaRef,         "float", "uAlphaRef",         0,          kFragmentStage) \
+  X(psConst,          "vec4",  "uPsConst",          kPixelShaderConstants, kFragmentStage) \
+  X(bumpEnv,          "vec4",  "uBumpEnv",          kStages,    kFragmentStage) \
+  X(bumpLum,          "vec2",  "uBumpLum",          kStages,    kFragmentStage)
 // clang-format on

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -192,6 +193,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
   DWORD layoutFvf_ = 0xFFFFFFFF;
   gl::VertexLayout layout_;
   std::unique_ptr<gl::FixedFunction> ff_;
+  std::map<DWORD, std::unique_ptr<gl::PixelShaderCode>> pixelShaders_;
+  DWORD nextPixelShader_ = 1;
 };
 
 Device* DeviceOf(IDirect3DDevice8* device);

@@ -1046,7 +1046,13 @@ TEST_F(D3D8DrawTest, DrawsFollowTheStatesThroughProgramChangesAndBack) {
   }
 }
 
-TEST_F(D3D8DrawTest, PixelShadersAreNotSupported) {
+TEST_F(D3D8DrawTest, WithoutPixelShaderCapsNoShaderIsMade) {
+  d3d8test::AdapterOverride o;
+  o.editCaps = [](D3DCAPS8& c) { c.PixelShaderVersion = 0; };
+  d3d8test::SetAdapterOverride(o);
+  ASSERT_EQ(device_->Release(), 0u);
+  device_ = nullptr;
+  ASSERT_NE(device(kSize, kSize), nullptr);
   D3DCAPS8 caps{};
   device_->GetDeviceCaps(&caps);
   EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0u);

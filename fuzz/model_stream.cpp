@@ -13,57 +13,18 @@
 #include "engine/core/camera.h"
 #include "engine/core/chunk.h"
 #include "engine/core/stream.h"
-#include "engine/core/texture.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
-#include "engine/world/world_plugin.h"
 #include "fuzz/support/check.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/test_memory.h"
+#include "fuzz/support/memory_reader.h"
+#include "fuzz/support/world_engine.h"
 #include "tools/chunkwriter/model_writer.h"
 
 namespace {
 
 using fuzz::Check;
 namespace cw = chunkwriter;
-
-const char* const kTextureNames[] = {"racket", "ball", "wood"};
-
-Texture* KnownTexture(const char* name, const char*) {
-  for (const char* known : kTextureNames) {
-    if (std::strcmp(known, name) == 0) {
-      Texture* texture = CreateTexture(nullptr);
-      if (texture != nullptr) SetTextureName(texture, name);
-      return texture;
-    }
-  }
-  return nullptr;
-}
-
-struct Engine {
-  test_support::TestMemory memory;
-  test_support::StartedEngine engine{[] { AttachWorldPlugin(); }, kEngineDirectAllocation,
-                                     test_support::TestMemory::table()};
-  Engine() {
-    if (!engine.ok()) return;
-    SetTextureReadCallback(KnownTexture);
-    // Textures stay in the current dictionary once read; read them now.
-    for (const char* name : kTextureNames) ReleaseTexture(ReadTexture(name, ""));
-  }
-};
-
-struct Reader {
-  std::vector<std::uint8_t> bytes;
-  BinaryStream* stream;
-  explicit Reader(std::vector<std::uint8_t> data) : bytes(std::move(data)) {
-    StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
-    stream = OpenStream(kStreamMemory, kStreamRead, &memory);
-  }
-  ~Reader() {
-    if (stream) CloseStream(stream, nullptr);
-  }
-};
 
 AtomicGroup* FindAndReadGroup(BinaryStream* stream) {
   std::uint32_t length = 0, version = 0;
@@ -232,8 +193,9 @@ void RoundTrip(AtomicGroup* group) {
   const cw::AtomicGroupRecord record = RecordOf(group);
   cw::ChunkWriter w;
   cw::atomicGroupChunk(w, record);
-  Reader r(w.take());
-  AtomicGroup* again = r.stream ? FindAndReadGroup(r.stream) : nullptr;
+  const std::vector<std::uint8_t> bytes = w.take();
+  fuzz::MemoryReader r(bytes.data(), bytes.size());
+  AtomicGroup* again = FindAndReadGroup(&r.stream);
   Check(again != nullptr, "a model written again does not read");
   Compare(group, again);
   DestroyAtomicGroup(again);
@@ -256,17 +218,16 @@ void Use(AtomicGroup* group) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Engine* engine = new Engine;
-  if (!engine->engine.ok()) return 0;
-  const std::size_t live = engine->memory.liveBlocks();
+  static fuzz::WorldEngine* engine = new fuzz::WorldEngine({"racket", "ball", "wood"});
+  if (!engine->ok()) return 0;
+  const std::size_t live = engine->liveBlocks();
   {
-    Reader r(std::vector<std::uint8_t>(data, data + size));
-    if (r.stream == nullptr) return 0;
-    if (AtomicGroup* group = FindAndReadGroup(r.stream)) {
+    fuzz::MemoryReader r(data, size);
+    if (AtomicGroup* group = FindAndReadGroup(&r.stream)) {
       RoundTrip(group);
       Use(group);
     }
   }
-  Check(engine->memory.liveBlocks() == live, "engine blocks left behind");
+  Check(engine->liveBlocks() == live, "engine blocks left behind");
   return 0;
 }

@@ -11,56 +11,19 @@
 #include "engine/core/camera.h"
 #include "engine/core/chunk.h"
 #include "engine/core/stream.h"
-#include "engine/core/texture.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
 #include "fuzz/support/check.h"
-#include "tests/support/engine_fixture.h"
-#include "tests/support/test_memory.h"
+#include "fuzz/support/memory_reader.h"
+#include "fuzz/support/world_engine.h"
 #include "tools/chunkwriter/world_writer.h"
 
 namespace {
 
 using fuzz::Check;
 namespace cw = chunkwriter;
-
-const char* const kTextureNames[] = {"court01", "grass01", "line01", "post01", "stand01"};
-
-Texture* KnownTexture(const char* name, const char*) {
-  for (const char* known : kTextureNames) {
-    if (std::strcmp(known, name) == 0) {
-      Texture* texture = CreateTexture(nullptr);
-      if (texture != nullptr) SetTextureName(texture, name);
-      return texture;
-    }
-  }
-  return nullptr;
-}
-
-struct Engine {
-  test_support::TestMemory memory;
-  test_support::StartedEngine engine{[] { AttachWorldPlugin(); }, kEngineDirectAllocation,
-                                     test_support::TestMemory::table()};
-  Engine() {
-    if (!engine.ok()) return;
-    SetTextureReadCallback(KnownTexture);
-    for (const char* name : kTextureNames) ReleaseTexture(ReadTexture(name, ""));
-  }
-};
-
-struct Reader {
-  std::vector<std::uint8_t> bytes;
-  BinaryStream* stream;
-  explicit Reader(std::vector<std::uint8_t> data) : bytes(std::move(data)) {
-    StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
-    stream = OpenStream(kStreamMemory, kStreamRead, &memory);
-  }
-  ~Reader() {
-    if (stream) CloseStream(stream, nullptr);
-  }
-};
 
 World* FindAndReadWorld(BinaryStream* stream) {
   std::uint32_t length = 0, version = 0;
@@ -133,8 +96,9 @@ void RoundTrip(World* world) {
     WriteNode(c, world, world->root, flags);
     c.emptyExtension();
   });
-  Reader r(w.take());
-  World* again = r.stream ? FindAndReadWorld(r.stream) : nullptr;
+  const std::vector<std::uint8_t> bytes = w.take();
+  fuzz::MemoryReader r(bytes.data(), bytes.size());
+  World* again = FindAndReadWorld(&r.stream);
   Check(again != nullptr, "a world written again does not read");
   const std::vector<WorldSector*> other = Sectors(again);
   Check(other.size() == sectors.size(), "sector count read back differs");
@@ -190,17 +154,16 @@ void Use(World* world) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Engine* engine = new Engine;
-  if (!engine->engine.ok()) return 0;
-  const std::size_t live = engine->memory.liveBlocks();
+  static fuzz::WorldEngine* engine = new fuzz::WorldEngine({"court01", "grass01", "line01", "post01", "stand01"});
+  if (!engine->ok()) return 0;
+  const std::size_t live = engine->liveBlocks();
   {
-    Reader r(std::vector<std::uint8_t>(data, data + size));
-    if (r.stream == nullptr) return 0;
-    if (World* world = FindAndReadWorld(r.stream)) {
+    fuzz::MemoryReader r(data, size);
+    if (World* world = FindAndReadWorld(&r.stream)) {
       RoundTrip(world);
       Use(world);
     }
   }
-  Check(engine->memory.liveBlocks() == live, "engine blocks left behind");
+  Check(engine->liveBlocks() == live, "engine blocks left behind");
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/stream.h"
 #include "fuzz/support/check.h"
+#include "fuzz/support/rng.h"
 #include "fuzz/support/sandbox.h"
 #include "tests/support/engine_fixture.h"
 #include "tools/packwriter/packwriter.h"
@@ -24,15 +25,7 @@ namespace {
 using fuzz::Check;
 using Opener = std::function<BinaryStream*()>;
 
-struct Rng {
-  std::uint32_t s;
-  std::uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
+using fuzz::Rng;
 
 // Reads and skips of random sizes; every byte read must be the input's.
 void CheckPieces(const Opener& open, const std::uint8_t* data, std::size_t size, std::uint32_t seed) {

@@ -16,6 +16,7 @@
 #include "engine/core/filefuncs.h"
 #include "engine/core/memory.h"
 #include "engine/core/strfuncs.h"
+#include "fuzz/support/rng.h"
 #include "tools/packwriter/packwriter.h"
 
 namespace {
@@ -38,15 +39,7 @@ std::uint32_t u32(std::size_t at) {
   return g_data[at] | g_data[at + 1] << 8 | g_data[at + 2] << 16 | static_cast<std::uint32_t>(g_data[at + 3]) << 24;
 }
 
-struct Rng {
-  std::uint32_t s;
-  std::uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
+using fuzz::Rng;
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

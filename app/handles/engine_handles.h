@@ -194,6 +194,16 @@ class LightHandle : public ObjectHandle {
   Frame* frame() const { return light() != nullptr ? GetLightFrame(light()) : nullptr; }
 };
 
+class SplineHandle : public ObjectHandle {
+ public:
+  CM_HANDLE_MOVES(SplineHandle)
+  // -1 when full.
+  int readFile(const char* path);
+  // -1 when empty, else 0.
+  int destroy();
+  Spline* spline() const { return static_cast<Spline*>(object_); }
+};
+
 class TextureDictionaryHandle : public ObjectHandle {
  public:
   CM_HANDLE_MOVES(TextureDictionaryHandle)

@@ -12,6 +12,7 @@
 #include "app/view/view_camera.h"
 #include "engine/core/bmp.h"
 #include "engine/core/image.h"
+#include "engine/plugins/spline.h"
 #include "engine/world/world_plugin.h"
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"
 
@@ -19,9 +20,10 @@ class ViewEngineTest : public D3D8EngineTest {
  protected:
   void SetUp() override {
     D3D8EngineTest::SetUp();
-    ASSERT_TRUE(InitEngine(nullptr, 0, 0x40000));
+    ASSERT_TRUE(InitEngine(nullptr, 0, 0x100000));
     reached_ = 1;
     ASSERT_TRUE(AttachWorldPlugin());
+    ASSERT_NE(AttachSplinePlugin(), 0);
     ASSERT_TRUE(OpenEngine(platform_));
     reached_ = 2;
     ASSERT_TRUE(StartEngine());

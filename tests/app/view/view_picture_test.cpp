@@ -4,78 +4,67 @@
 #include <string>
 
 #include "app/handles/handle_utils.h"
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
 #include "platform/win32/dialogs_testhooks.h"
-#include "tests/app/view/model_drawing.h"
 #include "tests/app/view/view_fixture.h"
 
 namespace {
 
-AtomicGroup* ReadModel(const char* path) {
-  BinaryStream* stream = OpenStream(kStreamFileName, kStreamRead, path);
-  if (stream == nullptr) return nullptr;
-  std::uint32_t length = 0, version = 0;
-  AtomicGroup* group = nullptr;
-  const TextureReadCallback saved = GetTextureReadCallback();
-  SetTextureReadCallback([](const char*, const char*) -> Texture* { return nullptr; });
-  if (FindChunk(stream, kChunkAtomicGroup, &length, &version)) group = ReadAtomicGroup(stream, &length);
-  SetTextureReadCallback(saved);
-  CloseStream(stream, nullptr);
-  return group;
-}
-
-TEST_F(ViewEngineTest, SampleModelsThroughTheViewCameraWithDebugText) {
+TEST_F(ViewEngineTest, SampleCourtThroughTheViewCameraWithDebugText) {
   if (!mounted_) GTEST_SKIP() << "no generated sample pack";
   ASSERT_EQ(view_.create(window_, kWindowWidth, kWindowHeight, true), 0);
   view_.setViewWindow(nullptr, TanHalfAngle(kViewFieldOfView), kViewAspect);
-  view_.setClipPlanes(50, 0.05f);
+  view_.setClipPlanes(60, 0.2f);
   Matrix look{};
-  const Vec3 eye{0.4f, 1.1f, -1.9f}, up{0, 1, 0}, target{0, 0.3f, 0};
+  const Vec3 eye{1.5f, 4.0f, -17.0f}, up{0, 1, 0}, target{0, 0, -4.0f};
   BuildLookAtMatrix(&look, &eye, &up, &target);
   look.pos = eye;
   TransformFrame(view_.handle().frame(), &look, kCombineReplace);
 
+  WorldHandle court;
+  ASSERT_EQ(court.readFile("data\\stadium\\stad01.bsp"), 0);
+  ASSERT_EQ(view_.handle().addToWorld(court.world()), court.world());
+  LightHandle ambient, sun;
+  ASSERT_EQ(ambient.create(kLightAmbient), 0);
+  ASSERT_EQ(sun.create(kLightDirectional), 0);
+  ambient.setColourRgb(0.45f, 0.45f, 0.45f);
+  sun.setColourRgb(0.8f, 0.8f, 0.7f);
+  Matrix sunTurn{};
+  const Vec3 sunFrom{0, 0, 0}, sunTo{0.3f, -0.8f, 0.5f};
+  BuildLookAtMatrix(&sunTurn, &sunFrom, &up, &sunTo);
+  TransformFrame(sun.frame(), &sunTurn, kCombineReplace);
+  ambient.addToWorld(court.world());
+  sun.addToWorld(court.world());
+
+  // The models, three times their size so that they show from the stands.
   const struct Placed {
     const char* path;
     Vec3 at;
-  } models[] = {{"data\\accessor\\chair01.dff", {0, 0, 0.3f}},
-                {"data\\accessor\\rck01.dff", {-0.55f, 0.0f, -0.2f}},
-                {"data\\accessor\\ball.dff", {0.3f, 0.55f, -1.1f}}};
-  std::vector<AtomicGroup*> groups;
-  for (const Placed& m : models) {
-    AtomicGroup* group = ReadModel(m.path);
-    ASSERT_NE(group, nullptr) << m.path;
-    TranslateFrame(GetGroupFrame(group), &m.at, kCombineReplace);
-    groups.push_back(group);
+  } models[] = {{"data\\accessor\\chair01.dff", {-2.0f, 0, -8.0f}},
+                {"data\\accessor\\rck01.dff", {1.5f, 0.1f, -9.0f}},
+                {"data\\accessor\\ball.dff", {0.0f, 0.3f, -10.0f}}};
+  std::vector<AtomicGroupHandle> groups(3);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    ASSERT_EQ(groups[i].readFile(models[i].path, false), 0) << models[i].path;
+    const Vec3 scale{3, 3, 3};
+    ScaleFrame(GetGroupFrame(groups[i].group()), &scale, kCombineReplace);
+    TranslateFrame(GetGroupFrame(groups[i].group()), &models[i].at, kCombinePostConcat);
+    groups[i].addToWorld(court.world());
   }
   DebugTextHandle text;
   const RGBA yellow{255, 230, 40, 255}, clear{0, 0, 0, 0};
   ASSERT_EQ(text.create(&yellow, &clear), 0);
 
-  const RGBA sky{70, 110, 170, 255};
+  const RGBA sky{140, 180, 224, 255};
   ASSERT_TRUE(view_.handle().clear(&sky, 3));
   ASSERT_TRUE(view_.handle().beginUpdate());
-  // A patch of court with a white line across it.
-  std::vector<Imm3DVertex> court = {
-      {-3, 0, -3, 0, 0, 0, 0xFF2F7A3A, 0, 0},         {-3, 0, 3, 0, 0, 0, 0xFF2F7A3A, 0, 0},
-      {3, 0, -3, 0, 0, 0, 0xFF2F7A3A, 0, 0},          {3, 0, -3, 0, 0, 0, 0xFF2F7A3A, 0, 0},
-      {-3, 0, 3, 0, 0, 0, 0xFF2F7A3A, 0, 0},          {3, 0, 3, 0, 0, 0, 0xFF2F7A3A, 0, 0},
-      {-3, 0.001f, 0.8f, 0, 0, 0, 0xFFF0F0F0, 0, 0},  {-3, 0.001f, 0.86f, 0, 0, 0, 0xFFF0F0F0, 0, 0},
-      {3, 0.001f, 0.8f, 0, 0, 0, 0xFFF0F0F0, 0, 0},   {3, 0.001f, 0.8f, 0, 0, 0, 0xFFF0F0F0, 0, 0},
-      {-3, 0.001f, 0.86f, 0, 0, 0, 0xFFF0F0F0, 0, 0}, {3, 0.001f, 0.86f, 0, 0, 0, 0xFFF0F0F0, 0, 0}};
-  EXPECT_TRUE(DrawTriangles(court));
-  for (AtomicGroup* group : groups) {
-    ForEachAtomic(
-        group, [](Atomic* a, void*) { return DrawAtomicImmediate(a) != nullptr ? a : nullptr; }, nullptr);
-  }
+  EXPECT_TRUE(court.render());
   EXPECT_NE(text.print("VIEW CAMERA 640x480", 4, 4), nullptr);
-  // Each model's origin, projected to the interface screen, labelled there.
+  // Each model's origin, projected to the interface screen, marked there.
   for (const Placed& m : models) {
     Vec3 screen{};
     view_.projectToScreen(m.at, &screen);
-    const int x = int(screen.x / kVirtualScreenWidth * kWindowWidth),
-              y = int(screen.y / kVirtualScreenHeight * kWindowHeight);
+    const int x = int(screen.x / kVirtualScreenWidth * kWindowWidth);
+    const int y = int(screen.y / kVirtualScreenHeight * kWindowHeight);
     EXPECT_NE(text.print("+", x - 4, y - 7), nullptr);
   }
   ASSERT_TRUE(view_.handle().endUpdate());
@@ -89,15 +78,18 @@ TEST_F(ViewEngineTest, SampleModelsThroughTheViewCameraWithDebugText) {
   if (const char* dir = std::getenv("CM_TEST_ARTIFACTS")) {
     EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/view_camera.png", picture));
   }
-  // Sky above the court's horizon, court below, something drawn between.
-  auto at = [&](int x, int y) { return pixels[std::size_t(y * width + x)] & 0xFFFFFF; };
-  EXPECT_EQ(at(150, 2), 0x466EAAu);
-  EXPECT_EQ(at(2, 117), 0x2F7A3Au);
-  int model = 0;
-  for (std::uint32_t p : pixels) model += (p & 0xFFFFFF) != 0x466EAAu && (p & 0xFFFFFF) != 0x2F7A3Au;
-  EXPECT_GT(model, 500) << "the models and the text cover pixels";
+  // Sky at the top right, the court's surface and lines below it.
+  EXPECT_EQ(pixels[std::size_t(2 * width + width - 4)] & 0xFFFFFF, 0x8CB4E0u);
+  int blue = 0, white = 0;
+  for (std::uint32_t p : pixels) {
+    const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+    blue += b > r + 30 && b > g + 10 && (p & 0xFFFFFF) != 0x8CB4E0u;
+    white += r > 200 && g > 200 && b > 200;
+  }
+  EXPECT_GT(blue, int(pixels.size() / 8)) << "the court fills the view";
+  EXPECT_GT(white, 40) << "its lines show";
   EXPECT_TRUE(view_.present(0));
-  for (AtomicGroup* group : groups) DestroyAtomicGroup(group);
+  view_.handle().removeFromWorld(court.world());
 }
 
 }  // namespace

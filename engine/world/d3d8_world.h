@@ -114,3 +114,17 @@ void DestroyD3D8WorldSectorPipeline();
 // lights; *any is raised when one was.
 void LightSectorLocalLights(WorldSector* sector, bool* any);
 void LightAtomicLocalLights(Atomic* atomic, std::uint16_t stamp, bool* any);
+
+// Native data (extension 0x510) of geometries and world sectors.
+struct BinaryStream;
+BinaryStream* WriteGeometryNativeData(BinaryStream* stream, std::int32_t length, const void* object,
+                                      std::int32_t offset, std::int32_t size);
+BinaryStream* WriteSectorNativeData(BinaryStream* stream, std::int32_t length, const void* object,
+                                    std::int32_t offset, std::int32_t size);
+BinaryStream* ReadGeometryNativeData(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
+                                     std::int32_t size);
+BinaryStream* ReadSectorNativeData(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
+                                   std::int32_t size);
+std::int32_t SizeGeometryNativeData(const void* object, std::int32_t offset, std::int32_t size);
+std::int32_t SizeSectorNativeData(const void* object, std::int32_t offset, std::int32_t size);
+bool RegisterNativeDataStreams();

@@ -74,7 +74,8 @@ std::int32_t AtomicNode(PipelineNode* node, PipelineParams* params) {
   InstanceHeader* data = nullptr;
   if (entry != nullptr) {
     data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
-    if (g->lockFlags != 0 || g->morphTargetCount > 1) {
+    // Native data is the device data itself: there is nothing to refill it from.
+    if ((g->flags & kGeometryNative) == 0 && (g->lockFlags != 0 || g->morphTargetCount > 1)) {
       if (cb->reinstance != nullptr && !cb->reinstance(atomic, data, header, cb->instance)) {
         FreeResourceEntry(entry);
         return 0;
@@ -282,7 +283,8 @@ bool InstanceWorldSectorMesh(void* object, InstancedMesh* im, bool) {
 bool InstanceAtomicMesh(void* object, InstancedMesh* im, bool reinstance) {
   auto* atomic = static_cast<Atomic*>(object);
   Geometry* g = atomic->geometry;
-  if (im->vertexCount <= 0 || im->firstVertex + std::uint32_t(im->vertexCount) > std::uint32_t(g->vertexCount))
+  if (im->vertexCount <= 0 || im->firstVertex + std::uint32_t(im->vertexCount) > std::uint32_t(g->vertexCount) ||
+      g->morphTargets == nullptr || g->morphTargets[0].positions == nullptr)
     return false;
   if (!reinstance) {
     DWORD format = D3DFVF_XYZ;

@@ -120,3 +120,92 @@ TEST_F(WorldRenderTest, AFrameAfterADeviceResetDrawsTheSamePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The native data of a drawn geometry, written to bytes.
+std::vector<std::uint8_t> WriteNativeBytes(Geometry* g) {
+  StreamMemory empty{nullptr, 0};
+  BinaryStream* out = OpenStream(kStreamMemory, kStreamWrite, &empty);
+  EXPECT_NE(WriteGeometryNativeData(out, 0, g, 0, 0), nullptr);
+  StreamMemory written{nullptr, 0};
+  CloseStream(out, &written);
+  std::vector<std::uint8_t> bytes(written.start, written.start + written.length);
+  EngineFree(written.start);
+  return bytes;
+}
+
+bool ReadNativeBytes(Geometry* g, std::vector<std::uint8_t> bytes) {
+  StreamMemory memory{bytes.data(), std::uint32_t(bytes.size())};
+  BinaryStream stream;
+  InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
+  const bool ok = ReadGeometryNativeData(&stream, std::int32_t(bytes.size()), g, 0, 0) != nullptr;
+  CloseStream(&stream, nullptr);
+  return ok;
+}
+
+TEST_F(WorldRenderTest, NativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  ASSERT_NO_FATAL_FAILURE(placeSampleModels());
+  addLight(kLightAmbient, {0.3f, 0.3f, 0.3f, 1});
+  addLight(kLightDirectional, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0}, {0.4f, -0.6f, 1.0f});
+  const std::vector<std::uint32_t> before = drawFrame();
+  // The chair: one geometry, instanced by the first frame.
+  Atomic* chair = nullptr;
+  ForEachAtomic(
+      groups_[2], [](Atomic* a, void* out) { return *static_cast<Atomic**>(out) = a; }, &chair);
+  ASSERT_NE(chair, nullptr);
+  Geometry* g = chair->geometry;
+  ASSERT_NE(g->resourceEntry, nullptr);
+  EXPECT_EQ(SizeGeometryNativeData(g, 0, 0), 0) << "a geometry that is not native stores none";
+  EXPECT_TRUE(WriteNativeBytes(g).empty());
+  g->flags |= kGeometryNative;
+  const std::vector<std::uint8_t> bytes = WriteNativeBytes(g);
+  ASSERT_EQ(std::int32_t(bytes.size()), SizeGeometryNativeData(g, 0, 0));
+  FreeResourceEntry(static_cast<ResourceEntry*>(g->resourceEntry));
+  ASSERT_EQ(g->resourceEntry, nullptr);
+
+  // Every field of the first mesh record, broken: refused, nothing kept.
+  constexpr std::size_t kRecord = 12 + 8 + 4;
+  struct Broken {
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+  };
+  for (const Broken& b : {Broken{"platform", 12, 7}, Broken{"record size", 16, 4},
+                          Broken{"mesh count", 12 + 8 + 2, 9}, Broken{"first vertex", kRecord + 0, 0xFFFF0},
+                          Broken{"stride", kRecord + 4, 7}, Broken{"vertex count", kRecord + 8, 0x7FFFFFFF},
+                          Broken{"index count", kRecord + 12, 3}, Broken{"material", kRecord + 16, 99},
+                          Broken{"vertex format", kRecord + 20, 0x4002}, Broken{"primitive type", kRecord + 24, 2},
+                          Broken{"an index", kRecord + 44 * (bytes[12 + 8 + 2]), 0xFFFF}}) {
+    SCOPED_TRACE(b.what);
+    std::vector<std::uint8_t> bad = bytes;
+    if (std::string(b.what) == "an index") {
+      bad[b.at] = 0xFF;
+      bad[b.at + 1] = 0xFF;
+    } else if (std::string(b.what) == "mesh count") {
+      bad[b.at] = std::uint8_t(b.value);
+    } else {
+      for (int i = 0; i < 4; ++i) bad[b.at + i] = std::uint8_t(b.value >> (8 * i));
+    }
+    EXPECT_FALSE(ReadNativeBytes(g, bad));
+    EXPECT_EQ(g->resourceEntry, nullptr);
+  }
+  std::vector<std::uint8_t> shortBytes(bytes.begin(), bytes.end() - 10);
+  EXPECT_FALSE(ReadNativeBytes(g, shortBytes));
+
+  ASSERT_TRUE(ReadNativeBytes(g, bytes));
+  ASSERT_NE(g->resourceEntry, nullptr);
+  const auto* data = static_cast<InstanceHeader*>(GetResourceEntryData(static_cast<ResourceEntry*>(g->resourceEntry)));
+  EXPECT_EQ(data->serial, g->mesh->serial) << "the serial is the owner's";
+  const std::vector<std::uint32_t> after = drawFrame();
+  int differ = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) differ += MostChannelDiff(before[i], after[i]) > 4;
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(static_cast<ResourceEntry*>(g->resourceEntry)->destroy, DestroyInstanceData)
+      << "the data read is kept across draws";
+}
+
+}  // namespace

@@ -149,6 +149,14 @@ TEST_F(WorldHandlesTest, SplineReadsTheCameraPathAndAnEmptyDestroyFails) {
   EXPECT_EQ(path.destroy(), -1) << "moved from: empty";
   EXPECT_EQ(moved.destroy(), 0);
   EXPECT_EQ(moved.destroy(), -1);
+
+  // Forgotten: the handle lets go and the caller destroys it.
+  SplineHandle held;
+  ASSERT_EQ(held.readFile("data\\stadium\\camintrot.spl"), 0);
+  Spline* spline = held.spline();
+  EXPECT_EQ(held.forget(), 0);
+  EXPECT_FALSE(held.isValid());
+  EXPECT_EQ(DestroySpline(spline), 1);
 }
 
 TEST_F(WorldHandlesTest, GroupBoxHoldsEveryVertexInWorldSpace) {
@@ -173,6 +181,56 @@ TEST_F(WorldHandlesTest, GroupBoxHoldsEveryVertexInWorldSpace) {
     }
   }
   EXPECT_GE(box.min.y, 1 - 1e-4f) << "moved with the frame";
+}
+
+int g_rendered = 0;
+
+TEST_F(WorldHandlesTest, RenderOfVisibleAtomicsSkipsThoseOutOfViewAndUnflagged) {
+  ASSERT_EQ(view_.create(window_, kWindowWidth, kWindowHeight, true), 0);
+  view_.setViewWindow(nullptr, TanHalfAngle(kViewFieldOfView), kViewAspect);
+  view_.setClipPlanes(50, 0.1f);
+  AtomicGroupHandle chair;
+  ASSERT_EQ(chair.readFile(kChair, false), 0);
+  chair.setRenderCallback([](Atomic* a) {
+    ++g_rendered;
+    return a;
+  });
+  const std::int32_t count = chair.atomicCount();
+  struct Case {
+    const char* what;
+    Vec3 at;
+    bool inUpdate, flaggedOnly;
+    std::uint8_t flags;
+    int rendered;
+  } cases[] = {
+      {"in front", {0, -0.3f, 3}, true, false, 0, count},
+      {"behind the camera", {0, -0.3f, -3}, true, false, 0, 0},
+      {"beyond the far plane", {0, 0, 500}, true, false, 0, 0},
+      {"no current camera", {0, -0.3f, 3}, false, false, 0, 0},
+      {"flagged only, flag clear", {0, -0.3f, 3}, true, true, 0, 0},
+      {"flagged only, flag set", {0, -0.3f, 3}, true, true, kAtomicRender, count},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TranslateFrame(GetGroupFrame(chair.group()), &c.at, kCombineReplace);
+    chair.clearAtomicFlags(kAtomicRender);
+    chair.setAtomicFlags(c.flags);
+    g_rendered = 0;
+    if (c.inUpdate) {
+      ASSERT_TRUE(view_.handle().beginUpdate());
+    }
+    EXPECT_TRUE(chair.render(false, c.flaggedOnly));
+    if (c.inUpdate) {
+      ASSERT_TRUE(view_.handle().endUpdate());
+    }
+    EXPECT_EQ(g_rendered, c.rendered);
+  }
+  // A failing atomic render fails the whole render.
+  chair.setRenderCallback([](Atomic*) -> Atomic* { return nullptr; });
+  TranslateFrame(GetGroupFrame(chair.group()), &cases[0].at, kCombineReplace);
+  ASSERT_TRUE(view_.handle().beginUpdate());
+  EXPECT_FALSE(chair.render(false, false));
+  ASSERT_TRUE(view_.handle().endUpdate());
 }
 
 }  // namespace

@@ -60,6 +60,16 @@ bool AttachSkinPlugin() {
       });
   if (g_atomicOffset < 0 || RegisterAtomicPluginStream(kSkinPluginId, ReadAtomicSkin, nullptr, nullptr) < 0)
     return false;
+  // Every atomic read, and those whose render rights name this plug-in, draw
+  // through the skin pipeline when their geometry has a skin.
+  SetPluginStreamAlwaysCallback(&g_atomicPluginRegistry, kSkinPluginId,
+                                [](void* o, std::int32_t, std::int32_t) -> void* {
+                                  return SelectSkinPipeline(static_cast<Atomic*>(o));
+                                });
+  SetPluginStreamRightsCallback(&g_atomicPluginRegistry, kSkinPluginId,
+                                [](void* o, std::int32_t, std::int32_t, std::uint32_t) -> void* {
+                                  return SelectSkinPipeline(static_cast<Atomic*>(o));
+                                });
   g_geometryOffset = RegisterGeometryPlugin(
       sizeof(SkinData*), kSkinPluginId,
       [](void* o, std::int32_t, std::int32_t) -> void* { return GeometrySkinSlot(o) = nullptr, o; },
@@ -84,6 +94,8 @@ void* OpenSkinPlugin(void* instance, std::int32_t offset, std::int32_t) {
     return nullptr;
   }
   m->palette = SkinPalette{};
+  // Without the pipeline module (a test engine) skins still read and blend.
+  CreateSkinPipeline();
   m->palette.entries = reinterpret_cast<SkinPaletteEntry*>(
       (reinterpret_cast<std::uintptr_t>(m->cacheBlock) + 15) & ~std::uintptr_t{15});
   return instance;
@@ -92,6 +104,7 @@ void* OpenSkinPlugin(void* instance, std::int32_t offset, std::int32_t) {
 void* CloseSkinPlugin(void* instance, std::int32_t offset, std::int32_t) {
   auto* m = GetEngineModuleData<SkinModule>(instance, offset);
   if (m->openCount == 0 || --m->openCount > 0) return instance;
+  DestroySkinPipeline();
   DestroyFreeList(m->skins);
   EngineFree(m->cacheBlock);
   *m = SkinModule{};

@@ -99,6 +99,7 @@ struct SkinBlendTarget {
   std::uint8_t* vertices;
   std::int32_t stride;
   std::int32_t count;
+  std::int32_t first = 0;  // the geometry vertex that `positions` and `vertices` start at
 };
 void BlendSingleBone(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm,
                      std::int32_t bone);
@@ -106,6 +107,20 @@ void BlendOneWeight(const SkinBlendTarget& t, const SkinData* skin, const SkinPa
 void BlendTwoWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm);
 void BlendFourWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette,
                       bool matrixForm);
+// The skin pipeline: a single node that instances the geometry like an
+// ordinary atomic (bind pose in pooled buffers), then rewrites positions and
+// normals blended in world space each time the atomic is drawn with a hierarchy.
+bool CreateSkinPipeline();
+void DestroySkinPipeline();
+struct Pipeline;
+Pipeline* GetSkinPipeline();
+Atomic* UseSkinPipeline(Atomic* atomic);
+// UseSkinPipeline when the atomic's geometry has a skin.
+Atomic* SelectSkinPipeline(Atomic* atomic);
+// Blends this frame's vertices into the atomic's instance data; false when
+// nothing was blended (no skin, no hierarchy, or a bone past the palette).
+bool UpdateSkinnedVertices(Atomic* atomic, void* instanceData);
+
 // Picks the routine; false (nothing written) when a bone number reaches past
 // the palette's built entries.
 bool BlendSkin(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm,

@@ -57,8 +57,8 @@ template <int K>
 void BlendRows(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, std::int32_t single) {
   for (std::int32_t i = 0; i < t.count; ++i) {
     const Vec3& p = t.positions[i];
-    const std::uint8_t* b = skin ? skin->boneIndices + i * 4 : nullptr;
-    const float* w = skin ? skin->weights + i * 4 : nullptr;
+    const std::uint8_t* b = skin ? skin->boneIndices + (t.first + i) * 4 : nullptr;
+    const float* w = skin ? skin->weights + (t.first + i) * 4 : nullptr;
     Vec3 op{}, on{};
     if (single >= 0 || K == 1 || FollowsOneBone(w[0])) {
       const float* m = palette[single >= 0 ? single : b[0]].m;
@@ -105,8 +105,8 @@ void BlendMatrices(const SkinBlendTarget& t, const SkinData* skin, const SkinPal
                    std::int32_t single) {
   for (std::int32_t i = 0; i < t.count; ++i) {
     const Vec3& p = t.positions[i];
-    const std::uint8_t* b = skin ? skin->boneIndices + i * 4 : nullptr;
-    const float* w = skin ? skin->weights + i * 4 : nullptr;
+    const std::uint8_t* b = skin ? skin->boneIndices + (t.first + i) * 4 : nullptr;
+    const float* w = skin ? skin->weights + (t.first + i) * 4 : nullptr;
     const bool one = single >= 0 || K == 1 || FollowsOneBone(w[0]);
     const int count = one ? 1 : K;
     const Vec3 zero{0, 0, 0};
@@ -234,7 +234,7 @@ void BlendFourWeights(const SkinBlendTarget& t, const SkinData* skin, const Skin
 
 bool BlendSkin(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm,
                std::int32_t paletteEntries) {
-  if (!skin || !palette || t.count > skin->vertexCount) return false;
+  if (!skin || !palette || t.first < 0 || t.count < 0 || t.first + t.count > skin->vertexCount) return false;
   const int weights = skin->maxWeightCount >= 3 ? 4 : skin->maxWeightCount == 2 ? 2 : 1;
   // A bone past the built entries would read a stale or foreign matrix.
   if (weights == 1 && skin->singleBone >= 0) {
@@ -244,7 +244,7 @@ bool BlendSkin(const SkinBlendTarget& t, const SkinData* skin, const SkinPalette
   }
   for (std::int32_t i = 0; i < t.count; ++i)
     for (int k = 0; k < weights; ++k)
-      if (skin->boneIndices[i * 4 + k] >= paletteEntries) return false;
+      if (skin->boneIndices[(t.first + i) * 4 + k] >= paletteEntries) return false;
   if (weights == 4)
     BlendFourWeights(t, skin, palette, matrixForm);
   else if (weights == 2)

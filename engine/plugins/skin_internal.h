@@ -13,6 +13,7 @@ struct SkinModule {
   void* cacheBlock;  // the palette's unaligned block
   SkinPalette palette;
   std::uint32_t paletteBuilds;  // how often the cache was rebuilt
+  struct Pipeline* pipeline;    // the skin pipeline
 };
 
 // Null before the plug-in is attached.

@@ -1,1 +1,1 @@
-set(TEST_DEPS engine_plugins engine_world engine_core test_support tools_chunkwriter tools_makedata app)
+set(TEST_DEPS engine_plugins engine_world engine_d3d8 engine_core app test_support tools_chunkwriter tools_makedata tools_ddswriter)

@@ -1,0 +1,165 @@
+// The skin pipeline on the Direct3D 8 device: the geometry is instanced as an
+// ordinary atomic's (its bind pose, colours and texture sets in pooled
+// buffers), and while a hierarchy drives the atomic each draw rewrites the
+// positions and normals blended into world space and draws with an identity
+// world matrix.
+#include <cstring>
+
+#include "engine/core/arena.h"
+#include "engine/core/engine.h"
+#include "engine/core/frame.h"
+#include "engine/core/pipeline.h"
+#include "engine/d3d8/d3d8_device.h"
+#include "engine/d3d8/d3d8_renderstate.h"
+#include "engine/d3d8/d3d8_state.h"
+#include "engine/plugins/animation.h"
+#include "engine/plugins/skin.h"
+#include "engine/plugins/skin_internal.h"
+#include "engine/world/atomic.h"
+#include "engine/world/d3d8_world.h"
+#include "engine/world/geometry.h"
+#include "engine/world/mesh.h"
+
+namespace {
+
+bool SetNormalize(const Matrix* m) {
+  DWORD lighting = 0;
+  GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
+  bool normalize = false;
+  if (lighting && m && (m->flags & 0x20001) == 0) {
+    auto unit = [](const Vec3& v) {
+      const float l = DotVec3(v, v);
+      return l >= 0.9f && l <= 1.1f;
+    };
+    normalize = !(unit(m->right) && unit(m->up) && unit(m->at));
+  }
+  return SetDeviceRenderState(D3DRS_NORMALIZENORMALS, normalize);
+}
+
+std::int32_t SkinAtomicAllInOneNode(PipelineNode*, PipelineParams* params) {
+  auto* atomic = static_cast<Atomic*>(params->data);
+  Geometry* g = atomic->geometry;
+  if (g == nullptr || g->vertexCount == 0 || g->mesh == nullptr || g->mesh->meshCount == 0) return 1;
+  MeshHeader* header = g->mesh;
+  const bool shared = g->morphTargetCount == 1;
+  void* owner = shared ? static_cast<void*>(g) : static_cast<void*>(atomic);
+  void** slot = shared ? &g->resourceEntry : &atomic->resourceEntry;
+  auto* entry = static_cast<ResourceEntry*>(*slot);
+  if (entry != nullptr && static_cast<InstanceHeader*>(GetResourceEntryData(entry))->serial != header->serial)
+    FreeResourceEntry(entry);
+  entry = static_cast<ResourceEntry*>(*slot);
+  InstanceHeader* data = nullptr;
+  if (entry != nullptr) {
+    data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
+    MarkResourceEntryUsed(entry);
+  } else {
+    data = CreateInstanceData(atomic, owner, slot, header, InstanceAtomicMesh);
+    if (data == nullptr) return 0;
+    g->lockFlags = 0;
+  }
+  const bool hasHierarchy = GetSkinHierarchy(atomic) != nullptr && GetGeometrySkin(g) != nullptr;
+  const bool skinned = hasHierarchy && UpdateSkinnedVertices(atomic, data);
+  // A failed blend may have left world-space vertices of an earlier frame in
+  // the buffers: drawing them through the frame matrix would misplace them.
+  if (hasHierarchy && !skinned) return 1;
+  LightAtomic(atomic);
+  if (skinned) {
+    SetDeviceWorldMatrix(nullptr);
+    // Blended normals are already of unit length.
+    SetDeviceRenderState(D3DRS_NORMALIZENORMALS, FALSE);
+  } else {
+    const Matrix* m = GetFrameWorldMatrix(GetAtomicFrame(atomic));
+    SetDeviceWorldMatrix(m);
+    SetNormalize(m);
+  }
+  DefaultAllInOneRender(data, atomic, kObjectKindAtomic, g->flags);
+  return 1;
+}
+
+NodeDefinition s_skinNode{"nodeD3D8SkinAtomicAllInOne.def",
+                          SkinAtomicAllInOneNode,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          0,
+                          nullptr,
+                          nullptr,
+                          0,
+                          nullptr,
+                          0,
+                          0,
+                          0};
+
+}  // namespace
+
+bool UpdateSkinnedVertices(Atomic* atomic, void* instanceData) {
+  Geometry* g = atomic->geometry;
+  SkinData* skin = GetGeometrySkin(g);
+  AnimHierarchy* h = GetSkinHierarchy(atomic);
+  if (!skin || !h || !instanceData || skin->vertexCount != g->vertexCount) return false;
+  const bool sse = IsSseAvailable();
+  SkinPaletteEntry* palette = GetSkinPalette(atomic, skin, h, sse);
+  const std::int32_t entries = GetSkinPaletteEntryCount(skin, h);
+  if (!palette) return false;
+  auto* data = static_cast<InstanceHeader*>(instanceData);
+  InstancedMesh* meshes = GetInstancedMeshes(data);
+  const MorphTarget& target = g->morphTargets[0];
+  const bool normals = (g->flags & kGeometryNormals) != 0 && target.normals != nullptr;
+  bool result = true;
+  for (std::uint16_t i = 0; i < data->meshCount; ++i) {
+    InstancedMesh& im = meshes[i];
+    if (!im.vertexBuffer || im.vertexCount <= 0) continue;
+    BYTE* p = nullptr;
+    const UINT bytes = UINT(im.stride * im.vertexCount);
+    if (FAILED(im.vertexBuffer->Lock(im.baseIndex * UINT(im.stride), bytes, &p, D3DLOCK_NOSYSLOCK))) return false;
+    const auto first = static_cast<std::int32_t>(im.firstVertex);
+    const SkinBlendTarget t{target.positions + first, normals ? target.normals + first : nullptr, p, im.stride,
+                            im.vertexCount, first};
+    if (!BlendSkin(t, skin, palette, sse, entries)) result = false;
+    im.vertexBuffer->Unlock();
+    if (!result) return false;
+  }
+  atomic->interpolator.flags &= ~1u;
+  return result;
+}
+
+bool CreateSkinPipeline() {
+  SkinModule* m = GetSkinModule();
+  if (!m) return false;
+  Pipeline* pipeline = CreatePipeline();
+  if (!pipeline) return false;
+  pipeline->ownerId = kSkinPluginId;
+  pipeline->ownerData = 1;
+  if (!LockPipeline(pipeline) || !AddPipelineFragment(pipeline, nullptr, &s_skinNode, nullptr) ||
+      !UnlockPipeline(pipeline)) {
+    DestroyPipeline(pipeline);
+    return false;
+  }
+  m->pipeline = pipeline;
+  return true;
+}
+
+void DestroySkinPipeline() {
+  SkinModule* m = GetSkinModule();
+  if (!m || !m->pipeline) return;
+  DestroyPipeline(m->pipeline);
+  m->pipeline = nullptr;
+}
+
+Pipeline* GetSkinPipeline() {
+  SkinModule* m = GetSkinModule();
+  return m ? m->pipeline : nullptr;
+}
+
+Atomic* UseSkinPipeline(Atomic* atomic) {
+  if (!atomic) return nullptr;
+  atomic->pipeline = GetSkinPipeline();
+  return atomic;
+}
+
+Atomic* SelectSkinPipeline(Atomic* atomic) {
+  if (atomic && atomic->geometry && GetGeometrySkin(atomic->geometry)) UseSkinPipeline(atomic);
+  return atomic;
+}

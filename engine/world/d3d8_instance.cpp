@@ -175,8 +175,7 @@ bool AcquirePooledVertexBuffer(DWORD format, std::uint32_t size, IDirect3DVertex
   return true;
 }
 
-void ReleasePooledVertexBuffer(DWORD format, std::uint32_t size, IDirect3DVertexBuffer8* buffer,
-                               std::uint32_t base) {
+void ReleasePooledVertexBuffer(DWORD format, std::uint32_t size, IDirect3DVertexBuffer8* buffer, std::uint32_t base) {
   VertexFormatPool* pool = FindPool(format);
   const std::uint32_t v = GetVertexFormatSize(format);
   if (pool == nullptr || v == 0 || size == 0) return;
@@ -259,7 +258,7 @@ int CompareTriangles(const void* a, const void* b) {
 namespace {
 
 D3DPRIMITIVETYPE PrimitiveOf(const MeshHeader* header) {
-  static constexpr D3DPRIMITIVETYPE kTypes[7] = {D3DPRIMITIVETYPE(0), D3DPT_LINELIST,     D3DPT_LINESTRIP,
+  static constexpr D3DPRIMITIVETYPE kTypes[7] = {D3DPRIMITIVETYPE(0), D3DPT_LINELIST,      D3DPT_LINESTRIP,
                                                  D3DPT_TRIANGLELIST,  D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN,
                                                  D3DPT_POINTLIST};
   const std::int32_t kind = GetMeshPrimitiveType(header->flags);

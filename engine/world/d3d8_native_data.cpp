@@ -158,7 +158,7 @@ bool CheckMesh(const std::uint8_t* p, const Owner& o, const Mesh& mesh, Instance
       std::uint32_t(im->vertexCount) > o.vertexCount - im->firstVertex)
     return Refuse();
   if (im->indexCount < 0 || std::uint32_t(im->indexCount) != mesh.indexCount) return Refuse();
-  static constexpr D3DPRIMITIVETYPE kTypes[7] = {D3DPRIMITIVETYPE(0), D3DPT_LINELIST,     D3DPT_LINESTRIP,
+  static constexpr D3DPRIMITIVETYPE kTypes[7] = {D3DPRIMITIVETYPE(0), D3DPT_LINELIST,      D3DPT_LINESTRIP,
                                                  D3DPT_TRIANGLELIST,  D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN,
                                                  D3DPT_POINTLIST};
   const std::int32_t kind = GetMeshPrimitiveType(o.header->flags);
@@ -200,13 +200,20 @@ BinaryStream* ReadNative(BinaryStream* stream, std::int32_t length, const Owner&
   const std::uint32_t dataSize = sizeof(InstanceHeader) + sizeof(InstancedMesh) * o.header->meshCount;
   auto* entry = static_cast<ResourceEntry*>(EngineMalloc(sizeof(ResourceEntry) + dataSize));
   if (entry == nullptr || meshCount != o.header->meshCount) {
-    if (entry == nullptr) SetWorldError(ErrOutOfMemory); else Refuse();
+    if (entry == nullptr)
+      SetWorldError(ErrOutOfMemory);
+    else
+      Refuse();
     EngineFree(entry);
     EngineFree(record);
     return nullptr;
   }
-  *entry = ResourceEntry{nullptr, nullptr, dataSize, o.slot != nullptr ? *o.slot : nullptr,
-                         reinterpret_cast<ResourceEntry**>(o.slot), DestroyInstanceData};
+  *entry = ResourceEntry{nullptr,
+                         nullptr,
+                         dataSize,
+                         o.slot != nullptr ? *o.slot : nullptr,
+                         reinterpret_cast<ResourceEntry**>(o.slot),
+                         DestroyInstanceData};
   entry->userData = nullptr;
   auto* data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
   std::memset(data, 0, dataSize);
@@ -233,8 +240,8 @@ BinaryStream* ReadNative(BinaryStream* stream, std::int32_t length, const Owner&
     InstancedMesh& im = meshes[m];
     BYTE* p = nullptr;
     if (im.indexCount > 0) {
-      ok = CreateDeviceIndexBuffer(UINT(im.indexCount), &im.indexBuffer) &&
-           SUCCEEDED(im.indexBuffer->Lock(0, 0, &p, 0));
+      ok =
+          CreateDeviceIndexBuffer(UINT(im.indexCount), &im.indexBuffer) && SUCCEEDED(im.indexBuffer->Lock(0, 0, &p, 0));
       if (!ok) break;
       const UINT bytes = UINT(im.indexCount) * 2;
       ok = ReadStream(stream, p, bytes) == bytes;

@@ -38,7 +38,9 @@ struct InstanceHeader {
   std::uint16_t meshCount;
 };
 
-inline InstancedMesh* GetInstancedMeshes(InstanceHeader* header) { return reinterpret_cast<InstancedMesh*>(header + 1); }
+inline InstancedMesh* GetInstancedMeshes(InstanceHeader* header) {
+  return reinterpret_cast<InstancedMesh*>(header + 1);
+}
 
 inline constexpr std::int32_t kObjectKindAtomic = 1;
 inline constexpr std::int32_t kObjectKindSector = 255;
@@ -119,8 +121,8 @@ void LightAtomicLocalLights(Atomic* atomic, std::uint16_t stamp, bool* any);
 struct BinaryStream;
 BinaryStream* WriteGeometryNativeData(BinaryStream* stream, std::int32_t length, const void* object,
                                       std::int32_t offset, std::int32_t size);
-BinaryStream* WriteSectorNativeData(BinaryStream* stream, std::int32_t length, const void* object,
-                                    std::int32_t offset, std::int32_t size);
+BinaryStream* WriteSectorNativeData(BinaryStream* stream, std::int32_t length, const void* object, std::int32_t offset,
+                                    std::int32_t size);
 BinaryStream* ReadGeometryNativeData(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
                                      std::int32_t size);
 BinaryStream* ReadSectorNativeData(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,

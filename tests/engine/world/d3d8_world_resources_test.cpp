@@ -43,6 +43,12 @@ TEST_F(WorldRenderTest, PoolHandsOutRangesOfSharedBuffersAndMergesThemBack) {
   ASSERT_TRUE(AcquirePooledVertexBuffer(kFormat24, 131064, &again, &baseAgain));
   EXPECT_EQ(again, a);
   EXPECT_EQ(baseAgain, 0u) << "the three ranges and the tail merged into the whole buffer";
+  // A size that is no whole number of vertices would leave the next range's
+  // base between two vertices: refused.
+  IDirect3DVertexBuffer8* odd = nullptr;
+  std::uint32_t baseOdd = 9;
+  EXPECT_FALSE(AcquirePooledVertexBuffer(kFormat24, 1201, &odd, &baseOdd));
+  EXPECT_EQ(odd, nullptr);
 }
 
 TEST_F(WorldRenderTest, SpotConesBecomeDeviceAnglesAndARadiusOfZeroSetsNothing) {
@@ -174,12 +180,12 @@ TEST_F(WorldRenderTest, NativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsA
     std::size_t at;
     std::uint32_t value;
   };
-  for (const Broken& b : {Broken{"platform", 12, 7}, Broken{"record size", 16, 4},
-                          Broken{"mesh count", 12 + 8 + 2, 9}, Broken{"first vertex", kRecord + 0, 0xFFFF0},
-                          Broken{"stride", kRecord + 4, 7}, Broken{"vertex count", kRecord + 8, 0x7FFFFFFF},
-                          Broken{"index count", kRecord + 12, 3}, Broken{"material", kRecord + 16, 99},
-                          Broken{"vertex format", kRecord + 20, 0x4002}, Broken{"primitive type", kRecord + 24, 2},
-                          Broken{"an index", kRecord + 44 * (bytes[12 + 8 + 2]), 0xFFFF}}) {
+  for (const Broken& b :
+       {Broken{"platform", 12, 7}, Broken{"record size", 16, 4}, Broken{"mesh count", 12 + 8 + 2, 9},
+        Broken{"first vertex", kRecord + 0, 0xFFFF0}, Broken{"stride", kRecord + 4, 7},
+        Broken{"vertex count", kRecord + 8, 0x7FFFFFFF}, Broken{"index count", kRecord + 12, 3},
+        Broken{"material", kRecord + 16, 99}, Broken{"vertex format", kRecord + 20, 0x4002},
+        Broken{"primitive type", kRecord + 24, 2}, Broken{"an index", kRecord + 44 * (bytes[12 + 8 + 2]), 0xFFFF}}) {
     SCOPED_TRACE(b.what);
     std::vector<std::uint8_t> bad = bytes;
     if (std::string(b.what) == "an index") {

@@ -161,6 +161,7 @@ Atomic* ReadAtomic(BinaryStream* stream, const FrameList* frames, const Geometry
 AtomicGroup* ReadAtomicGroup(BinaryStream* stream, std::uint32_t* limit) {
   std::uint32_t unlimited = 0xFFFFFFFFu;
   if (limit == nullptr) limit = &unlimited;
+  ClampLimitToStream(stream, limit);
   std::uint32_t length = 0, version = 0;
   if (!FindChunk(stream, kChunkStruct, &length, &version, limit)) return nullptr;
   *limit -= length;

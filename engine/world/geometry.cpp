@@ -241,6 +241,9 @@ std::int32_t RegisterGeometryPluginStream(std::uint32_t pluginId, PluginStreamRe
 }
 
 Geometry* ReadGeometry(BinaryStream* stream, std::uint32_t* limit) {
+  std::uint32_t unlimited = 0xFFFFFFFFu;
+  if (limit == nullptr) limit = &unlimited;
+  ClampLimitToStream(stream, limit);
   std::uint8_t raw[28];
   std::uint32_t length = 0;
   if (!ReadWorldStruct(stream, limit, raw, 28, 28, &length)) return nullptr;

@@ -205,6 +205,7 @@ std::uint32_t GetSectorCollisionSize(const std::uint8_t* nodes) {
 World* ReadWorld(BinaryStream* stream, std::uint32_t* limit) {
   std::uint32_t unlimited = 0xFFFFFFFFu;
   if (limit == nullptr) limit = &unlimited;
+  ClampLimitToStream(stream, limit);
   std::uint8_t raw[kWorldStructSize];
   std::uint32_t length = 0;
   if (!ReadWorldStruct(stream, limit, raw, kWorldStructSize, kWorldStructSize, &length)) return nullptr;

@@ -572,6 +572,13 @@ TEST_F(WorldEngineTest, BrokenWorldsAreRefusedWithoutLeaks) {
        [] { return TwoSectorWorld([](cw::WorldStruct& s) { s.atomics = 5; }); }},
       {"nine texture sets", [] { return TwoSectorWorld([](cw::WorldStruct& s) { s.flags |= 9u << 16; }); }},
       {"deeper than the walkers' stacks", [] { return DeepWorld(65); }},
+      {"totals sized for a chunk longer than the file",
+       [] {
+         std::vector<std::uint8_t> bytes = TwoSectorWorld([](cw::WorldStruct& s) { s.vertices = 0x08000000; });
+         const std::uint32_t claimed = 0xC0000000u;
+         std::memcpy(&bytes[4], &claimed, 4);
+         return bytes;
+       }},
       {"cut short",
        [] {
          std::vector<std::uint8_t> bytes = TwoSectorWorld();

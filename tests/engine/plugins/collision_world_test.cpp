@@ -172,3 +172,95 @@ TEST_F(CollisionEngineTest, AtomicQueriesReportEachAtomicOnceAndNeverTheQueryIts
 }
 
 }  // namespace
+
+namespace {
+
+// A sector's triangles reordered below / crossing / at-or-above a plane
+// through one of its vertices, with the stored block that describes that.
+struct StoredSector {
+  WorldSector* sector = nullptr;
+  std::uint8_t block[kCollisionNodeBytes] = {};
+};
+
+WorldSector* LargestSector(World* world) {
+  WorldSector* best = nullptr;
+  ForEachWorldSector(
+      world,
+      [](WorldSector* s, void* data) -> WorldSector* {
+        auto** b = static_cast<WorldSector**>(data);
+        if (!*b || s->triangleCount > (*b)->triangleCount) *b = s;
+        return s;
+      },
+      &best);
+  return best;
+}
+
+void MakeStored(StoredSector* out, WorldSector* sector, std::uint8_t planeVertex) {
+  out->sector = sector;
+  const float p = sector->positions[planeVertex].x;
+  std::vector<SectorTriangle> below, crossing, above;
+  for (std::int32_t i = 0; i < sector->triangleCount; ++i) {
+    const SectorTriangle& t = sector->triangles[i];
+    int lo = 0, hi = 0;
+    for (std::uint16_t v : t.vertex) (sector->positions[v].x < p ? lo : hi)++;
+    (hi == 0 ? below : lo == 0 ? above : crossing).push_back(t);
+  }
+  ASSERT_LE(crossing.size(), 31u);
+  std::size_t at = 0;
+  for (auto* part : {&below, &crossing, &above})
+    for (const SectorTriangle& t : *part) sector->triangles[at++] = t;
+  std::uint8_t* e = out->block;
+  e[3] = static_cast<std::uint8_t>(0x80 | crossing.size());  // entry 1: x plane
+  e[4] = planeVertex;
+  e[5] = static_cast<std::uint8_t>(below.size());
+  e[6] = static_cast<std::uint8_t>(below.size());  // entry 2: leaf below
+  e[8] = 0;
+  e[9] = static_cast<std::uint8_t>(above.size());  // entry 3: leaf at or above
+  e[11] = static_cast<std::uint8_t>(below.size() + crossing.size());
+}
+
+TEST_F(CollisionEngineTest, StoredBlocksAnswerLikeEveryTriangleAndBadEntriesAreSkipped) {
+  World* world = ReadCourt();
+  ASSERT_NE(world, nullptr);
+  WorldSector* sector = LargestSector(world);
+  ASSERT_GT(sector->triangleCount, 8);
+  StoredSector stored;
+  MakeStored(&stored, sector, static_cast<std::uint8_t>(sector->vertexCount / 2));
+  std::uint8_t* saved = sector->collision;
+  sector->collision = stored.block;
+  EXPECT_EQ(SectorHasCollision(sector), 1);
+  auto only = [&](std::vector<Hit> hits) {
+    hits.erase(std::remove_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.first != sector; }), hits.end());
+    return hits;
+  };
+  const BoundingBox& box = sector->tightBox;
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> x(box.min.x - 1, box.max.x + 1), y(box.min.y - 1, box.max.y + 2),
+      z(box.min.z - 1, box.max.z + 1), r(0.1f, 2);
+  std::size_t hits = 0;
+  for (int q = 0; q < 300; ++q) {
+    const Vec3 a{x(rng), y(rng), z(rng)}, b{x(rng), y(rng), z(rng)};
+    CollisionPrimitive line = collision_test::Line(a, b);
+    const std::vector<Hit> lt = Query(world, line);
+    EXPECT_EQ(lt, only(Brute(world, line))) << "line " << q;
+    CollisionPrimitive sphere = collision_test::Sphere(a, r(rng));
+    const std::vector<Hit> st = Query(world, sphere);
+    EXPECT_EQ(st, only(Brute(world, sphere))) << "sphere " << q;
+    hits += lt.size() + st.size();
+  }
+  EXPECT_GT(hits, 20u);
+  // An entry naming a vertex or triangles the sector does not have is not followed.
+  for (auto brk : {+[](std::uint8_t* e) { e[4] = 255; }, +[](std::uint8_t* e) { e[11] = 250; }}) {
+    StoredSector broken = stored;
+    brk(broken.block);
+    sector->collision = broken.block;
+    CollisionPrimitive everything = collision_test::Sphere((box.max + box.min) * 0.5f, 1000);
+    Query(world, everything);
+    CollisionPrimitive line = collision_test::Line(box.max + Vec3{1, 1, 1}, box.min - Vec3{1, 1, 1});
+    Query(world, line);
+  }
+  sector->collision = saved;
+  DestroyWorld(world);
+}
+
+}  // namespace

@@ -22,41 +22,14 @@
 
 namespace {
 
-bool SetNormalize(const Matrix* m) {
-  DWORD lighting = 0;
-  GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
-  bool normalize = false;
-  if (lighting && m && (m->flags & 0x20001) == 0) {
-    auto unit = [](const Vec3& v) {
-      const float l = DotVec3(v, v);
-      return l >= 0.9f && l <= 1.1f;
-    };
-    normalize = !(unit(m->right) && unit(m->up) && unit(m->at));
-  }
-  return SetDeviceRenderState(D3DRS_NORMALIZENORMALS, normalize);
-}
-
 std::int32_t SkinAtomicAllInOneNode(PipelineNode*, PipelineParams* params) {
   auto* atomic = static_cast<Atomic*>(params->data);
   Geometry* g = atomic->geometry;
   if (g == nullptr || g->vertexCount == 0 || g->mesh == nullptr || g->mesh->meshCount == 0) return 1;
-  MeshHeader* header = g->mesh;
-  const bool shared = g->morphTargetCount == 1;
-  void* owner = shared ? static_cast<void*>(g) : static_cast<void*>(atomic);
-  void** slot = shared ? &g->resourceEntry : &atomic->resourceEntry;
-  auto* entry = static_cast<ResourceEntry*>(*slot);
-  if (entry != nullptr && static_cast<InstanceHeader*>(GetResourceEntryData(entry))->serial != header->serial)
-    FreeResourceEntry(entry);
-  entry = static_cast<ResourceEntry*>(*slot);
-  InstanceHeader* data = nullptr;
-  if (entry != nullptr) {
-    data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
-    MarkResourceEntryUsed(entry);
-  } else {
-    data = CreateInstanceData(atomic, owner, slot, header, InstanceAtomicMesh);
-    if (data == nullptr) return 0;
-    g->lockFlags = 0;
-  }
+  // Instanced as an ordinary atomic: the bind pose, colours and texture sets.
+  static const AllInOneCallbacks kInstancing{InstanceAtomicMesh, ReinstanceAtomic, nullptr, nullptr};
+  InstanceHeader* data = GetAtomicInstanceData(atomic, &kInstancing);
+  if (data == nullptr) return 0;
   const bool hasHierarchy = GetSkinHierarchy(atomic) != nullptr && GetGeometrySkin(g) != nullptr;
   const bool skinned = hasHierarchy && UpdateSkinnedVertices(atomic, data);
   // A failed blend may have left world-space vertices of an earlier frame in
@@ -70,7 +43,7 @@ std::int32_t SkinAtomicAllInOneNode(PipelineNode*, PipelineParams* params) {
   } else {
     const Matrix* m = GetFrameWorldMatrix(GetAtomicFrame(atomic));
     SetDeviceWorldMatrix(m);
-    SetNormalize(m);
+    SetNormalizeNormalsFor(m);
   }
   DefaultAllInOneRender(data, atomic, kObjectKindAtomic, g->flags);
   return 1;

@@ -12,6 +12,7 @@
 struct Atomic;
 struct Light;
 struct Material;
+struct Matrix;
 struct MeshHeader;
 struct NodeDefinition;
 struct PipelineNode;
@@ -99,6 +100,13 @@ void ApplyD3D8Lights(bool any);
 // The device light the light set up last (phi and theta for spots).
 const D3DLIGHT8* GetLastD3D8Light();
 
+// The atomic's instance data as the atomic all-in-one node keeps it: made on
+// first use, remade when the mesh header changed, re-instanced after a lock;
+// null when the arena cannot hold it.
+InstanceHeader* GetAtomicInstanceData(Atomic* atomic, const AllInOneCallbacks* callbacks);
+// D3DRS_NORMALIZENORMALS for a model drawn lit through world matrix m: on
+// unless m is known to keep unit axes.
+void SetNormalizeNormalsFor(const Matrix* m);
 NodeDefinition* GetWorldSectorAllInOneNodeDefinition();
 NodeDefinition* GetAtomicAllInOneNodeDefinition();
 bool InstanceWorldSectorMesh(void* sector, InstancedMesh* mesh, bool reinstance);

@@ -63,46 +63,12 @@ std::int32_t AtomicNode(PipelineNode* node, PipelineParams* params) {
   const auto* cb = static_cast<AllInOneCallbacks*>(node->privateData);
   Geometry* g = atomic->geometry;
   if (g == nullptr || g->vertexCount == 0 || g->mesh == nullptr || g->mesh->meshCount == 0) return 1;
-  MeshHeader* header = g->mesh;
-  const bool shared = g->morphTargetCount == 1;
-  void* owner = shared ? static_cast<void*>(g) : static_cast<void*>(atomic);
-  void** slot = shared ? &g->resourceEntry : &atomic->resourceEntry;
-  auto* entry = static_cast<ResourceEntry*>(*slot);
-  if (entry != nullptr && static_cast<InstanceHeader*>(GetResourceEntryData(entry))->serial != header->serial)
-    FreeResourceEntry(entry);
-  entry = static_cast<ResourceEntry*>(*slot);
-  InstanceHeader* data = nullptr;
-  if (entry != nullptr) {
-    data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
-    // Native data is the device data itself: there is nothing to refill it from.
-    if ((g->flags & kGeometryNative) == 0 && (g->lockFlags != 0 || g->morphTargetCount > 1)) {
-      if (cb->reinstance != nullptr && !cb->reinstance(atomic, data, header, cb->instance)) {
-        FreeResourceEntry(entry);
-        return 0;
-      }
-      atomic->interpolator.flags &= ~kInterpolatorInstanceStale;
-      g->lockFlags = 0;
-    }
-    MarkResourceEntryUsed(entry);
-  } else {
-    data = CreateInstanceData(atomic, owner, slot, header, cb->instance);
-    if (data == nullptr) return 0;
-    g->lockFlags = 0;
-  }
+  InstanceHeader* data = GetAtomicInstanceData(atomic, cb);
+  if (data == nullptr) return 0;
   if (cb->lighting != nullptr) cb->lighting(atomic);
   const Matrix* m = GetFrameWorldMatrix(GetAtomicFrame(atomic));
   SetDeviceWorldMatrix(m);
-  DWORD lighting = 0;
-  GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
-  bool normalize = false;
-  if (lighting && (m->flags & 0x20001) == 0) {
-    auto unit = [](const Vec3& v) {
-      const float l = DotVec3(v, v);
-      return l >= 0.9f && l <= 1.1f;
-    };
-    normalize = !(unit(m->right) && unit(m->up) && unit(m->at));
-  }
-  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, normalize);
+  SetNormalizeNormalsFor(m);
   if (cb->render != nullptr) cb->render(data, atomic, kObjectKindAtomic, g->flags);
   return 1;
 }
@@ -222,6 +188,50 @@ bool LockMeshVertices(InstancedMesh* im, DWORD flags, std::uint8_t** out) {
 }
 
 }  // namespace
+
+InstanceHeader* GetAtomicInstanceData(Atomic* atomic, const AllInOneCallbacks* cb) {
+  Geometry* g = atomic->geometry;
+  MeshHeader* header = g->mesh;
+  const bool shared = g->morphTargetCount == 1;
+  void* owner = shared ? static_cast<void*>(g) : static_cast<void*>(atomic);
+  void** slot = shared ? &g->resourceEntry : &atomic->resourceEntry;
+  auto* entry = static_cast<ResourceEntry*>(*slot);
+  if (entry != nullptr && static_cast<InstanceHeader*>(GetResourceEntryData(entry))->serial != header->serial)
+    FreeResourceEntry(entry);
+  entry = static_cast<ResourceEntry*>(*slot);
+  InstanceHeader* data = nullptr;
+  if (entry != nullptr) {
+    data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
+    if (g->lockFlags != 0 || g->morphTargetCount > 1) {
+      if (cb->reinstance != nullptr && !cb->reinstance(atomic, data, header, cb->instance)) {
+        FreeResourceEntry(entry);
+        return nullptr;
+      }
+      atomic->interpolator.flags &= ~kInterpolatorInstanceStale;
+      g->lockFlags = 0;
+    }
+    MarkResourceEntryUsed(entry);
+  } else {
+    data = CreateInstanceData(atomic, owner, slot, header, cb->instance);
+    if (data == nullptr) return nullptr;
+    g->lockFlags = 0;
+  }
+  return data;
+}
+
+void SetNormalizeNormalsFor(const Matrix* m) {
+  DWORD lighting = 0;
+  GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
+  bool normalize = false;
+  if (lighting && (m->flags & 0x20001) == 0) {
+    auto unit = [](const Vec3& v) {
+      const float l = DotVec3(v, v);
+      return l >= 0.9f && l <= 1.1f;
+    };
+    normalize = !(unit(m->right) && unit(m->up) && unit(m->at));
+  }
+  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, normalize);
+}
 
 NodeDefinition* GetWorldSectorAllInOneNodeDefinition() { return &s_sectorNode; }
 NodeDefinition* GetAtomicAllInOneNodeDefinition() { return &s_atomicNode; }

@@ -61,6 +61,14 @@ TEST_F(WorldHandlesTest, AtomicGroupReadsClonesAndCountsItsAtomics) {
   const RGBA red{255, 0, 0, 255};
   copy.setMaterialColour(red);
   EXPECT_EQ(copy.atomic(0)->geometry->materials.materials[0]->color.green, 0);
+  ASSERT_NE(SetImagePath("data\\effects\\textures\\"), nullptr);
+  TextureHandle circle;
+  ASSERT_EQ(circle.read("circle", nullptr), 0);
+  copy.setTexture(circle.texture());
+  for (std::int32_t n = 0; n < count; ++n) {
+    const MaterialList& list = copy.atomic(n)->geometry->materials;
+    for (std::int32_t m = 0; m < list.count; ++m) EXPECT_EQ(list.materials[m]->texture, circle.texture());
+  }
   copy.setRenderCallback([](Atomic* a) { return a; });
   EXPECT_NE(copy.atomic(0)->render, DefaultAtomicRender);
   copy.setRenderCallback(nullptr);

@@ -17,10 +17,11 @@ void fuzz::WriteSeeds(Seeds& seeds) {
   cw::WorldRecord small;
   small.materials = {cw::MaterialRecord{}, cw::MaterialRecord{{10, 20, 30, 128}, std::nullopt, "court01", "", 0}};
   for (int i = 0; i < 12; ++i) {
-    const float x = static_cast<float>(i % 4), z = static_cast<float>(i / 4);
+    // Metre cells in centimetres, as the court.
+    const float x = static_cast<float>(i % 4) * 100, z = static_cast<float>(i / 4) * 100;
     cw::WorldTriangle t{{{{{x, 0, z}, {0, 0}, {255, 0, 0, 255}},
-                          {{x + 1, 0, z}, {1, 0}, {0, 255, 0, 255}},
-                          {{x, 0.5f, z + 1}, {0, 1}, {0, 0, 255, 255}}}},
+                          {{x + 100, 0, z}, {1, 0}, {0, 255, 0, 255}},
+                          {{x, 50, z + 100}, {0, 1}, {0, 0, 255, 255}}}},
                         static_cast<std::uint16_t>(i % 2)};
     small.triangles.push_back(t);
   }

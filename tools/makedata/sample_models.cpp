@@ -145,12 +145,20 @@ chunkwriter::GeometryRecord Lit(chunkwriter::GeometryRecord g) {
   return g;
 }
 
+// Built in metres, written in the game's model-space centimetres.
+chunkwriter::GeometryRecord Centimetres(chunkwriter::GeometryRecord g) {
+  for (auto& target : g.targets) {
+    for (Vec3f& p : target.positions) p = {p[0] * 100, p[1] * 100, p[2] * 100};
+  }
+  return g;
+}
+
 }  // namespace
 
 std::vector<SampleModel> SampleModels() {
-  return {{"accessor\\rck01.dff", OneAtomic(Lit(Racket()))},
-          {"accessor\\ball.dff", OneAtomic(Lit(Ball()))},
-          {"accessor\\chair01.dff", OneAtomic(Lit(Chair()))}};
+  return {{"accessor\\rck01.dff", OneAtomic(Lit(Centimetres(Racket())))},
+          {"accessor\\ball.dff", OneAtomic(Lit(Centimetres(Ball())))},
+          {"accessor\\chair01.dff", OneAtomic(Lit(Centimetres(Chair())))}};
 }
 
 void AddSampleModels(PackFiles& files) {

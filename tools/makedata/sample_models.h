@@ -23,7 +23,8 @@ inline constexpr const char* kChairTexture = "chair01";
 std::vector<SampleModel> SampleModels();
 void AddSampleModels(PackFiles& files);
 
-// Shapes the models (and the sample world) are built from; positions in metres.
+// Shapes the models are built from; positions in metres (the sample models are
+// written in centimetres).
 struct ShapeBuilder {
   chunkwriter::GeometryRecord geometry;  // one morph target, normals, one texture set
   // A box with four vertices per face, each face its own normal.

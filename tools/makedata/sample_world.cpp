@@ -1,6 +1,7 @@
 #include "tools/makedata/sample_world.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace makedata {
 
@@ -62,7 +63,8 @@ chunkwriter::WorldRecord CourtWorld() {
                      Textured("stand01")};
   world.maxTrianglesPerSector = 48;
   auto& t = world.triangles;
-  const float halfW = kCourtWidth / 2, halfL = kCourtLength / 2;
+  // Laid out in metres with the length along z, then turned into the game's frame below.
+  const float halfW = kCourtWidth / 200, halfL = kCourtLength / 200;
   // The playing surface with 3.5 m of run-off at the sides and 6.4 m behind the baselines.
   Floor(t, -halfW - 3.5f, -halfL - 6.4f, halfW + 3.5f, halfL + 6.4f, 0.0f, 3.0f, kCourt, {70, 110, 170, 255});
   // Ground around it, up to the stands.
@@ -97,6 +99,15 @@ chunkwriter::WorldRecord CourtWorld() {
       const float x0 = side < 0 ? -outer : inner, x1 = side < 0 ? -inner : outer;
       Box(t, {x0, 0, -15}, {x1, 0.5f * (row + 1), 15}, kStand, seat, riser);
     }
+  }
+  // Centimetres with the length along x. Swapping x and z mirrors, so each
+  // triangle's winding is turned back to keep its front where it was.
+  for (WorldTriangle& triangle : t) {
+    for (WorldVertex& v : triangle.vertices) {
+      const Vec3f p = v.position;
+      v.position = {p[2] * 100, p[1] * 100, p[0] * 100};
+    }
+    std::swap(triangle.vertices[1], triangle.vertices[2]);
   }
   return world;
 }

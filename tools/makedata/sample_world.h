@@ -1,6 +1,7 @@
 // The sample court world: court surface with its lines, net posts, the
-// ground around it and two stands, prelit and textured, in metres (y up,
-// the court's length along z, the net at z = 0).
+// ground around it and two stands, prelit and textured, in centimetres
+// (y up, the court's centre at the origin, its length along x with the net at
+// x = 0, its width along z).
 #pragma once
 
 #include "tools/chunkwriter/world_writer.h"
@@ -9,8 +10,8 @@
 namespace makedata {
 
 inline constexpr const char* kCourtWorldPath = "stadium\\stad01.bsp";
-inline constexpr float kCourtLength = 23.77f;
-inline constexpr float kCourtWidth = 10.97f;  // doubles
+inline constexpr float kCourtLength = 2377.0f;  // centimetres
+inline constexpr float kCourtWidth = 1097.0f;  // doubles
 
 chunkwriter::WorldRecord CourtWorld();
 void AddSampleWorld(PackFiles& files);

@@ -137,6 +137,26 @@ PackFiles BuildTextureFiles() {
                  const float ring = 0.2f + 0.1f * frame;
                  return Grey(std::abs(Radius(fx, fy) - ring) < 0.08f ? 1.0f : 0.0f);
                }));
+  // The court's and the accessory models' textures: near white so the prelit
+  // colours and the lighting stay what shows, each with a faint pattern.
+  ok &= AddBmp(files, "court01", Draw(32, 32, [](float x, float y) {
+                 return Grey(0.94f + 0.03f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
+               }));
+  ok &= AddBmp(files, "grass01", Draw(32, 32, [](float x, float y) {
+                 return Grey((int(x * 8) % 2 ? 0.92f : 0.98f) - 0.04f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
+               }));
+  ok &= AddBmp(files, "line01", Draw(8, 8, [](float, float) { return Grey(1.0f); }));
+  ok &= AddBmp(files, "post01", Draw(16, 16, [](float, float y) { return Grey(int(y * 8) % 2 ? 0.9f : 1.0f); }));
+  ok &= AddBmp(files, "stand01", Draw(32, 32, [](float x, float y) {
+                 return Grey(y > 0.9f || x < 0.05f ? 0.85f : 0.97f);
+               }));
+  ok &= AddBmp(files, "rck01", Draw(32, 32, [](float x, float y) {
+                 return Grey(int(x * 16) % 4 == 0 || int(y * 16) % 4 == 0 ? 0.88f : 1.0f);
+               }));
+  ok &= AddBmp(files, "ball", Draw(32, 16, [](float, float y) { return Grey(std::abs(y - 0.5f) < 0.04f ? 0.9f : 1.0f); }));
+  ok &= AddBmp(files, "chair01", Draw(32, 32, [](float x, float y) {
+                 return Grey(0.92f + 0.06f * std::abs(std::sin(x * 20.0f + y * 3.0f)));
+               }));
   // DDS textures: an alpha flare, rings with mip levels, a punched-through flash
   AddDds(files, "flare02", ddswriter::DxtFile(5, Draw(64, 64, [](float x, float y) {
                                              const float a = std::clamp(1.0f - Radius(x, y), 0.0f, 1.0f);

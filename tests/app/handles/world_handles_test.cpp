@@ -170,7 +170,7 @@ TEST_F(WorldHandlesTest, SplineReadsTheCameraPathAndAnEmptyDestroyFails) {
 TEST_F(WorldHandlesTest, GroupBoxHoldsEveryVertexInWorldSpace) {
   AtomicGroupHandle chair;
   ASSERT_EQ(chair.readFile(kChair, false), 0);
-  const Vec3 shift{3, 1, -2};
+  const Vec3 shift{300, 100, -200};
   TranslateFrame(GetGroupFrame(chair.group()), &shift, kCombineReplace);
   BoundingBox box{};
   AtomicGroupBox(chair.group(), &box);
@@ -184,11 +184,11 @@ TEST_F(WorldHandlesTest, GroupBoxHoldsEveryVertexInWorldSpace) {
       EXPECT_TRUE(IsPointInBoundingBox(&own, &p));
       Vec3 w{};
       TransformPoints(&w, &p, 1, GetFrameWorldMatrix(GetAtomicFrame(a)));
-      EXPECT_TRUE(w.x <= box.max.x + 1e-4f && w.x >= box.min.x - 1e-4f && w.y <= box.max.y + 1e-4f &&
-                  w.y >= box.min.y - 1e-4f && w.z <= box.max.z + 1e-4f && w.z >= box.min.z - 1e-4f);
+      EXPECT_TRUE(w.x <= box.max.x + 1e-2f && w.x >= box.min.x - 1e-2f && w.y <= box.max.y + 1e-2f &&
+                  w.y >= box.min.y - 1e-2f && w.z <= box.max.z + 1e-2f && w.z >= box.min.z - 1e-2f);
     }
   }
-  EXPECT_GE(box.min.y, 1 - 1e-4f) << "moved with the frame";
+  EXPECT_GE(box.min.y, 100 - 1e-2f) << "moved with the frame";
 }
 
 int g_rendered = 0;
@@ -196,7 +196,7 @@ int g_rendered = 0;
 TEST_F(WorldHandlesTest, RenderOfVisibleAtomicsSkipsThoseOutOfViewAndUnflagged) {
   ASSERT_EQ(view_.create(window_, kWindowWidth, kWindowHeight, true), 0);
   view_.setViewWindow(nullptr, TanHalfAngle(kViewFieldOfView), kViewAspect);
-  view_.setClipPlanes(50, 0.1f);
+  view_.setClipPlanes(5000, 10);  // centimetres, as the chair
   AtomicGroupHandle chair;
   ASSERT_EQ(chair.readFile(kChair, false), 0);
   chair.setRenderCallback([](Atomic* a) {
@@ -211,12 +211,12 @@ TEST_F(WorldHandlesTest, RenderOfVisibleAtomicsSkipsThoseOutOfViewAndUnflagged) 
     std::uint8_t flags;
     int rendered;
   } cases[] = {
-      {"in front", {0, -0.3f, 3}, true, false, 0, count},
-      {"behind the camera", {0, -0.3f, -3}, true, false, 0, 0},
-      {"beyond the far plane", {0, 0, 500}, true, false, 0, 0},
-      {"no current camera", {0, -0.3f, 3}, false, false, 0, 0},
-      {"flagged only, flag clear", {0, -0.3f, 3}, true, true, 0, 0},
-      {"flagged only, flag set", {0, -0.3f, 3}, true, true, kAtomicRender, count},
+      {"in front", {0, -30, 300}, true, false, 0, count},
+      {"behind the camera", {0, -30, -300}, true, false, 0, 0},
+      {"beyond the far plane", {0, 0, 50000}, true, false, 0, 0},
+      {"no current camera", {0, -30, 300}, false, false, 0, 0},
+      {"flagged only, flag clear", {0, -30, 300}, true, true, 0, 0},
+      {"flagged only, flag set", {0, -30, 300}, true, true, kAtomicRender, count},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,9 +13,9 @@ TEST_F(ViewEngineTest, SampleCourtThroughTheViewCameraWithDebugText) {
   if (!mounted_) GTEST_SKIP() << "no generated sample pack";
   ASSERT_EQ(view_.create(window_, kWindowWidth, kWindowHeight, true), 0);
   view_.setViewWindow(nullptr, TanHalfAngle(kViewFieldOfView), kViewAspect);
-  view_.setClipPlanes(60, 0.2f);
+  view_.setClipPlanes(6000, 20);
   Matrix look{};
-  const Vec3 eye{1.5f, 4.0f, -17.0f}, up{0, 1, 0}, target{0, 0, -4.0f};
+  const Vec3 eye{-1700, 400, -150}, up{0, 1, 0}, target{-400, 0, 0};
   BuildLookAtMatrix(&look, &eye, &up, &target);
   look.pos = eye;
   TransformFrame(view_.handle().frame(), &look, kCombineReplace);
@@ -29,7 +29,7 @@ TEST_F(ViewEngineTest, SampleCourtThroughTheViewCameraWithDebugText) {
   ambient.setColourRgb(0.45f, 0.45f, 0.45f);
   sun.setColourRgb(0.8f, 0.8f, 0.7f);
   Matrix sunTurn{};
-  const Vec3 sunFrom{0, 0, 0}, sunTo{0.3f, -0.8f, 0.5f};
+  const Vec3 sunFrom{0, 0, 0}, sunTo{0.5f, -0.8f, -0.3f};
   BuildLookAtMatrix(&sunTurn, &sunFrom, &up, &sunTo);
   TransformFrame(sun.frame(), &sunTurn, kCombineReplace);
   ambient.addToWorld(court.world());
@@ -39,9 +39,9 @@ TEST_F(ViewEngineTest, SampleCourtThroughTheViewCameraWithDebugText) {
   const struct Placed {
     const char* path;
     Vec3 at;
-  } models[] = {{"data\\accessor\\chair01.dff", {-2.0f, 0, -8.0f}},
-                {"data\\accessor\\rck01.dff", {1.5f, 0.1f, -9.0f}},
-                {"data\\accessor\\ball.dff", {0.0f, 0.3f, -10.0f}}};
+  } models[] = {{"data\\accessor\\chair01.dff", {-800, 0, 200}},
+                {"data\\accessor\\rck01.dff", {-900, 10, -150}},
+                {"data\\accessor\\ball.dff", {-1000, 30, 0}}};
   std::vector<AtomicGroupHandle> groups(3);
   for (std::size_t i = 0; i < groups.size(); ++i) {
     ASSERT_EQ(groups[i].readFile(models[i].path, false), 0) << models[i].path;

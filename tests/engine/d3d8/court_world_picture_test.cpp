@@ -81,15 +81,16 @@ TEST_F(CourtWorldPictureTest, CourtSeenFromBehindTheBaseline) {
   ASSERT_NE(world, nullptr);
   SetWorldSectorRenderCallback(world, DrawSector);
 
-  // 14 m up, 24 m behind the south baseline's centre, looking down the court.
-  const Vec3 right{1, 0, 0};
-  const Vec3 place{0, 14, -26};
+  // 14 m up, 14 m behind a baseline's centre, looking down the court (+x).
+  const Vec3 right{1, 0, 0}, up{0, 1, 0};
+  const Vec3 place{-2600, 1400, 0};
   RotateFrame(frame_, &right, 28.0f, kCombineReplace);
+  RotateFrame(frame_, &up, 90.0f, kCombinePostConcat);
   TranslateFrame(frame_, &place, kCombinePostConcat);
   const Vec2 window{0.5f, 0.375f};
   SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 0.5f);
-  SetCameraFarClipPlane(camera_, 200.0f);
+  SetCameraNearClipPlane(camera_, 50);
+  SetCameraFarClipPlane(camera_, 20000);
   AddCameraToWorld(world, camera_);
 
   clearCamera(0xFF80A0D0);

@@ -1,4 +1,5 @@
 // The textures of the sample data read back by the engine's readers.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/bmp.h"
@@ -62,7 +63,12 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       ++dictionaries;
     }
   }
-  EXPECT_EQ(pictures, 6);
+  EXPECT_EQ(pictures, 14);
+  // Every texture the sample court and models name is there to be found by name.
+  for (const char* name : {"court01", "grass01", "line01", "post01", "stand01", "rck01", "ball", "chair01"}) {
+    const std::string path = std::string("effects\\textures\\") + name + ".bmp";
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == path; })) << name;
+  }
   EXPECT_EQ(dds, 3);
   EXPECT_EQ(dictionaries, 1);
 }

@@ -235,8 +235,9 @@ TEST_F(CollisionEngineTest, StoredBlocksAnswerLikeEveryTriangleAndBadEntriesAreS
   };
   const BoundingBox& box = sector->tightBox;
   std::mt19937 rng(4);
-  std::uniform_real_distribution<float> x(box.min.x - 1, box.max.x + 1), y(box.min.y - 1, box.max.y + 2),
-      z(box.min.z - 1, box.max.z + 1), r(0.1f, 2);
+  // Centimetres: a metre around the sector, balls of up to 2 m.
+  std::uniform_real_distribution<float> x(box.min.x - 100, box.max.x + 100), y(box.min.y - 100, box.max.y + 200),
+      z(box.min.z - 100, box.max.z + 100), r(10, 200);
   std::size_t hits = 0;
   for (int q = 0; q < 300; ++q) {
     const Vec3 a{x(rng), y(rng), z(rng)}, b{x(rng), y(rng), z(rng)};
@@ -254,9 +255,9 @@ TEST_F(CollisionEngineTest, StoredBlocksAnswerLikeEveryTriangleAndBadEntriesAreS
     StoredSector broken = stored;
     brk(broken.block);
     sector->collision = broken.block;
-    CollisionPrimitive everything = collision_test::Sphere((box.max + box.min) * 0.5f, 1000);
+    CollisionPrimitive everything = collision_test::Sphere((box.max + box.min) * 0.5f, 100000);
     Query(world, everything);
-    CollisionPrimitive line = collision_test::Line(box.max + Vec3{1, 1, 1}, box.min - Vec3{1, 1, 1});
+    CollisionPrimitive line = collision_test::Line(box.max + Vec3{100, 100, 100}, box.min - Vec3{100, 100, 100});
     Query(world, line);
   }
   sector->collision = saved;

@@ -12,8 +12,6 @@ namespace {
 TEST_F(WorldRenderTest, SampleModelsDrawLitAndTexturedThroughTheDefaultPipeline) {
   const Vec2 window{0.6f, 0.45f};
   SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 0.1f);
-  SetCameraFarClipPlane(camera_, 50.0f);
   ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
   ASSERT_NO_FATAL_FAILURE(placeSampleModels());
   addLight(kLightAmbient, {0.35f, 0.35f, 0.35f, 1});
@@ -37,15 +35,15 @@ namespace {
 TEST_F(WorldRenderTest, CourtWorldWithModelsDrawsThroughTheDefaultPipelines) {
   ASSERT_NO_FATAL_FAILURE(readCourtWorld());
   // From behind one baseline, high, looking down the court.
-  LookAlong(frame_, {0, 9.0f, -24.0f}, {0, -0.42f, 1.0f});
+  LookAlong(frame_, {-2400, 900, 0}, {1.0f, -0.42f, 0});
   const Vec2 window{0.55f, 0.42f};
   SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 0.5f);
-  SetCameraFarClipPlane(camera_, 120.0f);
+  SetCameraNearClipPlane(camera_, 50);
+  SetCameraFarClipPlane(camera_, 12000);
   // The models, large enough to be seen from the stands, near the net.
-  ASSERT_NO_FATAL_FAILURE(placeSampleModels({2.0f, 0.6f, -9.0f}, 3.0f));
+  ASSERT_NO_FATAL_FAILURE(placeSampleModels({-900, 60, -200}, 3.0f));
   addLight(kLightAmbient, {0.4f, 0.4f, 0.4f, 1});
-  addLight(kLightDirectional, {0.8f, 0.8f, 0.7f, 1}, {0, 0, 0}, {0.3f, -0.8f, 0.5f});
+  addLight(kLightDirectional, {0.8f, 0.8f, 0.7f, 1}, {0, 0, 0}, {0.5f, -0.8f, -0.3f});
   const std::uint32_t sky = 0xFF8CB4E0;
   const std::vector<std::uint32_t> pixels = drawFrame(sky);
   savePicture("court.png", pixels);

@@ -42,8 +42,9 @@ TEST_F(WorldEngineTest, SampleModelsReadTexturedAndBounded) {
             const Vec3 d = g->morphTargets[0].positions[v] - s.centre;
             EXPECT_LE(std::sqrt(DotVec3(d, d)), s.radius);
           }
-          // Small objects in metres: nothing larger than a chair.
-          EXPECT_LT(s.radius, 1.0f);
+          // Small objects in centimetres: from a ball's 3.3 cm up to a chair.
+          EXPECT_GT(s.radius, 3.0f);
+          EXPECT_LT(s.radius, 100.0f);
           return atomic;
         },
         nullptr);

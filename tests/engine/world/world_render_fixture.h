@@ -1,5 +1,5 @@
 // A started engine with the world plug-in on the real Direct3D 8 layer, a
-// camera looking down +z placed in a world (an empty one or the sample
+// camera placed in a world (an empty one or the sample
 // court), and the sample models read with patterned textures.
 #pragma once
 
@@ -56,11 +56,13 @@ class WorldRenderTest : public RasterTest {
   }
 
   // An empty world around the models, or the sample court world; the camera
-  // is placed in it.
+  // is placed in it. Both are in centimetres.
   void makeEmptyWorld() {
-    const BoundingBox box{{50, 50, 50}, {-50, -50, -50}};
+    const BoundingBox box{{5000, 5000, 5000}, {-5000, -5000, -5000}};
     world_ = CreateWorld(&box);
     ASSERT_NE(world_, nullptr);
+    SetCameraNearClipPlane(camera_, 10);
+    SetCameraFarClipPlane(camera_, 5000);
     world_->flags |= kWorldLighting;
     ASSERT_NE(AddCameraToWorld(world_, camera_), nullptr);
   }
@@ -129,17 +131,17 @@ class WorldRenderTest : public RasterTest {
     return nullptr;
   }
 
-  // The sample models side by side, 2.5 m in front of the camera (or
-  // wherever `offset` moves them).
+  // The sample models side by side, 2.5 m in front of a camera looking down
+  // +z (or wherever `offset` moves them).
   void placeSampleModels(Vec3 offset = {0, 0, 0}, float grow = 1.0f) {
     struct Place {
       const char* path;
       Vec3 at;
       float turn, scale;
     };
-    for (const Place& p : {Place{"accessor\\rck01.dff", {-0.75f, -0.05f, 2.5f}, 30, 1.4f},
-                           Place{"accessor\\ball.dff", {-0.05f, -0.2f, 2.2f}, 0, 5.0f},
-                           Place{"accessor\\chair01.dff", {0.6f, -0.55f, 2.6f}, 200, 1.0f}}) {
+    for (const Place& p : {Place{"accessor\\rck01.dff", {-75, -5, 250}, 30, 1.4f},
+                           Place{"accessor\\ball.dff", {-5, -20, 220}, 0, 5.0f},
+                           Place{"accessor\\chair01.dff", {60, -55, 260}, 200, 1.0f}}) {
       AtomicGroup* group = readModel(p.path);
       ASSERT_NE(group, nullptr) << p.path;
       Frame* frame = GetGroupFrame(group);

@@ -96,8 +96,8 @@ class CourtWorldTest : public WorldEngineTest {
     SetCameraFrame(camera, frame);
     const Vec2 window{halfWindow, halfWindow};
     SetCameraViewWindow(camera, &window);
-    SetCameraFarClipPlane(camera, 500);
-    SetCameraNearClipPlane(camera, 0.1f);
+    SetCameraFarClipPlane(camera, 50000);
+    SetCameraNearClipPlane(camera, 10);
     AddCameraToWorld(world_, camera);
     SyncDirtyFrames();
     return camera;
@@ -158,7 +158,7 @@ TEST_F(CourtWorldTest, EverySectorTriangleOnceAndInsideItsCell) {
   EXPECT_EQ(read, written);
   EXPECT_GT(Sectors(world_).size(), 8u);
   // The world is as large as a court with its surroundings.
-  EXPECT_GE(world_->box.max.z - world_->box.min.z, makedata::kCourtLength);
+  EXPECT_GE(world_->box.max.x - world_->box.min.x, makedata::kCourtLength);
   EXPECT_EQ(world_->materials.count, 5);
   for (std::int32_t m = 0; m < world_->materials.count; ++m) {
     EXPECT_NE(world_->materials.materials[m]->texture, nullptr) << "material " << m;
@@ -173,10 +173,10 @@ TEST_F(CourtWorldTest, CameraSeesTheSectorsOfItsHalf) {
     std::function<bool(const BoundingBox&)> forbidden;  // no listed sector may lie wholly here
   };
   const Case cases[] = {
-      {"above the north half", {0, 10, 8}, 0.4f, [](const BoundingBox& b) { return b.max.z < 0; }},
-      {"above the south half", {0, 10, -8}, 0.4f, [](const BoundingBox& b) { return b.min.z > 0; }},
-      {"above the east stand", {18, 8, 0}, 0.3f, [](const BoundingBox& b) { return b.max.x < 0; }},
-      {"high above the net", {0, 60, 0}, 1.0f, [](const BoundingBox&) { return false; }},
+      {"above the north half", {800, 1000, 0}, 0.4f, [](const BoundingBox& b) { return b.max.x < 0; }},
+      {"above the south half", {-800, 1000, 0}, 0.4f, [](const BoundingBox& b) { return b.min.x > 0; }},
+      {"above the east stand", {0, 800, 1800}, 0.3f, [](const BoundingBox& b) { return b.max.z < 0; }},
+      {"high above the net", {0, 6000, 0}, 1.0f, [](const BoundingBox&) { return false; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,12 +209,12 @@ TEST_F(CourtWorldTest, CameraSeesTheSectorsOfItsHalf) {
 TEST_F(CourtWorldTest, BackToFrontOrderTurnsWithTheCamera) {
   // A camera at the net looking along the court: sectors far from it come first.
   for (float side : {-1.0f, 1.0f}) {
-    Camera* camera = DownwardCamera({0, 200, side * 40}, 1.0f);
+    Camera* camera = DownwardCamera({side * 4000, 20000, 0}, 1.0f);
     const std::vector<WorldSector*> list = FrustumList(camera);
     ASSERT_GT(list.size(), 2u);
-    const float firstZ = (list.front()->box.min.z + list.front()->box.max.z) / 2;
-    const float lastZ = (list.back()->box.min.z + list.back()->box.max.z) / 2;
-    EXPECT_GT(side * (lastZ - firstZ), -1e-3f) << "side " << side;
+    const float firstX = (list.front()->box.min.x + list.front()->box.max.x) / 2;
+    const float lastX = (list.back()->box.min.x + list.back()->box.max.x) / 2;
+    EXPECT_GT(side * (lastX - firstX), -1e-1f) << "side " << side;
     DestroyCameraAndFrame(camera);
   }
 }
@@ -275,11 +275,11 @@ std::set<WorldSector*> TiedSectors(Atomic* atomic) {
 
 TEST_F(CourtWorldTest, RendersSectorBySectorAndEachAtomicOncePerCameraUpdate) {
   SetWorldSectorRenderCallback(world_, Recorder::Sector);
-  AtomicGroup* group = BoxGroup(4.0f);  // straddles the net and the centre line
+  AtomicGroup* group = BoxGroup(400);  // straddles the net and the centre line
   Atomic* atomic = FirstAtomic(group);
   atomic->render = Recorder::Draw;
   ASSERT_NE(AddGroupToWorld(world_, group), nullptr);
-  Camera* camera = DownwardCamera({0, 60, 0}, 1.0f);
+  Camera* camera = DownwardCamera({0, 6000, 0}, 1.0f);
   ASSERT_GT(TiedSectors(atomic).size(), 2u);
   Recorder::sectors.clear();
   Recorder::atomics.clear();
@@ -301,12 +301,12 @@ TEST_F(CourtWorldTest, RendersSectorBySectorAndEachAtomicOncePerCameraUpdate) {
 }
 
 TEST_F(CourtWorldTest, AtomicsAreRetiedWhereTheyMoveAndUntiedWhenRemoved) {
-  AtomicGroup* group = BoxGroup(0.5f);
+  AtomicGroup* group = BoxGroup(50);
   Atomic* atomic = FirstAtomic(group);
   ASSERT_NE(AddGroupToWorld(world_, group), nullptr);
   EXPECT_EQ(AddGroupToWorld(world_, group), nullptr);
   EXPECT_EQ(test_support::ErrorCode(), ErrGroupInWorld);
-  const Vec3 places[] = {{0, 0.5f, 0}, {-5, 0.5f, -11}, {20, 2, 10}, {4, 0.5f, 6}};
+  const Vec3 places[] = {{0, 50, 0}, {-1100, 50, -500}, {1000, 200, 2000}, {600, 50, 400}};
   for (const Vec3& at : places) {
     const Vec3 move = at - GetGroupFrame(group)->model.pos;
     TranslateFrame(GetGroupFrame(group), &move, 2);
@@ -350,18 +350,18 @@ TEST_F(CourtWorldTest, AtomicsAreRetiedWhereTheyMoveAndUntiedWhenRemoved) {
 
 TEST_F(CourtWorldTest, LightsTieToTheSectorsInTheirRange) {
   Frame* frame = CreateFrame();
-  const Vec3 at{3, 1, 5};
+  const Vec3 at{500, 100, 300};
   TranslateFrame(frame, &at, 0);
   Light* point = CreateLight(kLightPoint);
   SetLightFrame(point, frame);
-  SetLightRadius(point, 4.0f);
+  SetLightRadius(point, 400);
   Light* sun = CreateLight(kLightDirectional);
   SetLightFrame(sun, frame);
   ASSERT_NE(AddLightToWorld(world_, point), nullptr);
   ASSERT_NE(AddLightToWorld(world_, sun), nullptr);
   EXPECT_EQ(AddLightToWorld(world_, point), nullptr);  // already placed
   SyncDirtyFrames();
-  const BoundingBox box{{7, 5, 9}, {-1, -3, 1}};
+  const BoundingBox box{{900, 500, 700}, {100, -300, -100}};
   std::set<WorldSector*> expected, tied, listing;
   for (WorldSector* sector : Sectors(world_)) {
     if (BoxesMeet(sector->box, box)) expected.insert(sector);
@@ -424,7 +424,7 @@ TEST_F(WorldEngineTest, DestroyingAWorldRemovesWhatIsStillPlaced) {
   const std::size_t before = live();
   World* world = ReadWorldBytes(Bytes(makedata::CourtWorld()));
   ASSERT_NE(world, nullptr);
-  AtomicGroup* group = BoxGroup(1.0f);
+  AtomicGroup* group = BoxGroup(100);
   AddGroupToWorld(world, group);
   Camera* camera = CreateCamera();
   AddCameraToWorld(world, camera);

@@ -34,7 +34,8 @@ struct InstancedMesh {
   std::uint8_t remapped;
 };
 
-struct InstanceHeader {
+// Aligned for the instanced meshes that follow it in the same arena entry.
+struct alignas(InstancedMesh) InstanceHeader {
   std::uint16_t serial;
   std::uint16_t meshCount;
 };

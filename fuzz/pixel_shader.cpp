@@ -1,6 +1,9 @@
-// Random bytes as ps.1.x byte code into CreatePixelShader (an end token after
-// the input keeps the read inside it). Code that is accepted must draw: its
+// Random bytes as ps.1.x byte code into CreatePixelShader. Like the real call it
+// takes no length: the layer reads at most its token limit, so the input sits in
+// a buffer of that many end tokens, and a comment or constant that swallows the
+// first end token still reads inside the buffer. Code that is accepted must draw: its
 // translation must compile. Refused code leaves no handle.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -24,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!engine.ok() || size > (1u << 14)) return 0;
   IDirect3DDevice8* device = D3D8().device;
   if (device == nullptr) return 0;
-  std::vector<DWORD> code(size / 4 + 1, 0);
+  static std::vector<DWORD> code(std::size_t{1} << 16);
+  std::fill(code.begin(), code.end(), DWORD{0x0000FFFF});
   if (size >= 4) std::memcpy(code.data(), data, size / 4 * 4);
-  code[size / 4] = 0x0000FFFF;
   DWORD handle = 0xDEAD;
   if (device->CreatePixelShader(code.data(), &handle) != D3D_OK) {
     fuzz::Check(handle == 0, "refused code left a handle");

@@ -1,5 +1,6 @@
 #include "engine/plugins/spline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -211,6 +212,9 @@ Spline* ReadSplineStream(BinaryStream* stream, std::uint32_t length) {
     std::int32_t type;
   } head;
   static_assert(sizeof(Head) == kHeadBytes);
+  // A memory stream holds no more than it has left, whatever the chunk claims.
+  if (stream->type == kStreamMemory && stream->access == kStreamRead)
+    length = std::min(length, stream->memory.length - stream->memory.position);
   if (length < kHeadBytes || ReadStream(stream, head.name, sizeof head.name) != sizeof head.name ||
       !ReadStreamInts(stream, &head.count, 8))
     return nullptr;

@@ -2,10 +2,10 @@
 // extension chunk). A material that reads is written again and read back,
 // which must give the same bytes; no engine block may remain afterwards.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/core/plugin_stream.h"
 #include "engine/core/stream.h"
 #include "engine/plugins/material_effects.h"
@@ -76,7 +76,7 @@ std::vector<std::uint8_t> Written(const Material* m) {
   StreamMemory out{};
   CloseStream(stream, &out);
   std::vector<std::uint8_t> bytes(out.start, out.start + out.length);
-  std::free(out.start);
+  EngineFree(out.start);
   return bytes;
 }
 

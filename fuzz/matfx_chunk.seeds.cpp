@@ -1,9 +1,9 @@
 // Seeds of matfx_chunk: the sub-chunk bodies the plug-in's writer makes for
 // each effects type.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "engine/core/memory.h"
 #include "engine/core/plugin_stream.h"
 #include "engine/core/stream.h"
 #include "engine/plugins/material_effects.h"
@@ -32,7 +32,7 @@ void fuzz::WriteSeeds(Seeds& seeds) {
     CloseStream(stream, &out);
     // The body without the extension chunk's and the sub-chunk's headers.
     if (out.length > 24) seeds.add(names[type], std::vector<std::uint8_t>(out.start + 24, out.start + out.length));
-    std::free(out.start);
+    EngineFree(out.start);
     DestroyMaterial(m);
   }
 }

@@ -300,7 +300,9 @@ TEST_F(CollisionEngineTest, BrokenTreesAreRefusedWhole) {
     t.indices = {0, 1, 2, 3, 4, 5};
     return t;
   };
-  ASSERT_NE(ReadBack(chunkwriter::CollisionTreeBytes(good()), 6), nullptr) << "the good tree";
+  CollisionData* accepted = ReadBack(chunkwriter::CollisionTreeBytes(good()), 6);
+  ASSERT_NE(accepted, nullptr) << "the good tree";
+  DestroyCollisionData(accepted);
   struct Case {
     const char* what;
     void (*brk)(CollisionTreeRecord&);

@@ -41,14 +41,19 @@ class SkinTest : public test_support::EngineFixture {
     AnimHierarchy* h = CreateHierarchy(nodes, nullptr, nullptr, 0, sizeof(StandardKeyFrame));
     hierarchies_.push_back(h);
     for (std::int32_t i = 0; i < nodes; ++i) SetMatrixIdentity(&h->matrices[i]);
-    h->matrices[0].pos = {10, 0, 0};
-    h->matrices[1].right = {0, 1, 0};
-    h->matrices[1].up = {-1, 0, 0};
-    h->matrices[1].pos = {0, 5, 0};
-    h->matrices[2].right = {2, 0, 0};
-    h->matrices[2].up = {0, 2, 0};
-    h->matrices[2].at = {0, 0, 2};
-    h->matrices[3].pos = {0, 0, -4};
+    // Smaller hierarchies keep only their leading bones.
+    if (nodes > 0) h->matrices[0].pos = {10, 0, 0};
+    if (nodes > 1) {
+      h->matrices[1].right = {0, 1, 0};
+      h->matrices[1].up = {-1, 0, 0};
+      h->matrices[1].pos = {0, 5, 0};
+    }
+    if (nodes > 2) {
+      h->matrices[2].right = {2, 0, 0};
+      h->matrices[2].up = {0, 2, 0};
+      h->matrices[2].at = {0, 0, 2};
+    }
+    if (nodes > 3) h->matrices[3].pos = {0, 0, -4};
     for (std::int32_t i = 0; i < nodes; ++i) h->matrices[i].flags = 0;
     return h;
   }

@@ -160,10 +160,9 @@ PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, v
     }
     // A memory stream that holds less than the sub-chunk claims could only
     // fail later, after a reader had sized its records from the claim.
-    if (stream->type == kStreamMemory && stream->access == kStreamRead &&
-        length > stream->memory.length - stream->memory.position) {
-      return SetError(ErrEndOfData);
-    }
+    std::uint32_t held = length;
+    ClampLimitToStream(stream, &held);
+    if (held < length) return SetError(ErrEndOfData);
     remaining -= length;
     const PluginEntry* entry = FindPluginEntry(registry, id);
     if (entry == nullptr || entry->read == nullptr) {

@@ -120,6 +120,15 @@ inline bool MemoryStreamHas(const BinaryStream* stream, std::uint32_t length) {
   return stream->type == kStreamMemory && stream->memory.length - stream->memory.position >= length;
 }
 
+// A memory stream cannot hold more than it has left: counts checked against
+// a chunk's claimed length are then also bounded by the real data, so that a
+// short input cannot size a large allocation.
+inline void ClampLimitToStream(const BinaryStream* stream, std::uint32_t* limit) {
+  if (stream->type != kStreamMemory || stream->access != kStreamRead) return;
+  const std::uint32_t left = stream->memory.length - stream->memory.position;
+  if (*limit > left) *limit = left;
+}
+
 // Bytes read. A memory stream with the bytes at hand is served inline: chunk
 // readers make one call per header and per array, so the call itself counts.
 inline std::uint32_t ReadStream(BinaryStream* stream, void* buffer, std::uint32_t length) {

@@ -1,6 +1,5 @@
 #include "engine/plugins/spline.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -212,9 +211,7 @@ Spline* ReadSplineStream(BinaryStream* stream, std::uint32_t length) {
     std::int32_t type;
   } head;
   static_assert(sizeof(Head) == kHeadBytes);
-  // A memory stream holds no more than it has left, whatever the chunk claims.
-  if (stream->type == kStreamMemory && stream->access == kStreamRead)
-    length = std::min(length, stream->memory.length - stream->memory.position);
+  ClampLimitToStream(stream, &length);
   if (length < kHeadBytes || ReadStream(stream, head.name, sizeof head.name) != sizeof head.name ||
       !ReadStreamInts(stream, &head.count, 8))
     return nullptr;

@@ -27,8 +27,3 @@ void FreeOwnedResourceEntry(void** slot) {
   *slot = nullptr;
 }
 
-void ClampLimitToStream(const BinaryStream* stream, std::uint32_t* limit) {
-  if (stream->type != kStreamMemory || stream->access != kStreamRead) return;
-  const std::uint32_t left = stream->memory.length - stream->memory.position;
-  if (*limit > left) *limit = left;
-}

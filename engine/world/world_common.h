@@ -75,10 +75,6 @@ struct BinaryStream;
 // left unread for the caller. Records the version and short-struct errors.
 bool ReadWorldStruct(BinaryStream* stream, std::uint32_t* limit, std::uint8_t* out, std::uint32_t minimum,
                      std::uint32_t wanted, std::uint32_t* bodyLength);
-// A memory stream cannot hold more than it has left: counts checked against
-// a chunk's claimed length are then also bounded by the real data, so that a
-// short input cannot size a large allocation.
-void ClampLimitToStream(const BinaryStream* stream, std::uint32_t* limit);
 // FindChunk inside *limit with the world source's version error; on success
 // *limit no longer counts the chunk's body either.
 bool FindWorldChunk(BinaryStream* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* limit);

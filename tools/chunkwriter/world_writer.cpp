@@ -108,15 +108,19 @@ void Count(const BuiltNode& node, Totals& totals) {
   Count(*node.right, totals);
 }
 
-void WriteNode(ChunkWriter& w, const BuiltNode& node, std::uint32_t flags) {
+void WriteNode(ChunkWriter& w, const BuiltNode& node, std::uint32_t flags, const WorldRecord& world) {
   if (node.leaf) {
-    atomicSectorChunk(w, SectorOf(node.sector), flags);
+    const SectorRecord sector = SectorOf(node.sector);
+    std::function<void(ChunkWriter&)> extension;
+    if (world.sectorExtension)
+      extension = [&](ChunkWriter& c) { c.extensionChunk([&](ChunkWriter& e) { world.sectorExtension(e, sector); }); };
+    atomicSectorChunk(w, sector, flags, extension);
     return;
   }
   planeSectorChunk(w, node.axis, node.value, node.leftValue, node.rightValue, node.left->leaf, node.right->leaf,
                    [&](ChunkWriter& c) {
-                     WriteNode(c, *node.left, flags);
-                     WriteNode(c, *node.right, flags);
+                     WriteNode(c, *node.left, flags, world);
+                     WriteNode(c, *node.right, flags, world);
                    });
 }
 
@@ -200,7 +204,7 @@ ChunkWriter& worldChunk(ChunkWriter& w, const WorldRecord& world) {
   return w.chunk(kChunkWorld, [&](ChunkWriter& c) {
     worldStruct(c, s);
     materialListChunk(c, world.materials);
-    WriteNode(c, root, s.flags);
+    WriteNode(c, root, s.flags, world);
     c.emptyExtension();
   });
 }

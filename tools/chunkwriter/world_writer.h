@@ -32,11 +32,16 @@ struct WorldTriangle {
   std::uint16_t material;  // index in the world's material list
 };
 
+struct SectorRecord;
+
 struct WorldRecord {
   std::vector<MaterialRecord> materials;
   std::vector<WorldTriangle> triangles;
   std::uint32_t maxTrianglesPerSector = 64;
   Vec3f surface = {1, 0, 1};
+  // Writes the sub-chunks of each atomic sector's extension chunk from the
+  // sector as written (a collision tree, say); unset, the extension is empty.
+  std::function<void(ChunkWriter&, const SectorRecord&)> sectorExtension;
 };
 
 // The BSP the builder makes, for callers that check what was written.

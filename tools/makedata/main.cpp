@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/makedata/court_collision.h"
 #include "tools/makedata/pack_contents.h"
 #include "tools/makedata/music.h"
 #include "tools/makedata/texts.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   makedata::PackFiles files = makedata::CollectPackFiles();
   if (!makedata::AddTextureFiles(files)) return 1;
   if (!makedata::AddFonts(files)) return 1;
+  if (!makedata::AddSampleWorlds(files)) return 1;
   packwriter::PackLayout layout;
   layout.sortByName = true;
   const fs::path pack = data / "drix.pak";

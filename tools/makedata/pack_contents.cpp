@@ -4,7 +4,6 @@
 
 #include "tools/makedata/camera_paths.h"
 #include "tools/makedata/sample_models.h"
-#include "tools/makedata/sample_world.h"
 #include "tools/makedata/training_models.h"
 
 namespace makedata {
@@ -21,7 +20,6 @@ PackFiles CollectPackFiles() {
   PackFiles files;
   AddTextFiles(files);
   AddSampleModels(files);
-  AddSampleWorld(files);
   AddTrainingBoxModels(files);
   AddCameraPaths(files);
   return files;

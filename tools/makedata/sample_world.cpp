@@ -112,10 +112,4 @@ chunkwriter::WorldRecord CourtWorld() {
   return world;
 }
 
-void AddSampleWorld(PackFiles& files) {
-  chunkwriter::ChunkWriter w;
-  chunkwriter::worldChunk(w, CourtWorld());
-  files.push_back({kCourtWorldPath, w.take()});
-}
-
 }  // namespace makedata

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "tools/chunkwriter/world_writer.h"
-#include "tools/makedata/pack_contents.h"
 
 namespace makedata {
 
@@ -14,6 +13,5 @@ inline constexpr float kCourtLength = 2377.0f;  // centimetres
 inline constexpr float kCourtWidth = 1097.0f;  // doubles
 
 chunkwriter::WorldRecord CourtWorld();
-void AddSampleWorld(PackFiles& files);
 
 }  // namespace makedata

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "app/pack/pack_file_system.h"
 #include "collision_fixture.h"
 #include "engine/core/chunk.h"
 #include "engine/core/error.h"
@@ -79,28 +82,27 @@ std::vector<Hit> Brute(World* world, const CollisionPrimitive& p) {
   return ctx.hits;
 }
 
-TEST_F(CollisionEngineTest, CourtQueriesMatchTestingEveryTriangle) {
-  World* world = ReadCourt();
-  ASSERT_NE(world, nullptr);
-  EXPECT_EQ(WorldHasCollision(world), 0);
-  ASSERT_EQ(BuildWorldCollision(world, nullptr), world);
-  EXPECT_EQ(WorldHasCollision(world), 1);
+// Seeded random lines (from above, as a ball's ray to the ground, and any way
+// at all), spheres and boxes in and around the world, each answered by the
+// world's trees as by every triangle.
+void ExpectQueriesMatchEveryTriangle(World* world, std::uint32_t seed, float scale) {
   const BoundingBox& box = world->box;
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<float> x(box.min.x - 1, box.max.x + 1), y(box.min.y - 1, box.max.y + 3),
-      z(box.min.z - 1, box.max.z + 1), r(0, 3);
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> x(box.min.x - scale, box.max.x + scale),
+      y(box.min.y - scale, box.max.y + 3 * scale), z(box.min.z - scale, box.max.z + scale), r(0, 3 * scale);
   std::size_t hits = 0;
   for (int q = 0; q < 400; ++q) {
     const Vec3 a{x(rng), y(rng), z(rng)}, b{x(rng), y(rng), z(rng)};
-    // Lines from above, as a ball's ray to the ground, and any way at all.
-    const Vec3 start = q % 2 ? a : Vec3{a.x, box.max.y + 2, a.z};
-    const Vec3 end = q % 2 ? b : Vec3{a.x, box.min.y - 1, a.z};
+    const Vec3 start = q % 2 ? a : Vec3{a.x, box.max.y + 2 * scale, a.z};
+    const Vec3 end = q % 2 ? b : Vec3{a.x, box.min.y - scale, a.z};
     CollisionPrimitive line = collision_test::Line(start, end);
     const std::vector<Hit> lt = Query(world, line);
     EXPECT_EQ(lt, Brute(world, line)) << "line " << q;
     hits += lt.size();
     CollisionPrimitive sphere = collision_test::Sphere(a, r(rng));
-    EXPECT_EQ(Query(world, sphere), Brute(world, sphere)) << "sphere " << q;
+    const std::vector<Hit> st = Query(world, sphere);
+    EXPECT_EQ(st, Brute(world, sphere)) << "sphere " << q;
+    hits += st.size();
     CollisionPrimitive cube{};
     const Vec3 h{r(rng), r(rng), r(rng)};
     cube.box = {a + h, a - h};
@@ -110,11 +112,65 @@ TEST_F(CollisionEngineTest, CourtQueriesMatchTestingEveryTriangle) {
     hits += bt.size();
   }
   EXPECT_GT(hits, 100u);
+}
+
+TEST_F(CollisionEngineTest, CourtQueriesMatchTestingEveryTriangle) {
+  World* world = ReadCourt();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(WorldHasCollision(world), 0);
+  ASSERT_EQ(BuildWorldCollision(world, nullptr), world);
+  EXPECT_EQ(WorldHasCollision(world), 1);
+  ExpectQueriesMatchEveryTriangle(world, 9, 1);
   CollisionPrimitive point{};
   point.type = kCollisionPoint;
   test_support::ClearError();
   EXPECT_EQ(ForEachWorldIntersection(world, &point, nullptr, nullptr), nullptr);
   DestroyWorld(world);
+}
+
+World* ReadWorldFile(const char* name) {
+  BinaryStream* s = OpenStream(kStreamFileName, kStreamRead, name);
+  if (!s) return nullptr;
+  std::uint32_t length = 0, version = 0;
+  World* world = FindChunk(s, kChunkWorld, &length, &version) ? ReadWorld(s, &length) : nullptr;
+  CloseStream(s, nullptr);
+  return world;
+}
+
+// The court and its collision world as the game reads them: every sector
+// with triangles carries the tree stored with it, and queries through those
+// trees report what testing every triangle reports.
+TEST_F(CollisionEngineTest, SampleCourtAndCollisionWorldAnswerThroughTheirStoredTrees) {
+  const char* bin = std::getenv("CM_BIN_DIR");
+  const std::filesystem::path pack = std::filesystem::path(bin ? bin : "") / "Data" / "drix.pak";
+  if (!bin || !std::filesystem::exists(pack)) GTEST_SKIP() << "no generated data";
+  ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
+  for (const char* name : {"data\\stadium\\stad01.bsp", "data\\stadium\\stad01.col"}) {
+    SCOPED_TRACE(name);
+    World* world = ReadWorldFile(name);
+    ASSERT_NE(world, nullptr);
+    struct Count {
+      int sectors = 0, stored = 0;
+    } count;
+    ForEachWorldSector(
+        world,
+        [](WorldSector* sector, void* data) -> WorldSector* {
+          auto* c = static_cast<Count*>(data);
+          if (sector->triangleCount == 0) return sector;
+          ++c->sectors;
+          const CollisionData* d = GetSectorCollision(sector);
+          if (d && (d->flags & kCollisionDataInBlock) && d->indexCount == sector->triangleCount) ++c->stored;
+          return sector;
+        },
+        &count);
+    EXPECT_GT(count.sectors, 1);
+    EXPECT_EQ(count.stored, count.sectors);
+    EXPECT_EQ(WorldHasCollision(world), 1);
+    // Centimetres: balls and boxes of up to 3 m, a metre around the world.
+    ExpectQueriesMatchEveryTriangle(world, 21, 100);
+    DestroyWorld(world);
+  }
+  PackFileSystem::unmount();
 }
 
 TEST_F(CollisionEngineTest, AtomicQueriesReportEachAtomicOnceAndNeverTheQueryItself) {

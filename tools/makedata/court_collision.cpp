@@ -1,0 +1,83 @@
+#include "tools/makedata/court_collision.h"
+
+#include <cstdio>
+
+#include "engine/core/memory.h"
+#include "engine/core/stream.h"
+#include "engine/plugins/collision.h"
+#include "tools/chunkwriter/collision_writer.h"
+#include "tools/makedata/d3d8_session.h"
+#include "tools/makedata/sample_world.h"
+
+namespace makedata {
+
+chunkwriter::WorldRecord CourtCollisionWorld() {
+  const chunkwriter::WorldRecord court = CourtWorld();
+  chunkwriter::WorldRecord world;
+  chunkwriter::MaterialRecord solid;
+  world.materials = {solid};
+  world.maxTrianglesPerSector = court.maxTrianglesPerSector;
+  world.surface = court.surface;
+  // The lines lie a few millimetres above the court; a ball meets the court itself.
+  for (const chunkwriter::WorldTriangle& t : court.triangles) {
+    if (court.materials[t.material].texture == "line01") continue;
+    chunkwriter::WorldTriangle copy = t;
+    copy.material = 0;
+    world.triangles.push_back(copy);
+  }
+  return world;
+}
+
+std::vector<std::uint8_t> SectorTreeBytes(const chunkwriter::SectorRecord& sector, bool* failed) {
+  std::vector<std::uint8_t> bytes;
+  if (sector.triangles.empty()) return bytes;
+  std::vector<Vec3> positions;
+  for (const chunkwriter::Vec3f& p : sector.positions) positions.push_back({p[0], p[1], p[2]});
+  // The builder takes 8-byte records with the vertex indices first.
+  std::vector<std::uint16_t> records;
+  for (const auto& t : sector.triangles) records.insert(records.end(), {t[1], t[2], t[3], 0});
+  CollisionData* data = CreateCollisionData(static_cast<std::int32_t>(positions.size()), positions.data(),
+                                            static_cast<std::int32_t>(sector.triangles.size()), records.data());
+  BinaryStream* stream = data ? OpenStream(kStreamMemory, kStreamWrite, nullptr) : nullptr;
+  bool ok = stream != nullptr && WriteCollisionData(stream, data) != nullptr;
+  if (stream) {
+    StreamMemory out{};
+    CloseStream(stream, &out);
+    if (ok) bytes.assign(out.start, out.start + out.length);
+    EngineFree(out.start);
+  }
+  if (data) DestroyCollisionData(data);
+  if (!ok) *failed = true;
+  return bytes;
+}
+
+bool WorldWithTrees(const chunkwriter::WorldRecord& world, std::vector<std::uint8_t>* bytes) {
+  chunkwriter::WorldRecord withTrees = world;
+  bool failed = false;
+  withTrees.sectorExtension = [&failed](chunkwriter::ChunkWriter& w, const chunkwriter::SectorRecord& sector) {
+    const std::vector<std::uint8_t> tree = SectorTreeBytes(sector, &failed);
+    if (!tree.empty()) w.subChunk(chunkwriter::kCollisionExtensionId, tree);
+  };
+  chunkwriter::ChunkWriter w;
+  chunkwriter::worldChunk(w, withTrees);
+  *bytes = w.take();
+  return !failed;
+}
+
+bool AddSampleWorlds(PackFiles& files) {
+  D3D8Session session;
+  if (!session.ok()) {
+    std::fprintf(stderr, "makedata: the engine for the collision trees cannot be started\n");
+    return false;
+  }
+  std::vector<std::uint8_t> court, collision;
+  if (!WorldWithTrees(CourtWorld(), &court) || !WorldWithTrees(CourtCollisionWorld(), &collision)) {
+    std::fprintf(stderr, "makedata: a collision tree of the sample court could not be built\n");
+    return false;
+  }
+  files.push_back({kCourtWorldPath, std::move(court)});
+  files.push_back({kCourtCollisionPath, std::move(collision)});
+  return true;
+}
+
+}  // namespace makedata

@@ -157,7 +157,10 @@ TextureDictionary* WriteTextureDictionary(const TextureDictionary* dictionary, B
   const std::uint32_t size = GetTextureDictionaryChunkSize(dictionary);
   if (size == 0) return nullptr;
   std::int32_t count = 0;
-  ForEachTextureInDictionary(d, reinterpret_cast<TextureCallback>(CountObjectCallback), &count);
+  // Called through its own type: a cast of the generic counter is undefined behaviour.
+  ForEachTextureInDictionary(
+      d, [](Texture* texture, void* counter) { return static_cast<Texture*>(CountObjectCallback(texture, counter)); },
+      &count);
   if (WriteChunkHeader(stream, kChunkTextureDictionary, size, kChunkWriteVersion, kChunkWriteBuild) == nullptr ||
       WriteChunkHeader(stream, kChunkStruct, kStructSize, kChunkWriteVersion, kChunkWriteBuild) == nullptr ||
       WriteWord(stream, static_cast<std::uint32_t>(count)) == nullptr) {

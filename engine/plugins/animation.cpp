@@ -554,6 +554,7 @@ bool DestroyAnimation(Animation* animation) {
 
 Animation* ReadAnimation(BinaryStream* stream, std::uint32_t length) {
   std::int32_t head[2];
+  ClampLimitToStream(stream, &length);
   if (length < 20 || !ReadStreamInts(stream, head, sizeof head)) return nullptr;
   if (static_cast<std::uint32_t>(head[0]) != kAnimationFormatVersion) return nullptr;
   const KeyFrameScheme* s = FindKeyFrameScheme(static_cast<std::uint32_t>(head[1]));

@@ -70,6 +70,7 @@ std::size_t TestMemory::liveBytes() const {
 }
 
 void* TestMemory::allocate(std::size_t size) {
+  if (size > largest_) largest_ = size;
   if (shouldFail()) return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block != nullptr) {
@@ -87,6 +88,7 @@ void TestMemory::release(void* block) {
 
 void* TestMemory::reallocate(void* block, std::size_t size) {
   if (block == nullptr) return allocate(size);
+  if (size > largest_) largest_ = size;
   if (shouldFail()) return nullptr;
   void* moved = std::realloc(block, size == 0 ? 1 : size);
   if (moved != nullptr) {

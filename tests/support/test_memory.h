@@ -26,6 +26,8 @@ class TestMemory {
   std::size_t liveBytes() const;
   long allocations() const { return allocations_; }
   long failures() const { return failures_; }
+  // The largest block asked for, granted or not: shows that a reader sized nothing from a claim.
+  std::size_t largestRequest() const { return largest_; }
 
   // Used by the table's functions.
   void* allocate(std::size_t size);
@@ -38,6 +40,7 @@ class TestMemory {
   bool failAll_ = false;
   long allocations_ = 0;
   long failures_ = 0;
+  std::size_t largest_ = 0;
   struct Impl;
   Impl* impl_;
 };

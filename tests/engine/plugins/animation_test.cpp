@@ -10,6 +10,7 @@
 #include "engine/core/stream.h"
 #include "engine/plugins/animation.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_memory.h"
 
 namespace {
 
@@ -267,6 +268,24 @@ TEST_F(AnimationTest, AnimationsRoundTripAndBadChunksAreRefused) {
     EXPECT_EQ(r, nullptr) << c.what;
     if (r) DestroyAnimation(r);
   }
+}
+
+// A short input whose chunk claims gigabytes of keys: the keys are bounded by
+// what the stream holds, so nothing is sized from the claim.
+TEST(AnimationClaimTest, AChunkClaimingMoreThanTheStreamHoldsIsRefusedWithoutSizingKeysFromTheClaim) {
+  test_support::TestMemory memory;
+  test_support::StartedEngine engine([] { ASSERT_TRUE(AttachAnimationPlugin()); }, 0,
+                                     test_support::TestMemory::table());
+  ASSERT_TRUE(engine.ok());
+  Animation* a = CreateAnimation(kStandardKeyFrameScheme, 2, 0, 1.0f);
+  ASSERT_NE(a, nullptr);
+  std::vector<std::uint8_t> bytes = Written(a);
+  DestroyAnimation(a);
+  ASSERT_FALSE(bytes.empty());
+  PutWord(bytes, 4, 0xFFFFFF00u);       // claimed chunk length
+  PutWord(bytes, 12 + 8, 0x04000000u);  // key count the claim would admit
+  EXPECT_EQ(ReadBack(bytes), nullptr);
+  EXPECT_LT(memory.largestRequest(), std::size_t{1} << 20);
 }
 
 TEST_F(AnimationTest, HierarchyTravelsInTheFrameExtensionAndAnOverdeepStackIsRefused) {

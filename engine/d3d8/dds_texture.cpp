@@ -199,11 +199,24 @@ Raster* ReadDeviceLevels(BinaryStream* stream, const DdsHeader& h, std::int32_t 
 Raster* ReadDecodedLevel(BinaryStream* stream, const DdsHeader& h, std::int32_t dxt, const RgbLayout* layout,
                          std::uint32_t mipFlag) {
   const std::uint32_t bytesPerPixel = layout != nullptr ? layout->bitCount / 8 : 0;
-  const std::uint64_t rowBytes = layout != nullptr ? TopRowBytes(h, bytesPerPixel) : 0;
-  const std::uint64_t size = dxt != 0 ? DxtLevelSize(dxt, h.width, h.height) : rowBytes * h.height;
-  if (size > 0x7FFFFFFF) return nullptr;
+  const std::uint32_t fileRow = layout != nullptr ? TopRowBytes(h, bytesPerPixel) : 0;
+  const std::uint32_t rowBytes = h.width * bytesPerPixel;
+  const std::uint64_t fileSize = dxt != 0 ? DxtLevelSize(dxt, h.width, h.height) : std::uint64_t(fileRow) * h.height;
+  if (fileSize > 0x7FFFFFFF) return nullptr;
+  // The pitch comes from the file: rows are read without their padding, and a
+  // memory stream must hold the level before anything is sized from it.
+  if (stream->type == kStreamMemory && !MemoryStreamHas(stream, static_cast<std::uint32_t>(fileSize))) return nullptr;
+  const std::uint64_t size = dxt != 0 ? fileSize : std::uint64_t(rowBytes) * h.height;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  if (ReadStream(stream, data.data(), static_cast<std::uint32_t>(size)) != size) return nullptr;
+  if (dxt != 0) {
+    if (ReadStream(stream, data.data(), static_cast<std::uint32_t>(size)) != size) return nullptr;
+  } else {
+    for (std::uint32_t y = 0; y < h.height; ++y) {
+      if (ReadStream(stream, data.data() + std::size_t(y) * rowBytes, rowBytes) != rowBytes ||
+          (fileRow != rowBytes && SkipStream(stream, fileRow - rowBytes) == nullptr))
+        return nullptr;
+    }
+  }
   Image* image = CreateImage(static_cast<std::int32_t>(h.width), static_cast<std::int32_t>(h.height), 32);
   if (image == nullptr || AllocateImagePixels(image) == nullptr) {
     DestroyImage(image);
@@ -218,7 +231,7 @@ Raster* ReadDecodedLevel(BinaryStream* stream, const DdsHeader& h, std::int32_t 
   } else {
     for (std::uint32_t y = 0; y < h.height; ++y) {
       for (std::uint32_t x = 0; x < h.width; ++x) {
-        UnpackFilePixel(*layout, data.data() + y * rowBytes + x * bytesPerPixel,
+        UnpackFilePixel(*layout, data.data() + std::size_t(y) * rowBytes + x * bytesPerPixel,
                         image->pixels + std::size_t(y) * image->stride + 4 * x);
       }
     }

@@ -550,12 +550,24 @@ TEST_F(TextureDataTest, UncompressedFilesByLayout) {
 TEST_F(TextureDataTest, PowerOfTwoDevicesResampleOddSizes) {
   D3D8().caps.TextureCaps |= D3DPTEXTURECAPS_POW2;
   Texture* texture = ddsTexture(ddswriter::ArgbFile(Solid(100, 60, {40, 80, 120, 255}), false));
+  // Decoded rows follow a pitch wider than the row, and a pitch the file does
+  // not hold is refused.
+  ddswriter::DdsFile padded = ddswriter::ArgbFile(Solid(3, 3, {90, 80, 70, 60}), true);
+  padded.pitchOrLinearSize = 16;
+  for (int row = 2; row >= 0; --row) padded.levels[0].insert(padded.levels[0].begin() + 12 * (row + 1), 4, 0xEE);
+  Texture* decoded = ddsTexture(padded);
+  padded.pitchOrLinearSize = 0x100000;
+  Texture* tooWide = ddsTexture(padded);
   D3D8().caps.TextureCaps &= ~DWORD(D3DPTEXTURECAPS_POW2);
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->raster->width, 64);
   EXPECT_EQ(texture->raster->height, 32);
   EXPECT_EQ(levelTexels(texture->raster, 0)[100], (Rgba{40, 80, 120, 255}));
   ReleaseTexture(texture);
+  ASSERT_NE(decoded, nullptr);
+  for (const Rgba& texel : levelTexels(decoded->raster, 0)) EXPECT_EQ(texel, (Rgba{90, 80, 70, 60}));
+  ReleaseTexture(decoded);
+  EXPECT_EQ(tooWide, nullptr);
 }
 
 TEST_F(TextureDataTest, AMipmappedDdsTextureIsDrawnAtTheLevelItsSizeCalls) {

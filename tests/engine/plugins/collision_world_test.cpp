@@ -218,6 +218,30 @@ TEST_F(CollisionEngineTest, AtomicQueriesReportEachAtomicOnceAndNeverTheQueryIts
   EXPECT_EQ(std::count(all.begin(), all.end(), atomics[2]), 0) << "collision flag clear";
   CollisionPrimitive line = collision_test::Line(middle + Vec3{3, 50, 0}, middle + Vec3{3, -50, 0});
   EXPECT_EQ(reported(line), std::vector<Atomic*>({atomics[0], atomics[1]}));
+  // A point inside only the large atomic's sphere, halfway out: that atomic,
+  // at the distance from its centre over its radius.
+  const BoundingSphere big = *GetAtomicWorldBoundingSphere(atomics[0]);
+  CollisionPrimitive point{};
+  point.type = kCollisionPoint;
+  point.point = big.centre + Vec3{0, big.radius / 2, 0};
+  struct PointHit {
+    std::vector<Atomic*> atomics;
+    float distance = -1;
+  } pointHit;
+  EXPECT_EQ(ForEachWorldAtomicIntersection(
+                world, &point,
+                [](CollisionPrimitive* prim, WorldSector*, Atomic* atomic, float distance, void* data) {
+                  auto* h = static_cast<PointHit*>(data);
+                  h->atomics.push_back(atomic);
+                  h->distance = distance;
+                  return prim;
+                },
+                &pointHit),
+            world);
+  EXPECT_EQ(pointHit.atomics, std::vector<Atomic*>({atomics[0]}));
+  EXPECT_NEAR(pointHit.distance, 0.5f, 0.01f);
+  point.point = big.centre + Vec3{0, big.radius * 1.01f, 0};
+  EXPECT_TRUE(reported(point).empty()) << "just outside the sphere";
   for (std::size_t i = 0; i < groups.size(); ++i) {
     RemoveGroupFromWorld(world, groups[i]);
     RemoveAtomicFromGroup(groups[i], atomics[i]);

@@ -156,7 +156,8 @@ int SectorHasCollision(const WorldSector* sector);
 int WorldHasCollision(World* world);
 
 // Lines, spheres, boxes and atomics (points are not supported on triangles);
-// the world also when the callback stopped the query.
+// the world also when the callback stopped the query; null when the BSP is
+// deeper than the walks' stacks (the answer would be incomplete).
 World* ForEachWorldIntersection(World* world, CollisionPrimitive* primitive, WorldTriangleCallback callback,
                                 void* data);
 // Every atomic with its collision flag, each at most once per query.

@@ -18,6 +18,15 @@ void RecordUnsupported() {
   SetEngineError(&record);
 }
 
+// A walk that ended without its callback stopping it ran out of stack: the
+// BSP is deeper than the queries support, and the answer is incomplete.
+template <typename Query>
+World* Finished(World* world, bool walked, const Query& q) {
+  if (walked || q.stopped) return world;
+  RecordUnsupported();
+  return nullptr;
+}
+
 Vec3 CrossPlane(const Vec3& s, std::int32_t axis, float v, const float* k) {
   if (axis == 0) {
     const float t = v - s.x;
@@ -398,9 +407,10 @@ World* ForEachWorldIntersection(World* world, CollisionPrimitive* primitive, Wor
       q.start = primitive->line.start;
       q.delta = primitive->line.end - primitive->line.start;
       ComputeLineSlopes(&primitive->line, q.slopes);
-      BspLineWalk(world, primitive->line, q.slopes,
-                  [&](WorldSector* sector, const Vec3& s, const Vec3& e) { return SectorTriangles(&q, sector, &s, &e); });
-      return world;
+      const bool walked = BspLineWalk(world, primitive->line, q.slopes, [&](WorldSector* sector, const Vec3& s, const Vec3& e) {
+        return SectorTriangles(&q, sector, &s, &e);
+      });
+      return Finished(world, walked, q);
     }
     case kCollisionSphere:
     case kCollisionAtomic: {
@@ -423,14 +433,19 @@ World* ForEachWorldIntersection(World* world, CollisionPrimitive* primitive, Wor
             },
             &q);
       } else {
-        BspBoxWalk(world, q.box, [&](WorldSector* sector) { return SectorTriangles(&q, sector, nullptr, nullptr); });
+        const bool walked = BspBoxWalk(world, q.box, [&](WorldSector* sector) {
+          return SectorTriangles(&q, sector, nullptr, nullptr);
+        });
+        return Finished(world, walked, q);
       }
       return world;
     }
-    case kCollisionBox:
+    case kCollisionBox: {
       q.box = primitive->box;
-      BspBoxWalk(world, q.box, [&](WorldSector* sector) { return SectorTriangles(&q, sector, nullptr, nullptr); });
-      return world;
+      const bool walked =
+          BspBoxWalk(world, q.box, [&](WorldSector* sector) { return SectorTriangles(&q, sector, nullptr, nullptr); });
+      return Finished(world, walked, q);
+    }
     default:
       RecordUnsupported();
       return nullptr;
@@ -449,6 +464,7 @@ World* ForEachWorldAtomicIntersection(World* world, CollisionPrimitive* primitiv
   // Stamp 0 is every new atomic's: never use it for a query.
   if (++*stamp == 0) ++*stamp;
   AtomicQuery q{primitive, callback, data, *stamp, nullptr, {}, {}, 0, {}, {}};
+  bool walked = true;
   switch (primitive->type) {
     case kCollisionLine: {
       const Vec3 d = primitive->line.end - primitive->line.start;
@@ -458,7 +474,7 @@ World* ForEachWorldAtomicIntersection(World* world, CollisionPrimitive* primitiv
       q.length = len2 > 0 ? FastSqrt(len2) : 0;
       float slopes[6];
       ComputeLineSlopes(&primitive->line, slopes);
-      BspLineWalk(world, primitive->line, slopes, [&](WorldSector* sector, const Vec3&, const Vec3&) {
+      walked = BspLineWalk(world, primitive->line, slopes, [&](WorldSector* sector, const Vec3&, const Vec3&) {
         return AtomicsOfSector(&q, sector);
       });
       break;
@@ -466,15 +482,15 @@ World* ForEachWorldAtomicIntersection(World* world, CollisionPrimitive* primitiv
     case kCollisionPoint:
       q.sphere = {primitive->point, 0};
       q.box = {primitive->point, primitive->point};
-      BspBoxWalk(world, q.box, [&](WorldSector* sector) { return AtomicsOfSector(&q, sector); });
+      walked = BspBoxWalk(world, q.box, [&](WorldSector* sector) { return AtomicsOfSector(&q, sector); });
       break;
     case kCollisionSphere:
       q.sphere = primitive->sphere;
-      BspSphereWalk(world, q.sphere, [&](WorldSector* sector) { return AtomicsOfSector(&q, sector); });
+      walked = BspSphereWalk(world, q.sphere, [&](WorldSector* sector) { return AtomicsOfSector(&q, sector); });
       break;
     case kCollisionBox:
       q.box = primitive->box;
-      BspBoxWalk(world, q.box, [&](WorldSector* sector) { return AtomicsOfSector(&q, sector); });
+      walked = BspBoxWalk(world, q.box, [&](WorldSector* sector) { return AtomicsOfSector(&q, sector); });
       break;
     case kCollisionAtomic:
       q.sphere = *GetAtomicWorldBoundingSphere(primitive->atomic);
@@ -487,5 +503,5 @@ World* ForEachWorldAtomicIntersection(World* world, CollisionPrimitive* primitiv
           &q);
       break;
   }
-  return world;
+  return Finished(world, walked, q);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -341,6 +342,68 @@ TEST_F(CollisionEngineTest, StoredBlocksAnswerLikeEveryTriangleAndBadEntriesAreS
     Query(world, line);
   }
   sector->collision = saved;
+  DestroyWorld(world);
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of planes in front of one sector, each pushing its (empty) right
+// child: as deep as the walks' stacks the queries answer, deeper they fail.
+TEST_F(CollisionEngineTest, ABspDeeperThanTheWalksStacksFailsTheQuery) {
+  World* world = ReadCourt();
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(BuildWorldCollision(world, nullptr), world);
+  void* root = world->root;
+  WorldSector* sector = LargestSector(world);
+  const BoundingBox& box = sector->tightBox;
+  const Vec3 middle = (box.max + box.min) * 0.5f;
+  CollisionPrimitive cube{};
+  cube.type = kCollisionBox;
+  cube.box = {box.max, box.min};
+  CollisionPrimitive point{};
+  point.type = kCollisionPoint;
+  point.point = middle;
+  // Down through the sector with x rising, so that every plane leaves its right child pending.
+  const CollisionPrimitive shapes[] = {collision_test::Line({box.min.x - 1, box.max.y + 500, middle.z},
+                                                            {box.max.x + 1, box.min.y - 500, middle.z}),
+                                       collision_test::Sphere(middle, 1000), cube, point};
+  for (std::int32_t depth : {kMaxWorldDepth, kMaxWorldDepth + 6}) {
+    SCOPED_TRACE(depth);
+    std::vector<PlaneSector> chain(static_cast<std::size_t>(depth));
+    for (std::size_t i = 0; i < chain.size(); ++i)
+      chain[i] = {0, 0, i + 1 < chain.size() ? static_cast<void*>(&chain[i + 1]) : sector, nullptr, FLT_MAX,
+                  -FLT_MAX};
+    world->root = chain.data();
+    World* const want = depth <= kMaxWorldDepth ? world : nullptr;
+    for (CollisionPrimitive shape : shapes) {
+      SCOPED_TRACE(shape.type);
+      if (shape.type != kCollisionPoint) {
+        std::size_t hits = 0;
+        EXPECT_EQ(ForEachWorldIntersection(
+                      world, &shape,
+                      [](CollisionPrimitive* p, WorldSector*, TriangleIntersection*, float, void* d) {
+                        ++*static_cast<std::size_t*>(d);
+                        return p;
+                      },
+                      &hits),
+                  want);
+        if (want) {
+          EXPECT_GT(hits, 0u);
+        }
+      }
+      test_support::ClearError();
+      EXPECT_EQ(ForEachWorldAtomicIntersection(
+                    world, &shape, [](CollisionPrimitive* p, WorldSector*, Atomic*, float, void*) { return p; },
+                    nullptr),
+                want);
+      if (!want) {
+        EXPECT_EQ(test_support::ErrorCode(), ErrCollisionUnsupported);
+      }
+    }
+  }
+  world->root = root;
   DestroyWorld(world);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "engine/core/stream.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
+#include "tools/makedata/court_collision.h"
 #include "tools/makedata/sample_world.h"
 
 namespace {
@@ -405,6 +407,59 @@ TEST_F(CollisionEngineTest, ABspDeeperThanTheWalksStacksFailsTheQuery) {
   }
   world->root = root;
   DestroyWorld(world);
+}
+
+}  // namespace
+
+namespace {
+
+World* ReadWorldBytes(std::vector<std::uint8_t> bytes) {
+  StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+  BinaryStream* s = OpenStream(kStreamMemory, kStreamRead, &memory);
+  std::uint32_t length = 0, version = 0;
+  World* world = FindChunk(s, kChunkWorld, &length, &version) ? ReadWorld(s, &length) : nullptr;
+  CloseStream(s, nullptr);
+  return world;
+}
+
+// Offset of the body of the last tree sub-chunk in a world file.
+std::size_t LastTreeBody(const std::vector<std::uint8_t>& bytes) {
+  std::size_t found = 0;
+  for (std::size_t i = 0; i + 12 <= bytes.size(); ++i) {
+    std::uint32_t type, stamp;
+    std::memcpy(&type, &bytes[i], 4);
+    std::memcpy(&stamp, &bytes[i + 8], 4);
+    if (type == kCollisionPluginId && stamp == chunkwriter::kDefaultStamp) found = i + 12;
+  }
+  return found;
+}
+
+// A world whose trees were stored with it reads back with them; one broken
+// tree (in its last sector, after the others were read) or a file cut short
+// refuses the world and leaves nothing allocated.
+TEST_F(CollisionEngineTest, AWorldWithABrokenTreeIsRefusedWithNothingLeftBehind) {
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(makedata::WorldWithTrees(makedata::CourtWorld(), &bytes));
+  const std::size_t before = live();
+  World* world = ReadWorldBytes(bytes);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(WorldHasCollision(world), 1);
+  DestroyWorld(world);
+  EXPECT_EQ(live(), before);
+  const std::size_t tree = LastTreeBody(bytes);
+  ASSERT_GT(tree, 0u);
+  std::vector<std::uint8_t> badIndex = bytes;
+  std::uint32_t leaves;
+  std::memcpy(&leaves, &badIndex[tree], 4);
+  // The first index entry names a triangle far beyond the sector's.
+  const std::size_t entry = tree + 8 + 20 * std::size_t{leaves} - 16;
+  badIndex[entry] = 0xFF;
+  badIndex[entry + 1] = 0xFF;
+  std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(tree + 8));
+  for (auto* broken : {&badIndex, &cut}) {
+    EXPECT_EQ(ReadWorldBytes(*broken), nullptr);
+    EXPECT_EQ(live(), before);
+  }
 }
 
 }  // namespace

@@ -171,6 +171,34 @@ TEST_F(CollisionEngineTest, SampleCourtAndCollisionWorldAnswerThroughTheirStored
     EXPECT_EQ(WorldHasCollision(world), 1);
     // Centimetres: balls and boxes of up to 3 m, a metre around the world.
     ExpectQueriesMatchEveryTriangle(world, 21, 100);
+    // An atomic placed in the world queries the sectors it is tied to with
+    // its world sphere: what that sphere touches anywhere.
+    std::mt19937 rng(33);
+    const BoundingBox& box = world->box;
+    std::uniform_real_distribution<float> x(box.min.x, box.max.x), y(box.min.y, box.max.y + 200),
+        z(box.min.z, box.max.z);
+    std::size_t atomicHits = 0;
+    for (int q = 0; q < 60; ++q) {
+      Atomic* a = AtomicOf(RandomGeometry(100 + q, 4, 150), {x(rng), y(rng), z(rng)});
+      AtomicGroup* group = CreateAtomicGroup();
+      SetGroupFrame(group, GetAtomicFrame(a));
+      AddAtomicToGroup(group, a);
+      AddGroupToWorld(world, group);
+      SyncDirtyFrames();
+      CollisionPrimitive byAtomic{};
+      byAtomic.type = kCollisionAtomic;
+      byAtomic.atomic = a;
+      const BoundingSphere sphere = *GetAtomicWorldBoundingSphere(a);
+      const std::vector<Hit> got = Query(world, byAtomic);
+      const std::vector<Hit> want = Brute(world, collision_test::Sphere(sphere.centre, sphere.radius));
+      EXPECT_EQ(got, want) << "atomic " << q;
+      atomicHits += want.size();
+      RemoveGroupFromWorld(world, group);
+      RemoveAtomicFromGroup(group, a);
+      SetGroupFrame(group, nullptr);
+      DestroyAtomicGroup(group);
+    }
+    EXPECT_GT(atomicHits, 20u);
     DestroyWorld(world);
   }
   PackFileSystem::unmount();

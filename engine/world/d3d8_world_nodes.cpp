@@ -33,14 +33,20 @@ std::uint32_t VertexColour(RGBA c, const Material* material, bool modulate) {
 
 World* CurrentWorld() { return GetEngineInstance()->currentWorld; }
 
+// Data made for other meshes, or by the generic pipelines (which keep no
+// device buffers and so no destroy callback), is not this node's to draw.
+bool IsStaleInstanceData(ResourceEntry* entry, const MeshHeader* header) {
+  return entry->destroy != DestroyInstanceData ||
+         static_cast<InstanceHeader*>(GetResourceEntryData(entry))->serial != header->serial;
+}
+
 std::int32_t SectorNode(PipelineNode* node, PipelineParams* params) {
   auto* sector = static_cast<WorldSector*>(params->data);
   const auto* cb = static_cast<AllInOneCallbacks*>(node->privateData);
   MeshHeader* header = sector->mesh;
   if (sector->vertexCount == 0 || header == nullptr || header->meshCount == 0) return 1;
   auto* entry = static_cast<ResourceEntry*>(sector->resourceEntry);
-  if (entry != nullptr && static_cast<InstanceHeader*>(GetResourceEntryData(entry))->serial != header->serial)
-    FreeResourceEntry(entry);
+  if (entry != nullptr && IsStaleInstanceData(entry, header)) FreeResourceEntry(entry);
   entry = static_cast<ResourceEntry*>(sector->resourceEntry);
   InstanceHeader* data = nullptr;
   if (entry != nullptr) {
@@ -196,8 +202,7 @@ InstanceHeader* GetAtomicInstanceData(Atomic* atomic, const AllInOneCallbacks* c
   void* owner = shared ? static_cast<void*>(g) : static_cast<void*>(atomic);
   void** slot = shared ? &g->resourceEntry : &atomic->resourceEntry;
   auto* entry = static_cast<ResourceEntry*>(*slot);
-  if (entry != nullptr && static_cast<InstanceHeader*>(GetResourceEntryData(entry))->serial != header->serial)
-    FreeResourceEntry(entry);
+  if (entry != nullptr && IsStaleInstanceData(entry, header)) FreeResourceEntry(entry);
   entry = static_cast<ResourceEntry*>(*slot);
   InstanceHeader* data = nullptr;
   if (entry != nullptr) {

@@ -80,9 +80,10 @@ chunkwriter::GeometryRecord Ball() {
     for (int s = 0; s < kSectors; ++s) {
       const auto a = static_cast<std::uint16_t>(r * (kSectors + 1) + s);
       const auto b = static_cast<std::uint16_t>(a + kSectors + 1);
-      if (r != 0) g.triangles.push_back({a, b, static_cast<std::uint16_t>(a + 1), 0});
+      // Wound like the quads, so that the outside faces the camera.
+      if (r != 0) g.triangles.push_back({a, static_cast<std::uint16_t>(a + 1), b, 0});
       if (r != kRings - 1)
-        g.triangles.push_back({static_cast<std::uint16_t>(a + 1), b, static_cast<std::uint16_t>(b + 1), 0});
+        g.triangles.push_back({static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1), b, 0});
     }
   }
   g.targets = {std::move(target)};
@@ -118,11 +119,12 @@ void ShapeBuilder::quad(const Vec3f& a, const Vec3f& b, const Vec3f& c, const Ve
     target.normals.push_back(n);
     geometry.texCoords[0].push_back(uvs[i]);
   }
-  // Clockwise seen from the front, like the ball's triangles seen from outside.
+  // In the corners' own order, as the court's faces: the side the normal
+  // points to is the one the camera keeps (the other was drawn inside out).
   geometry.triangles.push_back(
-      {first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 1), material});
+      {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2), material});
   geometry.triangles.push_back(
-      {first, static_cast<std::uint16_t>(first + 3), static_cast<std::uint16_t>(first + 2), material});
+      {first, static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 3), material});
 }
 
 void ShapeBuilder::box(const Vec3f& lo, const Vec3f& hi, std::int16_t material) {

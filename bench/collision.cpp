@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bare_engine.h"
 #include "bench/compare.h"
 #include "engine/core/device.h"
 #include "engine/core/engine.h"
@@ -17,20 +18,6 @@ namespace {
 constexpr int kTriangles = 10000;
 constexpr int kQueries = 10000;
 constexpr int kRepeats = 2;
-
-DeviceRecord g_record;
-
-std::int32_t Handler(std::int32_t request, void* first, void*, std::int32_t third) {
-  if (request == SysRegister) {
-    std::memcpy(first, &g_record, sizeof g_record);
-  } else if (request == SysGetStandardFunctions) {
-    auto* slots = static_cast<StandardFunction*>(first);
-    for (std::int32_t i = 0; i < third; ++i) slots[i] = NoStandardFunction;
-  }
-  return request != SysPrepareStop;
-}
-
-DeviceRecord* Record() { return &g_record; }
 
 struct Sector {
   std::vector<Vec3> vertices;
@@ -90,15 +77,8 @@ int Leaf(std::int32_t count, std::int32_t first, void* user) {
 }  // namespace
 
 int main() {
-  g_record.gamma = 1;
-  g_record.systemHandler = Handler;
-  g_record.farScreenZ = 1;
-  SetEngineDeviceSource(Record);
-  void* window[1] = {nullptr};
-  if (!InitEngine(nullptr, 0, 0x800000) || !OpenEngine(window) || !StartEngine()) {
-    std::printf("engine did not start\n");
-    return 1;
-  }
+  bench::BareEngine engine;
+  if (!engine.ok()) return 1;
   const Sector sector = MakeSector();
   const int triangles = static_cast<int>(sector.triangles.size() / 4);
   CollisionData* data = CreateCollisionData(static_cast<std::int32_t>(sector.vertices.size()), sector.vertices.data(),
@@ -147,8 +127,5 @@ int main() {
   std::printf("tree_seconds %.4f brute_seconds %.4f speedup %.1f hits %ld %ld\n", best.first, best.second, ratio,
               treeHits, bruteHits);
   DestroyCollisionData(data);
-  StopEngine();
-  CloseEngine();
-  TermEngine();
   return bench::ReportTarget(ratio >= 10 && treeHits == bruteHits);
 }

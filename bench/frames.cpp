@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bare_engine.h"
 #include "bench/compare.h"
 #include "engine/core/engine.h"
 #include "engine/core/frame.h"
@@ -19,22 +20,6 @@ constexpr int kBranching = 4;      // frame i hangs on frame (i - 1) / 4
 constexpr int kMovedPerFrame = 100;
 constexpr int kSimulatedFrames = 200;
 constexpr int kRepeats = 5;
-
-// A device that serves every request and no standard function: enough for
-// the engine to start.
-DeviceRecord g_record;
-
-std::int32_t Handler(std::int32_t request, void* first, void*, std::int32_t third) {
-  if (request == SysRegister) {
-    std::memcpy(first, &g_record, sizeof g_record);
-  } else if (request == SysGetStandardFunctions) {
-    auto* slots = static_cast<StandardFunction*>(first);
-    for (std::int32_t i = 0; i < third; ++i) slots[i] = NoStandardFunction;
-  }
-  return request != SysPrepareStop;
-}
-
-DeviceRecord* Record() { return &g_record; }
 
 std::vector<Frame*> BuildHierarchy() {
   std::vector<Frame*> frames(kFrames);
@@ -75,15 +60,8 @@ double BestSeconds(Step step) {
 }  // namespace
 
 int main() {
-  g_record.gamma = 1;
-  g_record.systemHandler = Handler;
-  g_record.farScreenZ = 1;
-  SetEngineDeviceSource(Record);
-  void* window[1] = {nullptr};
-  if (!InitEngine(nullptr, 0, 0x800000) || !OpenEngine(window) || !StartEngine()) {
-    std::printf("engine did not start\n");
-    return 1;
-  }
+  bench::BareEngine started;
+  if (!started.ok()) return 1;
 
   const std::vector<Frame*> frames = BuildHierarchy();
   const std::vector<int> moved = MovedFrames();
@@ -131,8 +109,5 @@ int main() {
   const int status = bench::ReportTarget(met);
 
   DestroyFrameHierarchy(frames[0]);
-  StopEngine();
-  CloseEngine();
-  TermEngine();
   return status;
 }

@@ -1,64 +1,125 @@
-// One second of simulated time of a full physics world (the three stadium
-// colliders, eight balls bouncing over the court and five boxes dropped on it)
-// against the same second with the ball alone, each as simulated time over wall
-// time. The full world must run at least 50 times faster than real time.
+// One second of simulated time of a full physics world on the sample court
+// (the three stadium colliders, eight balls bouncing over the court and into
+// the net, five boxes dropped on it: 16 bodies), queried through the engine's
+// collision queries, against the same second with the ball alone, each as
+// simulated time over wall time. The full world must run at least 50 times
+// faster than real time.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "bench/bare_engine.h"
 #include "bench/compare.h"
+#include "engine/core/chunk.h"
+#include "engine/core/stream.h"
+#include "engine/plugins/collision.h"
+#include "engine/world/atomic.h"
+#include "engine/world/placement.h"
+#include "engine/world/world.h"
+#include "engine/world/world_plugin.h"
 #include "game/sim/physics_world.h"
+#include "tools/chunkwriter/world_writer.h"
+#include "tools/makedata/net_models.h"
+#include "tools/makedata/sample_models.h"
+#include "tools/makedata/sample_world.h"
+#include "tools/makedata/training_models.h"
 
 namespace {
 
+template <class Read>
+void ReadChunk(std::vector<std::uint8_t> bytes, std::uint32_t type, Read read) {
+  StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+  BinaryStream* s = OpenStream(kStreamMemory, kStreamRead, &memory);
+  std::uint32_t length = 0, version = 0;
+  if (s && FindChunk(s, type, &length, &version)) read(s, &length);
+  if (s) CloseStream(s, nullptr);
+}
+
+World* ReadCourt() {
+  chunkwriter::ChunkWriter w;
+  chunkwriter::worldChunk(w, makedata::CourtWorld());
+  World* world = nullptr;
+  ReadChunk(w.take(), kChunkWorld, [&](BinaryStream* s, std::uint32_t* length) { world = ReadWorld(s, length); });
+  return world;
+}
+
+AtomicGroup* ReadModel(const chunkwriter::AtomicGroupRecord& record) {
+  chunkwriter::ChunkWriter w;
+  chunkwriter::atomicGroupChunk(w, record);
+  AtomicGroup* group = nullptr;
+  ReadChunk(w.take(), kChunkAtomicGroup,
+            [&](BinaryStream* s, std::uint32_t* length) { group = ReadAtomicGroup(s, length); });
+  return group;
+}
+
+// The stadium world with the net standing in it and the collision world, as a
+// match loads them.
 struct Court {
-  TriangleListCollision collision;
-  int net = 0;
-  WorldCollider worldCollider;
-  AtomicsCollider atomicsCollider;
-  PlaneCollider plane;
+  World* stadium = ReadCourt();
+  World* collision = ReadCourt();
+  AtomicGroup* net = ReadModel(makedata::NetCollisionModels()[0].group);
+
   Court() {
-    TriangleListCollision::AddQuad(collision.world, {-2000, 0, -1000}, {-2000, 0, 1000}, {2000, 0, 1000},
-                                   {2000, 0, -1000});
-    TriangleListCollision::AddQuad(collision.atomics, {0, 0, -640}, {0, 0, 640}, {0, 107, 640}, {0, 107, -640}, &net,
-                                   1000);
-    TriangleListCollision::AddQuad(collision.atomics, {0, 0, -640}, {0, 107, -640}, {0, 107, 640}, {0, 0, 640}, &net,
-                                   1000);
-    worldCollider.stadium = &collision;
-    atomicsCollider.stadium = &collision;
-    plane.plane.set({0, 1, 0}, 0);
+    if (collision && !WorldHasCollision(collision)) BuildWorldCollision(collision, nullptr);
+    if (stadium && net) AddGroupToWorld(stadium, net);
   }
+  ~Court() {
+    for (World* w : {stadium, collision})
+      if (w) DestroyWorld(w);
+    if (net) DestroyAtomicGroup(net);
+  }
+  bool ok() const { return stadium && collision && net; }
 };
 
 struct Scene {
-  Court court;
+  WorldCollider worldCollider;
+  AtomicsCollider atomicsCollider;
+  PlaneCollider plane;
   PhysicsWorld world;
   BallBody balls[8];
   BoxBody boxes[5];
+  std::vector<AtomicGroup*> models;
 
-  explicit Scene(int ballCount, int boxCount) {
-    world.addBody(&court.worldCollider);
-    world.addBody(&court.atomicsCollider);
-    world.addBody(&court.plane);
+  Scene(Court& court, int ballCount, int boxCount) {
+    plane.plane.set({0, 1, 0}, 0);
+    world.addBody(&worldCollider);
+    world.addBody(&atomicsCollider);
+    world.addBody(&plane);
+    const chunkwriter::AtomicGroupRecord ballModel = makedata::SampleModels()[1].group;
     for (int i = 0; i < ballCount; ++i) {
       BallBody& b = balls[i];
-      b.setup(&court.collision, nullptr, {0, 0, 0});
+      AtomicGroup* model = keep(ReadModel(ballModel));
+      b.setup(court.stadium, model, court.collision);
+      if (model) AddGroupToWorld(court.stadium, model);
       b.flight.drag = 3.0;
       b.flight.gravity = -18.08;
       world.addBody(&b);
-      b.place({-10.0f + i, 1.0f + 0.1f * i, -3.0f + i}, {18.0 + i, 5, 0.5 * i}, 0.5, 0.1 * i);
+      // half of them low into the net, the others over it
+      const float height = i % 2 ? 0.5f : 1.0f + 0.1f * i;
+      b.place({-10.0f + i, height, -3.0f + i}, {18.0 + i, i % 2 ? 1.0 : 5.0, 0.5 * i}, 0.5, 0.1 * i);
     }
-    Vec3d corners[8];
-    BoxBody::CubeVertices(46.4, corners);
+    const makedata::TrainingBoxModel box = makedata::TrainingBoxModels()[2];
     for (int i = 0; i < boxCount; ++i) {
       BoxBody& x = boxes[i];
-      x.body.size = 0.928;
+      x.body.size = box.halfExtent / 50;
       x.reset();
-      x.setup(&court.collision, corners, 8, nullptr, nullptr, {0, 0, 0});
+      x.setup(court.stadium, court.collision, keep(ReadModel(box.model.group)), keep(ReadModel(box.model.group)));
       world.addBody(&x);
       x.setPosition({4.0 + 1.5 * i, 0.6 + 0.2 * i, 2.0 - i});
       x.setAngularMomentum({0.1 * i, 0.05, 0.02 * i});
     }
     world.running = 1;
+  }
+  ~Scene() {
+    for (AtomicGroup* g : models) {
+      if (World* w = GetGroupWorld(g)) RemoveGroupFromWorld(w, g);
+      DestroyAtomicGroup(g);
+    }
+  }
+  AtomicGroup* keep(AtomicGroup* g) {
+    if (g) models.push_back(g);
+    return g;
   }
 
   void second() {
@@ -69,10 +130,25 @@ struct Scene {
 }  // namespace
 
 int main() {
-  const bench::BestTimes best = bench::BestOfAlternating(
-      5, [] { std::make_unique<Scene>(8, 5)->second(); }, [] { std::make_unique<Scene>(1, 0)->second(); });
+  bench::BareEngine engine([] { return AttachWorldPlugin() && AttachCollisionPlugin() == 1; });
+  if (!engine.ok()) return 1;
+  Court court;
+  if (!court.ok()) {
+    std::printf("sample court not read\n");
+    return 1;
+  }
+  // Only the simulated second is timed, not reading the models.
+  bench::BestTimes best;
+  int stillRunning = 0;
+  for (int r = 0; r < 5; ++r) {
+    Scene full(court, 8, 5);
+    best.first = std::min(best.first, bench::Time([&] { full.second(); }));
+    stillRunning = full.world.running;
+    Scene alone(court, 1, 0);
+    best.second = std::min(best.second, bench::Time([&] { alone.second(); }));
+  }
   const double full = 1.0 / best.first, alone = 1.0 / best.second;
-  std::printf("full_world_16_bodies sim_over_wall %.1f\n", full);
-  std::printf("ball_alone_4_bodies sim_over_wall %.1f\n", alone);
+  std::printf("sample_court_16_bodies sim_over_wall %.1f (still running %d)\n", full, stillRunning);
+  std::printf("sample_court_ball_alone_4_bodies sim_over_wall %.1f\n", alone);
   return bench::ReportTarget(full >= 50);
 }

@@ -7,6 +7,8 @@
 
 #include "engine/core/frame.h"
 #include "engine/core/matrix.h"
+#include "engine/world/atomic.h"
+#include "engine/world/world.h"
 
 void BallFlight::setup(double m, double e, double r, double d) {
   restitution = e;
@@ -131,6 +133,15 @@ int BallBody::setup(StadiumCollision* s, Frame* frame, const Vec3& origin) {
   return 0;
 }
 
+int BallBody::setup(World* world, AtomicGroup* model, World* collisionWorld) {
+  engineStadium.setup(world, collisionWorld);
+  setup(&engineStadium, model ? GetGroupFrame(model) : nullptr, world ? world->origin : Vec3{0, 0, 0});
+  modelAtomic = FirstAtomicOf(model);
+  // the atomic query must never find the ball itself
+  ClearGroupAtomicFlags(model, kAtomicCollisionTest);
+  return 0;
+}
+
 void BallBody::integrate(double dt) {
   if (!flight.integrate(dt) && listener) listener->onContact(this, kContactGround, nullptr);
 }
@@ -250,8 +261,8 @@ int BallBody::query(BallContacts* out, bool atomics) {
   const Vec3d mid = ScaleVec3d(AddVec3d(p, previousPosition), 0.5);
   const Vec3d centre = Vec3dFromVec3(Vec3FromVec3d(ScaleVec3d(mid, 100)));
   const double reach = 100 * (LengthVec3d(SubVec3d(p, previousPosition)) / 2 + flight.radius);
-  BallQuery q{&flight, ScaleVec3d(previousPosition, 100), ScaleVec3d(p, 100),
-              static_cast<float>(100 * flight.radius), 2, out};
+  BallQuery q{
+      &flight, ScaleVec3d(previousPosition, 100), ScaleVec3d(p, 100), static_cast<float>(100 * flight.radius), 2, out};
   if (atomics)
     stadium->forEachAtomicTriangle(centre, reach, BallTriangle, &q);
   else

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "game/sim/engine_stadium_collision.h"
 #include "game/sim/physics_body.h"
 #include "game/sim/rigid_body.h"
+
+struct AtomicGroup;
 
 class BallFlight : public RigidBody {
  public:
@@ -81,7 +84,13 @@ class BallBody : public PhysicsBody, public BodySampler {
   void postStep() override;
   int collide() override;
 
-  // The frame may be null (nothing drawn); the collision may be null (nothing but the ground).
+  // On the stadium's worlds: the atomics of `world` (and its triangles when
+  // there is no collision world) and the triangles of `collisionWorld`. The
+  // model's atomics are kept out of the atomic query. Model and collision world
+  // may be null.
+  int setup(World* world, AtomicGroup* model, World* collisionWorld);
+  // On any stadium. The frame may be null (nothing drawn); the collision may be
+  // null (nothing but the ground).
   int setup(StadiumCollision* stadium, Frame* modelFrame, const Vec3& worldOrigin);
   void place(const Vec3& position, const Vec3d& velocity, double spin, double curve);
   void launch(const Vec3& position, const Vec3d& velocity, double spin, double curve, double dt);
@@ -108,6 +117,8 @@ class BallBody : public PhysicsBody, public BodySampler {
   StadiumCollision* stadium = nullptr;
   Frame* modelFrame = nullptr;
   Vec3 worldOrigin{0, 0, 0};
+  Atomic* modelAtomic = nullptr;
+  EngineStadiumCollision engineStadium;
   BallFlight flight;
   Vec3d previousPosition;
   float scale = 1.0f;

@@ -6,6 +6,10 @@
 
 #include "engine/core/frame.h"
 #include "engine/core/matrix.h"
+#include "engine/world/atomic.h"
+#include "engine/world/geometry.h"
+#include "engine/world/placement.h"
+#include "engine/world/world.h"
 
 namespace {
 struct Writer {
@@ -131,8 +135,8 @@ void ApplyCollisionImpulse(const Vec3d& velocityA, const Vec3d& velocityB, const
   ApplyImpulse(b, rB, ScaleVec3d(J, -1));
 }
 
-int ResolveContact(const Vec3d& velocityA, const Vec3d& velocityB, double /*depth*/, const Vec3d& point,
-                   const Vec3d& n, RigidBody& a, RigidBody& b, double restitution, double friction, double factor) {
+int ResolveContact(const Vec3d& velocityA, const Vec3d& velocityB, double /*depth*/, const Vec3d& point, const Vec3d& n,
+                   RigidBody& a, RigidBody& b, double restitution, double friction, double factor) {
   // contact frame: rows t1, t2, n (tangents as built, not normalised)
   Vec3d t1 = CrossVec3d(n, AddVec3d(n, Vec3d(0, 0, 1)));
   if (t1.lengthSquared() < 0.001) t1 = CrossVec3d(n, AddVec3d(n, Vec3d(0, 1, 0)));
@@ -197,11 +201,30 @@ void BoxBody::CubeVertices(double h, Vec3d out[8]) {
   for (int i = 0; i < 8; ++i) out[i] = Vec3d(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
 }
 
+int BoxBody::setup(World* world, World* collisionWorld, AtomicGroup* visualModel, AtomicGroup* collisionModel) {
+  engineStadium.setup(world, collisionWorld);
+  visualAtomic = FirstAtomicOf(visualModel);
+  collisionAtomic = FirstAtomicOf(collisionModel);
+  if (visualModel && world) AddGroupToWorld(world, visualModel);
+  // Without a collision world the collision model stays out of every world
+  // (it would be drawn over the visual one) and is found by its sphere.
+  if (collisionModel && collisionWorld) AddGroupToWorld(collisionWorld, collisionModel);
+  ClearGroupAtomicFlags(visualModel, kAtomicCollisionTest);
+  ClearGroupAtomicFlags(collisionModel, kAtomicCollisionTest);
+  std::vector<Vec3d> corners;
+  const Geometry* g = collisionAtomic ? collisionAtomic->geometry : nullptr;
+  if (g && g->morphTargetCount > 0 && g->morphTargets[0].positions)
+    for (std::int32_t i = 0; i < g->vertexCount; ++i) corners.push_back(Vec3dFromVec3(g->morphTargets[0].positions[i]));
+  return setup(&engineStadium, corners.data(), static_cast<int>(corners.size()),
+               visualModel ? GetGroupFrame(visualModel) : nullptr,
+               collisionModel ? GetGroupFrame(collisionModel) : nullptr, world ? world->origin : Vec3{0, 0, 0});
+}
+
 int BoxBody::setup(StadiumCollision* s, const Vec3d* v, int count, Frame* visual, Frame* collision,
                    const Vec3& origin) {
   stadium = s;
-  vertexCount = std::clamp(count, 0, kMaxVertices);
-  for (int i = 0; i < vertexCount; ++i) vertices[i] = v[i];
+  vertices.assign(v, v + std::max(count, 0));
+  placedVertices_.resize(vertices.size());
   visualFrame = visual;
   collisionFrame = collision;
   worldOrigin = origin;
@@ -238,8 +261,8 @@ OrientedBoxShape BoxBody::shape() const {
 
 namespace {
 struct BoxQuery {
-  const BoxBody* box;
-  Vec3d worldVertices[BoxBody::kMaxVertices];
+  const Vec3d* vertices;  // placed, centimetres
+  std::size_t count;
   BoxContacts* out;
   int result;
 };
@@ -248,13 +271,12 @@ bool BoxTriangle(const StadiumTriangle& tri, void* data) {
   auto* q = static_cast<BoxQuery*>(data);
   const Vec3d& n = tri.normal;
   if (!IsUsableNormal(n)) return true;
-  for (int v = 0; v < q->box->vertexCount; ++v) {
-    const Vec3d& p = q->worldVertices[v];
+  Vec3d inward[3];  // n x edge, toward the inside from each edge
+  for (int i = 0; i < 3; ++i) inward[i] = CrossVec3d(n, SubVec3d(tri.vertex[(i + 1) % 3], tri.vertex[i]));
+  for (std::size_t v = 0; v < q->count; ++v) {
+    const Vec3d& p = q->vertices[v];
     bool inside = true;
-    for (int i = 0; i < 3 && inside; ++i) {
-      const Vec3d edge = SubVec3d(tri.vertex[(i + 1) % 3], tri.vertex[i]);
-      inside = DotVec3d(SubVec3d(p, tri.vertex[i]), CrossVec3d(n, edge)) >= 0;
-    }
+    for (int i = 0; i < 3 && inside; ++i) inside = DotVec3d(SubVec3d(p, tri.vertex[i]), inward[i]) >= 0;
     if (!inside) continue;
     const double d = DotVec3d(ScaleVec3d(SubVec3d(p, tri.vertex[0]), 0.01), n);
     if (d < -0.005) {
@@ -279,13 +301,15 @@ bool BoxTriangle(const StadiumTriangle& tri, void* data) {
 int BoxBody::collideWorld(BoxContacts* out) {
   out->count = 0;
   if (!stadium) return 2;
-  BoxQuery q{this, {}, out, 2};
+  // where the collision model's frame puts its vertices
+  const Vec3d at = AddVec3d(ScaleVec3d(body.position, 100), Vec3dFromVec3(worldOrigin));
   double reach = 0;
-  for (int i = 0; i < vertexCount; ++i) {
-    q.worldVertices[i] = AddVec3d(ScaleVec3d(body.position, 100), MulMat3dVec3d(body.orientation, vertices[i]));
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    placedVertices_[i] = AddVec3d(at, MulMat3dVec3d(body.orientation, vertices[i]));
     reach = std::max(reach, LengthVec3d(vertices[i]));
   }
-  stadium->forEachWorldTriangle(ScaleVec3d(body.position, 100), reach + 1, BoxTriangle, &q);
+  BoxQuery q{placedVertices_.data(), placedVertices_.size(), out, 2};
+  stadium->forEachWorldTriangleNearAtomic(collisionAtomic, at, reach + 1, BoxTriangle, &q);
   return q.result;
 }
 
@@ -294,7 +318,9 @@ bool BoxBody::applyWorldContacts(BoxContacts* contacts) {
   int applied = 0;
   for (int i = 0; i < contacts->count; ++i) {
     BoxContact& c = contacts->contact[i];
-    const Vec3d point = ScaleVec3d(Vec3d(c.vertex[0], c.vertex[1], c.vertex[2]), 0.01);
+    // in metres from the physics' origin, as the model frame stands in the world
+    const Vec3d point =
+        ScaleVec3d(SubVec3d(Vec3d(c.vertex[0], c.vertex[1], c.vertex[2]), Vec3dFromVec3(worldOrigin)), 0.01);
     const Vec3d n(c.normal[0], c.normal[1], c.normal[2]);
     // Every contact gets its point velocity, also those past the applied limit: all are reported.
     const Vec3d v = velocityAt(point);

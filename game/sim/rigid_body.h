@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "game/sim/engine_stadium_collision.h"
 #include "game/sim/physics_body.h"
 #include "game/sim/shapes.h"
 #include "game/sim/stadium_collision.h"
 
+struct AtomicGroup;
 struct Frame;
+struct World;
 
 class RigidBody {
  public:
@@ -37,8 +41,7 @@ void ApplyCollisionImpulse(const Vec3d& velocityA, const Vec3d& velocityB, const
 
 // Integrated contact impulse with Coulomb friction. Returns the compression steps taken.
 int ResolveContact(const Vec3d& velocityA, const Vec3d& velocityB, double depth, const Vec3d& point,
-                   const Vec3d& normal, RigidBody& a, RigidBody& b, double restitution, double friction,
-                   double factor);
+                   const Vec3d& normal, RigidBody& a, RigidBody& b, double restitution, double friction, double factor);
 
 // Off-centre contacts with friction can keep the normal speed from ever turning; the
 // compression ends here with the impulse gathered so far.
@@ -49,9 +52,9 @@ RigidBody StaticBody();
 
 struct BoxContact {
   float normal[3];
-  float vertex[3];     // centimetres
-  float velocity[3];   // of the box at the vertex before its response, m/s
-  double distance;     // metres above the triangle's plane
+  float vertex[3];    // centimetres
+  float velocity[3];  // of the box at the vertex before its response, m/s
+  double distance;    // metres above the triangle's plane
   std::int32_t spare;
 };
 
@@ -63,8 +66,6 @@ struct BoxContacts {
 
 class BoxBody : public PhysicsBody {
  public:
-  static constexpr int kMaxVertices = 64;
-
   BoxBody() { body.reset(); }
   const char* typeName() const override { return "Box"; }
   int kind() const override { return 1; }
@@ -75,8 +76,13 @@ class BoxBody : public PhysicsBody {
   void integrate(double dt) override { body.integrate(dt); }
   void postStep() override;
 
-  // The collision vertices are the model's, in the box's own axes (centimetres);
-  // frames may be null (nothing drawn).
+  // On the stadium's worlds: the visual model placed in `world`, the collision
+  // model in `collisionWorld` (in `world` when there is none, where it is not
+  // drawn), whose first morph target gives the collision vertices; neither is
+  // found by the ball's atomic query.
+  int setup(World* world, World* collisionWorld, AtomicGroup* visualModel, AtomicGroup* collisionModel);
+  // On any stadium: the collision vertices are the model's, in the box's own
+  // axes (centimetres); frames may be null (nothing drawn).
   int setup(StadiumCollision* stadium, const Vec3d* vertices, int count, Frame* visualFrame, Frame* collisionFrame,
             const Vec3& worldOrigin);
   void reset() { body.reset(); }
@@ -98,11 +104,16 @@ class BoxBody : public PhysicsBody {
   ContactListener* listener = nullptr;
   RigidBody body;
   StadiumCollision* stadium = nullptr;
-  Vec3d vertices[kMaxVertices];
-  int vertexCount = 0;
+  EngineStadiumCollision engineStadium;
+  Atomic* visualAtomic = nullptr;
+  Atomic* collisionAtomic = nullptr;
+  std::vector<Vec3d> vertices;
   Frame* visualFrame = nullptr;
   Frame* collisionFrame = nullptr;
   Vec3 worldOrigin{0, 0, 0};
+
+ private:
+  std::vector<Vec3d> placedVertices_;  // sized at setup: a step allocates nothing
 };
 
 inline constexpr double kBoxWorldFriction = 0.57;

@@ -1,13 +1,15 @@
 // What the physics asks of the stadium: the triangles of its static geometry and
 // of the atomics standing in it near a sphere, in court centimetres. The engine's
-// collision queries answer it once they exist; TriangleListCollision answers it
-// from plain triangle lists (a court, a net) meanwhile and in tests.
+// worlds answer it (EngineStadiumCollision); TriangleListCollision answers it from
+// plain triangle lists (a court, a net) in tests.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "game/sim/vec3d.h"
+
+struct Atomic;
 
 struct StadiumTriangle {
   Vec3d vertex[3];
@@ -26,6 +28,13 @@ class StadiumCollision {
                                     void* data) = 0;
   virtual void forEachAtomicTriangle(const Vec3d& centre, double radius, StadiumTriangleCallback callback,
                                      void* data) = 0;
+  // The static triangles an atomic placed among them touches (a box's collision
+  // model); centre and radius bound the atomic for stadiums that cannot ask by it.
+  virtual void forEachWorldTriangleNearAtomic(Atomic* atomic, const Vec3d& centre, double radius,
+                                              StadiumTriangleCallback callback, void* data) {
+    (void)atomic;
+    forEachWorldTriangle(centre, radius, callback, data);
+  }
 };
 
 // A normal the response can use: finite and not zero.
@@ -42,8 +51,6 @@ class TriangleListCollision : public StadiumCollision {
   static StadiumTriangle MakeTriangle(const Vec3d& a, const Vec3d& b, const Vec3d& c, const void* atomic = nullptr,
                                       std::uint32_t userId = 0);
 
-  void forEachWorldTriangle(const Vec3d& centre, double radius, StadiumTriangleCallback callback,
-                            void* data) override;
-  void forEachAtomicTriangle(const Vec3d& centre, double radius, StadiumTriangleCallback callback,
-                             void* data) override;
+  void forEachWorldTriangle(const Vec3d& centre, double radius, StadiumTriangleCallback callback, void* data) override;
+  void forEachAtomicTriangle(const Vec3d& centre, double radius, StadiumTriangleCallback callback, void* data) override;
 };

@@ -30,19 +30,6 @@ Vec3d& Vec3d::clear() {
   return *this;
 }
 
-Vec3d AddVec3d(const Vec3d& a, const Vec3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3d SubVec3d(const Vec3d& a, const Vec3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3d ScaleVec3d(const Vec3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double DotVec3d(const Vec3d& a, const Vec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3d CrossVec3d(const Vec3d& a, const Vec3d& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double LengthVec3d(const Vec3d& a) { return std::sqrt(a.lengthSquared()); }
-Vec3 Vec3FromVec3d(const Vec3d& v) {
-  return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-Vec3d Vec3dFromVec3(const Vec3& v) { return {v.x, v.y, v.z}; }
-
 Vec3d RotateVec3d(const Vec3d& v, double angle, const Vec3d& axis) {
   Vec3d n = axis;
   n.normalize();

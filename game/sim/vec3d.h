@@ -3,6 +3,7 @@
 // heading functions of the court plane.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/vector.h"
@@ -24,14 +25,19 @@ struct Vec3d {
   bool operator==(const Vec3d&) const = default;
 };
 
-Vec3d AddVec3d(const Vec3d& a, const Vec3d& b);
-Vec3d SubVec3d(const Vec3d& a, const Vec3d& b);
-Vec3d ScaleVec3d(const Vec3d& a, double s);
-double DotVec3d(const Vec3d& a, const Vec3d& b);
-Vec3d CrossVec3d(const Vec3d& a, const Vec3d& b);
-double LengthVec3d(const Vec3d& a);
-Vec3 Vec3FromVec3d(const Vec3d& v);
-Vec3d Vec3dFromVec3(const Vec3& v);
+// Inline: the contact tests call them for every vertex of every triangle near a body.
+inline Vec3d AddVec3d(const Vec3d& a, const Vec3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3d SubVec3d(const Vec3d& a, const Vec3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3d ScaleVec3d(const Vec3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline double DotVec3d(const Vec3d& a, const Vec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3d CrossVec3d(const Vec3d& a, const Vec3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double LengthVec3d(const Vec3d& a) { return std::sqrt(a.lengthSquared()); }
+inline Vec3 Vec3FromVec3d(const Vec3d& v) {
+  return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+inline Vec3d Vec3dFromVec3(const Vec3& v) { return {v.x, v.y, v.z}; }
 
 // Right-handed rotation of v by angle radians about axis (normalised first; a
 // zero axis leaves cos(angle) v).
@@ -39,8 +45,8 @@ Vec3d RotateVec3d(const Vec3d& v, double angle, const Vec3d& axis);
 
 // Whether point lies strictly inside the ellipse on centre with the two
 // (not necessarily unit or perpendicular) axes and half lengths.
-bool IsInsideEllipse(const Vec3d& axis1, const Vec3d& axis2, const Vec3d& centre, const Vec3d& point,
-                     double half1, double half2);
+bool IsInsideEllipse(const Vec3d& axis1, const Vec3d& axis2, const Vec3d& centre, const Vec3d& point, double half1,
+                     double half2);
 
 // Row-major: m[row][column]. A body orientation's columns are its axes in world space.
 struct Mat3d {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/makedata/camera_paths.h"
+#include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/training_models.h"
 
@@ -21,6 +22,7 @@ PackFiles CollectPackFiles() {
   AddTextFiles(files);
   AddSampleModels(files);
   AddTrainingBoxModels(files);
+  AddNetCollisionModels(files);
   AddCameraPaths(files);
   return files;
 }

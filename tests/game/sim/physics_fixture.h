@@ -68,25 +68,46 @@ inline void SetUpBox(BoxBody& box, StadiumCollision* stadium, double halfExtent)
   box.setup(stadium, corners, 8, nullptr, nullptr, {0, 0, 0});
 }
 
-// Colliders, ground plane and bodies registered in the loaders' order.
-struct TestWorld {
-  TestCourt court;
+// Colliders, ground plane and bodies registered in the loaders' order over a
+// court, which sets up balls and boxes on its stadium.
+class PhysicsCourt {
+ public:
+  virtual ~PhysicsCourt() = default;
+  // A match ball.
+  virtual void setUpBall(BallBody& ball) = 0;
+  // A training box of the given half extent (cm) whose body is the same size.
+  virtual void setUpBox(BoxBody& box, double halfExtent) = 0;
+  // What a ball's contact with the net carries.
+  virtual const void* net() const = 0;
+
   WorldCollider worldCollider;
   AtomicsCollider atomicsCollider;
   PlaneCollider plane;
   PhysicsWorld world;
 
-  TestWorld() {
-    worldCollider.stadium = &court.collision;
-    atomicsCollider.stadium = &court.collision;
+  void run(double seconds) {
+    world.running = 1;
+    for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) world.step(static_cast<float>(0.02));
+  }
+
+ protected:
+  void registerColliders(StadiumCollision* stadium) {
+    worldCollider.stadium = stadium;
+    atomicsCollider.stadium = stadium;
     plane.plane.set({0, 1, 0}, 0);
     world.reset();
     world.addBody(&worldCollider);
     world.addBody(&atomicsCollider);
     world.addBody(&plane);
   }
-  void run(double seconds) {
-    world.running = 1;
-    for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) world.step(static_cast<float>(0.02));
-  }
+};
+
+// The small court of triangle lists.
+struct TestWorld : PhysicsCourt {
+  TestCourt court;
+
+  TestWorld() { registerColliders(&court.collision); }
+  void setUpBall(BallBody& ball) override { SetUpMatchBall(ball, &court.collision); }
+  void setUpBox(BoxBody& box, double halfExtent) override { SetUpBox(box, &court.collision, halfExtent); }
+  const void* net() const override { return &court.netAtomic; }
 };

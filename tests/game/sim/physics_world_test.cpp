@@ -1,14 +1,16 @@
-// The physics world over a small court: registration, sub-steps, the net, the
-// court, a falling box, the stadium queries' guards and determinism.
+// The physics world: registration, sub-steps, the net, the court, a falling
+// box, the stadium queries' guards and determinism, on a small court of
+// triangle lists and on the sample court.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "physics_fixture.h"
+#include "sample_court_fixture.h"
 
 namespace {
 
@@ -68,31 +70,41 @@ TEST(PhysicsWorld, SubStepsAddUpToTheStepAndNothingRunsStoppedOrBackwards) {
   EXPECT_TRUE(sleeping.steps.empty());
 }
 
-TEST(PhysicsWorld, ABallIntoTheNetStopsThereAndOneOverItLandsInTheFarCourt) {
+// The same play on the court of triangle lists and on the sample court through
+// the engine's queries (with its collision world, and with the stadium world
+// alone).
+class PhysicsOnCourt : public ::testing::TestWithParam<CourtKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Courts, PhysicsOnCourt,
+                         ::testing::Values(CourtKind::kTriangleLists, CourtKind::kSampleCourt,
+                                           CourtKind::kSampleCourtAlone),
+                         [](const auto& info) { return std::string(CourtName(info.param)); });
+
+TEST_P(PhysicsOnCourt, ABallIntoTheNetStopsThereAndOneOverItLandsInTheFarCourt) {
   struct Case {
     Vec3 from;
     Vec3d velocity;
     bool intoNet;
   } cases[] = {
-      {{-6, 0.6f, 0.5f}, {25, 1, 0}, true},
-      {{6, 0.5f, -1}, {-20, 1.5, 0.5}, true},  // from the other side
-      {{-11, 1.2f, 1}, {30, 6, -1}, false},
+      {{-6, 0.6f, 0.5f}, {25, 1, 0}, true}, {{6, 0.5f, -1}, {-20, 1.5, 0.5}, true},  // from the other side
+      {{-3, 0.8f, 4}, {15, 0.5, 0}, true},  // near a post, where the net is highest
+      {{-11, 1.2f, 1}, {30, 6, -1}, false}, {{11, 1, -3}, {-28, 5.5, 1.5}, false},
   };
   for (const Case& c : cases) {
-    TestWorld w;
+    std::unique_ptr<PhysicsCourt> w = MakeCourt(GetParam());
     BallBody ball;
-    SetUpMatchBall(ball, &w.court.collision);
+    w->setUpBall(ball);
     RecordingListener listener;
     ball.listener = &listener;
-    w.world.addBody(&ball);
+    w->world.addBody(&ball);
     ball.place(c.from, c.velocity, 0, 0);
-    w.run(1.5);
+    w->run(1.5);
     const double side = c.from.x < 0 ? -1 : 1;
     if (c.intoNet) {
       ASSERT_GT(listener.count(kContactAtomic), 0) << c.from.x;
       for (const auto& r : listener.contacts)
         if (r.kind == kContactAtomic) {
-          EXPECT_EQ(r.data, &w.court.netAtomic);
+          EXPECT_EQ(r.data, w->net());
           EXPECT_LT(std::fabs(r.ballPosition.x), ball.flight.radius + 0.01);  // at the net
         }
       EXPECT_GT(side * ball.flight.position.x, 0) << "stays on the hitter's side";
@@ -105,26 +117,29 @@ TEST(PhysicsWorld, ABallIntoTheNetStopsThereAndOneOverItLandsInTheFarCourt) {
           first = r.ballPosition;
           break;
         }
-      EXPECT_GT(first.x, 0);
-      EXPECT_LT(first.x, 11.76);
+      // inside the far doubles court
+      EXPECT_LT(side * first.x, 0) << c.from.x;
+      EXPECT_LT(std::fabs(first.x), 11.885);
+      EXPECT_LT(std::fabs(first.z), 5.485);
     }
     EXPECT_TRUE(std::isfinite(ball.flight.position.x));
   }
 }
 
-TEST(PhysicsWorld, ABoxDroppedOnTheCourtComesToRest) {
-  TestWorld w;
+TEST_P(PhysicsOnCourt, ABoxDroppedOnTheCourtComesToRest) {
+  std::unique_ptr<PhysicsCourt> w = MakeCourt(GetParam());
   BoxBody box;
-  SetUpBox(box, &w.court.collision, 46.4);
+  w->setUpBox(box, 46.4);
   RecordingListener listener;
   box.listener = &listener;
-  w.world.addBody(&box);
+  w->world.addBody(&box);
   box.setPosition({2, 1.5, -1});
   box.setAngularMomentum({0.3, 0.1, 0.2});
   box.setVelocity({1, 0, 0});
-  w.run(4.0);
+  w->run(4.0);
   const Vec3d settled = box.body.position;
-  w.run(4.0);
+  w->run(4.0);
+  EXPECT_EQ(w->world.running, 1) << "never stopped by a contact it could not resolve";
   ASSERT_GT(listener.count(kContactBoxStadium), 0);
   // the first touch reports its vertical speed: 256 x |v.y| of a fall of about a metre
   std::intptr_t firstSpeed = 0;
@@ -144,19 +159,19 @@ TEST(PhysicsWorld, ABoxDroppedOnTheCourtComesToRest) {
   EXPECT_LT(LengthVec3d(box.body.velocity), 0.1);
 }
 
-TEST(PhysicsWorld, ABallStruckAtABoxIsReportedAndPushesIt) {
-  TestWorld w;
+TEST_P(PhysicsOnCourt, ABallStruckAtABoxIsReportedAndPushesIt) {
+  std::unique_ptr<PhysicsCourt> w = MakeCourt(GetParam());
   BoxBody box;
-  SetUpBox(box, &w.court.collision, 46.4);
+  w->setUpBox(box, 46.4);
   BallBody ball;
-  SetUpMatchBall(ball, &w.court.collision);
+  w->setUpBall(ball);
   RecordingListener listener;
   ball.listener = &listener;
-  w.world.addBody(&ball);
-  w.world.addBody(&box);
+  w->world.addBody(&ball);
+  w->world.addBody(&box);
   box.setPosition({5, 0.465, 0});
   ball.place({2, 0.5f, 0}, {15, 0, 0}, 0, 0);
-  w.run(0.5);
+  w->run(0.5);
   ASSERT_GT(listener.count(kContactBox), 0);
   for (const auto& r : listener.contacts)
     if (r.kind == kContactBox) {
@@ -190,8 +205,7 @@ TEST(PhysicsWorld, DegenerateTrianglesAreSkippedAndAQueryKeepsEightContacts) {
   TriangleListCollision stadium;
   // a wall at x = 100 cm facing -x, eleven times over, and two broken triangles in front of it
   for (int i = 0; i < 11; ++i)
-    TriangleListCollision::AddQuad(stadium.world, {100, 0, -100}, {100, 0, 100}, {100, 200, 100},
-                                   {100, 200, -100});
+    TriangleListCollision::AddQuad(stadium.world, {100, 0, -100}, {100, 0, 100}, {100, 200, 100}, {100, 200, -100});
   StadiumTriangle flat = TriangleListCollision::MakeTriangle({100, 0, 0}, {100, 0, 0}, {100, 50, 0});
   StadiumTriangle broken = flat;
   broken.normal = {std::nan(""), 0, 0};
@@ -225,12 +239,12 @@ TEST(PhysicsWorld, DegenerateTrianglesAreSkippedAndAQueryKeepsEightContacts) {
 }
 
 // One scripted rally: a ball struck at a box standing on the court.
-std::vector<std::uint8_t> ScriptedRally() {
-  auto w = std::make_unique<TestWorld>();
+std::vector<std::uint8_t> ScriptedRally(CourtKind kind) {
+  std::unique_ptr<PhysicsCourt> w = MakeCourt(kind);
   BallBody ball;
-  SetUpMatchBall(ball, &w->court.collision);
+  w->setUpBall(ball);
   BoxBody box;
-  SetUpBox(box, &w->court.collision, 61.9);
+  w->setUpBox(box, 61.9);
   w->world.addBody(&ball);
   w->world.addBody(&box);
   box.setPosition({6, 0.62, 0.3});
@@ -242,8 +256,8 @@ std::vector<std::uint8_t> ScriptedRally() {
   return state;
 }
 
-TEST(PhysicsWorld, TheSameScriptGivesTheSameStates) {
-  const auto a = ScriptedRally(), b = ScriptedRally();
+TEST_P(PhysicsOnCourt, TheSameScriptGivesTheSameStates) {
+  const auto a = ScriptedRally(GetParam()), b = ScriptedRally(GetParam());
   EXPECT_EQ(a, b);
 }
 

@@ -22,6 +22,11 @@ inline constexpr std::uint8_t kRasterLockedWrite = 0x4;
 inline constexpr std::uint8_t kRasterLockedRead = 0x2;
 inline constexpr std::uint8_t kRasterPaletteLocked = 0x8;
 inline constexpr std::uint8_t kRasterPaletteWritten = 0x10;
+// Set by the owner of a texture raster that must be drawn in a pass of its
+// own: two different rasters that both carry it are never combined in one
+// multi-texture pass, and the drawing falls back to blended passes. The
+// device never sets or clears it.
+inline constexpr std::uint8_t kRasterSeparatePass = 0x20;
 
 // A palettised raster's palette: 256 Direct3D entries and its number.
 struct D3D8PaletteEntry {

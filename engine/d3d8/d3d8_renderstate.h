@@ -89,6 +89,9 @@ bool SetDeviceZTest(bool on);
 bool SetDeviceShadeMode(std::uint32_t mode);
 bool SetDeviceVertexAlpha(bool on);
 bool GetDeviceVertexAlpha();
+// Blending, alpha test and stage 0's alpha operation as the kept vertex and
+// texture alpha ask, after a draw that set them by hand.
+void ResendDeviceAlphaStates();
 bool SetDeviceCullMode(std::uint32_t mode);
 bool SetDeviceFogEnable(bool on);
 bool SetDeviceFogColour(std::uint32_t colour);

@@ -363,6 +363,8 @@ bool SetDeviceVertexAlpha(bool on) {
 
 bool GetDeviceVertexAlpha() { return s_kept.vertexAlpha; }
 
+void ResendDeviceAlphaStates() { SendAlpha(); }
+
 bool SetDeviceCullMode(std::uint32_t mode) {
   DWORD value = 0;
   if (!Map(kCullMap, mode, &value)) return false;

@@ -9,6 +9,7 @@
 #include "engine/core/raster.h"
 #include "engine/core/stream.h"
 #include "engine/core/texture.h"
+#include "engine/plugins/material_effects_render.h"
 #include "engine/world/atomic.h"
 #include "engine/world/material.h"
 #include "engine/world/world.h"
@@ -98,7 +99,9 @@ void* OpenModule(void* instance, std::int32_t offset, std::int32_t) {
   auto* d = GetEngineModuleData<ModuleData>(instance, offset);
   if (d->openCount++ == 0) {
     d->records = CreateFreeList(sizeof(MaterialEffects), 50, 0);
-    if (d->records == nullptr) {
+    if (d->records == nullptr || !OpenMaterialEffectsRenderPath()) {
+      if (d->records) DestroyFreeList(d->records);
+      d->records = nullptr;
       d->openCount = 0;
       return nullptr;
     }
@@ -109,6 +112,7 @@ void* OpenModule(void* instance, std::int32_t offset, std::int32_t) {
 void* CloseModule(void* instance, std::int32_t offset, std::int32_t) {
   auto* d = GetEngineModuleData<ModuleData>(instance, offset);
   if (d->openCount > 0 && --d->openCount == 0) {
+    CloseMaterialEffectsRenderPath();
     DestroyFreeList(d->records);
     d->records = nullptr;
   }
@@ -275,12 +279,16 @@ BinaryStream* ReadMaterial(BinaryStream* stream, std::int32_t length, void* obje
           if (bump) ReleaseTexture(bump);
           return SetError(ErrShortRead);
         }
-        // Without a bump texture the slot keeps its source; its inverse width then
-        // comes from the material's texture, or is 0.
-        s.bump.texture = bump;
-        s.bump.source = source;
-        s.bump.inverseWidth = bump ? InverseWidth(bump) : InverseWidth(material->texture);
-        if (bump && s.bump.inverseWidth == 0.0f) s.bump.inverseWidth = InverseWidth(material->texture);
+        if (bump != nullptr || source == nullptr) {
+          s.bump.texture = bump;
+          s.bump.source = source;
+          s.bump.inverseWidth = bump ? InverseWidth(bump) : InverseWidth(material->texture);
+          if (bump && s.bump.inverseWidth == 0.0f) s.bump.inverseWidth = InverseWidth(material->texture);
+        } else {
+          // Only the source was stored: the bump texture is built again from it.
+          SetMaterialBumpMapTexture(material, source);
+          ReleaseTexture(source);
+        }
         break;
       }
       case kSlotEnvMap: {
@@ -409,6 +417,26 @@ Material* SetMaterialBumpMapCoefficient(Material* material, float coefficient) {
   return material;
 }
 
+Material* SetMaterialBumpMapTexture(Material* material, Texture* texture) {
+  EffectSlot* s = Slot(material, kSlotBumpMap);
+  if (s == nullptr) return nullptr;
+  Release(s->bump.source);
+  Release(s->bump.texture);
+  s->bump.inverseWidth = 0.0f;
+  if (texture != nullptr) {
+    s->bump.source = AddTextureReference(texture);
+    s->bump.texture = CreateBumpMapTexture(material->texture, texture);
+    if (s->bump.texture != nullptr) {
+      if (TextureDictionary* dictionary = GetCurrentTextureDictionary())
+        AddTextureToDictionary(dictionary, s->bump.texture);
+      s->bump.inverseWidth = InverseWidth(s->bump.texture);
+      return material;
+    }
+  }
+  s->bump.inverseWidth = InverseWidth(material->texture);
+  return material;
+}
+
 Texture* GetMaterialEnvMapTexture(const Material* material) {
   EffectSlot* s = Slot(material, kSlotEnvMap);
   return s ? s->env.texture : nullptr;
@@ -479,9 +507,16 @@ Material* SetMaterialDualBlendModes(Material* material, std::int32_t source, std
   return material;
 }
 
+Pipeline* GetMaterialEffectsAtomicPipeline() { return MaterialEffectsRender().atomicPipeline; }
+Pipeline* GetMaterialEffectsWorldSectorPipeline() { return MaterialEffectsRender().sectorPipeline; }
+
 Atomic* EnableAtomicMaterialEffects(Atomic* atomic) {
   if (atomic == nullptr || g_atomicOffset < 0) return nullptr;
-  *Flag(atomic, g_atomicOffset) = 1;
+  std::int32_t* flag = Flag(atomic, g_atomicOffset);
+  if (*flag == 0) {
+    atomic->pipeline = GetMaterialEffectsAtomicPipeline();
+    *flag = 1;
+  }
   return atomic;
 }
 bool AtomicHasMaterialEffects(const Atomic* atomic) {
@@ -489,7 +524,11 @@ bool AtomicHasMaterialEffects(const Atomic* atomic) {
 }
 WorldSector* EnableWorldSectorMaterialEffects(WorldSector* sector) {
   if (sector == nullptr || g_sectorOffset < 0) return nullptr;
-  *Flag(sector, g_sectorOffset) = 1;
+  std::int32_t* flag = Flag(sector, g_sectorOffset);
+  if (*flag == 0) {
+    sector->pipeline = GetMaterialEffectsWorldSectorPipeline();
+    *flag = 1;
+  }
   return sector;
 }
 bool WorldSectorHasMaterialEffects(const WorldSector* sector) {

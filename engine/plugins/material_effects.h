@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct Atomic;
+struct Pipeline;
 struct Frame;
 struct Material;
 struct Texture;
@@ -71,6 +72,14 @@ Frame* GetMaterialBumpMapFrame(const Material* material);
 Material* SetMaterialBumpMapFrame(Material* material, Frame* frame);
 float GetMaterialBumpMapCoefficient(const Material* material);
 Material* SetMaterialBumpMapCoefficient(Material* material, float coefficient);
+// Builds the bump texture from the material's texture and t (null: none) and
+// keeps t as the bump source. A bump texture that cannot be made leaves the
+// slot without one; the inverse width then comes from the material's texture,
+// or is 0.
+Material* SetMaterialBumpMapTexture(Material* material, Texture* texture);
+// The combined texture of a bump map: the base's colour (opaque white without
+// a base) with the bump picture's brightness as its alpha; null on failure.
+Texture* CreateBumpMapTexture(Texture* base, Texture* bump);
 
 Texture* GetMaterialEnvMapTexture(const Material* material);
 Material* SetMaterialEnvMapTexture(Material* material, Texture* texture);
@@ -85,6 +94,10 @@ Texture* GetMaterialDualTexture(const Material* material);
 Material* SetMaterialDualTexture(Material* material, Texture* texture);
 const Material* GetMaterialDualBlendModes(const Material* material, std::int32_t* source, std::int32_t* destination);
 Material* SetMaterialDualBlendModes(Material* material, std::int32_t source, std::int32_t destination);
+
+// The effects pipelines, from the first engine start to the last stop.
+Pipeline* GetMaterialEffectsAtomicPipeline();
+Pipeline* GetMaterialEffectsWorldSectorPipeline();
 
 Atomic* EnableAtomicMaterialEffects(Atomic* atomic);
 bool AtomicHasMaterialEffects(const Atomic* atomic);

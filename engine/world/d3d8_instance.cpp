@@ -358,6 +358,15 @@ AllInOneRenderFn GetAllInOneRenderCallback(PipelineNode* node) {
 
 // Draw --------------------------------------------------------------------------------------------
 
+bool DrawInstancedMesh(const InstancedMesh* im) {
+  SetDeviceStreamSource(0, im->vertexBuffer, UINT(im->stride));
+  if (im->indexBuffer != nullptr) {
+    SetDeviceIndices(im->indexBuffer, im->baseIndex);
+    return DrawDeviceIndexedPrimitive(im->primitiveType, 0, UINT(im->vertexCount), 0, UINT(im->indexCount));
+  }
+  return DrawDevicePrimitive(im->primitiveType, im->baseIndex, UINT(im->vertexCount));
+}
+
 void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind, std::uint32_t flags) {
   DWORD lighting = 0;
   GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
@@ -396,7 +405,6 @@ void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind
   InstancedMesh* meshes = GetInstancedMeshes(data);
   SetDevicePixelShader(0);
   SetDeviceVertexShader(meshes[0].vertexFormat);
-  IDirect3DVertexBuffer8* lastBuffer = nullptr;
   for (std::uint16_t m = 0; m < data->meshCount; ++m) {
     InstancedMesh* im = &meshes[m];
     const Material* material = im->material;
@@ -422,16 +430,7 @@ void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind
       SetDeviceRenderState(D3DRS_DIFFUSEMATERIALSOURCE, im->vertexAlpha ? D3DMCS_COLOR1 : D3DMCS_MATERIAL);
       SetDeviceMaterial(&material->color, &material->surface, (flags & 0x40) != 0);
     }
-    if (im->vertexBuffer != lastBuffer) {
-      SetDeviceStreamSource(0, im->vertexBuffer, UINT(im->stride));
-      lastBuffer = im->vertexBuffer;
-    }
-    if (im->indexBuffer != nullptr) {
-      SetDeviceIndices(im->indexBuffer, im->baseIndex);
-      DrawDeviceIndexedPrimitive(im->primitiveType, 0, UINT(im->vertexCount), 0, UINT(im->indexCount));
-    } else {
-      DrawDevicePrimitive(im->primitiveType, im->baseIndex, UINT(im->vertexCount));
-    }
+    DrawInstancedMesh(im);
   }
   if (black) {
     SetDeviceRenderState(D3DRS_DITHERENABLE, dither);

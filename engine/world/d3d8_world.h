@@ -78,6 +78,8 @@ InstanceHeader* CreateInstanceData(void* object, void* owner, void** ownerSlot, 
 void DestroyInstanceData(ResourceEntry* entry);
 bool ReinstanceAllMeshes(void* object, InstanceHeader* data, AllInOneInstanceFn instance);
 void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind, std::uint32_t flags);
+// Draws one instanced mesh from its own buffers with the states as they are.
+bool DrawInstancedMesh(const InstancedMesh* mesh);
 std::uint32_t GetIndexRange(const std::uint16_t* indices, std::uint32_t count, std::uint32_t* smallest);
 int CompareTriangles(const void* a, const void* b);
 void SetAllInOneRenderCallback(PipelineNode* node, AllInOneRenderFn render);

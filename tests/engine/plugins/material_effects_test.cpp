@@ -169,7 +169,10 @@ TEST_F(MaterialEffectsTest, AtomicFlagIsStreamedOnlyWhenSet) {
   const std::int32_t before = GetPluginDataSize(&g_atomicPluginRegistry, atomic);
   EXPECT_EQ(EnableAtomicMaterialEffects(atomic), atomic);
   EXPECT_TRUE(AtomicHasMaterialEffects(atomic));
-  EXPECT_EQ(GetPluginDataSize(&g_atomicPluginRegistry, atomic), before + 16);
+  // the flag, and the render rights of the effects pipeline the atomic now has
+  ASSERT_NE(GetMaterialEffectsAtomicPipeline(), nullptr);
+  EXPECT_EQ(atomic->pipeline, GetMaterialEffectsAtomicPipeline());
+  EXPECT_EQ(GetPluginDataSize(&g_atomicPluginRegistry, atomic), before + 16 + 20);
   DestroyAtomic(atomic);
 }
 

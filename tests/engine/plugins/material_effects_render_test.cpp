@@ -1,0 +1,348 @@
+// The effects render path on the real Direct3D 8 layer: one atomic of four
+// meshes (environment map with and without alpha, bump map, dual texture)
+// drawn on a device with every feature, on one without pixel shaders or
+// MULTIPLYADD, and with rasters that must be drawn apart; each effect's forms
+// agree pixel by pixel.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/d3d8/d3d8_raster.h"
+#include "engine/core/plugin_stream.h"
+#include "engine/plugins/material_effects.h"
+#include "engine/world/material.h"
+#include "tests/engine/world/world_render_fixture.h"
+
+namespace {
+
+enum class Device { kFull, kNoShadersNoMultiplyAdd };
+
+class MaterialEffectsRenderTest : public WorldRenderTest {
+ protected:
+  void attachPlugins() override {
+    if (device_ == Device::kNoShadersNoMultiplyAdd) {
+      d3d8test::AdapterOverride adapter;
+      adapter.editCaps = [](D3DCAPS8& caps) {
+        caps.PixelShaderVersion = 0;
+        caps.TextureOpCaps &= ~DWORD(D3DTEXOPCAPS_MULTIPLYADD);
+      };
+      d3d8test::SetAdapterOverride(adapter);
+    }
+    ASSERT_TRUE(AttachWorldPlugin());
+    ASSERT_TRUE(AttachMaterialEffectsPlugin());
+  }
+  void TearDown() override {
+    for (Texture* t : textures_) ReleaseTexture(t);
+    textures_.clear();
+    WorldRenderTest::TearDown();
+  }
+  // The whole fixture again, on another device.
+  void restartOn(Device device) {
+    TearDown();
+    device_ = device;
+    SetUp();
+  }
+
+  Texture* texture(const std::function<std::uint32_t(int, int)>& fn) {
+    Raster* raster = CreateRaster(16, 16, 0, kRasterTypeTexture | kRasterFormat8888);
+    EXPECT_NE(raster, nullptr);
+    std::uint8_t* p = LockRaster(raster, 0, kRasterLockWrite);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const std::uint32_t v = fn(x, y);
+        std::memcpy(p + y * raster->stride + x * 4, &v, 4);
+      }
+    UnlockRaster(raster);
+    Texture* t = CreateTexture(raster);
+    t->filterAddressing = 0x1102;
+    textures_.push_back(t);
+    return t;
+  }
+
+  // Four quads of 5 x 5 vertices in a 2 x 2 grid facing the camera, each
+  // bulging towards it so that its normals sweep the environment map.
+  struct Scene {
+    AtomicGroup* group;
+    Material* materials[4];
+    Texture *base, *envAlpha, *envOpaque, *bump, *second;
+  };
+  Scene scene() {
+    Scene s{};
+    s.base = texture([](int x, int y) { return ((x / 4 + y / 4) % 2) ? 0xFF806040u : 0xFF4070A0u; });
+    s.envAlpha = texture([](int x, int y) { return std::uint32_t(0x60 + x * 8) << 24 | std::uint32_t(x * 16) << 16 | std::uint32_t(y * 16) << 8 | 0x40u; });
+    s.envOpaque = texture([](int x, int y) { return 0xFF000000u | std::uint32_t(y * 12) << 16 | 0x3000u | std::uint32_t(x * 14); });
+    s.bump = texture([](int x, int) { return (x / 3) % 2 ? 0xFFFFFFFFu : 0xFF202020u; });
+    s.second = texture([](int x, int y) { return ((x + y) % 4) < 2 ? 0xFF103010u : 0xFF301010u; });
+    constexpr int kSide = 5, kPer = kSide * kSide, kTrisPer = (kSide - 1) * (kSide - 1) * 2;
+    Geometry* g = CreateGeometry(4 * kPer, 4 * kTrisPer, kGeometryPrelit | kGeometryNormals | 0x04);
+    for (int q = 0; q < 4; ++q) {
+      Material* m = CreateMaterial();
+      SetMaterialTexture(m, s.base);
+      s.materials[q] = m;
+      const float cx = q % 2 ? 0.7f : -0.7f, cy = q / 2 ? -0.52f : 0.52f;
+      for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+          const int v = q * kPer + r * kSide + c;
+          const float lx = c / 2.0f - 1, ly = r / 2.0f - 1;
+          g->morphTargets[0].positions[v] = {cx + lx * 0.6f, cy + ly * 0.45f, 0};
+          const float n = std::sqrt(lx * lx * 0.64f + ly * ly * 0.64f + 1);
+          g->morphTargets[0].normals[v] = {lx * 0.8f / n, ly * 0.8f / n, -1 / n};
+          g->prelight[v] = {255, 255, 255, 255};
+          g->texCoords[0][v] = {c / 4.0f, 1 - r / 4.0f};
+        }
+      int t = q * kTrisPer;
+      for (int r = 0; r + 1 < kSide; ++r)
+        for (int c = 0; c + 1 < kSide; ++c) {
+          const std::uint16_t a = std::uint16_t(q * kPer + r * kSide + c), b = std::uint16_t(a + 1),
+                              d = std::uint16_t(a + kSide), e = std::uint16_t(d + 1);
+          for (const auto& tri : {std::array<std::uint16_t, 3>{a, d, b}, std::array<std::uint16_t, 3>{b, d, e}}) {
+            for (int k = 0; k < 3; ++k) g->triangles[t].vertex[k] = tri[std::size_t(k)];
+            SetTriangleMaterial(g, &g->triangles[t++], m);
+          }
+        }
+    }
+    g->morphTargets[0].sphere = {{0, 0, 0}, 2.0f};
+    Material** m = s.materials;
+    SetMaterialEffects(m[0], kEffectsEnvMap);
+    SetMaterialEnvMapTexture(m[0], s.envAlpha);
+    SetMaterialEnvMapCoefficient(m[0], 0.6f);
+    SetMaterialEffects(m[1], kEffectsEnvMap);
+    SetMaterialEnvMapTexture(m[1], s.envOpaque);
+    SetMaterialEnvMapCoefficient(m[1], 0.5f);
+    SetMaterialEffects(m[2], kEffectsBumpMap);
+    SetMaterialBumpMapTexture(m[2], s.bump);
+    SetMaterialBumpMapCoefficient(m[2], 2.0f);
+    SetMaterialEffects(m[3], kEffectsDual);
+    SetMaterialDualTexture(m[3], s.second);
+    SetMaterialDualBlendModes(m[3], 2, 2);
+    UnlockGeometry(g);
+    Atomic* a = CreateAtomic();
+    SetAtomicGeometry(a, g, 0);
+    DestroyGeometry(g);
+    for (Material* material : s.materials) DestroyMaterial(material);
+    Frame* f = CreateFrame();
+    const Vec3 at{0, 0, 2.5f};
+    TranslateFrame(f, &at, kCombineReplace);
+    s.group = CreateAtomicGroup();
+    SetGroupFrame(s.group, f);
+    SetAtomicFrame(a, f);
+    AddAtomicToGroup(s.group, a);
+    EXPECT_EQ(EnableAtomicMaterialEffects(a), a);
+    groups_.push_back(s.group);
+    const Vec2 window{0.6f, 0.45f};
+    SetCameraViewWindow(camera_, &window);
+    SetCameraNearClipPlane(camera_, 0.1f);
+    SetCameraFarClipPlane(camera_, 50.0f);
+    SyncDirtyFrames();
+    return s;
+  }
+
+  struct Drawn {
+    std::vector<std::uint32_t> pixels;
+    int draws = 0, shaderSets = 0, validations = 0;
+  };
+  Drawn draw(AtomicGroup* group) {
+    d3d8test::EnableCallLog(true);
+    d3d8test::ClearCallLog();
+    clearCamera(0xFF000000);
+    EXPECT_NE(BeginCameraUpdate(camera_), nullptr);
+    EXPECT_NE(RenderAtomicGroup(group), nullptr);
+    EndCameraUpdate(camera_);
+    Drawn d;
+    for (const std::string& call : d3d8test::CallLog()) {
+      d.draws += call.rfind("DrawIndexedPrimitive(", 0) == 0;
+      d.shaderSets += call.rfind("SetPixelShader(", 0) == 0 && call != "SetPixelShader(0)";
+      d.validations += call.rfind("ValidateDevice(", 0) == 0;
+    }
+    d3d8test::EnableCallLog(false);
+    d.pixels = backBuffer();
+    return d;
+  }
+
+  // The quad of material q: pixels that differ by more than the tolerance,
+  // and how many are covered at all.
+  struct Compared {
+    int differing = 0, covered = 0;
+  };
+  Compared compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int q) {
+    Compared c;
+    // +x is to the left of the picture
+    const int x0 = q % 2 ? 0 : kWindowWidth / 2, y0 = q / 2 ? kWindowHeight / 2 : 0;
+    for (int y = y0; y < y0 + kWindowHeight / 2; ++y)
+      for (int x = x0; x < x0 + kWindowWidth / 2; ++x) {
+        const std::size_t i = std::size_t(y) * kWindowWidth + std::size_t(x);
+        c.covered += (a[i] & 0xFFFFFF) != 0;
+        c.differing += MostChannelDiff(a[i], b[i]) > 6;
+      }
+    return c;
+  }
+
+  Device device_ = Device::kFull;
+  std::vector<Texture*> textures_;
+};
+
+const char* kQuads[4] = {"environment with alpha", "opaque environment", "bump map", "dual texture"};
+
+TEST_F(MaterialEffectsRenderTest, EveryFormOfEachEffectDrawsTheSamePicture) {
+  // A device with everything: pixel shaders for the alpha environment and the
+  // bump, single passes for the opaque environment and the dual texture.
+  Scene s = scene();
+  const Drawn full = draw(s.group);
+  savePicture("matfx_forms_full.png", full.pixels);
+  EXPECT_EQ(full.draws, 4);
+  EXPECT_GE(full.shaderSets, 2);
+
+  // Rasters flagged to be drawn apart: both environments and the dual
+  // texture take their extra pass; the bump keeps its shader.
+  for (Texture* t : {s.base, s.envAlpha, s.envOpaque, s.second}) t->raster->privateFlags |= kRasterSeparatePass;
+  const Drawn apart = draw(s.group);
+  EXPECT_EQ(apart.draws, 7);
+  for (Texture* t : {s.base, s.envAlpha, s.envOpaque, s.second}) t->raster->privateFlags &= ~kRasterSeparatePass;
+
+  // Without pixel shaders and MULTIPLYADD every effect is drawn in two passes.
+  restartOn(Device::kNoShadersNoMultiplyAdd);
+  Scene s2 = scene();
+  const Drawn passes = draw(s2.group);
+  savePicture("matfx_forms_passes.png", passes.pixels);
+  EXPECT_EQ(passes.draws, 8);
+  EXPECT_EQ(passes.shaderSets, 0);
+
+  const std::vector<std::uint32_t> plain = [&] {
+    for (Material* m : s2.materials) SetMaterialEffects(m, kEffectsNone);
+    return draw(s2.group).pixels;
+  }();
+  for (int q = 0; q < 4; ++q) {
+    const Compared single = compare(full.pixels, apart.pixels, q), multi = compare(full.pixels, passes.pixels, q);
+    EXPECT_GT(single.covered, 1500) << kQuads[q];
+    EXPECT_EQ(single.differing, 0) << kQuads[q] << ": one pass against apart";
+    EXPECT_EQ(multi.differing, 0) << kQuads[q] << ": full device against passes";
+    EXPECT_GT(compare(passes.pixels, plain, q).differing, 100) << kQuads[q] << " draws its effect";
+  }
+}
+
+TEST_F(MaterialEffectsRenderTest, ABumpMeshWithoutRoomForItsVerticesIsDrawnPlain) {
+  Scene s = scene();
+  const Drawn bumped = draw(s.group);  // instanced now: the next lock is the bump's
+  d3d8test::InjectFailure("VertexBuffer::Lock", D3DERR_INVALIDCALL);
+  const Drawn failed = draw(s.group);
+  d3d8test::ClearFailures();
+  SetMaterialEffects(s.materials[2], kEffectsNone);
+  const Drawn plain = draw(s.group);
+  EXPECT_EQ(failed.draws, 4);
+  EXPECT_GT(compare(bumped.pixels, plain.pixels, 2).differing, 100);
+  const Compared c = compare(failed.pixels, plain.pixels, 2);
+  EXPECT_GT(c.covered, 1500);
+  EXPECT_EQ(c.differing, 0) << "the bump mesh drawn with its base texture";
+}
+
+TEST_F(MaterialEffectsRenderTest, ADeviceRefusingModulate2xGetsTwoPassesFromTheFirstDrawOn) {
+  Scene s = scene();
+  SetMaterialDualBlendModes(s.materials[3], 9, 3);  // destination colour, source colour
+  d3d8test::InjectFailure("ValidateDevice", D3DERR_INVALIDCALL);
+  const Drawn first = draw(s.group);
+  const Drawn second = draw(s.group);
+  EXPECT_EQ(first.validations, 1);
+  EXPECT_EQ(second.validations, 0) << "never asked again";
+  EXPECT_EQ(first.draws, 5);
+  EXPECT_EQ(second.draws, 5);
+  EXPECT_EQ(compare(first.pixels, second.pixels, 3).differing, 0);
+}
+
+// The texel of a 32-bit texture raster as 0xAARRGGBB.
+std::uint32_t Texel(Raster* raster, int x, int y) {
+  std::uint8_t* p = LockRaster(raster, 0, kRasterLockRead);
+  std::uint32_t v = 0;
+  if (p != nullptr) std::memcpy(&v, p + y * raster->stride + x * 4, 4);
+  UnlockRaster(raster);
+  return v;
+}
+
+TEST_F(MaterialEffectsRenderTest, BumpTextureTakesTheBaseColourAndTheBumpBrightness) {
+  Texture* bump = texture([](int x, int) { return x < 8 ? 0xFF303030u : 0xFF00C000u; });
+  SetTextureName(bump, "bump");
+  Texture* base = texture([](int, int y) { return y < 8 ? 0xFF102030u : 0xFF405060u; });
+  SetTextureName(base, "base");
+  base->filterAddressing = 0x1202;  // clamp in u, wrap in v
+  // Without a base: opaque white under the bump's brightness, the bump's name twice.
+  Texture* white = CreateBumpMapTexture(nullptr, bump);
+  ASSERT_NE(white, nullptr);
+  EXPECT_STREQ(white->name, "bbuummpp");
+  EXPECT_EQ(white->filterAddressing, 0x1102u);
+  EXPECT_EQ(Texel(white->raster, 2, 5), 0x30FFFFFFu);
+  EXPECT_EQ(Texel(white->raster, 12, 5), 0xC0FFFFFFu);
+  ReleaseTexture(white);
+  // With a base: its colour, its filter, no addressing as its modes differ.
+  Texture* both = CreateBumpMapTexture(base, bump);
+  ASSERT_NE(both, nullptr);
+  EXPECT_STREQ(both->name, "bbausmep");
+  EXPECT_EQ(both->filterAddressing, 0x02u);
+  EXPECT_EQ(Texel(both->raster, 2, 2), 0x30102030u);
+  EXPECT_EQ(Texel(both->raster, 12, 12), 0xC0405060u);
+  ReleaseTexture(both);
+}
+
+TEST_F(MaterialEffectsRenderTest, AFailedBumpTextureLeavesTheSlotWithoutOneAndTheDictionaryAlone) {
+  Texture* bump = texture([](int x, int) { return x < 8 ? 0xFF000000u : 0xFFFFFFFFu; });
+  Texture* base = texture([](int, int) { return 0xFF808080u; });
+  TextureDictionary* dictionary = CreateTextureDictionary();
+  SetCurrentTextureDictionary(dictionary);
+  auto count = [&] {
+    int n = 0;
+    ForEachTextureInDictionary(dictionary, [](Texture* t, void* d) { return ++*static_cast<int*>(d), t; }, &n);
+    return n;
+  };
+  Material* m = CreateMaterial();
+  SetMaterialEffects(m, kEffectsBumpMap);
+  const MaterialEffects* e = GetMaterialEffects(m);
+  // Built: the new texture joins the current dictionary.
+  SetMaterialTexture(m, base);
+  SetMaterialBumpMapTexture(m, bump);
+  ASSERT_NE(e->slots[0].bump.texture, nullptr);
+  EXPECT_EQ(count(), 1);
+  EXPECT_FLOAT_EQ(e->slots[0].bump.inverseWidth, 1.0f / 16);
+  // A raster the device refuses: no texture, none added, the width of the material's.
+  d3d8test::InjectFailure("CreateTexture", E_OUTOFMEMORY, 4);
+  SetMaterialBumpMapTexture(m, bump);
+  d3d8test::ClearFailures();
+  EXPECT_EQ(e->slots[0].bump.texture, nullptr);
+  EXPECT_EQ(e->slots[0].bump.source, bump);
+  EXPECT_EQ(count(), 1);
+  EXPECT_FLOAT_EQ(e->slots[0].bump.inverseWidth, 1.0f / 16);
+  // A material without a texture: 0, never a read through null.
+  SetMaterialTexture(m, nullptr);
+  d3d8test::InjectFailure("CreateTexture", E_OUTOFMEMORY, 4);
+  SetMaterialBumpMapTexture(m, bump);
+  d3d8test::ClearFailures();
+  EXPECT_EQ(e->slots[0].bump.texture, nullptr);
+  EXPECT_EQ(e->slots[0].bump.inverseWidth, 0.0f);
+  DestroyMaterial(m);
+  SetCurrentTextureDictionary(nullptr);
+  DestroyTextureDictionary(dictionary);
+}
+
+TEST_F(MaterialEffectsRenderTest, ABumpSlotStoredWithOnlyItsSourceIsBuiltAgainOnReading) {
+  chunkwriter::ChunkWriter body;
+  body.i32(kEffectsBumpMap).i32(kSlotBumpMap).f32(0.5f).i32(0).i32(1);
+  chunkwriter::textureChunk(body, "bump", "", 0x1102);
+  body.i32(kSlotNone);
+  chunkwriter::ChunkWriter w;
+  w.extensionChunk([&](chunkwriter::ChunkWriter& c) { c.subChunk(kMaterialEffectsPluginId, body.data()); });
+  std::vector<std::uint8_t> bytes = w.take();
+  Material* m = CreateMaterial();
+  BinaryStream stream;
+  StreamMemory memory{bytes.data(), std::uint32_t(bytes.size())};
+  InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
+  EXPECT_NE(ReadPluginData(&g_materialPluginRegistry, &stream, m), nullptr);
+  CloseStream(&stream, nullptr);
+  const MaterialEffects* e = GetMaterialEffects(m);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->slots[0].bump.source, nullptr);
+  ASSERT_NE(e->slots[0].bump.texture, nullptr);
+  EXPECT_STREQ(e->slots[0].bump.texture->name, "bbuummpp");
+  const Texture* source = e->slots[0].bump.source;
+  EXPECT_EQ(source->refCount, source->dictionary != nullptr ? 2 : 1) << "the read reference is dropped";
+  EXPECT_FLOAT_EQ(GetMaterialBumpMapCoefficient(m), 0.5f);
+  DestroyMaterial(m);
+}
+
+}  // namespace

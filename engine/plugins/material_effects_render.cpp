@@ -233,15 +233,7 @@ void EffectsRender(InstanceHeader* data, void* object, std::int32_t kind, std::u
   if (!lighting && !prelit) return DefaultAllInOneRender(data, object, kind, flags);
   SetDeviceRenderState(D3DRS_COLORVERTEX, prelit);
   SetDeviceRenderState(D3DRS_EMISSIVEMATERIALSOURCE, prelit ? D3DMCS_COLOR1 : D3DMCS_MATERIAL);
-  Camera* camera = GetEngineInstance()->currentCamera;
-  bool inside = false;
-  if (camera != nullptr) {
-    if (kind == kObjectKindAtomic)
-      inside = IsSphereInCameraFrustum(camera, GetAtomicWorldBoundingSphere(static_cast<Atomic*>(object)));
-    else
-      inside = IsBoxInCameraFrustum(camera, &static_cast<WorldSector*>(object)->tightBox);
-  }
-  SetDeviceRenderState(D3DRS_CLIPPING, !inside);
+  SetAllInOneClipping(object, kind);
   InstancedMesh* meshes = GetInstancedMeshes(data);
   for (std::uint16_t i = 0; i < data->meshCount; ++i) {
     InstancedMesh* im = &meshes[i];

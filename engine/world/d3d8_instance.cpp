@@ -358,6 +358,18 @@ AllInOneRenderFn GetAllInOneRenderCallback(PipelineNode* node) {
 
 // Draw --------------------------------------------------------------------------------------------
 
+void SetAllInOneClipping(void* object, std::int32_t kind) {
+  Camera* camera = GetEngineInstance()->currentCamera;
+  bool inside = false;
+  if (camera != nullptr) {
+    if (kind == kObjectKindAtomic)
+      inside = IsSphereInCameraFrustum(camera, GetAtomicWorldBoundingSphere(static_cast<Atomic*>(object)));
+    else
+      inside = IsBoxInCameraFrustum(camera, &static_cast<WorldSector*>(object)->tightBox);
+  }
+  SetDeviceRenderState(D3DRS_CLIPPING, !inside);
+}
+
 bool DrawInstancedMesh(const InstancedMesh* im) {
   SetDeviceStreamSource(0, im->vertexBuffer, UINT(im->stride));
   if (im->indexBuffer != nullptr) {
@@ -383,15 +395,7 @@ void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind
     SetDeviceRenderState(D3DRS_DITHERENABLE, FALSE);
     SetDeviceRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   }
-  Camera* camera = GetEngineInstance()->currentCamera;
-  bool inside = false;
-  if (camera != nullptr) {
-    if (kind == kObjectKindAtomic)
-      inside = IsSphereInCameraFrustum(camera, GetAtomicWorldBoundingSphere(static_cast<Atomic*>(object)));
-    else
-      inside = IsBoxInCameraFrustum(camera, &static_cast<WorldSector*>(object)->tightBox);
-  }
-  SetDeviceRenderState(D3DRS_CLIPPING, !inside);
+  SetAllInOneClipping(object, kind);
   const bool textured = (flags & (0x04 | 0x80)) != 0;
   if (!textured) {
     SetDeviceTexture(nullptr, 0);

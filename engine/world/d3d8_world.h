@@ -78,6 +78,8 @@ InstanceHeader* CreateInstanceData(void* object, void* owner, void** ownerSlot, 
 void DestroyInstanceData(ResourceEntry* entry);
 bool ReinstanceAllMeshes(void* object, InstanceHeader* data, AllInOneInstanceFn instance);
 void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind, std::uint32_t flags);
+// Clipping on unless the object's bounds lie wholly inside the current camera's view.
+void SetAllInOneClipping(void* object, std::int32_t kind);
 // Draws one instanced mesh from its own buffers with the states as they are.
 bool DrawInstancedMesh(const InstancedMesh* mesh);
 std::uint32_t GetIndexRange(const std::uint16_t* indices, std::uint32_t count, std::uint32_t* smallest);

@@ -20,6 +20,7 @@
 #include "engine/world/world_plugin.h"
 #include "game/sim/physics_world.h"
 #include "tools/chunkwriter/world_writer.h"
+#include "tools/makedata/court_collision.h"
 #include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/sample_world.h"
@@ -36,11 +37,13 @@ void ReadChunk(std::vector<std::uint8_t> bytes, std::uint32_t type, Read read) {
   if (s) CloseStream(s, nullptr);
 }
 
-World* ReadCourt() {
-  chunkwriter::ChunkWriter w;
-  chunkwriter::worldChunk(w, makedata::CourtWorld());
+// As makedata writes "stadium\stad01.bsp" and "stadium\stad01.col", with their trees.
+World* ReadCourt(const chunkwriter::WorldRecord& record) {
+  std::vector<std::uint8_t> bytes;
+  if (!makedata::WorldWithTrees(record, &bytes)) return nullptr;
   World* world = nullptr;
-  ReadChunk(w.take(), kChunkWorld, [&](BinaryStream* s, std::uint32_t* length) { world = ReadWorld(s, length); });
+  ReadChunk(std::move(bytes), kChunkWorld,
+            [&](BinaryStream* s, std::uint32_t* length) { world = ReadWorld(s, length); });
   return world;
 }
 
@@ -56,12 +59,11 @@ AtomicGroup* ReadModel(const chunkwriter::AtomicGroupRecord& record) {
 // The stadium world with the net standing in it and the collision world, as a
 // match loads them.
 struct Court {
-  World* stadium = ReadCourt();
-  World* collision = ReadCourt();
+  World* stadium = ReadCourt(makedata::CourtWorld());
+  World* collision = ReadCourt(makedata::CourtCollisionWorld());
   AtomicGroup* net = ReadModel(makedata::NetCollisionModels()[0].group);
 
   Court() {
-    if (collision && !WorldHasCollision(collision)) BuildWorldCollision(collision, nullptr);
     if (stadium && net) AddGroupToWorld(stadium, net);
   }
   ~Court() {
@@ -69,7 +71,7 @@ struct Court {
       if (w) DestroyWorld(w);
     if (net) DestroyAtomicGroup(net);
   }
-  bool ok() const { return stadium && collision && net; }
+  bool ok() const { return stadium && collision && net && WorldHasCollision(stadium) && WorldHasCollision(collision); }
 };
 
 struct Scene {

@@ -1,6 +1,6 @@
 // The sample court as the game loads it, on a started engine: the stadium
 // world with the net's collision model standing in it, the collision world
-// beside it (trees built when its file carries none), and the sample ball and
+// beside it (both with their sectors' trees), and the sample ball and
 // training box models, so that the physics runs through the engine's queries.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tools/chunkwriter/model_writer.h"
 #include "tools/chunkwriter/world_writer.h"
+#include "tools/makedata/court_collision.h"
 #include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/sample_world.h"
@@ -35,10 +36,14 @@ class SampleCourtWorld : public PhysicsCourt {
       EXPECT_EQ(AttachCollisionPlugin(), 1);
     });
     EXPECT_TRUE(engine_->ok());
-    stadium_ = readWorld();
-    collision_ = withCollisionWorld ? readWorld() : nullptr;
-    World* triangles = collision_ ? collision_ : stadium_;
-    if (triangles && !WorldHasCollision(triangles)) BuildWorldCollision(triangles, nullptr);
+    stadium_ = readWorld(makedata::CourtWorld());
+    collision_ = withCollisionWorld ? readWorld(makedata::CourtCollisionWorld()) : nullptr;
+    // both files carry their sectors' trees
+    for (World* w : {stadium_, collision_}) {
+      if (w) {
+        EXPECT_EQ(WorldHasCollision(w), 1);
+      }
+    }
     AtomicGroup* net = readModel(makedata::NetCollisionModels()[0].group);
     if (net && stadium_) AddGroupToWorld(stadium_, net);
     net_ = FirstAtomicOf(net);
@@ -91,11 +96,13 @@ class SampleCourtWorld : public PhysicsCourt {
     if (s && FindChunk(s, type, &length, &version)) read(s, &length);
     if (s) CloseStream(s, nullptr);
   }
-  World* readWorld() {
-    chunkwriter::ChunkWriter w;
-    chunkwriter::worldChunk(w, makedata::CourtWorld());
+  // As makedata writes "stadium\stad01.bsp" and "stadium\stad01.col".
+  World* readWorld(const chunkwriter::WorldRecord& record) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(makedata::WorldWithTrees(record, &bytes));
     World* world = nullptr;
-    readChunk(w.take(), kChunkWorld, [&](BinaryStream* s, std::uint32_t* length) { world = ReadWorld(s, length); });
+    readChunk(std::move(bytes), kChunkWorld,
+              [&](BinaryStream* s, std::uint32_t* length) { world = ReadWorld(s, length); });
     EXPECT_NE(world, nullptr);
     return world;
   }

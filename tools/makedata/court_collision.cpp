@@ -54,7 +54,10 @@ std::vector<std::uint8_t> SectorTreeBytes(const chunkwriter::SectorRecord& secto
 bool WorldWithTrees(const chunkwriter::WorldRecord& world, std::vector<std::uint8_t>* bytes) {
   chunkwriter::WorldRecord withTrees = world;
   bool failed = false;
-  withTrees.sectorExtension = [&failed](chunkwriter::ChunkWriter& w, const chunkwriter::SectorRecord& sector) {
+  // Any sub-chunks the world's own writer gives a sector come first.
+  withTrees.sectorExtension = [&failed, own = world.sectorExtension](chunkwriter::ChunkWriter& w,
+                                                                    const chunkwriter::SectorRecord& sector) {
+    if (own) own(w, sector);
     const std::vector<std::uint8_t> tree = SectorTreeBytes(sector, &failed);
     if (!tree.empty()) w.subChunk(chunkwriter::kCollisionExtensionId, tree);
   };

@@ -27,7 +27,7 @@ std::int32_t SkinAtomicAllInOneNode(PipelineNode*, PipelineParams* params) {
   Geometry* g = atomic->geometry;
   if (g == nullptr || g->vertexCount == 0 || g->mesh == nullptr || g->mesh->meshCount == 0) return 1;
   // Instanced as an ordinary atomic: the bind pose, colours and texture sets.
-  static const AllInOneCallbacks kInstancing{InstanceAtomicMesh, ReinstanceAtomic, nullptr, nullptr};
+  static const AllInOneCallbacks kInstancing{InstanceAtomicMeshInPlace, ReinstanceAtomic, nullptr, nullptr};
   InstanceHeader* data = GetAtomicInstanceData(atomic, &kInstancing);
   if (data == nullptr) return 0;
   const bool hasHierarchy = GetSkinHierarchy(atomic) != nullptr && GetGeometrySkin(g) != nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/engine.h"
+#include "engine/core/memory.h"
 #include "engine/core/pipeline.h"
 #include "engine/core/texture.h"
 #include "engine/d3d8/d3d8_renderstate.h"
@@ -329,6 +330,8 @@ void DestroyInstanceData(ResourceEntry* entry) {
     InstancedMesh* im = &meshes[m];
     if (im->indexBuffer != nullptr) im->indexBuffer->Release();
     im->indexBuffer = nullptr;
+    EngineFree(im->remap);
+    im->remap = nullptr;
     if (im->vertexBuffer != nullptr) {
       if (im->pooled)
         ReleasePooledVertexBuffer(im->vertexFormat, std::uint32_t(im->stride * im->vertexCount), im->vertexBuffer,

@@ -32,6 +32,10 @@ struct InstancedMesh {
   std::uint8_t vertexAlpha;
   std::uint8_t pooled;
   std::uint8_t remapped;
+  // Of a remapped mesh, for each compacted vertex its source vertex (from
+  // the first vertex), kept so that a reinstance writes the mesh's own
+  // vertices; freed with the instance data. Not stored in native data.
+  std::uint16_t* remap;
 };
 
 // Aligned for the instanced meshes that follow it in the same arena entry.
@@ -116,6 +120,9 @@ NodeDefinition* GetWorldSectorAllInOneNodeDefinition();
 NodeDefinition* GetAtomicAllInOneNodeDefinition();
 bool InstanceWorldSectorMesh(void* sector, InstancedMesh* mesh, bool reinstance);
 bool InstanceAtomicMesh(void* atomic, InstancedMesh* mesh, bool reinstance);
+// The same without compacting a mesh's vertices, for callers that write the
+// vertex buffers by source vertex themselves (skinning).
+bool InstanceAtomicMeshInPlace(void* atomic, InstancedMesh* mesh, bool reinstance);
 bool ReinstanceAtomic(void* atomic, InstanceHeader* data, MeshHeader* header, AllInOneInstanceFn instance);
 void LightWorldSector(void* sector);
 void LightAtomic(void* atomic);

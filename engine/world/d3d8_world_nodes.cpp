@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
+#include "engine/core/memory.h"
 #include "engine/core/pipeline.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/world/atomic.h"
@@ -148,7 +149,7 @@ void WriteAtomicVertices(Atomic* atomic, InstancedMesh* im, std::uint8_t* out, s
   const std::uint32_t stride = std::uint32_t(im->stride);
   std::uint8_t andAlpha = 255;
   for (std::int32_t i = 0; i < im->vertexCount; ++i) {
-    const std::uint32_t v = im->firstVertex + std::uint32_t(i);
+    const std::uint32_t v = im->firstVertex + (im->remap != nullptr ? im->remap[i] : std::uint32_t(i));
     std::uint8_t* p = out + std::size_t(i) * stride;
     std::size_t at = 0;
     if (parts & 0x02) {
@@ -295,11 +296,51 @@ bool InstanceWorldSectorMesh(void* object, InstancedMesh* im, bool) {
   return true;
 }
 
-bool InstanceAtomicMesh(void* object, InstancedMesh* im, bool reinstance) {
-  auto* atomic = static_cast<Atomic*>(object);
+namespace {
+
+// Numbers the vertices a mesh's indices use from 0 in their first use and
+// rewrites the indices to them, when that leaves fewer vertices than the
+// mesh's range; the list back to the source vertices stays with the mesh.
+bool CompactMeshVertices(InstancedMesh* im) {
+  BYTE* p = nullptr;
+  if (FAILED(im->indexBuffer->Lock(0, 0, &p, 0))) return false;
+  auto* indices = reinterpret_cast<std::uint16_t*>(p);
+  const auto span = std::uint32_t(im->vertexCount);
+  auto* table = static_cast<std::uint16_t*>(EngineMalloc(span * 2));
+  bool ok = table != nullptr;
+  std::uint32_t distinct = 0;
+  if (ok) {
+    std::memset(table, 0xFF, span * 2);
+    for (std::int32_t i = 0; i < im->indexCount; ++i) {
+      if (indices[i] >= span) continue;  // rebased indices lie in the range
+      if (table[indices[i]] == 0xFFFF) table[indices[i]] = std::uint16_t(distinct++);
+    }
+    im->remapped = 0;
+    if (distinct < span) {
+      im->remap = static_cast<std::uint16_t*>(EngineMalloc(distinct * 2));
+      ok = im->remap != nullptr;
+      if (ok) {
+        for (std::uint32_t v = 0; v < span; ++v)
+          if (table[v] != 0xFFFF) im->remap[table[v]] = std::uint16_t(v);
+        for (std::int32_t i = 0; i < im->indexCount; ++i)
+          if (indices[i] < span) indices[i] = table[indices[i]];
+        im->remapped = 1;
+        im->vertexCount = std::int32_t(distinct);
+      }
+    }
+  }
+  EngineFree(table);
+  im->indexBuffer->Unlock();
+  return ok;
+}
+
+bool InstanceAtomic(Atomic* atomic, InstancedMesh* im, bool reinstance, bool compact) {
   Geometry* g = atomic->geometry;
   if (im->vertexCount <= 0 || im->firstVertex + std::uint32_t(im->vertexCount) > std::uint32_t(g->vertexCount) ||
       g->morphTargets == nullptr || g->morphTargets[0].positions == nullptr)
+    return false;
+  if (compact && !reinstance && g->morphTargetCount == 1 && im->indexBuffer != nullptr && im->remap == nullptr &&
+      im->indexCount <= im->vertexCount && !CompactMeshVertices(im))
     return false;
   if (!reinstance) {
     DWORD format = D3DFVF_XYZ;
@@ -341,6 +382,16 @@ bool InstanceAtomicMesh(void* object, InstancedMesh* im, bool reinstance) {
   WriteAtomicVertices(atomic, im, out, parts);
   im->vertexBuffer->Unlock();
   return true;
+}
+
+}  // namespace
+
+bool InstanceAtomicMesh(void* atomic, InstancedMesh* im, bool reinstance) {
+  return InstanceAtomic(static_cast<Atomic*>(atomic), im, reinstance, true);
+}
+
+bool InstanceAtomicMeshInPlace(void* atomic, InstancedMesh* im, bool reinstance) {
+  return InstanceAtomic(static_cast<Atomic*>(atomic), im, reinstance, false);
 }
 
 bool ReinstanceAtomic(void* object, InstanceHeader* data, MeshHeader*, AllInOneInstanceFn instance) {

@@ -81,4 +81,17 @@ TEST(EngineStadium, TheBodiesOwnModelsAreNeverFoundByTheAtomicQuery) {
   EXPECT_TRUE(seen.triangles.empty());
 }
 
+TEST(EngineStadium, ABoxFindsTheCourtWhereItWasMovedBeforeAnyFrameSync) {
+  SampleCourtWorld court;
+  BoxBody box;
+  court.setUpBox(box, 46.4);
+  // far from where the collision model was tied to the collision world's sectors
+  box.setPosition({9, 0.464 + 0.001, 4});
+  BoxContacts contacts;
+  EXPECT_EQ(box.collideWorld(&contacts), 1);
+  // a bottom corner stands on the court (each corner is three vertices of the model)
+  EXPECT_GE(contacts.count, 4);
+  for (int i = 0; i < contacts.count; ++i) EXPECT_NEAR(contacts.contact[i].distance, 0.001, 1e-4);
+}
+
 }  // namespace

@@ -442,7 +442,10 @@ void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind
   if (black) {
     SetDeviceRenderState(D3DRS_DITHERENABLE, dither);
     SetDeviceRenderState(D3DRS_SHADEMODE, shade);
-    SetDeviceTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    // Back to what the bound texture asks for: the next object with the
+    // same texture does not bind it again, and would otherwise lose it.
+    const bool bound = GetDeviceStageRaster(0) != nullptr;
+    SetDeviceTextureStageState(0, D3DTSS_COLOROP, bound ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
     SetDeviceTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   }
 }

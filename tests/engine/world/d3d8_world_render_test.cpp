@@ -28,6 +28,50 @@ TEST_F(WorldRenderTest, SampleModelsDrawLitAndTexturedThroughTheDefaultPipeline)
   EXPECT_LT(dark, covered / 10) << "lit models are not black";
 }
 
+// A black model (neither lit nor prelit) drawn with a texture leaves the
+// texture stage as it found it: a lit model with the same texture drawn next
+// is still textured.
+TEST_F(WorldRenderTest, ALitModelAfterABlackOneWithTheSameTextureIsStillTextured) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  addLight(kLightAmbient, {0.9f, 0.9f, 0.9f, 1});
+  Atomic* chairs[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    AtomicGroup* group = readModel("accessor\\chair01.dff");
+    ASSERT_NE(group, nullptr);
+    const Vec3 at{i == 0 ? -60.0f : 60.0f, -40, 260}, up{0, 1, 0};
+    RotateFrame(GetGroupFrame(group), &up, 200, kCombineReplace);
+    TranslateFrame(GetGroupFrame(group), &at, kCombinePostConcat);
+    ForEachAtomic(
+        group, [](Atomic* a, void* out) { return *static_cast<Atomic**>(out) = a; }, &chairs[i]);
+    ASSERT_NE(chairs[i], nullptr);
+  }
+  Geometry* black = chairs[0]->geometry;
+  black->flags &= ~0x20u;
+  for (std::int32_t m = 0; m < black->materials.count; ++m)
+    SetMaterialTexture(black->materials.materials[m], chairs[1]->geometry->materials.materials[m]->texture);
+  auto draw = [&](bool both) {
+    clearCamera(0xFF304050);
+    EXPECT_NE(BeginCameraUpdate(camera_), nullptr);
+    if (both) {
+      EXPECT_NE(DefaultAtomicRender(chairs[0]), nullptr);
+    }
+    EXPECT_NE(DefaultAtomicRender(chairs[1]), nullptr);
+    EndCameraUpdate(camera_);
+    return backBuffer();
+  };
+  const std::vector<std::uint32_t> alone = draw(false), after = draw(true);
+  int lit = 0, differ = 0;
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    if (alone[i] == 0xFF304050) continue;  // where the lit chair is not
+    ++lit;
+    differ += MostChannelDiff(alone[i], after[i]) > 4;
+  }
+  EXPECT_GT(lit, 100);
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
 
 namespace {

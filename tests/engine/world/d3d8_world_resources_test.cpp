@@ -129,11 +129,27 @@ TEST_F(WorldRenderTest, AFrameAfterADeviceResetDrawsTheSamePixels) {
 
 namespace {
 
-// The native data of a drawn geometry, written to bytes.
-std::vector<std::uint8_t> WriteNativeBytes(Geometry* g) {
+// The native data of a drawn geometry or world sector: written to bytes and
+// read back through the owner's stream callbacks.
+struct NativeOwner {
+  void* object;
+  void** slot;
+  BinaryStream* (*write)(BinaryStream*, std::int32_t, const void*, std::int32_t, std::int32_t);
+  BinaryStream* (*read)(BinaryStream*, std::int32_t, void*, std::int32_t, std::int32_t);
+  std::int32_t (*size)(const void*, std::int32_t, std::int32_t);
+};
+
+NativeOwner OwnerOf(Geometry* g) {
+  return {g, &g->resourceEntry, WriteGeometryNativeData, ReadGeometryNativeData, SizeGeometryNativeData};
+}
+NativeOwner OwnerOf(WorldSector* s) {
+  return {s, &s->resourceEntry, WriteSectorNativeData, ReadSectorNativeData, SizeSectorNativeData};
+}
+
+std::vector<std::uint8_t> WriteNativeBytes(const NativeOwner& o) {
   StreamMemory empty{nullptr, 0};
   BinaryStream* out = OpenStream(kStreamMemory, kStreamWrite, &empty);
-  EXPECT_NE(WriteGeometryNativeData(out, 0, g, 0, 0), nullptr);
+  EXPECT_NE(o.write(out, 0, o.object, 0, 0), nullptr);
   StreamMemory written{nullptr, 0};
   CloseStream(out, &written);
   std::vector<std::uint8_t> bytes(written.start, written.start + written.length);
@@ -141,16 +157,66 @@ std::vector<std::uint8_t> WriteNativeBytes(Geometry* g) {
   return bytes;
 }
 
-bool ReadNativeBytes(Geometry* g, std::vector<std::uint8_t> bytes) {
+bool ReadNativeBytes(const NativeOwner& o, std::vector<std::uint8_t> bytes) {
   StreamMemory memory{bytes.data(), std::uint32_t(bytes.size())};
   BinaryStream stream;
   InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
-  const bool ok = ReadGeometryNativeData(&stream, std::int32_t(bytes.size()), g, 0, 0) != nullptr;
+  const bool ok = o.read(&stream, std::int32_t(bytes.size()), o.object, 0, 0) != nullptr;
   CloseStream(&stream, nullptr);
   return ok;
 }
 
-TEST_F(WorldRenderTest, NativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsAreRefused) {
+// Writes the owner's native data, drops its instance data, refuses every
+// broken field of the first mesh record (keeping nothing), then reads the
+// good bytes back; the caller draws again and compares.
+void WriteBreakAndReadBack(const NativeOwner& o, std::uint16_t serial) {
+  const std::vector<std::uint8_t> bytes = WriteNativeBytes(o);
+  ASSERT_EQ(std::int32_t(bytes.size()), o.size(o.object, 0, 0));
+  ASSERT_GT(bytes.size(), 24u + 44u);
+  FreeResourceEntry(static_cast<ResourceEntry*>(*o.slot));
+  ASSERT_EQ(*o.slot, nullptr);
+
+  constexpr std::size_t kRecord = 12 + 8 + 4;
+  const std::size_t firstIndex = kRecord + 44 * bytes[12 + 8 + 2];
+  struct Broken {
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+    int width;
+  };
+  for (const Broken& b :
+       {Broken{"platform", 12, 7, 4}, Broken{"record size", 16, 4, 4}, Broken{"mesh count", 12 + 8 + 2, 99, 1},
+        Broken{"first vertex", kRecord + 0, 0xFFFF0, 4}, Broken{"stride", kRecord + 4, 7, 4},
+        Broken{"vertex count", kRecord + 8, 0x7FFFFFFF, 4}, Broken{"index count", kRecord + 12, 1, 4},
+        Broken{"material", kRecord + 16, 99, 4}, Broken{"vertex format", kRecord + 20, 0x4002, 4},
+        Broken{"primitive type", kRecord + 24, 2, 4}, Broken{"an index", firstIndex, 0xFFFF, 2}}) {
+    SCOPED_TRACE(b.what);
+    std::vector<std::uint8_t> bad = bytes;
+    for (int i = 0; i < b.width; ++i) bad[b.at + i] = std::uint8_t(b.value >> (8 * i));
+    EXPECT_FALSE(ReadNativeBytes(o, bad));
+    EXPECT_EQ(*o.slot, nullptr);
+  }
+  EXPECT_FALSE(ReadNativeBytes(o, std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 10)));
+  EXPECT_EQ(*o.slot, nullptr);
+
+  ASSERT_TRUE(ReadNativeBytes(o, bytes));
+  ASSERT_NE(*o.slot, nullptr);
+  const auto* data = static_cast<InstanceHeader*>(GetResourceEntryData(static_cast<ResourceEntry*>(*o.slot)));
+  EXPECT_EQ(data->serial, serial) << "the serial is the owner's";
+}
+
+int DifferentPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  int differ = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)) > 4) {
+        ++differ;
+        break;
+      }
+  return differ;
+}
+
+TEST_F(WorldRenderTest, GeometryNativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsAreRefused) {
   ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
   const Vec2 window{0.6f, 0.45f};
   SetCameraViewWindow(camera_, &window);
@@ -166,52 +232,39 @@ TEST_F(WorldRenderTest, NativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsA
   Geometry* g = chair->geometry;
   ASSERT_NE(g->resourceEntry, nullptr);
   EXPECT_EQ(SizeGeometryNativeData(g, 0, 0), 0) << "a geometry that is not native stores none";
-  EXPECT_TRUE(WriteNativeBytes(g).empty());
+  EXPECT_TRUE(WriteNativeBytes(OwnerOf(g)).empty());
   g->flags |= kGeometryNative;
-  const std::vector<std::uint8_t> bytes = WriteNativeBytes(g);
-  ASSERT_EQ(std::int32_t(bytes.size()), SizeGeometryNativeData(g, 0, 0));
-  FreeResourceEntry(static_cast<ResourceEntry*>(g->resourceEntry));
-  ASSERT_EQ(g->resourceEntry, nullptr);
-
-  // Every field of the first mesh record, broken: refused, nothing kept.
-  constexpr std::size_t kRecord = 12 + 8 + 4;
-  struct Broken {
-    const char* what;
-    std::size_t at;
-    std::uint32_t value;
-  };
-  for (const Broken& b :
-       {Broken{"platform", 12, 7}, Broken{"record size", 16, 4}, Broken{"mesh count", 12 + 8 + 2, 9},
-        Broken{"first vertex", kRecord + 0, 0xFFFF0}, Broken{"stride", kRecord + 4, 7},
-        Broken{"vertex count", kRecord + 8, 0x7FFFFFFF}, Broken{"index count", kRecord + 12, 3},
-        Broken{"material", kRecord + 16, 99}, Broken{"vertex format", kRecord + 20, 0x4002},
-        Broken{"primitive type", kRecord + 24, 2}, Broken{"an index", kRecord + 44 * (bytes[12 + 8 + 2]), 0xFFFF}}) {
-    SCOPED_TRACE(b.what);
-    std::vector<std::uint8_t> bad = bytes;
-    if (std::string(b.what) == "an index") {
-      bad[b.at] = 0xFF;
-      bad[b.at + 1] = 0xFF;
-    } else if (std::string(b.what) == "mesh count") {
-      bad[b.at] = std::uint8_t(b.value);
-    } else {
-      for (int i = 0; i < 4; ++i) bad[b.at + i] = std::uint8_t(b.value >> (8 * i));
-    }
-    EXPECT_FALSE(ReadNativeBytes(g, bad));
-    EXPECT_EQ(g->resourceEntry, nullptr);
-  }
-  std::vector<std::uint8_t> shortBytes(bytes.begin(), bytes.end() - 10);
-  EXPECT_FALSE(ReadNativeBytes(g, shortBytes));
-
-  ASSERT_TRUE(ReadNativeBytes(g, bytes));
-  ASSERT_NE(g->resourceEntry, nullptr);
-  const auto* data = static_cast<InstanceHeader*>(GetResourceEntryData(static_cast<ResourceEntry*>(g->resourceEntry)));
-  EXPECT_EQ(data->serial, g->mesh->serial) << "the serial is the owner's";
-  const std::vector<std::uint32_t> after = drawFrame();
-  int differ = 0;
-  for (std::size_t i = 0; i < before.size(); ++i) differ += MostChannelDiff(before[i], after[i]) > 4;
-  EXPECT_EQ(differ, 0);
+  ASSERT_NO_FATAL_FAILURE(WriteBreakAndReadBack(OwnerOf(g), g->mesh->serial));
+  EXPECT_EQ(DifferentPixels(before, drawFrame()), 0);
   EXPECT_EQ(static_cast<ResourceEntry*>(g->resourceEntry)->destroy, DestroyInstanceData)
       << "the data read is kept across draws";
+}
+
+TEST_F(WorldRenderTest, SectorNativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(readCourtWorld());
+  LookAlong(frame_, {-2400, 900, 0}, {1.0f, -0.42f, 0});
+  const Vec2 window{0.55f, 0.42f};
+  SetCameraViewWindow(camera_, &window);
+  SetCameraNearClipPlane(camera_, 50);
+  SetCameraFarClipPlane(camera_, 12000);
+  const std::uint32_t sky = 0xFF8CB4E0;
+  const std::vector<std::uint32_t> before = drawFrame(sky);
+  // The sector with the most triangles, instanced by the first frame.
+  WorldSector* sector = nullptr;
+  ForEachWorldSector(
+      world_,
+      [](WorldSector* s, void* out) {
+        auto** best = static_cast<WorldSector**>(out);
+        if (s->resourceEntry != nullptr && (*best == nullptr || s->triangleCount > (*best)->triangleCount)) *best = s;
+        return s;
+      },
+      &sector);
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(SizeSectorNativeData(sector, 0, 0), 0) << "a world that is not native stores none";
+  world_->flags |= kWorldNative;
+  ASSERT_NO_FATAL_FAILURE(WriteBreakAndReadBack(OwnerOf(sector), sector->mesh->serial));
+  EXPECT_EQ(DifferentPixels(before, drawFrame(sky)), 0);
+  EXPECT_EQ(static_cast<ResourceEntry*>(sector->resourceEntry)->destroy, DestroyInstanceData);
 }
 
 }  // namespace

@@ -78,12 +78,7 @@ namespace {
 
 TEST_F(WorldRenderTest, CourtWorldWithModelsDrawsThroughTheDefaultPipelines) {
   ASSERT_NO_FATAL_FAILURE(readCourtWorld());
-  // From behind one baseline, high, looking down the court.
-  LookAlong(frame_, {-2400, 900, 0}, {1.0f, -0.42f, 0});
-  const Vec2 window{0.55f, 0.42f};
-  SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 50);
-  SetCameraFarClipPlane(camera_, 12000);
+  lookDownTheCourt();
   // The models, large enough to be seen from the stands, near the net.
   ASSERT_NO_FATAL_FAILURE(placeSampleModels({-900, 60, -200}, 3.0f));
   addLight(kLightAmbient, {0.4f, 0.4f, 0.4f, 1});

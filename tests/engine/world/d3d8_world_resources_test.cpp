@@ -242,11 +242,7 @@ TEST_F(WorldRenderTest, GeometryNativeDataWrittenAndReadBackDrawsTheSameAndBroke
 
 TEST_F(WorldRenderTest, SectorNativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsAreRefused) {
   ASSERT_NO_FATAL_FAILURE(readCourtWorld());
-  LookAlong(frame_, {-2400, 900, 0}, {1.0f, -0.42f, 0});
-  const Vec2 window{0.55f, 0.42f};
-  SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 50);
-  SetCameraFarClipPlane(camera_, 12000);
+  lookDownTheCourt();
   const std::uint32_t sky = 0xFF8CB4E0;
   const std::vector<std::uint32_t> before = drawFrame(sky);
   // The sector with the most triangles, instanced by the first frame.

@@ -60,11 +60,7 @@ class GenericWorldRenderTest : public WorldRenderTest {
 
 TEST_F(GenericWorldRenderTest, GenericAndDirect3D8PipelinesDrawTheCourtWithModelsAlike) {
   ASSERT_NO_FATAL_FAILURE(readCourtWorld());
-  LookAlong(frame_, {-2400, 900, 0}, {1.0f, -0.42f, 0});
-  const Vec2 window{0.55f, 0.42f};
-  SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 50);
-  SetCameraFarClipPlane(camera_, 12000);
+  lookDownTheCourt();
   ASSERT_NO_FATAL_FAILURE(placeSampleModels({-900, 60, -200}, 3.0f));
   addLight(kLightAmbient, {0.4f, 0.4f, 0.4f, 1});
   addLight(kLightDirectional, {0.8f, 0.8f, 0.7f, 1}, {0, 0, 0}, {0.5f, -0.8f, -0.3f});

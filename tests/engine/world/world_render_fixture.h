@@ -81,6 +81,15 @@ class WorldRenderTest : public RasterTest {
     ASSERT_NE(AddCameraToWorld(world_, camera_), nullptr);
   }
 
+  // From behind one baseline of the court world, high, looking down the court.
+  void lookDownTheCourt() {
+    LookAlong(frame_, {-2400, 900, 0}, {1.0f, -0.42f, 0});
+    const Vec2 window{0.55f, 0.42f};
+    SetCameraViewWindow(camera_, &window);
+    SetCameraNearClipPlane(camera_, 50);
+    SetCameraFarClipPlane(camera_, 12000);
+  }
+
   // A texture of the name: checks of a colour taken from the name.
   static Texture* PatternTexture(const char* name, const char*) {
     std::uint32_t hash = 2166136261u;

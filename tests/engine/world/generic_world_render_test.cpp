@@ -165,4 +165,75 @@ TEST_F(GenericWorldRenderTest, MaxActiveLightsCutsTheLightsSwitchedOn) {
   OpenD3D8Lighting();
 }
 
+// The Direct3D 8 pipelines are the defaults; null keeps them while they
+// exist and falls back to the generic ones after, which then draw the models.
+TEST_F(GenericWorldRenderTest, NullSelectsThePlatformPipelineWhileThereIsOneAndThenTheGeneric) {
+  WorldPipelineSlots* slots = GetWorldPipelineSlots();
+  ASSERT_NE(slots, nullptr);
+  ASSERT_NE(slots->platformAtomic, nullptr);
+  ASSERT_NE(slots->genericMaterial, nullptr);
+  EXPECT_EQ(slots->atomic, slots->platformAtomic);
+  EXPECT_EQ(slots->worldSector, slots->platformWorldSector);
+  EXPECT_EQ(slots->material, slots->genericMaterial);
+  ASSERT_TRUE(SetDefaultAtomicPipeline(slots->genericAtomic));
+  ASSERT_TRUE(SetDefaultAtomicPipeline(nullptr));
+  EXPECT_EQ(slots->atomic, slots->platformAtomic);
+
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  ASSERT_NO_FATAL_FAILURE(placeSampleModels());
+  addLight(kLightAmbient, {0.5f, 0.5f, 0.5f, 1});
+  const std::vector<std::uint32_t> device = drawFrame();
+  // Instance data made by the device pipeline goes before the generic
+  // pipeline draws (each rebuilds what the other made).
+  DestroyD3D8AtomicPipeline();
+  EXPECT_EQ(slots->atomic, slots->genericAtomic);
+  ASSERT_TRUE(SetDefaultAtomicPipeline(nullptr));
+  EXPECT_EQ(slots->atomic, slots->genericAtomic);
+  const Difference d = Compare(device, drawFrame(), 0xFF304050, 12);
+  EXPECT_GT(d.covered, 800);
+  EXPECT_LT(d.differ, d.covered / 50) << "mean " << d.mean;
+  ASSERT_TRUE(CreateD3D8AtomicPipeline());
+  EXPECT_EQ(slots->atomic, slots->platformAtomic);
+}
+
+// An interpolator naming a target the geometry lacks draws target 0, through
+// either pipeline.
+TEST_F(GenericWorldRenderTest, AnInterpolatorPastTheMorphTargetsDrawsTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  AtomicGroup* group = readModel("accessor\\chair01.dff");
+  ASSERT_NE(group, nullptr);
+  const Vec3 at{0, -40, 240}, up{0, 1, 0};
+  RotateFrame(GetGroupFrame(group), &up, 200, kCombineReplace);
+  TranslateFrame(GetGroupFrame(group), &at, kCombinePostConcat);
+  addLight(kLightAmbient, {0.6f, 0.6f, 0.6f, 1});
+  Atomic* chair = nullptr;
+  ForEachAtomic(
+      group, [](Atomic* a, void* out) { return *static_cast<Atomic**>(out) = a; }, &chair);
+  ASSERT_NE(chair, nullptr);
+  Geometry* g = chair->geometry;
+  const std::vector<std::uint32_t> one = drawFrame();
+  // A second target far to the side: drawn, the chair would move out of view.
+  ASSERT_EQ(AddMorphTarget(g), 1);
+  for (std::int32_t v = 0; v < g->vertexCount; ++v) {
+    g->morphTargets[1].positions[v] = g->morphTargets[0].positions[v] + Vec3{500, 0, 0};
+    if (g->morphTargets[1].normals != nullptr) g->morphTargets[1].normals[v] = g->morphTargets[0].normals[v];
+  }
+  chair->interpolator.startTarget = 5;
+  chair->interpolator.endTarget = 1;
+  chair->interpolator.position = 1;
+  chair->interpolator.recipTime = 1;
+  chair->interpolator.flags |= kInterpolatorInstanceStale;
+  for (bool generic : {false, true}) {
+    SCOPED_TRACE(generic ? "generic" : "Direct3D 8");
+    ASSERT_NO_FATAL_FAILURE(useGeneric(generic));
+    const Difference d = Compare(one, drawFrame(), 0xFF304050, 12);
+    EXPECT_GT(d.covered, 300);
+    EXPECT_LT(d.differ, d.covered / 50) << "mean " << d.mean;
+  }
+}
+
 }  // namespace

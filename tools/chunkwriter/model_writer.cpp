@@ -5,6 +5,21 @@
 
 namespace chunkwriter {
 
+namespace {
+
+// The extension chunk of an object: its sub-chunks, or an empty one.
+void Extensions(ChunkWriter& w, const std::vector<SubChunkRecord>& extensions) {
+  if (extensions.empty()) {
+    w.emptyExtension();
+    return;
+  }
+  w.extensionChunk([&](ChunkWriter& e) {
+    for (const SubChunkRecord& r : extensions) e.subChunk(r.pluginId, r.data);
+  });
+}
+
+}  // namespace
+
 std::array<float, 4> SphereAround(std::span<const Vec3f> positions) {
   if (positions.empty()) return {0, 0, 0, 0};
   Vec3f lo = positions[0], hi = positions[0];
@@ -52,7 +67,7 @@ ChunkWriter& materialChunk(ChunkWriter& w, const MaterialRecord& m) {
       if (m.surface) s.f32((*m.surface)[0]).f32((*m.surface)[1]).f32((*m.surface)[2]);
     });
     if (!m.texture.empty()) textureChunk(c, m.texture, m.mask, m.filterAddressing);
-    c.emptyExtension();
+    Extensions(c, m.extensions);
   });
 }
 
@@ -135,7 +150,7 @@ ChunkWriter& atomicChunk(ChunkWriter& w, const AtomicRecord& a, const GeometryRe
     if (extension) {
       extension(c);
     } else {
-      c.emptyExtension();
+      Extensions(c, a.extensions);
     }
   });
 }

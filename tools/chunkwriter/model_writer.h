@@ -38,6 +38,12 @@ using Vec3f = std::array<float, 3>;
 using Vec2f = std::array<float, 2>;
 using Colour = std::array<std::uint8_t, 4>;
 
+// A plug-in's sub-chunk inside an object's extension chunk.
+struct SubChunkRecord {
+  std::uint32_t pluginId;
+  std::vector<std::uint8_t> data;
+};
+
 struct MaterialRecord {
   Colour colour = {255, 255, 255, 255};
   // Without surface coefficients the struct is the short 16-byte one.
@@ -45,6 +51,7 @@ struct MaterialRecord {
   std::string texture;  // empty: no texture chunk
   std::string mask;
   std::uint32_t filterAddressing = 0x1102;
+  std::vector<SubChunkRecord> extensions = {};
 };
 
 struct TriangleRecord {
@@ -81,6 +88,7 @@ struct AtomicRecord {
   std::int32_t frame = 0;
   std::int32_t geometry = 0;
   std::uint32_t flags = 5;
+  std::vector<SubChunkRecord> extensions = {};
 };
 
 struct LightRecord {

@@ -5,6 +5,7 @@
 #include "tools/makedata/camera_paths.h"
 #include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
+#include "tools/makedata/stadium_model.h"
 #include "tools/makedata/training_models.h"
 
 namespace makedata {
@@ -24,6 +25,7 @@ PackFiles CollectPackFiles() {
   AddTrainingBoxModels(files);
   AddNetCollisionModels(files);
   AddCameraPaths(files);
+  AddStadiumModel(files);
   return files;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tools/chunkwriter/matfx_writer.h"
+
 namespace makedata {
 
 namespace {
@@ -55,12 +57,31 @@ chunkwriter::MaterialRecord Textured(const char* texture) {
   return m;
 }
 
+// The stands' metal seats mirror the sky ("g": through the camera's frame) and
+// the ground carries a detail texture; the sectors that hold either take the
+// effects pipeline.
+void AddCourtEffects(chunkwriter::WorldRecord& world) {
+  world.materials[kStand].extensions = {chunkwriter::EnvMapEffects({kCourtEnvTexture, 0.45f})};
+  world.materials[kGround].extensions = {chunkwriter::DualEffects({kCourtDetailTexture, 9, 3})};
+  world.sectorExtension = [](chunkwriter::ChunkWriter& w, const chunkwriter::SectorRecord& sector) {
+    for (const auto& t : sector.triangles) {
+      const std::uint32_t m = sector.materialBase + t[0];
+      if (m == kStand || m == kGround) {
+        const chunkwriter::SubChunkRecord flag = chunkwriter::EffectsFlag();
+        w.subChunk(flag.pluginId, flag.data);
+        return;
+      }
+    }
+  };
+}
+
 }  // namespace
 
 chunkwriter::WorldRecord CourtWorld() {
   chunkwriter::WorldRecord world;
   world.materials = {Textured("court01"), Textured("grass01"), Textured("line01"), Textured("post01"),
                      Textured("stand01")};
+  AddCourtEffects(world);
   world.maxTrianglesPerSector = 48;
   auto& t = world.triangles;
   // Laid out in metres with the length along z, then turned into the game's frame below.

@@ -157,6 +157,29 @@ PackFiles BuildTextureFiles() {
   ok &= AddBmp(files, "chair01", Draw(32, 32, [](float x, float y) {
                  return Grey(0.92f + 0.06f * std::abs(std::sin(x * 20.0f + y * 3.0f)));
                }));
+  // The material effects of the sample court: a sky over a horizon for the
+  // reflections (the picture of camera-space normals), the ground's detail
+  // (grey around the middle, so that doubled it keeps the ground's brightness)
+  // and the scoreboard's face.
+  auto sky = [](float x, float y) {
+    const float up = 1.0f - y;
+    const auto c = [&](float horizon, float zenith) {
+      return std::uint32_t(std::clamp(up > 0.5f ? zenith + (horizon - zenith) * (1 - up) * 2 : horizon * up * 2, 0.0f, 1.0f) * 255);
+    };
+    const std::uint32_t glint = Radius(x, y * 1.6f) < 0.25f ? 60 : 0;
+    return 0xFF000000u | std::min(255u, c(0.85f, 0.35f) + glint) << 16 | std::min(255u, c(0.9f, 0.55f) + glint) << 8 |
+           std::min(255u, c(0.95f, 0.9f) + glint);
+  };
+  ok &= AddBmp(files, "envgsteel", Draw(32, 32, sky));
+  ok &= AddBmp(files, "enveboard", Draw(32, 32, sky));
+  ok &= AddBmp(files, "grassdet", Draw(32, 32, [](float x, float y) {
+                 return Grey(0.5f + 0.06f * (Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)) - 0.5f));
+               }));
+  ok &= AddBmp(files, "board01", Draw(64, 32, [](float x, float y) {
+                 const bool frame = x < 0.04f || x > 0.96f || y < 0.08f || y > 0.92f;
+                 const bool digits = !frame && int(x * 16) % 3 != 0 && std::abs(y - 0.5f) < 0.2f;
+                 return frame ? Grey(0.3f) : digits ? 0xFFF0D040u : Grey(0.12f);
+               }));
   // DDS textures: an alpha flare, rings with mip levels, a punched-through flash
   AddDds(files, "flare02", ddswriter::DxtFile(5, Draw(64, 64, [](float x, float y) {
                                              const float a = std::clamp(1.0f - Radius(x, y), 0.0f, 1.0f);

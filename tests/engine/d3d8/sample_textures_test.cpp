@@ -63,9 +63,10 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       ++dictionaries;
     }
   }
-  EXPECT_EQ(pictures, 14);
+  EXPECT_EQ(pictures, 18);
   // Every texture the sample court and models name is there to be found by name.
-  for (const char* name : {"court01", "grass01", "line01", "post01", "stand01", "rck01", "ball", "chair01"}) {
+  for (const char* name : {"court01", "grass01", "line01", "post01", "stand01", "rck01", "ball", "chair01", "envgsteel",
+                           "grassdet", "board01", "enveboard"}) {
     const std::string path = std::string("effects\\textures\\") + name + ".bmp";
     EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == path; })) << name;
   }

@@ -12,6 +12,7 @@
 #include "engine/plugins/material_effects.h"
 #include "engine/world/material.h"
 #include "tests/engine/world/world_render_fixture.h"
+#include "tools/makedata/stadium_model.h"
 
 namespace {
 
@@ -175,6 +176,26 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
         c.differing += MostChannelDiff(a[i], b[i]) > 6;
       }
     return c;
+  }
+
+  // The sample court's pictures: the reflections a sky over a horizon, the
+  // ground's detail a mid grey, the rest as the world tests draw them.
+  static Texture* CourtTexture(const char* name, const char* mask) {
+    const bool env = std::strncmp(name, "env", 3) == 0, detail = std::strcmp(name, "grassdet") == 0;
+    if (!env && !detail) return WorldRenderTest::PatternTexture(name, mask);
+    Raster* raster = CreateRaster(16, 16, 0, kRasterTypeTexture | kRasterFormat8888);
+    std::uint8_t* p = LockRaster(raster, 0, kRasterLockWrite);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const std::uint32_t up = std::uint32_t(255 - y * 16);
+        const std::uint32_t v = detail ? 0xFF808080u : 0xFF000000u | (up * 3 / 4) << 16 | (up * 7 / 8) << 8 | 0xF0u;
+        std::memcpy(p + y * raster->stride + x * 4, &v, 4);
+      }
+    UnlockRaster(raster);
+    Texture* t = CreateTexture(raster);
+    SetTextureName(t, name);
+    t->filterAddressing = 0x1102;
+    return t;
   }
 
   Device device_ = Device::kFull;
@@ -343,6 +364,69 @@ TEST_F(MaterialEffectsRenderTest, ABumpSlotStoredWithOnlyItsSourceIsBuiltAgainOn
   EXPECT_EQ(source->refCount, source->dictionary != nullptr ? 2 : 1) << "the read reference is dropped";
   EXPECT_FLOAT_EQ(GetMaterialBumpMapCoefficient(m), 0.5f);
   DestroyMaterial(m);
+}
+
+TEST_F(MaterialEffectsRenderTest, SampleCourtMirrorsTheSkyInItsStandsAndScoreboard) {
+  SetTextureReadCallback(CourtTexture);
+  ASSERT_NO_FATAL_FAILURE(readCourtWorld());
+  // The court's effects: an environment map named for the stadium and a dual texture.
+  int env = 0, dual = 0;
+  for (std::int32_t i = 0; i < world_->materials.count; ++i) {
+    const Material* m = world_->materials.materials[i];
+    const Texture* t = GetMaterialEnvMapTexture(m);
+    env += GetMaterialEffectsType(m) == kEffectsEnvMap && t != nullptr && std::strncmp(t->name, "env", 3) == 0;
+    dual += GetMaterialEffectsType(m) == kEffectsDual && GetMaterialDualTexture(m) != nullptr;
+  }
+  EXPECT_EQ(env, 1);
+  EXPECT_EQ(dual, 1);
+  std::vector<WorldSector*> flagged;
+  ForEachWorldSector(
+      world_,
+      [](WorldSector* sector, void* d) {
+        if (WorldSectorHasMaterialEffects(sector)) static_cast<std::vector<WorldSector*>*>(d)->push_back(sector);
+        return sector;
+      },
+      &flagged);
+  ASSERT_FALSE(flagged.empty());
+  for (WorldSector* sector : flagged) EXPECT_EQ(sector->pipeline, GetMaterialEffectsWorldSectorPipeline());
+  // The stadium model, upright as the stadium places it.
+  chunkwriter::ChunkWriter w;
+  chunkwriter::atomicGroupChunk(w, makedata::StadiumModel());
+  std::vector<std::uint8_t> bytes = w.take();
+  StreamMemory memory{bytes.data(), std::uint32_t(bytes.size())};
+  BinaryStream stream;
+  InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
+  std::uint32_t length = 0, version = 0;
+  ASSERT_TRUE(FindChunk(&stream, kChunkAtomicGroup, &length, &version));
+  AtomicGroup* stadium = ReadAtomicGroup(&stream, &length);
+  CloseStream(&stream, nullptr);
+  ASSERT_NE(stadium, nullptr);
+  groups_.push_back(stadium);
+  const Vec3 xAxis{1, 0, 0};
+  RotateFrame(GetGroupFrame(stadium), &xAxis, -90, kCombineReplace);
+  AddGroupToWorld(world_, stadium);
+  Atomic* board = nullptr;
+  ForEachAtomic(stadium, [](Atomic* a, void* d) { return *static_cast<Atomic**>(d) = a, a; }, &board);
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(AtomicHasMaterialEffects(board));
+  EXPECT_EQ(board->pipeline, GetMaterialEffectsAtomicPipeline());
+
+  LookAlong(frame_, {-2400, 900, 0}, {1.0f, -0.32f, 0});
+  const Vec2 window{0.55f, 0.42f};
+  SetCameraViewWindow(camera_, &window);
+  SetCameraNearClipPlane(camera_, 50);
+  SetCameraFarClipPlane(camera_, 12000);
+  const std::uint32_t sky = 0xFF8CB4E0;
+  const std::vector<std::uint32_t> mirrored = drawFrame(sky);
+  savePicture("matfx.png", mirrored);
+  // Drawn again through the plain pipelines, the stands and the board lose their sky.
+  for (WorldSector* sector : flagged) sector->pipeline = nullptr;
+  board->pipeline = nullptr;
+  const std::vector<std::uint32_t> plain = drawFrame(sky);
+  for (WorldSector* sector : flagged) sector->pipeline = GetMaterialEffectsWorldSectorPipeline();
+  int brighter = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) brighter += MostChannelDiff(mirrored[i], plain[i]) > 12;
+  EXPECT_GT(brighter, 400);
 }
 
 }  // namespace

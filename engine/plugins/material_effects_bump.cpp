@@ -138,7 +138,6 @@ struct BumpSource {
   const RGBA* colours = nullptr;
   const TexCoord* uvs = nullptr;
   std::uint32_t count = 0;
-  const MeshHeader* header = nullptr;
 
   Vec3 normal(std::uint32_t v) const {
     if (normals != nullptr) return normals[v];
@@ -160,7 +159,6 @@ bool SourceOf(const EffectsMesh& m, BumpSource* s) {
     if (g->flags & kGeometryPrelit) s->colours = g->prelight;
     s->uvs = g->texCoordSetCount > 0 ? g->texCoords[0] : nullptr;
     s->count = std::uint32_t(std::max(g->vertexCount, 0));
-    s->header = g->mesh;
   } else {
     const auto* sector = static_cast<const WorldSector*>(m.object);
     if (sector->positions == nullptr) return false;
@@ -169,19 +167,23 @@ bool SourceOf(const EffectsMesh& m, BumpSource* s) {
     if (m.flags & kWorldPrelit) s->colours = sector->prelight;
     s->uvs = sector->texCoords[0];
     s->count = sector->vertexCount;
-    s->header = sector->mesh;
   }
-  return s->header != nullptr && m.index < s->header->meshCount;
+  return true;
 }
 
 std::uint32_t PackColour(const RGBA& c) {
   return std::uint32_t(c.alpha) << 24 | std::uint32_t(c.red) << 16 | std::uint32_t(c.green) << 8 | c.blue;
 }
 
-// Writes vertex a (local to the mesh) of the triangle (a, b, c).
-void WriteBumpVertex(const BumpSource& s, std::uint32_t first, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+// The owner's vertex behind vertex i of an instanced mesh.
+std::uint32_t SourceVertex(const InstancedMesh* im, std::uint32_t i) {
+  return im->firstVertex + (im->remap != nullptr ? std::uint32_t(im->remap[i]) : i);
+}
+
+// Writes vertex a of the mesh's buffer from the triangle (a, b, c).
+void WriteBumpVertex(const BumpSource& s, const InstancedMesh* im, std::uint32_t a, std::uint32_t b, std::uint32_t c,
                      float k, const LightAt& light, BumpVertex* out) {
-  const std::uint32_t ga = first + a, gb = first + b, gc = first + c;
+  const std::uint32_t ga = SourceVertex(im, a), gb = SourceVertex(im, b), gc = SourceVertex(im, c);
   BumpVertex& o = out[a];
   o.position = s.positions[ga];
   o.normal = s.normal(ga);
@@ -196,31 +198,37 @@ void WriteBumpVertex(const BumpSource& s, std::uint32_t first, std::uint32_t a, 
   o.v1 = ta.v - k * DotVec3(CrossVec3(t, o.normal), l);
 }
 
-// Each vertex once, through the first triangle that reaches it; vertices no
-// triangle reaches keep their own coordinates.
+// Each vertex once, through the first triangle of the mesh's own indices that
+// reaches it; vertices no triangle reaches keep their own coordinates.
 bool FillBumpVertices(const EffectsMesh& m, const BumpMapSlot& bump, BumpVertex* out) {
   BumpSource s;
   LightAt light{};
   if (!SourceOf(m, &s) || !LightInObjectSpace(m, bump.frame, &light)) return false;
   const InstancedMesh* im = m.mesh;
   const auto count = std::uint32_t(im->vertexCount);
-  if (std::uint64_t(im->firstVertex) + count > s.count) return false;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (SourceVertex(im, i) >= s.count) return false;
+  const std::uint16_t* indices = nullptr;
+  BYTE* locked = nullptr;
+  if (im->indexBuffer != nullptr) {
+    if (FAILED(im->indexBuffer->Lock(0, UINT(im->indexCount) * 2, &locked, D3DLOCK_READONLY))) return false;
+    indices = reinterpret_cast<const std::uint16_t*>(locked);
+  }
   auto* seen = static_cast<std::uint8_t*>(EngineCalloc(count, 1));
-  if (seen == nullptr) return false;
+  if (seen == nullptr) {
+    if (locked != nullptr) im->indexBuffer->Unlock();
+    return false;
+  }
   const float k = bump.coefficient * bump.inverseWidth;
-  const Mesh& mesh = GetMeshes(s.header)[m.index];
-  const bool indexed = im->indexBuffer != nullptr;
-  const std::uint32_t n = indexed ? mesh.indexCount : count;
-  auto local = [&](std::uint32_t i) -> std::uint32_t {
-    return indexed ? std::uint32_t(mesh.indices[i]) - im->firstVertex : i;
-  };
+  const std::uint32_t n = indices != nullptr ? std::uint32_t(im->indexCount) : count;
+  auto local = [&](std::uint32_t i) -> std::uint32_t { return indices != nullptr ? indices[i] : i; };
   auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     if (a >= count || b >= count || c >= count) return;
     const std::uint32_t v[3] = {a, b, c};
     for (int j = 0; j < 3; ++j) {
       if (seen[v[j]]) continue;
       seen[v[j]] = 1;
-      WriteBumpVertex(s, im->firstVertex, v[j], v[(j + 1) % 3], v[(j + 2) % 3], k, light, out);
+      WriteBumpVertex(s, im, v[j], v[(j + 1) % 3], v[(j + 2) % 3], k, light, out);
     }
   };
   if (im->primitiveType == D3DPT_TRIANGLESTRIP) {
@@ -234,8 +242,9 @@ bool FillBumpVertices(const EffectsMesh& m, const BumpMapSlot& bump, BumpVertex*
     for (std::uint32_t i = 0; i + 2 < n; i += 3) triangle(local(i), local(i + 1), local(i + 2));
   }
   for (std::uint32_t i = 0; i < count; ++i)
-    if (!seen[i]) WriteBumpVertex(s, im->firstVertex, i, i, i, 0.0f, light, out);
+    if (!seen[i]) WriteBumpVertex(s, im, i, i, i, 0.0f, light, out);
   EngineFree(seen);
+  if (locked != nullptr) im->indexBuffer->Unlock();
   return true;
 }
 

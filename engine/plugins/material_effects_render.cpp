@@ -238,7 +238,7 @@ void EffectsRender(InstanceHeader* data, void* object, std::int32_t kind, std::u
   for (std::uint16_t i = 0; i < data->meshCount; ++i) {
     InstancedMesh* im = &meshes[i];
     if (im->vertexBuffer == nullptr || im->material == nullptr) continue;
-    const EffectsMesh m{im, i, im->material, object, kind, flags, lighting != 0};
+    const EffectsMesh m{im, im->material, object, kind, flags, lighting != 0};
     if (m.lighting) SetDeviceMaterial(&im->material->color, &im->material->surface, (flags & 0x40) != 0);
     RenderMesh(m);
   }

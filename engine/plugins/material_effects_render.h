@@ -32,7 +32,6 @@ EffectsRenderState& MaterialEffectsRender();
 // One mesh as the forms draw it.
 struct EffectsMesh {
   InstancedMesh* mesh;
-  std::uint16_t index;  // in the owner's mesh header
   Material* material;
   void* object;
   std::int32_t kind;

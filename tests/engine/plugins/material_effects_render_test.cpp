@@ -75,15 +75,20 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
     s.bump = texture([](int x, int) { return (x / 3) % 2 ? 0xFFFFFFFFu : 0xFF202020u; });
     s.second = texture([](int x, int y) { return ((x + y) % 4) < 2 ? 0xFF103010u : 0xFF301010u; });
     constexpr int kSide = 5, kPer = kSide * kSide, kTrisPer = (kSide - 1) * (kSide - 1) * 2;
-    Geometry* g = CreateGeometry(4 * kPer, 4 * kTrisPer, kGeometryPrelit | kGeometryNormals | 0x04);
+    Geometry* g = CreateGeometry(6 * kPer, 4 * kTrisPer, kGeometryPrelit | kGeometryNormals | 0x04);
     for (int q = 0; q < 4; ++q) {
       Material* m = CreateMaterial();
       SetMaterialTexture(m, s.base);
       s.materials[q] = m;
       const float cx = q % 2 ? 0.7f : -0.7f, cy = q / 2 ? -0.52f : 0.52f;
+      // The last two quads' vertices interleaved with unused ones: each mesh
+      // uses every fourth vertex of its range, so that it is instanced compacted.
+      auto vertex = [&](int r, int c) {
+        return q < 2 ? q * kPer + r * kSide + c : 2 * kPer + (r * kSide + c) * 4 + (q - 2);
+      };
       for (int r = 0; r < kSide; ++r)
         for (int c = 0; c < kSide; ++c) {
-          const int v = q * kPer + r * kSide + c;
+          const int v = vertex(r, c);
           const float lx = c / 2.0f - 1, ly = r / 2.0f - 1;
           g->morphTargets[0].positions[v] = {cx + lx * 0.6f, cy + ly * 0.45f, 0};
           const float n = std::sqrt(lx * lx * 0.64f + ly * ly * 0.64f + 1);
@@ -94,8 +99,8 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
       int t = q * kTrisPer;
       for (int r = 0; r + 1 < kSide; ++r)
         for (int c = 0; c + 1 < kSide; ++c) {
-          const std::uint16_t a = std::uint16_t(q * kPer + r * kSide + c), b = std::uint16_t(a + 1),
-                              d = std::uint16_t(a + kSide), e = std::uint16_t(d + 1);
+          const auto a = std::uint16_t(vertex(r, c)), b = std::uint16_t(vertex(r, c + 1)),
+                     d = std::uint16_t(vertex(r + 1, c)), e = std::uint16_t(vertex(r + 1, c + 1));
           for (const auto& tri : {std::array<std::uint16_t, 3>{a, d, b}, std::array<std::uint16_t, 3>{b, d, e}}) {
             for (int k = 0; k < 3; ++k) g->triangles[t].vertex[k] = tri[std::size_t(k)];
             SetTriangleMaterial(g, &g->triangles[t++], m);

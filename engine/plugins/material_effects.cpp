@@ -420,11 +420,13 @@ Material* SetMaterialBumpMapCoefficient(Material* material, float coefficient) {
 Material* SetMaterialBumpMapTexture(Material* material, Texture* texture) {
   EffectSlot* s = Slot(material, kSlotBumpMap);
   if (s == nullptr) return nullptr;
+  // The new source is held before the old one goes: they may be the same.
+  if (texture != nullptr) AddTextureReference(texture);
   Release(s->bump.source);
   Release(s->bump.texture);
   s->bump.inverseWidth = 0.0f;
   if (texture != nullptr) {
-    s->bump.source = AddTextureReference(texture);
+    s->bump.source = texture;
     s->bump.texture = CreateBumpMapTexture(material->texture, texture);
     if (s->bump.texture != nullptr) {
       if (TextureDictionary* dictionary = GetCurrentTextureDictionary())

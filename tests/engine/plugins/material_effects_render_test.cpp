@@ -67,7 +67,8 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
     Material* materials[4];
     Texture *base, *envAlpha, *envOpaque, *bump, *second;
   };
-  Scene scene() {
+  // withEnv: the bump material also carries the alpha environment map (type 3).
+  Scene scene(bool withEnv = false) {
     Scene s{};
     s.base = texture([](int x, int y) { return ((x / 4 + y / 4) % 2) ? 0xFF806040u : 0xFF4070A0u; });
     s.envAlpha = texture([](int x, int y) { return std::uint32_t(0x60 + x * 8) << 24 | std::uint32_t(x * 16) << 16 | std::uint32_t(y * 16) << 8 | 0x40u; });
@@ -118,6 +119,13 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
     SetMaterialEffects(m[2], kEffectsBumpMap);
     SetMaterialBumpMapTexture(m[2], s.bump);
     SetMaterialBumpMapCoefficient(m[2], 2.0f);
+    if (withEnv) {
+      SetMaterialEffects(m[2], kEffectsBumpEnvMap);
+      SetMaterialBumpMapTexture(m[2], s.bump);
+      SetMaterialBumpMapCoefficient(m[2], 2.0f);
+      SetMaterialEnvMapTexture(m[2], s.envAlpha);
+      SetMaterialEnvMapCoefficient(m[2], 0.6f);
+    }
     SetMaterialEffects(m[3], kEffectsDual);
     SetMaterialDualTexture(m[3], s.second);
     SetMaterialDualBlendModes(m[3], 2, 2);
@@ -246,6 +254,21 @@ TEST_F(MaterialEffectsRenderTest, EveryFormOfEachEffectDrawsTheSamePicture) {
   }
 }
 
+TEST_F(MaterialEffectsRenderTest, BumpAndEnvironmentInOneShaderMatchBlendedPasses) {
+  Scene s = scene(true);
+  const Drawn shaded = draw(s.group);
+  EXPECT_EQ(shaded.draws, 4);
+  restartOn(Device::kNoShadersNoMultiplyAdd);
+  Scene s2 = scene(true);
+  const Drawn passes = draw(s2.group);
+  EXPECT_EQ(passes.draws, 9) << "the bump's two passes and the environment's one";
+  const Compared c = compare(shaded.pixels, passes.pixels, 2);
+  EXPECT_GT(c.covered, 1500);
+  EXPECT_EQ(c.differing, 0);
+  SetMaterialEnvMapCoefficient(s2.materials[2], 0.0f);
+  EXPECT_GT(compare(passes.pixels, draw(s2.group).pixels, 2).differing, 100) << "the environment shows";
+}
+
 TEST_F(MaterialEffectsRenderTest, ABumpMeshWithoutRoomForItsVerticesIsDrawnPlain) {
   Scene s = scene();
   const Drawn bumped = draw(s.group);  // instanced now: the next lock is the bump's
@@ -341,6 +364,14 @@ TEST_F(MaterialEffectsRenderTest, AFailedBumpTextureLeavesTheSlotWithoutOneAndTh
   d3d8test::ClearFailures();
   EXPECT_EQ(e->slots[0].bump.texture, nullptr);
   EXPECT_EQ(e->slots[0].bump.inverseWidth, 0.0f);
+  // The slot's own source given again, held by nothing else: kept, not freed first.
+  Texture* only = CreateBumpMapTexture(nullptr, bump);
+  ASSERT_NE(only, nullptr);
+  SetMaterialBumpMapTexture(m, only);
+  ReleaseTexture(only);
+  SetMaterialBumpMapTexture(m, e->slots[0].bump.source);
+  EXPECT_EQ(e->slots[0].bump.source, only);
+  EXPECT_EQ(only->refCount, 1);
   DestroyMaterial(m);
   SetCurrentTextureDictionary(nullptr);
   DestroyTextureDictionary(dictionary);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "engine/core/engine.h"
 #include "engine/d3d8/d3d8_device.h"
@@ -13,9 +14,20 @@
 
 namespace makedata {
 
+// What a session attaches before the engine opens, and its window's size.
+struct D3D8SessionOptions {
+  std::function<void()> attach;
+  int width = 160;
+  int height = 120;
+  std::uint32_t arenaSize = 0x100000;
+};
+
 class D3D8Session {
  public:
-  explicit D3D8Session(const MemoryFunctions* memory = nullptr, std::uint32_t flags = 0) {
+  explicit D3D8Session(const MemoryFunctions* memory = nullptr, std::uint32_t flags = 0)
+      : D3D8Session(D3D8SessionOptions{}, memory, flags) {}
+  explicit D3D8Session(const D3D8SessionOptions& options, const MemoryFunctions* memory = nullptr,
+                       std::uint32_t flags = 0) {
     // Headless whatever the caller's environment says.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
@@ -23,12 +35,14 @@ class D3D8Session {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "cmsession";
     RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "cmsession", "session", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
+    window_ = CreateWindowExA(0, "cmsession", "session", WS_POPUP, 0, 0, options.width, options.height, nullptr,
+                              nullptr, nullptr, nullptr);
     if (window_ == nullptr) return;
     platform_[0] = window_;
     SetEngineDeviceSource(GetD3D8DeviceRecord);
-    if (!InitEngine(memory, flags, 0x100000)) return;
+    if (!InitEngine(memory, flags, options.arenaSize)) return;
     reached_ = 1;
+    if (options.attach) options.attach();
     if (!OpenEngine(platform_)) return;
     reached_ = 2;
     if (!StartEngine()) return;
@@ -47,6 +61,7 @@ class D3D8Session {
   D3D8Session& operator=(const D3D8Session&) = delete;
 
   bool ok() const { return reached_ == 3; }
+  HWND window() const { return window_; }
 
  private:
   HWND window_ = nullptr;

@@ -7,6 +7,7 @@
 #include "tools/makedata/court_collision.h"
 #include "tools/makedata/pack_contents.h"
 #include "tools/makedata/music.h"
+#include "tools/makedata/sample_player.h"
 #include "tools/makedata/texts.h"
 #include "tools/makedata/sound_banks.h"
 #include "tools/makedata/textures.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   if (!makedata::AddTextureFiles(files)) return 1;
   if (!makedata::AddFonts(files)) return 1;
   if (!makedata::AddSampleWorlds(files)) return 1;
+  if (!makedata::AddSamplePlayer(files)) return 1;
   packwriter::PackLayout layout;
   layout.sortByName = true;
   const fs::path pack = data / "drix.pak";

@@ -1,0 +1,91 @@
+// The sample player read back from the mounted pack ("data\..." paths) and
+// held as the game holds a player: the head set's atomic moved into the body,
+// the body's hierarchy driving every skinned atomic, and the racket's frame
+// following the right hand. Used by the pictures and the skinning benchmark.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/vector.h"
+
+struct Animation;
+struct AnimHierarchy;
+struct AtomicGroup;
+struct Camera;
+struct Light;
+struct Raster;
+struct World;
+
+namespace makedata {
+
+// Every animation chunk of a packed set in order (the tag chunks between them
+// skipped); empty when the file is missing or one animation fails to read.
+std::vector<Animation*> ReadAnimationSet(const char* path);
+void DestroyAnimations(std::vector<Animation*>& animations);
+
+class PosedPlayer {
+ public:
+  PosedPlayer() = default;
+  ~PosedPlayer() { destroy(); }
+  PosedPlayer(const PosedPlayer&) = delete;
+  PosedPlayer& operator=(const PosedPlayer&) = delete;
+
+  // The body, head set `headSet` (1..8) and the racket; false when any of
+  // them cannot be read or the body has no hierarchy.
+  bool read(int headSet = 1);
+  void destroy();
+
+  // Standing at `at` (centimetres), turned `heading` degrees about y from
+  // facing +z.
+  void place(const Vec3& at, float heading);
+  // Plays the animation from engine time `time` and updates the pose.
+  bool play(Animation* animation, float time);
+  bool advance(float seconds);
+  // Without skinning the body's atomics are drawn by the ordinary atomic
+  // pipeline in their bind pose, the racket where the bind pose holds it.
+  void setSkinned(bool skinned);
+  // The hierarchy's matrices and the racket's frame from them.
+  bool update();
+  bool render();
+
+  AtomicGroup* body() const { return body_; }
+  AtomicGroup* racket() const { return racket_; }
+  AnimHierarchy* hierarchy() const { return hierarchy_; }
+
+ private:
+  AtomicGroup* body_ = nullptr;
+  AtomicGroup* racket_ = nullptr;
+  AnimHierarchy* hierarchy_ = nullptr;
+  bool skinned_ = true;
+};
+
+// The sample court with a sun and a camera of the given size in it.
+class CourtView {
+ public:
+  CourtView() = default;
+  ~CourtView() { close(); }
+  CourtView(const CourtView&) = delete;
+  CourtView& operator=(const CourtView&) = delete;
+
+  bool open(int width, int height);
+  void close();
+  // The camera at `eye` looking at `target`, seeing `across` centimetres
+  // from side to side at the distance of the target.
+  void look(const Vec3& eye, const Vec3& target, float across);
+  // Clears to the sky and draws the court; the players are drawn between
+  // begin and end.
+  bool begin();
+  bool end();
+  Camera* camera() const { return camera_; }
+  World* world() const { return world_; }
+
+ private:
+  World* world_ = nullptr;
+  Camera* camera_ = nullptr;
+  Raster* colour_ = nullptr;
+  Raster* depth_ = nullptr;
+  Light* lights_[2] = {};
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace makedata

@@ -1,0 +1,117 @@
+// Four sample players on the sample court at 960x720 through the Direct3D 8
+// layer: skinned and animated (their vertices blended on the processor every
+// frame), against the same models drawn rigid in their bind pose, in one run.
+// Skinning must keep at least 0.7 of the rigid frame rate.
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "app/pack/pack_file_system.h"
+#include "bench/compare.h"
+#include "engine/core/bmp.h"
+#include "engine/core/camera.h"
+#include "engine/core/image.h"
+#include "engine/plugins/animation.h"
+#include "engine/plugins/skin.h"
+#include "engine/world/world_plugin.h"
+#include "tools/makedata/d3d8_session.h"
+#include "tools/makedata/player_scene.h"
+#include "tools/makedata/sample_player.h"
+
+namespace {
+
+constexpr int kWidth = 960, kHeight = 720;
+constexpr int kPlayers = 4;
+constexpr int kFrames = 40;
+constexpr int kRepeats = 3;
+constexpr float kTarget = 0.7f;
+
+std::filesystem::path PackPath() {
+  if (const char* bin = std::getenv("CM_BIN_DIR")) return std::filesystem::path(bin) / "Data" / "drix.pak";
+  // The build keeps benchmarks in bench/ beside the program's bin/.
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return self.parent_path().parent_path() / "bin" / "Data" / "drix.pak";
+}
+
+}  // namespace
+
+int main() {
+  makedata::D3D8SessionOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.arenaSize = 0x400000;
+  options.attach = [] {
+    AttachWorldPlugin();
+    AttachAnimationPlugin();
+    AttachSkinPlugin();
+  };
+  makedata::D3D8Session session(options);
+  const std::filesystem::path pack = PackPath();
+  if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
+    std::fprintf(stderr, "skinning: no engine, or no sample pack at %s\n", pack.c_str());
+    return 2;
+  }
+  RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage);
+  SetImagePath("data\\effects\\textures\\");
+  int status = 2;
+  {
+    makedata::CourtView view;
+    std::vector<Animation*> animations = makedata::ReadAnimationSet("data\\anim\\anims1.anl");
+    std::array<makedata::PosedPlayer, kPlayers> skinned, rigid;
+    bool ready = view.open(kWidth, kHeight) && animations.size() > std::size_t(makedata::kAnimForehand);
+    // Two players at each end, seen from high behind one baseline.
+    const Vec3 places[kPlayers] = {{-900, 0, -250}, {-900, 0, 250}, {700, 0, -300}, {700, 0, 300}};
+    const int plays[kPlayers] = {makedata::kAnimForehand, makedata::kAnimRun, makedata::kAnimIdle,
+                                 makedata::kAnimForehand};
+    for (int i = 0; ready && i < kPlayers; ++i) {
+      ready = skinned[i].read() && rigid[i].read();
+      if (!ready) break;
+      const float heading = places[i].x < 0 ? 90.0f : 270.0f;
+      skinned[i].place(places[i], heading);
+      rigid[i].place(places[i], heading);
+      ready = skinned[i].play(animations[std::size_t(plays[i])], 0.1f * float(i));
+      rigid[i].setSkinned(false);
+    }
+    if (ready) {
+      view.look({-1700, 420, 0}, {-100, 60, 0}, 2400);
+      auto frame = [&](std::array<makedata::PosedPlayer, kPlayers>& players, bool animate) {
+        for (makedata::PosedPlayer& p : players)
+          if (animate) p.advance(1.0f / 60.0f);
+        view.begin();
+        for (makedata::PosedPlayer& p : players) p.render();
+        view.end();
+        ShowCameraRaster(view.camera(), session.window(), 0);
+        glFinish();
+      };
+      // Instance everything once before timing.
+      frame(skinned, true);
+      frame(rigid, false);
+      const bench::BestTimes best = bench::BestOfAlternating(
+          kRepeats,
+          [&] {
+            for (int f = 0; f < kFrames; ++f) frame(skinned, true);
+          },
+          [&] {
+            for (int f = 0; f < kFrames; ++f) frame(rigid, false);
+          });
+      const double skinnedFps = kFrames / best.first, rigidFps = kFrames / best.second;
+      const double ratio = skinnedFps / rigidFps;
+      std::printf("players %d at %dx%d, %d frames, best of %d\n", kPlayers, kWidth, kHeight, kFrames, kRepeats);
+      std::printf("skinned_fps %.1f\nrigid_fps %.1f\nratio %.3f (target >= %.1f)\n", skinnedFps, rigidFps, ratio,
+                  kTarget);
+      status = bench::ReportTarget(ratio >= kTarget);
+    } else {
+      std::fprintf(stderr, "skinning: the sample court or player could not be read\n");
+    }
+    for (auto& p : skinned) p.destroy();
+    for (auto& p : rigid) p.destroy();
+    makedata::DestroyAnimations(animations);
+  }
+  PackFileSystem::unmount();
+  return status;
+}

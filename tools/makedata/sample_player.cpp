@@ -21,6 +21,7 @@
 #include "engine/world/world_plugin.h"
 #include "tools/chunkwriter/model_writer.h"
 #include "tools/makedata/d3d8_session.h"
+#include "tools/makedata/engine_bytes.h"
 
 namespace makedata {
 
@@ -533,18 +534,6 @@ SkinnedShape Head(const HeadLook& look) {
 }
 
 // --- writing ---------------------------------------------------------------------
-
-template <typename Write>
-bool Written(std::vector<std::uint8_t>& bytes, Write write) {
-  BinaryStream* stream = OpenStream(kStreamMemory, kStreamWrite, nullptr);
-  if (stream == nullptr) return false;
-  const bool ok = write(stream);
-  StreamMemory out{};
-  CloseStream(stream, &out);
-  if (ok) bytes.assign(out.start, out.start + out.length);
-  EngineFree(out.start);
-  return ok;
-}
 
 // The skin sub-chunk's body for a shape, by the skin plug-in's writer.
 bool SkinBytes(const SkinnedShape& shape, std::vector<std::uint8_t>& bytes) {

@@ -15,6 +15,7 @@
 #include "engine/core/texture.h"
 #include "tools/ddswriter/ddswriter.h"
 #include "tools/makedata/d3d8_session.h"
+#include "tools/makedata/engine_bytes.h"
 
 namespace makedata {
 
@@ -58,18 +59,6 @@ Image* ToImage(const ddswriter::Picture& picture) {
                 std::size_t(picture.width) * 4);
   }
   return image;
-}
-
-template <typename Write>
-bool Written(std::vector<std::uint8_t>& bytes, Write write) {
-  BinaryStream* stream = OpenStream(kStreamMemory, kStreamWrite, nullptr);
-  if (stream == nullptr) return false;
-  const bool ok = write(stream);
-  StreamMemory out{};
-  CloseStream(stream, &out);
-  if (ok) bytes.assign(out.start, out.start + out.length);
-  EngineFree(out.start);
-  return ok;
 }
 
 bool AddBmp(PackFiles& files, const char* name, const ddswriter::Picture& picture) {

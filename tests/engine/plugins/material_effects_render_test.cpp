@@ -44,8 +44,9 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
     SetUp();
   }
 
-  Texture* texture(const std::function<std::uint32_t(int, int)>& fn) {
-    Raster* raster = CreateRaster(16, 16, 0, kRasterTypeTexture | kRasterFormat8888);
+  // Only a raster made with alpha holds it: the others are X8R8G8B8.
+  Texture* texture(const std::function<std::uint32_t(int, int)>& fn, bool alpha = false) {
+    Raster* raster = CreateRaster(16, 16, 0, kRasterTypeTexture | (alpha ? kRasterFormat8888 : kRasterFormat888));
     EXPECT_NE(raster, nullptr);
     std::uint8_t* p = LockRaster(raster, 0, kRasterLockWrite);
     for (int y = 0; y < 16; ++y)
@@ -68,15 +69,21 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
     Texture *base, *envAlpha, *envOpaque, *bump, *second;
   };
   // withEnv: the bump material also carries the alpha environment map (type 3).
-  Scene scene(bool withEnv = false) {
+  // Untextured: the geometry draws no base, and the opaque environment is at
+  // full intensity.
+  Scene scene(bool withEnv = false, bool textured = true) {
     Scene s{};
     s.base = texture([](int x, int y) { return ((x / 4 + y / 4) % 2) ? 0xFF806040u : 0xFF4070A0u; });
-    s.envAlpha = texture([](int x, int y) { return std::uint32_t(0x60 + x * 8) << 24 | std::uint32_t(x * 16) << 16 | std::uint32_t(y * 16) << 8 | 0x40u; });
+    s.envAlpha = texture(
+        [](int x, int y) {
+          return std::uint32_t(0x60 + x * 8) << 24 | std::uint32_t(x * 16) << 16 | std::uint32_t(y * 16) << 8 | 0x40u;
+        },
+        true);
     s.envOpaque = texture([](int x, int y) { return 0xFF000000u | std::uint32_t(y * 12) << 16 | 0x3000u | std::uint32_t(x * 14); });
     s.bump = texture([](int x, int) { return (x / 3) % 2 ? 0xFFFFFFFFu : 0xFF202020u; });
     s.second = texture([](int x, int y) { return ((x + y) % 4) < 2 ? 0xFF103010u : 0xFF301010u; });
     constexpr int kSide = 5, kPer = kSide * kSide, kTrisPer = (kSide - 1) * (kSide - 1) * 2;
-    Geometry* g = CreateGeometry(6 * kPer, 4 * kTrisPer, kGeometryPrelit | kGeometryNormals | 0x04);
+    Geometry* g = CreateGeometry(6 * kPer, 4 * kTrisPer, kGeometryPrelit | kGeometryNormals | (textured ? 0x04 : 0));
     for (int q = 0; q < 4; ++q) {
       Material* m = CreateMaterial();
       SetMaterialTexture(m, s.base);
@@ -94,8 +101,9 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
           g->morphTargets[0].positions[v] = {cx + lx * 0.6f, cy + ly * 0.45f, 0};
           const float n = std::sqrt(lx * lx * 0.64f + ly * ly * 0.64f + 1);
           g->morphTargets[0].normals[v] = {lx * 0.8f / n, ly * 0.8f / n, -1 / n};
-          g->prelight[v] = {255, 255, 255, 255};
-          g->texCoords[0][v] = {c / 4.0f, 1 - r / 4.0f};
+          // grey without a base, so that what the effects add shows
+          g->prelight[v] = textured ? RGBA{255, 255, 255, 255} : RGBA{110, 110, 110, 255};
+          if (g->texCoords[0] != nullptr) g->texCoords[0][v] = {c / 4.0f, 1 - r / 4.0f};
         }
       int t = q * kTrisPer;
       for (int r = 0; r + 1 < kSide; ++r)
@@ -115,7 +123,7 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
     SetMaterialEnvMapCoefficient(m[0], 0.6f);
     SetMaterialEffects(m[1], kEffectsEnvMap);
     SetMaterialEnvMapTexture(m[1], s.envOpaque);
-    SetMaterialEnvMapCoefficient(m[1], 0.5f);
+    SetMaterialEnvMapCoefficient(m[1], textured ? 0.5f : 1.0f);
     SetMaterialEffects(m[2], kEffectsBumpMap);
     SetMaterialBumpMapTexture(m[2], s.bump);
     SetMaterialBumpMapCoefficient(m[2], 2.0f);
@@ -196,7 +204,7 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
   static Texture* CourtTexture(const char* name, const char* mask) {
     const bool env = std::strncmp(name, "env", 3) == 0, detail = std::strcmp(name, "grassdet") == 0;
     if (!env && !detail) return WorldRenderTest::PatternTexture(name, mask);
-    Raster* raster = CreateRaster(16, 16, 0, kRasterTypeTexture | kRasterFormat8888);
+    Raster* raster = CreateRaster(16, 16, 0, kRasterTypeTexture | kRasterFormat888);
     std::uint8_t* p = LockRaster(raster, 0, kRasterLockWrite);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) {
@@ -224,7 +232,7 @@ TEST_F(MaterialEffectsRenderTest, EveryFormOfEachEffectDrawsTheSamePicture) {
   const Drawn full = draw(s.group);
   savePicture("matfx_forms_full.png", full.pixels);
   EXPECT_EQ(full.draws, 4);
-  EXPECT_GE(full.shaderSets, 2);
+  EXPECT_EQ(full.shaderSets, 2) << "the alpha environment's and the bump's";
 
   // Rasters flagged to be drawn apart: both environments and the dual
   // texture take their extra pass; the bump keeps its shader.
@@ -252,6 +260,24 @@ TEST_F(MaterialEffectsRenderTest, EveryFormOfEachEffectDrawsTheSamePicture) {
     EXPECT_EQ(multi.differing, 0) << kQuads[q] << ": full device against passes";
     EXPECT_GT(compare(passes.pixels, plain, q).differing, 100) << kQuads[q] << " draws its effect";
   }
+}
+
+TEST_F(MaterialEffectsRenderTest, UntexturedMeshesTakeTheEnvironmentOnlyShaderOrTheFirstStage) {
+  // Full intensity on an untextured mesh is one pass adding the environment on
+  // stage 0 on both devices; the alpha environment takes its own shader or passes.
+  Scene s = scene(false, false);
+  const Drawn shaded = draw(s.group);
+  EXPECT_EQ(shaded.draws, 4);
+  EXPECT_EQ(shaded.shaderSets, 2) << "the environment-only shader and the bump's";
+  savePicture("matfx_forms_untextured.png", shaded.pixels);
+  restartOn(Device::kNoShadersNoMultiplyAdd);
+  Scene s2 = scene(false, false);
+  const Drawn passes = draw(s2.group);
+  EXPECT_EQ(passes.draws, 6) << "the alpha environment and the bump in two passes each";
+  for (int q = 0; q < 4; ++q) EXPECT_EQ(compare(shaded.pixels, passes.pixels, q).differing, 0) << kQuads[q];
+  for (Material* m : s2.materials) SetMaterialEffects(m, kEffectsNone);
+  const Drawn plain = draw(s2.group);
+  for (int q = 0; q < 4; ++q) EXPECT_GT(compare(passes.pixels, plain.pixels, q).differing, 100) << kQuads[q];
 }
 
 TEST_F(MaterialEffectsRenderTest, BumpAndEnvironmentInOneShaderMatchBlendedPasses) {

@@ -3,11 +3,13 @@
 // drawn on a device with every feature, on one without pixel shaders or
 // MULTIPLYADD, and with rasters that must be drawn apart; each effect's forms
 // agree pixel by pixel.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/d3d8/d3d8_raster.h"
+#include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/core/plugin_stream.h"
 #include "engine/plugins/material_effects.h"
 #include "engine/world/material.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-enum class Device { kFull, kNoShadersNoMultiplyAdd };
+enum class Device { kFull, kNoShadersNoMultiplyAdd, kOneTexture };
 
 class MaterialEffectsRenderTest : public WorldRenderTest {
  protected:
@@ -27,6 +29,10 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
         caps.PixelShaderVersion = 0;
         caps.TextureOpCaps &= ~DWORD(D3DTEXOPCAPS_MULTIPLYADD);
       };
+      d3d8test::SetAdapterOverride(adapter);
+    } else if (device_ == Device::kOneTexture) {
+      d3d8test::AdapterOverride adapter;
+      adapter.editCaps = [](D3DCAPS8& caps) { caps.MaxSimultaneousTextures = 1; };
       d3d8test::SetAdapterOverride(adapter);
     }
     ASSERT_TRUE(AttachWorldPlugin());
@@ -162,6 +168,7 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
   struct Drawn {
     std::vector<std::uint32_t> pixels;
     int draws = 0, shaderSets = 0, validations = 0;
+    std::vector<std::string> log;
   };
   Drawn draw(AtomicGroup* group) {
     d3d8test::EnableCallLog(true);
@@ -176,6 +183,7 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
       d.shaderSets += call.rfind("SetPixelShader(", 0) == 0 && call != "SetPixelShader(0)";
       d.validations += call.rfind("ValidateDevice(", 0) == 0;
     }
+    d.log = d3d8test::CallLog();
     d3d8test::EnableCallLog(false);
     d.pixels = backBuffer();
     return d;
@@ -293,6 +301,31 @@ TEST_F(MaterialEffectsRenderTest, BumpAndEnvironmentInOneShaderMatchBlendedPasse
   EXPECT_EQ(c.differing, 0);
   SetMaterialEnvMapCoefficient(s2.materials[2], 0.0f);
   EXPECT_GT(compare(passes.pixels, draw(s2.group).pixels, 2).differing, 100) << "the environment shows";
+}
+
+TEST_F(MaterialEffectsRenderTest, AnAdditiveDualTextureOnAOneTextureDeviceIsASecondPassUnderBlackFog) {
+  restartOn(Device::kOneTexture);
+  Scene s = scene();
+  constexpr std::uint32_t kFog = 0xFF808080u;
+  ASSERT_TRUE(SetDeviceFogEnable(true));
+  SetDeviceFogColour(kFog);
+  const Drawn d = draw(s.group);
+  // The dual mesh is the last: its second pass is the last draw.
+  std::vector<std::size_t> draws;
+  for (std::size_t i = 0; i < d.log.size(); ++i)
+    if (d.log[i].rfind("DrawIndexedPrimitive(", 0) == 0) draws.push_back(i);
+  ASSERT_GE(draws.size(), 2u);
+  const auto sentBetween = [&](const std::string& call) {
+    return std::find(d.log.begin() + std::ptrdiff_t(draws[draws.size() - 2]), d.log.begin() + std::ptrdiff_t(draws.back()),
+                     call) != d.log.begin() + std::ptrdiff_t(draws.back());
+  };
+  EXPECT_TRUE(sentBetween("SetRenderState(34,0)")) << "black fog";
+  EXPECT_TRUE(sentBetween("SetRenderState(19,2)") && sentBetween("SetRenderState(20,2)")) << "one, one";
+  EXPECT_TRUE(sentBetween("SetRenderState(14,0)")) << "no z writes";
+  DWORD fog = 0;
+  GetDeviceRenderState(D3DRS_FOGCOLOR, &fog);
+  EXPECT_EQ(fog, kFog) << "the fog colour is put back";
+  SetDeviceFogEnable(false);
 }
 
 TEST_F(MaterialEffectsRenderTest, ABumpMeshWithoutRoomForItsVerticesIsDrawnPlain) {

@@ -27,5 +27,9 @@ EnvMapForm ChooseEnvMapForm(const EffectsDeviceCaps& caps, const EnvMapCase& c) 
   if (c.rastersForceMultiPass) return EnvMapForm::kMultiPass;
   if (c.envHasAlpha) return caps.pixelShaders ? EnvMapForm::kPixelShader : EnvMapForm::kMultiPass;
   if (!caps.multiplyAdd && (c.intensity != 255 || (c.textured && caps.blendStages == 3))) return EnvMapForm::kMultiPass;
+  // The single pass puts the environment on the second stage unless it is
+  // added to an untextured mesh at full intensity: a device of one stage
+  // draws that in its own pass.
+  if (!caps.multiTexture && (c.intensity != 255 || c.textured)) return EnvMapForm::kMultiPass;
   return EnvMapForm::kSinglePass;
 }

@@ -38,6 +38,7 @@ TEST(MaterialEffectsForms, FormFollowsTheCaps) {
   const EffectsDeviceCaps noShaders = ReadEffectsDeviceCaps(Caps(4, 4, kAllOps, 0));
   const EffectsDeviceCaps noMad = ReadEffectsDeviceCaps(Caps(2, 2, D3DTEXOPCAPS_MODULATE2X, 0));
   const EffectsDeviceCaps noMad3 = ReadEffectsDeviceCaps(Caps(3, 2, D3DTEXOPCAPS_MODULATE2X, 0));
+  const EffectsDeviceCaps oneStage = ReadEffectsDeviceCaps(Caps(1, 1, kAllOps, 0));
   using F = EnvMapForm;
   const struct {
     const char* name;
@@ -55,6 +56,8 @@ TEST(MaterialEffectsForms, FormFollowsTheCaps) {
       {"full intensity textured, two stages, no MULTIPLYADD", noMad, {true, false, false, 255, true}, F::kSinglePass},
       {"full intensity textured, three stages, no MULTIPLYADD", noMad3, {true, false, false, 255, true}, F::kMultiPass},
       {"partial intensity with MULTIPLYADD", noShaders, {true, false, false, 128, true}, F::kSinglePass},
+      {"one stage, full intensity textured", oneStage, {true, false, false, 255, true}, F::kMultiPass},
+      {"one stage, full intensity untextured", oneStage, {true, false, false, 255, false}, F::kSinglePass},
   };
   for (const auto& c : cases) EXPECT_EQ(ChooseEnvMapForm(c.caps, c.mesh), c.form) << c.name;
 }

@@ -1,6 +1,7 @@
 #include "ui/text_renderer.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/bbox.h"
 #include "engine/core/engine.h"
@@ -31,6 +32,15 @@ Imm3DVertex Vertex(float x, float y, float u, float v, std::uint32_t colour) {
   const float px = 320.0f + (x - 320.0f) * kViewHalfWidth / 320.0f;
   const float py = -240.0f + (y + 240.0f) * kViewHalfHeight / 240.0f;
   return Imm3DVertex{px, py, 0.0f, 0.0f, 1.0f, 0.0f, colour, u, v};
+}
+
+// Glyph sizes are the font file's own: a measure beyond an int is held at
+// its ends rather than converted out of range.
+int ToTextUnits(float measure) {
+  if (std::isnan(measure)) return 0;
+  if (measure >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (measure <= -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(measure);
 }
 
 }  // namespace
@@ -133,7 +143,7 @@ int TextRenderer::numberWidth(std::int32_t number, std::int32_t fontNumber, floa
     if (f.hasGlyph(d)) sum += static_cast<float>(f.glyphWidth(d));
     n /= 10;
   } while (n != 0);
-  return static_cast<int>((sum + spacing) * scale * kTextUnitsPerTexel);
+  return ToTextUnits((sum + spacing) * scale * kTextUnitsPerTexel);
 }
 
 int TextRenderer::textWidth(const char16_t* text, std::uint32_t count, std::int32_t fontNumber, float scale,
@@ -147,7 +157,7 @@ int TextRenderer::textWidth(const char16_t* text, std::uint32_t count, std::int3
     const std::int32_t glyph = f->glyphFor(text[i], codeTable);
     if (f->hasGlyph(glyph)) sum += static_cast<float>(f->glyphWidth(glyph)) + spacing;
   }
-  return static_cast<int>(sum * scale * kTextUnitsPerTexel);
+  return ToTextUnits(sum * scale * kTextUnitsPerTexel);
 }
 
 int TextRenderer::textHeight(const char16_t* text, std::uint32_t count, std::int32_t fontNumber, float scale) {
@@ -160,7 +170,7 @@ int TextRenderer::textHeight(const char16_t* text, std::uint32_t count, std::int
     const std::int32_t glyph = f.glyphFor(text[i], false);
     if (f.hasGlyph(glyph) && f.glyphHeight(glyph) > largest) largest = f.glyphHeight(glyph);
   }
-  return static_cast<int>(static_cast<float>(largest) * scale * kTextUnitsPerTexel);
+  return ToTextUnits(static_cast<float>(largest) * scale * kTextUnitsPerTexel);
 }
 
 }  // namespace ui

@@ -167,4 +167,22 @@ TEST_F(MeasureTest, NumberWidthAndTextHeightOnlyForLoadedRegularFonts) {
   }
 }
 
+// Widths and heights are the font file's own words: a measure past an int
+// is held at the nearest end, never converted out of range.
+TEST_F(MeasureTest, MeasuresBeyondAnIntAreHeldAtItsEnds) {
+  ui::BitmapFont huge[4];
+  const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  ASSERT_EQ(read(huge[0], FontBytes({{1, 0, 0, most, most}, {1, 0, 0, least, 1}}), false), 0);
+  ui::TextRenderer wide;
+  wide.setFonts(huge, coded, 1);
+  const char16_t text[] = {0, 0, 0};
+  const char16_t negative[] = {1, 1};
+  EXPECT_EQ(wide.textWidth(text, 3, 1, 1.0f, 0.0f), most);
+  EXPECT_EQ(wide.textWidth(negative, 2, 1, 1.0f, 0.0f), least);
+  EXPECT_EQ(wide.textHeight(text, 3, 1, 1.0f), most);
+  EXPECT_EQ(wide.numberWidth(1000, 1, 1.0f, 0.0f), most);
+  EXPECT_EQ(wide.numberWidth(1, 1, 1.0f, 0.0f), least);
+}
+
 }  // namespace

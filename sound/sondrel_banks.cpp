@@ -61,6 +61,15 @@ SondrelFileResult Sondrel::openSample(const char* path, std::uint32_t* size, std
     const std::uint32_t id = header[0] | header[1] << 8 | header[2] << 16 | static_cast<std::uint32_t>(header[3]) << 24;
     if (id != expectedId) return SN_FILE_FAILED_STREAMID_MISMATCH;
     *size = header[4] | header[5] << 8 | header[6] << 16 | static_cast<std::uint32_t>(header[7]) << 24;
+    // The sample's buffer is sized from its header before its data is read:
+    // a record that claims more than the bank holds fails as a short read now.
+    const long at = std::ftell(bank_);
+    long end = -1;
+    if (at >= 0 && std::fseek(bank_, 0, SEEK_END) == 0) end = std::ftell(bank_);
+    if (end < at || std::fseek(bank_, at, SEEK_SET) != 0 || static_cast<unsigned long>(end - at) < *size) {
+      closeBank(&bank_);
+      return SN_FILE_FAILED_READ;
+    }
     return SN_FILE_OK;
   }
   if (!path || !*path) return SN_FILE_FAILED_NOFILENAME;

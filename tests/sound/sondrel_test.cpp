@@ -376,6 +376,23 @@ TEST_F(BrokenBankTest, BrokenBanksAndWavesGiveTheirCodes) {
   }
 }
 
+// A record whose header and WAVE header claim 256 MB in a bank that holds
+// one upload's worth: it fails as a short read before any buffer is made.
+TEST_F(BrokenBankTest, ARecordClaimingMoreThanTheBankHoldsSizesNoBuffer) {
+  std::vector<std::uint8_t> bank = bankOf({soundtest::toneWave(kLoadBufferSize)});
+  soundwriter::PutU32(bank, 4, 0x0FFFFF00u);
+  soundwriter::PutU32(bank, 8 + soundwriter::kDataMarkOffset + 4, 0x0FFFF000u);
+  soundtest::writeFile(folder_ / "bank.m2s", bank);
+  Sondrel s(view_);
+  open(s);
+  // A buffer made from the claim would fail its creation here and say so.
+  dsoundtest::InjectFailure("CreateSoundBuffer", DSERR_OUTOFMEMORY, 10);
+  EXPECT_EQ(s.loadScene(0), SN_FAILED_GENERIC);
+  EXPECT_EQ(s.lastFileResult(), SN_FILE_FAILED_READ);
+  EXPECT_EQ(s.lastParseResult(), SN_PARSE_OK);
+  EXPECT_EQ(s.slotOf(1), nullptr);
+}
+
 TEST_F(BrokenBankTest, TableAndFileFailuresOfALoad) {
   Sondrel s(view_);
   open(s);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/error.h"
 #include "engine/core/image.h"
 #include "engine/core/memory.h"
 #include "engine/core/stream.h"
@@ -296,6 +297,10 @@ Image* SoftwareDdsReader::readStream(BinaryStream* stream) {
   DdsHeader header;
   if (!ReadDdsHeader(stream, &header) || checkHeader(header) != 0) return nullptr;
   const std::uint64_t size = dataSize(header);
+  // The sides come from the file: a memory stream must hold the level before
+  // anything is sized from them.
+  if (stream->type == kStreamMemory && !MemoryStreamHas(stream, static_cast<std::uint32_t>(size)))
+    return SetError(ErrEndOfData);
   auto* data = static_cast<std::uint8_t*>(EngineMalloc(static_cast<std::size_t>(size)));
   if (data == nullptr) return nullptr;
   Image* image = nullptr;

@@ -227,6 +227,17 @@ TEST_F(SoftwareDdsTest, RefusedHeadersAndShortFiles) {
   EXPECT_EQ(read(wrongMagic), nullptr);
 }
 
+// The largest sides with no data behind them: nothing is sized from them.
+TEST_F(SoftwareDdsTest, SidesTheStreamCannotHoldSizeNoBuffer) {
+  for (bool dxt : {true, false}) {
+    ddswriter::DdsFile f =
+        dxt ? ddswriter::DxtFile(1, Checker(4, 4, 255)) : ddswriter::ArgbFile(Checker(4, 4, 255), true);
+    f.width = f.height = kDdsMaxSide;
+    EXPECT_EQ(read(f.bytes()), nullptr) << dxt;
+  }
+  EXPECT_LT(memory_.largestRequest(), std::size_t{1} << 20);
+}
+
 TEST_F(SoftwareDdsTest, TransparentDxt1TexelsAreCyanWithNoAlpha) {
   ddswriter::DdsFile f = ddswriter::DxtFile(1, Checker(4, 4, 255));
   f.levels[0] = ColourBlock(kBlack, kWhite, Same(3).data());

@@ -220,6 +220,13 @@ bool UnpackBmpRow(Image* image, std::int32_t imageRow, const std::uint8_t* fileR
 Image* ReadBmpImageFromStream(BinaryStream* stream) {
   BmpHeader header{};
   if (!ReadBmpHeader(stream, &header)) return nullptr;
+  // Plain rows are all stored: a memory stream that cannot hold them sizes
+  // no picture from the header's sides.
+  const std::uint64_t rowBytes = std::uint64_t(FileRowLength(header.bits, header.width)) * header.height;
+  if (!(header.compression == 1 && header.bits != 24) && stream->type == kStreamMemory &&
+      (rowBytes > 0xFFFFFFFFu || !MemoryStreamHas(stream, static_cast<std::uint32_t>(rowBytes)))) {
+    return SetError(ErrEndOfData);
+  }
   Image* image = CreateImage(header.width, header.height, ImageDepthFor(header.bits));
   if (image == nullptr) return nullptr;
   if (AllocateImagePixels(image) == nullptr) {

@@ -254,6 +254,15 @@ TEST_F(BmpTest, RefusedFilesReleaseEverything) {
   EXPECT_EQ(ReadFromBytes(Bytes{'B', 'M', 0}), nullptr);
 }
 
+// The largest sides with no rows behind them: no picture is sized from them.
+TEST_F(BmpTest, SidesTheStreamCannotHoldSizeNoPicture) {
+  BmpBytes f;
+  f.width = 4096, f.height = 4096, f.bits = 24, f.pixels = {1, 2, 3, 0};
+  EXPECT_EQ(ReadFromBytes(f.bytes()), nullptr);
+  EXPECT_EQ(GetEngineErrorSlot()->code, ErrEndOfData);
+  EXPECT_LT(memory_.largestRequest(), std::size_t{1} << 20);
+}
+
 Bytes WriteToBytes(Image* image, std::int32_t form = 1) {
   BinaryStream* stream = OpenStream(kStreamMemory, kStreamWrite, nullptr);
   EXPECT_EQ(WriteBmpImageToStream(image, stream, form), image);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/engine_fixture.h"
+#include "tests/support/test_memory.h"
 #include "tests/ui/ui_bytes.h"
 #include "ui/text_table.h"
 
@@ -76,6 +77,19 @@ TEST_F(TextTableTest, BadFilesFailAndLeaveTheTableEmpty) {
     EXPECT_EQ(table.find(9), nullptr) << c.what;
     test_support::ClearError();
   }
+}
+
+// The largest count with no records behind it: no table is sized from it.
+TEST(TextTableClaimTest, ACountTheStreamCannotHoldSizesNoTable) {
+  test_support::TestMemory memory;
+  test_support::StartedEngine engine({}, 0, test_support::TestMemory::table());
+  ASSERT_TRUE(engine.ok());
+  ui::TextTable table;
+  EXPECT_EQ(
+      uitest::ReadFrom(TableBytes({{1, 1, u"ok"}}, 65535), [&](BinaryStream* s) { return table.loadFromStream(s); }),
+      -1);
+  EXPECT_EQ(table.count(), 0);
+  EXPECT_LT(memory.largestRequest(), std::size_t{1} << 20);
 }
 
 TEST_F(TextTableTest, LoadsFromTheMenuFolderOfTheDataPathAndKeepsTheTableWhenTheFileIsMissing) {

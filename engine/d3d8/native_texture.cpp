@@ -142,20 +142,26 @@ Image* DecodeLevel(const StoredRaster& s, std::uint32_t level, const std::vector
   const std::int32_t w = std::max<std::int32_t>(1, static_cast<std::int32_t>(s.width >> level));
   const std::int32_t h = std::max<std::int32_t>(1, static_cast<std::int32_t>(s.height >> level));
   const bool palettised = s.compression == 0 && (s.flags & kPaletteBits) != 0;
+  // The level's sides are the file's: its data must hold them before a
+  // picture is sized from them.
+  const std::size_t n = data.size();
+  const std::size_t row = n / std::size_t(h);
+  const std::int32_t bytes = palettised ? 1 : static_cast<std::int32_t>(s.depth / 8);
+  if (s.compression != 0
+          ? n < DxtLevelSize(static_cast<std::int32_t>(s.compression), std::uint32_t(w), std::uint32_t(h))
+          : !((bytes == 1 || bytes == 2 || bytes == 4) && row >= std::size_t(w) * bytes &&
+              (!palettised || s.depth == 8))) {
+    return nullptr;
+  }
   Image* image = CreateImage(w, h, palettised ? 8 : 32);
   if (image == nullptr || AllocateImagePixels(image) == nullptr) {
     DestroyImage(image);
     return nullptr;
   }
-  const std::size_t n = data.size();
   bool ok = true;
   if (s.compression != 0) {
-    ok = n >= DxtLevelSize(static_cast<std::int32_t>(s.compression), std::uint32_t(w), std::uint32_t(h));
-    if (ok) DecodeDxt(static_cast<std::int32_t>(s.compression), w, h, image->pixels, data.data());
+    DecodeDxt(static_cast<std::int32_t>(s.compression), w, h, image->pixels, data.data());
   } else {
-    const std::size_t row = n / std::size_t(h);
-    const std::int32_t bytes = palettised ? 1 : static_cast<std::int32_t>(s.depth / 8);
-    ok = (bytes == 1 || bytes == 2 || bytes == 4) && row >= std::size_t(w) * bytes && (!palettised || s.depth == 8);
     const std::uint32_t format = s.flags & kRasterFormatPixelMask;
     for (std::int32_t y = 0; ok && y < h; ++y) {
       const std::uint8_t* in = data.data() + std::size_t(y) * row;
@@ -334,6 +340,13 @@ std::int32_t ReadNativeTexture(void* streamObject, void* out, std::int32_t) {
       (s.type != kRasterTypeNormal && s.type != kRasterTypeTexture)) {
     return false;
   }
+  // The top level is always stored, at least half a byte a texel: a chunk
+  // that cannot hold it sizes no raster from the header.
+  std::uint32_t held = in.left;
+  ClampLimitToStream(stream, &held);
+  const std::uint64_t leastTop = s.compression != 0 ? DxtLevelSize(std::int32_t(s.compression), s.width, s.height)
+                                                    : (std::uint64_t(s.width) * s.height + 1) / 2;
+  if (std::uint64_t(held) < PaletteBytes(s.flags) + 4 + leastTop) return false;
   // The raster
   Raster* raster = nullptr;
   bool direct = false;

@@ -43,7 +43,7 @@ class D3D8EngineTest : public ::testing::Test {
 
   // InitEngine and OpenEngine on the window.
   bool openEngine() {
-    if (!InitEngine(nullptr, 0, arenaSize())) return false;
+    if (!InitEngine(memoryFunctions(), 0, arenaSize())) return false;
     reached_ = 1;
     attachPlugins();
     if (!OpenEngine(platform_)) return false;
@@ -79,6 +79,8 @@ class D3D8EngineTest : public ::testing::Test {
   // Plug-ins attached between InitEngine and OpenEngine, and the arena size.
   virtual void attachPlugins() {}
   virtual std::uint32_t arenaSize() const { return 0x10000; }
+  // The engine's memory functions; null for its own.
+  virtual const MemoryFunctions* memoryFunctions() const { return nullptr; }
 
   static std::int32_t request(std::int32_t code, void* first = nullptr, void* second = nullptr,
                               std::int32_t third = 0) {

@@ -18,6 +18,7 @@
 #include "engine/core/texture.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "tests/engine/d3d8/raster_fixture.h"
+#include "tests/support/test_memory.h"
 #include "tools/ddswriter/ddswriter.h"
 
 namespace {
@@ -461,6 +462,32 @@ TEST_F(TextureDataTest, BrokenNativeTexturesAreRefusedAndLeaveNothing) {
     EXPECT_FALSE(Slot(StdReadNativeTexture)(&shorter.stream, &read, size)) << cut;
   }
   // The fixture's tear-down checks that no Direct3D object is left alive.
+}
+
+// The largest sides over a level of a few bytes: refused before a raster or
+// a decoded picture is sized from them.
+class NativeTextureClaimTest : public TextureDataTest {
+ protected:
+  const MemoryFunctions* memoryFunctions() const override { return test_support::TestMemory::table(); }
+  test_support::TestMemory memory_;
+};
+
+TEST_F(NativeTextureClaimTest, SidesTheChunkCannotHoldSizeNothing) {
+  d3d8test::ForceNoDxt(false);
+  Texture* texture = ddsTexture(ddswriter::DxtFile(1, Solid(8, 8, {255, 0, 0, 255})), "dxt");
+  ASSERT_NE(texture, nullptr);
+  std::int32_t size = 0;
+  ASSERT_TRUE(Slot(StdGetNativeTextureSize)(&size, texture, 0));
+  Memory file = Written([&](BinaryStream* s) { return Slot(StdWriteNativeTexture)(s, texture, size) != 0; });
+  ReleaseTexture(texture);
+  d3d8test::ForceNoDxt(true);
+  const std::uint8_t sides[] = {0, 0x10, 0, 0x10};  // 4096 x 4096
+  std::copy(std::begin(sides), std::end(sides), file.bytes.begin() + 12 + 72 + 8);
+  file.open();
+  Texture* read = nullptr;
+  EXPECT_FALSE(Slot(StdReadNativeTexture)(&file.stream, &read, size));
+  EXPECT_EQ(read, nullptr);
+  EXPECT_LT(memory_.largestRequest(), std::size_t{1} << 20);
 }
 
 // DDS files ----------------------------------------------------------------------

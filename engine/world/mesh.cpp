@@ -23,7 +23,11 @@ MeshModuleData* ModuleData() { return s_meshOffset < 0 ? nullptr : GetEngineModu
 
 std::uint16_t NextSerial() {
   MeshModuleData* data = ModuleData();
-  return data == nullptr ? 0 : data->serial++;
+  if (data == nullptr) return 0;
+  // Serial 0 is the shared empty header's: a header of no meshes given it
+  // after the counter wraps would read as that one and never be freed.
+  if (data->serial == 0) data->serial = 1;
+  return data->serial++;
 }
 
 bool IsTransparent(const Material* material) {

@@ -119,6 +119,25 @@ TEST_F(WorldEngineTest, EmptyBuilderGivesTheSharedEmptyHeader) {
   DestroyGeometry(g);
 }
 
+// Headers of no meshes read past a full turn of the 16-bit serial: none of
+// them is taken for the shared empty header, so every one is freed.
+TEST_F(WorldEngineTest, HeadersOfNoMeshesAreFreedWhateverTheirSerial) {
+  std::uint8_t empty[12] = {};  // triangle lists, no meshes, no indices
+  MaterialList list;
+  InitMaterialList(&list);
+  const std::size_t before = live();
+  for (int i = 0; i <= 0x10000; ++i) {
+    StreamMemory memory{empty, sizeof empty};
+    BinaryStream stream;
+    InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
+    MeshHeader* header = ReadMeshes(&stream, sizeof empty, &list, 3, false);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header, &g_emptyMeshHeader);
+    DestroyMeshHeader(header);
+  }
+  EXPECT_EQ(live(), before);
+}
+
 TEST_F(WorldEngineTest, PrimitiveTablesAgree) {
   for (std::int32_t type = 1; type <= 6; ++type) EXPECT_EQ(GetMeshPrimitiveType(GetMeshFlagsForPrimitive(type)), type);
   EXPECT_EQ(GetMeshPrimitiveType(3), 0);

@@ -111,10 +111,22 @@ void SetRasterFormat(Raster* raster, std::uint32_t format) {
                                              8);
 }
 
+// Bytes of the top level in the file; its sides and pitch are the file's.
+std::uint64_t TopLevelFileSize(const DdsHeader& h, std::int32_t dxt, const RgbLayout* layout) {
+  if (dxt != 0) return DxtLevelSize(dxt, h.width, h.height);
+  return layout != nullptr ? std::uint64_t(TopRowBytes(h, layout->bitCount / 8)) * h.height : 0;
+}
+
+// A memory stream must hold the top level before anything is sized from it.
+bool MemoryStreamLacks(const BinaryStream* stream, std::uint64_t size) {
+  return stream->type == kStreamMemory && (size > 0xFFFFFFFFu || !MemoryStreamHas(stream, std::uint32_t(size)));
+}
+
 // Device path: every level of the file into the device texture.
 Raster* ReadDeviceLevels(BinaryStream* stream, const DdsHeader& h, std::int32_t dxt, const RgbLayout* layout,
                          std::uint32_t mipFlag, std::uint32_t levels) {
   const auto w = static_cast<std::int32_t>(h.width), ht = static_cast<std::int32_t>(h.height);
+  if (MemoryStreamLacks(stream, TopLevelFileSize(h, dxt, layout))) return nullptr;
   Raster* raster = nullptr;
   if (dxt != 0) {
     raster = CreateRaster(w, ht, 0, kRasterTypeTexture | kRasterDontAllocate | mipFlag);
@@ -201,11 +213,10 @@ Raster* ReadDecodedLevel(BinaryStream* stream, const DdsHeader& h, std::int32_t 
   const std::uint32_t bytesPerPixel = layout != nullptr ? layout->bitCount / 8 : 0;
   const std::uint32_t fileRow = layout != nullptr ? TopRowBytes(h, bytesPerPixel) : 0;
   const std::uint32_t rowBytes = h.width * bytesPerPixel;
-  const std::uint64_t fileSize = dxt != 0 ? DxtLevelSize(dxt, h.width, h.height) : std::uint64_t(fileRow) * h.height;
+  const std::uint64_t fileSize = TopLevelFileSize(h, dxt, layout);
   if (fileSize > 0x7FFFFFFF) return nullptr;
-  // The pitch comes from the file: rows are read without their padding, and a
-  // memory stream must hold the level before anything is sized from it.
-  if (stream->type == kStreamMemory && !MemoryStreamHas(stream, static_cast<std::uint32_t>(fileSize))) return nullptr;
+  // The pitch comes from the file: rows are read without their padding.
+  if (MemoryStreamLacks(stream, fileSize)) return nullptr;
   const std::uint64_t size = dxt != 0 ? fileSize : std::uint64_t(rowBytes) * h.height;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   if (dxt != 0) {

@@ -522,6 +522,22 @@ TEST_F(TextureDataTest, DxtFilesGoStraightIntoTheDeviceTexture) {
   for (Texture* t : {plain, holed, dxt5, single}) ReleaseTexture(t);
 }
 
+// The largest sides over a few bytes of level: no device texture is made
+// for them, on the device path of either kind.
+TEST_F(TextureDataTest, DdsSidesTheStreamCannotHoldMakeNoDeviceTexture) {
+  for (bool dxt : {true, false}) {
+    SCOPED_TRACE(dxt);
+    ddswriter::DdsFile f = dxt ? ddswriter::DxtFile(1, Solid(4, 4, {1, 2, 3, 255}))
+                               : ddswriter::ArgbFile(Solid(4, 4, {1, 2, 3, 255}), true);
+    f.width = f.height = 4096;
+    d3d8test::ClearCallLog();
+    d3d8test::EnableCallLog(true);
+    EXPECT_EQ(ddsTexture(f), nullptr);
+    d3d8test::EnableCallLog(false);
+    for (const std::string& call : d3d8test::CallLog()) EXPECT_NE(call.rfind("CreateTexture", 0), 0u) << call;
+  }
+}
+
 TEST_F(TextureDataTest, WithoutTheDeviceFormatTheTopLevelIsDecoded) {
   d3d8test::ForceNoDxt(true);
   // 30 x 30 DXT5: every texel decoded, the partial edge blocks too.

@@ -34,7 +34,7 @@ int TextTable::loadFromStream(BinaryStream* stream) {
   if (!ReadU16(stream, n)) return -1;
   // Every record has its 6-byte header: a memory stream that cannot hold
   // them sizes no table from the count.
-  if (stream->type == kStreamMemory && !MemoryStreamHas(stream, 6u * n)) return -1;
+  if (MemoryStreamLacks(stream, 6u * n)) return -1;
   if (n != 0) {
     entries_ = static_cast<TextEntry*>(EngineMalloc(sizeof(TextEntry) * n));
     if (entries_ == nullptr) return -1;

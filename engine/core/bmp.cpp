@@ -223,8 +223,7 @@ Image* ReadBmpImageFromStream(BinaryStream* stream) {
   // Plain rows are all stored: a memory stream that cannot hold them sizes
   // no picture from the header's sides.
   const std::uint64_t rowBytes = std::uint64_t(FileRowLength(header.bits, header.width)) * header.height;
-  if (!(header.compression == 1 && header.bits != 24) && stream->type == kStreamMemory &&
-      (rowBytes > 0xFFFFFFFFu || !MemoryStreamHas(stream, static_cast<std::uint32_t>(rowBytes)))) {
+  if (!(header.compression == 1 && header.bits != 24) && MemoryStreamLacks(stream, rowBytes)) {
     return SetError(ErrEndOfData);
   }
   Image* image = CreateImage(header.width, header.height, ImageDepthFor(header.bits));

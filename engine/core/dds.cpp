@@ -299,8 +299,7 @@ Image* SoftwareDdsReader::readStream(BinaryStream* stream) {
   const std::uint64_t size = dataSize(header);
   // The sides come from the file: a memory stream must hold the level before
   // anything is sized from them.
-  if (stream->type == kStreamMemory && !MemoryStreamHas(stream, static_cast<std::uint32_t>(size)))
-    return SetError(ErrEndOfData);
+  if (MemoryStreamLacks(stream, size)) return SetError(ErrEndOfData);
   auto* data = static_cast<std::uint8_t*>(EngineMalloc(static_cast<std::size_t>(size)));
   if (data == nullptr) return nullptr;
   Image* image = nullptr;

@@ -120,6 +120,13 @@ inline bool MemoryStreamHas(const BinaryStream* stream, std::uint32_t length) {
   return stream->type == kStreamMemory && stream->memory.length - stream->memory.position >= length;
 }
 
+// True when a memory stream cannot hold size bytes at its position: sides and
+// counts read from a file are checked so before anything is sized from them.
+// Other streams are not bounded here; their reads fail short.
+inline bool MemoryStreamLacks(const BinaryStream* stream, std::uint64_t size) {
+  return stream->type == kStreamMemory && (size > 0xFFFFFFFFu || !MemoryStreamHas(stream, std::uint32_t(size)));
+}
+
 // A memory stream cannot hold more than it has left: counts checked against
 // a chunk's claimed length are then also bounded by the real data, so that a
 // short input cannot size a large allocation.

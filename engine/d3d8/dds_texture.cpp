@@ -117,16 +117,10 @@ std::uint64_t TopLevelFileSize(const DdsHeader& h, std::int32_t dxt, const RgbLa
   return layout != nullptr ? std::uint64_t(TopRowBytes(h, layout->bitCount / 8)) * h.height : 0;
 }
 
-// A memory stream must hold the top level before anything is sized from it.
-bool MemoryStreamLacks(const BinaryStream* stream, std::uint64_t size) {
-  return stream->type == kStreamMemory && (size > 0xFFFFFFFFu || !MemoryStreamHas(stream, std::uint32_t(size)));
-}
-
 // Device path: every level of the file into the device texture.
 Raster* ReadDeviceLevels(BinaryStream* stream, const DdsHeader& h, std::int32_t dxt, const RgbLayout* layout,
                          std::uint32_t mipFlag, std::uint32_t levels) {
   const auto w = static_cast<std::int32_t>(h.width), ht = static_cast<std::int32_t>(h.height);
-  if (MemoryStreamLacks(stream, TopLevelFileSize(h, dxt, layout))) return nullptr;
   Raster* raster = nullptr;
   if (dxt != 0) {
     raster = CreateRaster(w, ht, 0, kRasterTypeTexture | kRasterDontAllocate | mipFlag);
@@ -216,7 +210,6 @@ Raster* ReadDecodedLevel(BinaryStream* stream, const DdsHeader& h, std::int32_t 
   const std::uint64_t fileSize = TopLevelFileSize(h, dxt, layout);
   if (fileSize > 0x7FFFFFFF) return nullptr;
   // The pitch comes from the file: rows are read without their padding.
-  if (MemoryStreamLacks(stream, fileSize)) return nullptr;
   const std::uint64_t size = dxt != 0 ? fileSize : std::uint64_t(rowBytes) * h.height;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   if (dxt != 0) {
@@ -291,6 +284,8 @@ Texture* ReadDdsStream(const char* name, BinaryStream* stream) {
   } else {
     return nullptr;
   }
+  // A memory stream must hold the top level before either path sizes anything from it.
+  if (MemoryStreamLacks(stream, TopLevelFileSize(h, dxt, layout))) return nullptr;
   Raster* raster = device ? ReadDeviceLevels(stream, h, dxt, layout, mipFlag, levels)
                           : ReadDecodedLevel(stream, h, dxt, layout, mipFlag);
   if (raster == nullptr) return nullptr;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/compare.h"
+#include "bench/gl_program.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 
@@ -169,37 +170,20 @@ void main() {
   vTex = aTex;
 }
 )";
-const char* kFragmentShader = R"(#version 330 core
-in vec4 vColour;
-in vec2 vTex;
-uniform sampler2D uTexture;
-out vec4 fragColour;
-void main() { fragColour = texture(uTexture, vTex) * vColour; }
-)";
 
 struct GlScene {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  GLuint program = 0, vao = 0, vbo = 0, ibo = 0, fbo = 0, colour = 0, depth = 0;
+  GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+  bench::GlTarget target;
   GLuint textures[kTextures] = {};
   GLint world = -1;
 
   bool create(SDL_Window* w) {
     window = w;
-    context = SDL_GL_CreateContext(window);
+    context = bench::CreateGlContext(window);
     if (!context) return false;
-    SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(0);
-    auto compile = [](GLenum type, const char* src) {
-      GLuint s = glCreateShader(type);
-      glShaderSource(s, 1, &src, nullptr);
-      glCompileShader(s);
-      return s;
-    };
-    program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexShader));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
-    glLinkProgram(program);
+    program = bench::LinkProgram(kVertexShader, bench::kTexturedFragmentShader);
     world = glGetUniformLocation(program, "uWorld");
     std::vector<Vertex> vertices;
     std::vector<std::uint16_t> indices;
@@ -224,22 +208,12 @@ struct GlScene {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return target.create(kWidth, kHeight);
   }
 
   void frame() {
     SDL_GL_MakeCurrent(window, context);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.125f, 0.1875f, 0.25f, 1);
     glClearDepth(1);
@@ -257,20 +231,14 @@ struct GlScene {
       (i & 1) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
       glDrawElements(GL_TRIANGLES, 150, GL_UNSIGNED_SHORT, nullptr);
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    SDL_GL_SwapWindow(window);
-    glFinish();
+    target.present(window);
   }
 
   void destroy() {
     if (!context) return;
     SDL_GL_MakeCurrent(window, context);
     glDeleteTextures(kTextures, textures);
-    glDeleteTextures(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &fbo);
+    target.destroy();
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ibo);
     glDeleteVertexArrays(1, &vao);
@@ -396,21 +364,8 @@ struct GlQuads {
   bool create(GlScene* s) {
     scene = s;
     SDL_GL_MakeCurrent(scene->window, scene->context);
-    auto link = [](const char* vs, const char* fs) {
-      auto compile = [](GLenum type, const char* src) {
-        GLuint sh = glCreateShader(type);
-        glShaderSource(sh, 1, &src, nullptr);
-        glCompileShader(sh);
-        return sh;
-      };
-      GLuint p = glCreateProgram();
-      glAttachShader(p, compile(GL_VERTEX_SHADER, vs));
-      glAttachShader(p, compile(GL_FRAGMENT_SHADER, fs));
-      glLinkProgram(p);
-      return p;
-    };
-    textured = link(kScreenVertexShader, kFragmentShader);
-    plain = link(kScreenVertexShader, kColourFragmentShader);
+    textured = bench::LinkProgram(kScreenVertexShader, bench::kTexturedFragmentShader);
+    plain = bench::LinkProgram(kScreenVertexShader, kColourFragmentShader);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &vbo);
@@ -428,7 +383,7 @@ struct GlQuads {
 
   void frame() {
     SDL_GL_MakeCurrent(scene->window, scene->context);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene->target.fbo);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.125f, 0.1875f, 0.25f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -460,11 +415,7 @@ struct GlQuads {
       glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(indexAt * 2), base);
       indexAt += 6;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene->fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    SDL_GL_SwapWindow(scene->window);
-    glFinish();
+    scene->target.present(scene->window);
   }
 
   void destroy() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/compare.h"
+#include "bench/gl_program.h"
 #include "engine/core/camera.h"
 #include "engine/core/chunk.h"
 #include "engine/core/engine.h"
@@ -267,6 +268,11 @@ std::vector<std::uint16_t> ListOf(const MeshHeader* header, const Mesh& mesh) {
   return out;
 }
 
+// The batch a mesh's triangles go to: its texture's name, or none.
+std::string TextureName(const Mesh& mesh) {
+  return mesh.material != nullptr && mesh.material->texture != nullptr ? mesh.material->texture->name : "";
+}
+
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
@@ -283,18 +289,12 @@ void main() {
   vTex = aTex;
 }
 )";
-const char* kFragmentShader = R"(#version 330 core
-in vec4 vColour;
-in vec2 vTex;
-uniform sampler2D uTexture;
-out vec4 fragColour;
-void main() { fragColour = texture(uTexture, vTex) * vColour; }
-)";
 
 struct GlScene {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  GLuint program = 0, fbo = 0, colour = 0, depth = 0;
+  GLuint program = 0;
+  bench::GlTarget target;
   GLint view = -1, depthUniform = -1;
   float viewMatrix[16] = {};
   std::map<std::string, Batch> batches;
@@ -311,15 +311,14 @@ struct GlScene {
           if (s->mesh == nullptr) return s;
           const Mesh* meshes = GetMeshes(s->mesh);
           for (std::uint16_t m = 0; m < s->mesh->meshCount; ++m) {
-            const std::string name = meshes[m].material != nullptr && meshes[m].material->texture != nullptr
-                                         ? meshes[m].material->texture->name
-                                         : "";
-            for (std::uint16_t i : ListOf(s->mesh, meshes[m])) {
+            const std::string name = TextureName(meshes[m]);
+            const std::vector<std::uint16_t> list = ListOf(s->mesh, meshes[m]);
+            for (std::uint16_t i : list) {
               const Vec3& p = s->positions[i];
               const TexCoord t = s->texCoords[0] != nullptr ? s->texCoords[0][i] : TexCoord{0, 0};
               gl->add(name, {p.x, p.y, p.z, s->prelight != nullptr ? Pack(s->prelight[i]) : 0xFFFFFFFFu, t.u, t.v});
             }
-            gl->triangles += ListOf(s->mesh, meshes[m]).size() / 3;
+            gl->triangles += list.size() / 3;
           }
           return s;
         },
@@ -333,9 +332,7 @@ struct GlScene {
             const Matrix* w = GetFrameWorldMatrix(GetAtomicFrame(a));
             const Mesh* meshes = GetMeshes(g->mesh);
             for (std::uint16_t m = 0; m < g->mesh->meshCount; ++m) {
-              const std::string name = meshes[m].material != nullptr && meshes[m].material->texture != nullptr
-                                           ? meshes[m].material->texture->name
-                                           : "";
+              const std::string name = TextureName(meshes[m]);
               const std::vector<std::uint16_t> list = ListOf(g->mesh, meshes[m]);
               for (std::uint16_t i : list) {
                 const Vec3 q = g->morphTargets[0].positions[i];
@@ -357,20 +354,9 @@ struct GlScene {
 
   bool create(SDL_Window* w) {
     window = w;
-    context = SDL_GL_CreateContext(window);
+    context = bench::CreateGlContext(window);
     if (!context) return false;
-    SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(0);
-    auto compile = [](GLenum type, const char* src) {
-      GLuint s = glCreateShader(type);
-      glShaderSource(s, 1, &src, nullptr);
-      glCompileShader(s);
-      return s;
-    };
-    program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexShader));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
-    glLinkProgram(program);
+    program = bench::LinkProgram(kVertexShader, bench::kTexturedFragmentShader);
     view = glGetUniformLocation(program, "uView");
     depthUniform = glGetUniformLocation(program, "uDepth");
     for (auto& [name, b] : batches) {
@@ -393,22 +379,12 @@ struct GlScene {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return target.create(kWidth, kHeight);
   }
 
   void frame(float nearPlane, float farPlane) {
     SDL_GL_MakeCurrent(window, context);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.55f, 0.7f, 0.88f, 1);
     glClearDepth(1);
@@ -425,17 +401,13 @@ struct GlScene {
       glBindTexture(GL_TEXTURE_2D, batch.texture);
       glDrawArrays(GL_TRIANGLES, 0, GLsizei(batch.vertices.size()));
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    SDL_GL_SwapWindow(window);
-    glFinish();
+    target.present(window);
   }
 
   // Share of the picture not left at the clear colour.
   double covered() {
     SDL_GL_MakeCurrent(window, context);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.fbo);
     std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
     glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
     return CoveredShare(pixels);
@@ -449,9 +421,7 @@ struct GlScene {
       glDeleteBuffers(1, &b.vbo);
       glDeleteVertexArrays(1, &b.vao);
     }
-    glDeleteTextures(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &fbo);
+    target.destroy();
     glDeleteProgram(program);
     SDL_GL_DeleteContext(context);
   }

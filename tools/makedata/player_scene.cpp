@@ -38,7 +38,8 @@ AnimHierarchy* FindHierarchy(Frame* frame) {
   return nullptr;
 }
 
-// A frame at `position` with its at vector along `direction` and y kept up.
+}  // namespace
+
 void LookAlong(Frame* frame, const Vec3& position, Vec3 direction) {
   Vec3 at = direction * (1.0f / std::sqrt(DotVec3(direction, direction)));
   Vec3 right = CrossVec3(Vec3{0, 1, 0}, at);
@@ -53,8 +54,6 @@ void LookAlong(Frame* frame, const Vec3& position, Vec3 direction) {
   m.flags = 0;
   TransformFrame(frame, &m, kCombineReplace);
 }
-
-}  // namespace
 
 bool CourtView::open(int width, int height) {
   close();

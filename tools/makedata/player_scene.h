@@ -12,11 +12,16 @@ struct Animation;
 struct AnimHierarchy;
 struct AtomicGroup;
 struct Camera;
+struct Frame;
 struct Light;
 struct Raster;
 struct World;
 
 namespace makedata {
+
+// Places `frame` at `position` with its at vector along `direction` and y
+// kept up.
+void LookAlong(Frame* frame, const Vec3& position, Vec3 direction);
 
 // Every animation chunk of a packed set in order (the tag chunks between them
 // skipped); empty when the file is missing or one animation fails to read.

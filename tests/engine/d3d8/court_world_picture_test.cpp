@@ -56,15 +56,7 @@ class CourtWorldPictureTest : public RasterTest {
     ASSERT_TRUE(OpenEngine(platform_));
     reached_ = 2;
     ASSERT_TRUE(startEngine());
-    frame_ = CreateFrame();
-    camera_ = CreateCamera();
-    SetCameraFrame(camera_, frame_);
-    cameraRaster_ = CreateRaster(kWindowWidth, kWindowHeight, 0, kRasterTypeCamera);
-    zRaster_ = CreateRaster(kWindowWidth, kWindowHeight, 0, kRasterTypeZBuffer);
-    ASSERT_NE(cameraRaster_, nullptr);
-    ASSERT_NE(zRaster_, nullptr);
-    SetCameraFrameBuffer(camera_, cameraRaster_);
-    SetCameraZBuffer(camera_, zRaster_);
+    ASSERT_NO_FATAL_FAILURE(makeCamera());
   }
 };
 

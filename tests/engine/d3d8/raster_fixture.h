@@ -19,6 +19,11 @@ class RasterTest : public D3D8EngineTest {
   void SetUp() override {
     D3D8EngineTest::SetUp();
     ASSERT_TRUE(startEngine());
+    ASSERT_NO_FATAL_FAILURE(makeCamera());
+  }
+
+  // The camera on its frame with the window-sized camera and z-buffer rasters.
+  void makeCamera() {
     frame_ = CreateFrame();
     camera_ = CreateCamera();
     ASSERT_NE(frame_, nullptr);

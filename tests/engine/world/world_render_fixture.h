@@ -21,6 +21,7 @@
 #include "tests/engine/d3d8/raster_fixture.h"
 #include "tools/chunkwriter/chunkwriter.h"
 #include "tools/chunkwriter/world_writer.h"
+#include "tools/makedata/player_scene.h"
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/sample_world.h"
 
@@ -162,19 +163,8 @@ class WorldRenderTest : public RasterTest {
     }
   }
 
-  // Places a frame at `position` with its at vector along `direction`.
   static void LookAlong(Frame* frame, Vec3 position, Vec3 direction) {
-    Vec3 at = direction * (1.0f / std::sqrt(DotVec3(direction, direction)));
-    Vec3 right = CrossVec3(Vec3{0, 1, 0}, at);
-    if (DotVec3(right, right) < 1e-6f) right = Vec3{1, 0, 0};
-    right = right * (1.0f / std::sqrt(DotVec3(right, right)));
-    Matrix m = *GetFrameModelMatrix(frame);
-    m.right = right;
-    m.up = CrossVec3(at, right);
-    m.at = at;
-    m.pos = position;
-    m.flags = 0;
-    TransformFrame(frame, &m, kCombineReplace);
+    makedata::LookAlong(frame, position, direction);
   }
 
   Light* addLight(std::int32_t type, LightColor colour, Vec3 position = {0, 0, 0}, Vec3 pointAt = {0, 0, 1},

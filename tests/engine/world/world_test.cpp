@@ -29,6 +29,13 @@ namespace cw = chunkwriter;
 using world_test::ReadChunkWith;
 using world_test::WorldEngineTest;
 
+// A walk's callback that adds each item to the container `d` points at.
+template <typename Container, typename T>
+T* AddTo(T* item, void* d) {
+  static_cast<Container*>(d)->insert(static_cast<Container*>(d)->end(), item);
+  return item;
+}
+
 World* ReadWorldBytes(const std::vector<std::uint8_t>& bytes) {
   return ReadChunkWith(bytes, kChunkWorld, [](BinaryStream* s, std::uint32_t* l) { return ReadWorld(s, l); });
 }
@@ -41,13 +48,7 @@ std::vector<std::uint8_t> Bytes(const cw::WorldRecord& record) {
 
 std::vector<WorldSector*> Sectors(World* world) {
   std::vector<WorldSector*> out;
-  ForEachWorldSector(
-      world,
-      [](WorldSector* s, void* d) {
-        static_cast<std::vector<WorldSector*>*>(d)->push_back(s);
-        return s;
-      },
-      &out);
+  ForEachWorldSector(world, AddTo<std::vector<WorldSector*>>, &out);
   return out;
 }
 
@@ -112,13 +113,7 @@ class CourtWorldTest : public WorldEngineTest {
 
   std::vector<WorldSector*> FrustumList(Camera* camera) {
     std::vector<WorldSector*> out;
-    ForEachSectorInFrustum(
-        camera,
-        [](WorldSector* s, void* d) {
-          static_cast<std::vector<WorldSector*>*>(d)->push_back(s);
-          return s;
-        },
-        &out);
+    ForEachSectorInFrustum(camera, AddTo<std::vector<WorldSector*>>, &out);
     return out;
   }
 
@@ -263,13 +258,7 @@ Atomic* FirstAtomic(AtomicGroup* group) {
 
 std::set<WorldSector*> TiedSectors(Atomic* atomic) {
   std::set<WorldSector*> out;
-  ForEachSectorOfAtomic(
-      atomic,
-      [](WorldSector* s, void* d) {
-        static_cast<std::set<WorldSector*>*>(d)->insert(s);
-        return s;
-      },
-      &out);
+  ForEachSectorOfAtomic(atomic, AddTo<std::set<WorldSector*>>, &out);
   return out;
 }
 
@@ -377,45 +366,21 @@ TEST_F(CourtWorldTest, LightsTieToTheSectorsInTheirRange) {
     if (search.second) listing.insert(sector);
   }
   EXPECT_EQ(listing, expected);
-  ForEachSectorOfLight(
-      point,
-      [](WorldSector* s, void* d) {
-        static_cast<std::set<WorldSector*>*>(d)->insert(s);
-        return s;
-      },
-      &tied);
+  ForEachSectorOfLight(point, AddTo<std::set<WorldSector*>>, &tied);
   EXPECT_EQ(tied, expected);
   std::set<WorldSector*> sunSectors;
-  ForEachSectorOfLight(
-      sun,
-      [](WorldSector* s, void* d) {
-        static_cast<std::set<WorldSector*>*>(d)->insert(s);
-        return s;
-      },
-      &sunSectors);
+  ForEachSectorOfLight(sun, AddTo<std::set<WorldSector*>>, &sunSectors);
   EXPECT_TRUE(sunSectors.empty());
   // Global lights come first.
   std::vector<Light*> order;
-  ForEachWorldLight(
-      world_,
-      [](Light* l, void* d) {
-        static_cast<std::vector<Light*>*>(d)->push_back(l);
-        return l;
-      },
-      &order);
+  ForEachWorldLight(world_, AddTo<std::vector<Light*>>, &order);
   EXPECT_EQ(order, (std::vector<Light*>{sun, point}));
   RemoveLightFromWorld(world_, point);
   for (WorldSector* sector : Sectors(world_)) EXPECT_TRUE(RingEmpty(&sector->lightTies));
   DestroyLight(point);
   DestroyLight(sun);  // still placed: it leaves the world as it goes
   order.clear();
-  ForEachWorldLight(
-      world_,
-      [](Light* l, void* d) {
-        static_cast<std::vector<Light*>*>(d)->push_back(l);
-        return l;
-      },
-      &order);
+  ForEachWorldLight(world_, AddTo<std::vector<Light*>>, &order);
   EXPECT_TRUE(order.empty());
   DestroyFrame(frame);
 }

@@ -28,20 +28,8 @@ int ViewCamera::create(void* window, std::int32_t width, std::int32_t height, bo
   return 0;
 }
 
-int ViewCamera::release() {
-  Camera* held = camera();
-  if (held == nullptr) return 0;
-  if (Raster* z = held->zBuffer) {
-    held->zBuffer = nullptr;
-    DestroyRaster(z);
-  }
-  if (Raster* fb = held->frameBuffer) {
-    held->frameBuffer = nullptr;
-    DestroyRaster(fb);
-  }
-  camera_.destroy();
-  return 0;
-}
+// The handle takes the rasters with the camera.
+int ViewCamera::release() { return camera_.destroy(); }
 
 bool ViewCamera::isValid() const { return camera() != nullptr && camera()->frameBuffer != nullptr; }
 

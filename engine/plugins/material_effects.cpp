@@ -57,6 +57,13 @@ void Release(Texture*& texture) {
   texture = nullptr;
 }
 
+// The new texture is held before the old one goes: they may be the same.
+void Replace(Texture*& slot, Texture* texture) {
+  if (texture) AddTextureReference(texture);
+  Release(slot);
+  slot = texture;
+}
+
 void ReleaseSlot(EffectSlot& s) {
   switch (s.kind) {
     case kSlotBumpMap:
@@ -446,9 +453,7 @@ Texture* GetMaterialEnvMapTexture(const Material* material) {
 Material* SetMaterialEnvMapTexture(Material* material, Texture* texture) {
   EffectSlot* s = Slot(material, kSlotEnvMap);
   if (s == nullptr) return nullptr;
-  if (texture) AddTextureReference(texture);
-  Release(s->env.texture);
-  s->env.texture = texture;
+  Replace(s->env.texture, texture);
   return material;
 }
 Frame* GetMaterialEnvMapFrame(const Material* material) {
@@ -489,9 +494,7 @@ Texture* GetMaterialDualTexture(const Material* material) {
 Material* SetMaterialDualTexture(Material* material, Texture* texture) {
   EffectSlot* s = Slot(material, kSlotDual);
   if (s == nullptr) return nullptr;
-  if (texture) AddTextureReference(texture);
-  Release(s->dual.texture);
-  s->dual.texture = texture;
+  Replace(s->dual.texture, texture);
   return material;
 }
 const Material* GetMaterialDualBlendModes(const Material* material, std::int32_t* source, std::int32_t* destination) {

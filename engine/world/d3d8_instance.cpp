@@ -323,6 +323,16 @@ InstanceHeader* CreateInstanceData(void* object, void* owner, void** ownerSlot, 
   return data;
 }
 
+void ReleaseMeshVertexBuffer(InstancedMesh* im) {
+  if (im->vertexBuffer == nullptr) return;
+  if (im->pooled)
+    ReleasePooledVertexBuffer(im->vertexFormat, std::uint32_t(im->stride * im->vertexCount), im->vertexBuffer,
+                              im->baseIndex);
+  else
+    ReturnVertexBuffer(im->vertexBuffer);
+  im->vertexBuffer = nullptr;
+}
+
 void DestroyInstanceData(ResourceEntry* entry) {
   auto* data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
   InstancedMesh* meshes = GetInstancedMeshes(data);
@@ -332,14 +342,7 @@ void DestroyInstanceData(ResourceEntry* entry) {
     im->indexBuffer = nullptr;
     EngineFree(im->remap);
     im->remap = nullptr;
-    if (im->vertexBuffer != nullptr) {
-      if (im->pooled)
-        ReleasePooledVertexBuffer(im->vertexFormat, std::uint32_t(im->stride * im->vertexCount), im->vertexBuffer,
-                                  im->baseIndex);
-      else
-        ReturnVertexBuffer(im->vertexBuffer);
-      im->vertexBuffer = nullptr;
-    }
+    ReleaseMeshVertexBuffer(im);
   }
 }
 

@@ -71,6 +71,9 @@ bool AcquirePooledVertexBuffer(DWORD vertexFormat, std::uint32_t size, IDirect3D
                                std::uint32_t* baseIndex);
 void ReleasePooledVertexBuffer(DWORD vertexFormat, std::uint32_t size, IDirect3DVertexBuffer8* buffer,
                                std::uint32_t baseIndex);
+// Gives a mesh's vertex buffer back to the pool or the buffer store, as it
+// was got, and clears it.
+void ReleaseMeshVertexBuffer(InstancedMesh* mesh);
 // Bytes per vertex of a vertex format.
 std::uint32_t GetVertexFormatSize(DWORD vertexFormat);
 // Free ranges of a format (for checks): count and, when asked, the first.

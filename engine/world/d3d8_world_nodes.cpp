@@ -92,36 +92,17 @@ std::int32_t InitAtomicNode(PipelineNode* node) {
   return 1;
 }
 
-NodeDefinition s_sectorNode{"nodeD3D8WorldSectorAllInOne.def",
-                            SectorNode,
-                            nullptr,
-                            nullptr,
-                            InitSectorNode,
-                            nullptr,
-                            nullptr,
-                            0,
-                            nullptr,
-                            nullptr,
-                            0,
-                            nullptr,
-                            sizeof(AllInOneCallbacks),
-                            0,
-                            0};
-NodeDefinition s_atomicNode{"nodeD3D8AtomicAllInOne.def",
-                            AtomicNode,
-                            nullptr,
-                            nullptr,
-                            InitAtomicNode,
-                            nullptr,
-                            nullptr,
-                            0,
-                            nullptr,
-                            nullptr,
-                            0,
-                            nullptr,
-                            sizeof(AllInOneCallbacks),
-                            0,
-                            0};
+constexpr NodeDefinition AllInOneNode(const char* name, NodeBodyFn body, NodeInitFn nodeInit) {
+  NodeDefinition d{};
+  d.name = name;
+  d.body = body;
+  d.nodeInit = nodeInit;
+  d.privateDataSize = sizeof(AllInOneCallbacks);
+  return d;
+}
+
+constinit NodeDefinition s_sectorNode = AllInOneNode("nodeD3D8WorldSectorAllInOne.def", SectorNode, InitSectorNode);
+constinit NodeDefinition s_atomicNode = AllInOneNode("nodeD3D8AtomicAllInOne.def", AtomicNode, InitAtomicNode);
 
 // Morph targets s and e and the blend f of an interpolator.
 struct MorphBlend {
@@ -350,14 +331,7 @@ bool InstanceAtomic(Atomic* atomic, InstancedMesh* im, bool reinstance, bool com
     const std::int32_t sets = std::min(std::max(g->texCoordSetCount, 0), kMaxTexCoordSets);
     format |= DWORD(sets) << 8;
     stride += 8 * sets;
-    if (im->vertexBuffer != nullptr) {
-      if (im->pooled)
-        ReleasePooledVertexBuffer(im->vertexFormat, std::uint32_t(im->stride * im->vertexCount), im->vertexBuffer,
-                                  im->baseIndex);
-      else
-        ReturnVertexBuffer(im->vertexBuffer);
-      im->vertexBuffer = nullptr;
-    }
+    ReleaseMeshVertexBuffer(im);
     im->stride = stride;
     const std::uint32_t bytes = std::uint32_t(stride * im->vertexCount);
     if (g->morphTargetCount >= 2 && HasHardwareTnl()) {

@@ -187,11 +187,14 @@ std::int32_t ShowD3D8Raster(void*, void*, std::int32_t flags) {
   const bool windowedChange = p.Windowed && ((p.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC) != vsync);
   const bool fullChange = !p.Windowed && ((p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_ONE) != vsync);
   if (windowedChange || fullChange) {
+    const D3DPRESENT_PARAMETERS granted = p;
     if (p.Windowed)
       p.SwapEffect = vsync ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_COPY;
     else
       p.FullScreen_PresentationInterval = vsync ? D3DPRESENT_INTERVAL_ONE : DWORD(D3DPRESENT_INTERVAL_IMMEDIATE);
-    ResetD3D8Device();
+    // A refused reset keeps what the device has, so the next show asks again.
+    const HRESULT reset = ResetD3D8Device();
+    if (FAILED(reset) && reset != D3DERR_DEVICENOTRESET) p = granted;
   }
   HRESULT result = s.device->Present(nullptr, nullptr, nullptr, nullptr);
   if (result == D3DERR_DEVICELOST) {

@@ -6,8 +6,10 @@
 
 bool ReleaseDefaultPoolResources();
 bool RestoreDefaultPoolResources();
-// Release, reset with the present parameters, restore. A failed restore
-// leaves the resources released and a restore pending for the next scene.
+// Release, reset with the present parameters, restore: the device's answer
+// when the reset fails, DEVICENOTRESET when it succeeded but the restore did
+// not. Either way the resources stay released with a restore pending for the
+// next scene.
 HRESULT ResetD3D8Device();
 // Recovers a lost device that can be reset (and a restore left pending);
 // D3D_OK when the device can be drawn on, DEVICELOST while it cannot yet.

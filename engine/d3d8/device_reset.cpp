@@ -9,18 +9,15 @@
 namespace {
 
 bool s_inScene = false;
-// A reset succeeded but its resources could not all be made again.
+// The default-pool resources were released and not yet all made again
+// (a failed reset or a failed restore): the next scene restores them first.
 bool s_restorePending = false;
 
 // Restores after a successful reset; on failure everything is released
 // again and the restore waits for the next scene.
 bool RestoreOrDefer() {
-  if (RestoreDefaultPoolResources()) {
-    s_restorePending = false;
-    return true;
-  }
+  if (RestoreDefaultPoolResources()) return true;
   ReleaseDefaultPoolResources();
-  s_restorePending = true;
   return false;
 }
 
@@ -55,6 +52,7 @@ bool ReleaseDefaultPoolResources() {
   ReleasePoolBuffers();
   ReleaseVideoRasters();
   PurgeAllFreeLists();
+  s_restorePending = true;
   return true;
 }
 
@@ -71,7 +69,9 @@ bool RestoreDefaultPoolResources() {
     if (light.light.Type != 0) s.device->SetLight(i, &light.light);
     s.device->LightEnable(i, light.enabled ? TRUE : FALSE);
   }
-  return RestoreImmIndexBuffers() && CreateDynamicVertexBuffers();
+  if (!RestoreImmIndexBuffers() || !CreateDynamicVertexBuffers()) return false;
+  s_restorePending = false;
+  return true;
 }
 
 HRESULT ResetD3D8Device() {
@@ -79,7 +79,7 @@ HRESULT ResetD3D8Device() {
   ReleaseDefaultPoolResources();
   const HRESULT result = s.device->Reset(&s.present);
   if (FAILED(result)) return result;
-  return RestoreOrDefer() ? D3D_OK : D3DERR_INVALIDCALL;
+  return RestoreOrDefer() ? D3D_OK : D3DERR_DEVICENOTRESET;
 }
 
 HRESULT MakeD3D8DeviceReady() {

@@ -115,6 +115,31 @@ TEST_F(CameraUpdateTest, AFailedRestoreSkipsTheFrameAndIsTriedAgain) {
   EXPECT_NE(GetD3D8RasterTexture(target), nullptr);
 }
 
+TEST_F(CameraUpdateTest, AFailedResetAtAVerticalRetraceChangeRestoresByTheNextFrame) {
+  Raster* target = CreateRaster(16, 16, 0, kRasterTypeCameraTexture);
+  ASSERT_NE(target, nullptr);
+  created_.push_back(target);
+  const std::vector<Raster*> rasters = sceneRasters();
+  const std::vector<std::pair<Raster*, RasterRect>> draws = {{rasters[0], {10, 10, 0, 0}},
+                                                              {rasters[2], {40, 20, 0, 0}}};
+  ASSERT_TRUE(frame(draws));
+  const std::vector<std::uint32_t> before = backBuffer();
+  // The reset the new wish asks for is refused: the frame is still shown,
+  // and the released resources are made again before the next draws.
+  d3d8test::InjectFailure("Reset", D3DERR_INVALIDCALL);
+  EXPECT_TRUE(frame(draws, true));
+  EXPECT_EQ(D3D8().present.SwapEffect, D3DSWAPEFFECT_COPY);
+  // The wish not granted is asked for again at the next show.
+  d3d8test::EnableCallLog(true);
+  ASSERT_TRUE(frame(draws, true));
+  EXPECT_EQ(Count("Reset()"), 1);
+  EXPECT_EQ(D3D8().present.SwapEffect, D3DSWAPEFFECT_COPY_VSYNC);
+  ASSERT_TRUE(frame(draws, true));
+  EXPECT_EQ(backBuffer(), before);
+  EXPECT_NE(GetD3D8RasterTexture(target), nullptr);
+  EXPECT_NE(D3D8Cache().dynamic[0].buffer, nullptr);
+}
+
 TEST_F(CameraUpdateTest, ACameraTextureIsClearedAndDrawnInto) {
   Raster* target = CreateRaster(32, 32, 0, kRasterTypeCameraTexture);
   Raster* texture = filledTexture(4, 4, kRasterFormat8888, [](int, int) { return 0xFF00C0FFu; });

@@ -54,6 +54,9 @@ std::int32_t SectorNode(PipelineNode* node, PipelineParams* params) {
     MarkResourceEntryUsed(entry);
     data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
   } else {
+    // A native sector keeps no arrays: without the device data its file
+    // carried there is nothing to build and nothing to draw.
+    if (sector->positions == nullptr) return 1;
     data = CreateInstanceData(sector, sector, &sector->resourceEntry, header, cb->instance);
     if (data == nullptr) return 0;
   }
@@ -71,7 +74,8 @@ std::int32_t AtomicNode(PipelineNode* node, PipelineParams* params) {
   Geometry* g = atomic->geometry;
   if (g == nullptr || g->vertexCount == 0 || g->mesh == nullptr || g->mesh->meshCount == 0) return 1;
   InstanceHeader* data = GetAtomicInstanceData(atomic, cb);
-  if (data == nullptr) return 0;
+  // A native geometry without the device data of its file has nothing to draw.
+  if (data == nullptr) return (g->flags & kGeometryNative) != 0 ? 1 : 0;
   if (cb->lighting != nullptr) cb->lighting(atomic);
   const Matrix* m = GetFrameWorldMatrix(GetAtomicFrame(atomic));
   SetDeviceWorldMatrix(m);
@@ -180,7 +184,10 @@ bool LockMeshVertices(InstancedMesh* im, DWORD flags, std::uint8_t** out) {
 InstanceHeader* GetAtomicInstanceData(Atomic* atomic, const AllInOneCallbacks* cb) {
   Geometry* g = atomic->geometry;
   MeshHeader* header = g->mesh;
-  const bool shared = g->morphTargetCount == 1;
+  // A native geometry's device data is read with it and kept by the geometry
+  // whatever its morph targets; it has no arrays to refill or rebuild it from.
+  const bool native = (g->flags & kGeometryNative) != 0;
+  const bool shared = native || g->morphTargetCount == 1;
   void* owner = shared ? static_cast<void*>(g) : static_cast<void*>(atomic);
   void** slot = shared ? &g->resourceEntry : &atomic->resourceEntry;
   auto* entry = static_cast<ResourceEntry*>(*slot);
@@ -189,7 +196,7 @@ InstanceHeader* GetAtomicInstanceData(Atomic* atomic, const AllInOneCallbacks* c
   InstanceHeader* data = nullptr;
   if (entry != nullptr) {
     data = static_cast<InstanceHeader*>(GetResourceEntryData(entry));
-    if (g->lockFlags != 0 || g->morphTargetCount > 1) {
+    if (!native && (g->lockFlags != 0 || g->morphTargetCount > 1)) {
       if (cb->reinstance != nullptr && !cb->reinstance(atomic, data, header, cb->instance)) {
         FreeResourceEntry(entry);
         return nullptr;
@@ -199,6 +206,7 @@ InstanceHeader* GetAtomicInstanceData(Atomic* atomic, const AllInOneCallbacks* c
     }
     MarkResourceEntryUsed(entry);
   } else {
+    if (native) return nullptr;
     data = CreateInstanceData(atomic, owner, slot, header, cb->instance);
     if (data == nullptr) return nullptr;
     g->lockFlags = 0;

@@ -238,6 +238,18 @@ TEST_F(WorldRenderTest, GeometryNativeDataWrittenAndReadBackDrawsTheSameAndBroke
   EXPECT_EQ(DifferentPixels(before, drawFrame()), 0);
   EXPECT_EQ(static_cast<ResourceEntry*>(g->resourceEntry)->destroy, DestroyInstanceData)
       << "the data read is kept across draws";
+  // A second morph target (a native one has no arrays) or a lock leaves the
+  // geometry's data what every atomic of it draws: nothing to build or refill
+  // it from.
+  ASSERT_EQ(AddMorphTarget(g), 1);
+  ASSERT_EQ(g->morphTargets[0].positions, nullptr);
+  for (int lock = 0; lock < 2; ++lock) {
+    SCOPED_TRACE(lock);
+    if (lock) UnlockGeometry(LockGeometry(g, kGeometryLockAll & ~kGeometryLockTriangles));
+    EXPECT_EQ(DifferentPixels(before, drawFrame()), 0);
+    EXPECT_NE(g->resourceEntry, nullptr);
+    EXPECT_EQ(chair->resourceEntry, nullptr);
+  }
 }
 
 TEST_F(WorldRenderTest, SectorNativeDataWrittenAndReadBackDrawsTheSameAndBrokenFieldsAreRefused) {
@@ -261,6 +273,97 @@ TEST_F(WorldRenderTest, SectorNativeDataWrittenAndReadBackDrawsTheSameAndBrokenF
   ASSERT_NO_FATAL_FAILURE(WriteBreakAndReadBack(OwnerOf(sector), sector->mesh->serial));
   EXPECT_EQ(DifferentPixels(before, drawFrame(sky)), 0);
   EXPECT_EQ(static_cast<ResourceEntry*>(sector->resourceEntry)->destroy, DestroyInstanceData);
+}
+
+}  // namespace
+
+namespace {
+
+// A native owner as a file gives it: counts and a mesh list without indices,
+// and no vertex arrays; its device data would follow in extension 0x510.
+void NativeMeshExtension(chunkwriter::ChunkWriter& c) {
+  c.extensionChunk([](chunkwriter::ChunkWriter& e) {
+    const chunkwriter::MeshRecord mesh{{0, 1, 2}, 0};
+    chunkwriter::meshExtension(e, 0, std::span<const chunkwriter::MeshRecord>(&mesh, 1), false);
+  });
+}
+
+std::vector<std::uint8_t> NativeGeometryBytes() {
+  chunkwriter::ChunkWriter w;
+  w.chunk(chunkwriter::kChunkGeometry, [](chunkwriter::ChunkWriter& c) {
+    c.structChunk([](chunkwriter::ChunkWriter& s) {
+      s.u32(kGeometryNative | kGeometryPrelit).i32(1).i32(3).i32(1).f32(1).f32(1).f32(1);
+      s.f32(0).f32(0).f32(0).f32(100).u32(0).u32(0);  // the morph target: a sphere, no arrays
+    });
+    const chunkwriter::MaterialRecord material;
+    chunkwriter::materialListChunk(c, std::span<const chunkwriter::MaterialRecord>(&material, 1), {});
+    NativeMeshExtension(c);
+  });
+  return w.take();
+}
+
+std::vector<std::uint8_t> NativeWorldBytes() {
+  chunkwriter::ChunkWriter w;
+  w.chunk(chunkwriter::kChunkWorld, [](chunkwriter::ChunkWriter& c) {
+    chunkwriter::WorldStruct s;
+    s.triangles = 1;
+    s.vertices = 3;
+    s.flags |= kWorldNative;
+    chunkwriter::worldStruct(c, s);
+    const chunkwriter::MaterialRecord material;
+    chunkwriter::materialListChunk(c, std::span<const chunkwriter::MaterialRecord>(&material, 1), {});
+    // The arrays only give the sector its bounds: a native reader passes them by.
+    chunkwriter::SectorRecord sector;
+    sector.positions = {{-50, -50, 0}, {50, -50, 0}, {0, 50, 0}};
+    sector.prelight.assign(3, {255, 255, 255, 255});
+    sector.uvs.assign(3, {0, 0});
+    sector.triangleCountPatch = 1;
+    chunkwriter::atomicSectorChunk(c, sector, s.flags, [](chunkwriter::ChunkWriter& e) { NativeMeshExtension(e); });
+    c.emptyExtension();
+  });
+  return w.take();
+}
+
+template <typename Read>
+auto ReadBytes(std::vector<std::uint8_t> bytes, std::uint32_t type, Read read) {
+  StreamMemory memory{bytes.data(), std::uint32_t(bytes.size())};
+  BinaryStream stream;
+  InitStream(&stream, 0, kStreamMemory, kStreamRead, &memory);
+  std::uint32_t length = 0, version = 0;
+  decltype(read(&stream, &length)) object = nullptr;
+  if (FindChunk(&stream, type, &length, &version)) object = read(&stream, &length);
+  CloseStream(&stream, nullptr);
+  return object;
+}
+
+// A native geometry or world whose file carries no device data has nothing
+// to build it from: both are drawn as nothing, frame after frame.
+TEST_F(WorldRenderTest, NativeModelsAndWorldsWithoutTheirDeviceDataDrawNothing) {
+  world_ = ReadBytes(NativeWorldBytes(), chunkwriter::kChunkWorld, ReadWorld);
+  ASSERT_NE(world_, nullptr);
+  ASSERT_NE(AddCameraToWorld(world_, camera_), nullptr);
+  Geometry* g = ReadBytes(NativeGeometryBytes(), chunkwriter::kChunkGeometry, ReadGeometry);
+  ASSERT_NE(g, nullptr);
+  LookAlong(frame_, {0, 0, -200}, {0, 0, 1});
+  SetCameraNearClipPlane(camera_, 10);
+  SetCameraFarClipPlane(camera_, 5000);
+  Atomic* atomic = CreateAtomic();
+  Frame* frame = CreateFrame();
+  ASSERT_NE(atomic, nullptr);
+  SetAtomicGeometry(atomic, g, 0);
+  DestroyGeometry(g);
+  SetAtomicFrame(atomic, frame);
+  for (int i = 0; i < 2; ++i) {
+    clearCamera(0xFF304050);
+    ASSERT_NE(BeginCameraUpdate(camera_), nullptr);
+    EXPECT_NE(RenderWorld(world_), nullptr);
+    EXPECT_NE(DefaultAtomicRender(atomic), nullptr);
+    EndCameraUpdate(camera_);
+    for (std::uint32_t p : backBuffer()) ASSERT_LE(MostChannelDiff(p, 0xFF304050), 0);
+  }
+  SetAtomicFrame(atomic, nullptr);
+  DestroyAtomic(atomic);
+  DestroyFrame(frame);
 }
 
 }  // namespace

@@ -268,6 +268,9 @@ class Sondrel {
   SampleSlot* slotFor(std::uint32_t id, SondrelResult& why);
   IDirectSoundBuffer* nextBuffer(SampleSlot& slot, int* index);
   SondrelResult releaseSlot(SampleSlot& slot);
+  void releaseLoop(LoopChannel& loop);
+  // unloadScenes' work, whether sound is on or not.
+  void releaseScenes();
   SondrelResult loadSceneEntries(int scene, std::span<const ArenaEntry> list);
   SondrelResult play2DAt(SampleSlot& slot, IDirectSoundBuffer* buffer, float x, float y, float z);
   SondrelResult runEventChannel(EventChannel& channel);

@@ -349,13 +349,17 @@ SondrelResult Sondrel::loadSceneEntries(int, std::span<const ArenaEntry> list) {
   return SN_OK;
 }
 
-SondrelResult Sondrel::unloadScenes(int) {
-  if (!soundOn()) return SN_OK;
-  for (int c = 0; c < kLoopChannelCount; ++c) stopLoop(c);
+void Sondrel::releaseScenes() {
+  for (LoopChannel& loop : loops_) releaseLoop(loop);
   clearSlots();
   clearEventChannels();
   loadedBytes_ = 0;
   slotsUsed_ = 0;
   scenesLoaded_ = false;
+}
+
+SondrelResult Sondrel::unloadScenes(int) {
+  if (!soundOn()) return SN_OK;
+  releaseScenes();
   return store(SN_OK);
 }

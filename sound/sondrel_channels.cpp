@@ -185,13 +185,16 @@ SondrelResult Sondrel::playLoop(std::uint32_t id, int* channel, float x, float y
   return playLoopFrom(id, channel, x, y, z, volume, kNoStartByte);
 }
 
+void Sondrel::releaseLoop(LoopChannel& loop) {
+  if (!loop.buffer) return;
+  loop.buffer->Stop();
+  loop.buffer->Release();
+  loop = LoopChannel{};
+}
+
 SondrelResult Sondrel::stopLoop(int channel) {
   if (!soundOn()) return SN_OK;
-  if (channel >= 0 && channel < kLoopChannelCount && loops_[channel].buffer) {
-    loops_[channel].buffer->Stop();
-    loops_[channel].buffer->Release();
-    loops_[channel] = LoopChannel{};
-  }
+  if (channel >= 0 && channel < kLoopChannelCount) releaseLoop(loops_[channel]);
   return store(SN_OK);
 }
 

@@ -246,7 +246,8 @@ void Sondrel::releaseEax() {
 }
 
 SondrelResult Sondrel::releaseDevice() {
-  if (scenesLoaded_) unloadScenes();
+  // Also after sound was switched off since: the loops hold buffer references.
+  if (scenesLoaded_) releaseScenes();
   release(listenerInterface_);
   releaseEax();
   release(primary_);

@@ -229,6 +229,9 @@ SondrelResult Sondrel::stopMusic() {
   music_.control->Stop();
   music_.running = false;
   music_.pausedRunning = false;
+  // A stop ends a cross-fade too: its queued track must not start afterwards.
+  music_.fading = false;
+  music_.queued = false;
   return SN_OK;
 }
 

@@ -178,6 +178,18 @@ TEST_F(ChannelTest, LoopsStartWhereTheyShould) {
   for (int c = 0; c < kLoopChannelCount; ++c) EXPECT_EQ(s.loopChannel(c).buffer, nullptr);
 }
 
+TEST_F(ChannelTest, ALoopStillPlayingWhenSoundIsSwitchedOffGoesAtShutdown) {
+  Sondrel s(view_);
+  open(s);
+  int channel = -1;
+  ASSERT_EQ(s.playLoop(3, &channel, 0, 0, 0, 1), SN_OK);
+  SoundConfig off = config();
+  off.enabled = 0;
+  s.setConfig(off);
+  EXPECT_EQ(s.shutdown(), SN_OK);
+  EXPECT_EQ(dsoundtest::LiveObjectCount(), baseObjects_);
+}
+
 TEST_F(ChannelTest, WrongCallsAndPathsOfTheOneShots) {
   Sondrel s(view_);
   s.setConfig(config());

@@ -130,6 +130,12 @@ TEST_F(MusicTest, ACrossFadeStartsTheQueuedTrackAfterTheFade) {
   ASSERT_EQ(s_.crossFadeMusic(9, 2, false), SN_OK);
   EXPECT_TRUE(s_.isMusicPlaying());
   EXPECT_FALSE(s_.music().fading);
+  // A stop during a cross-fade ends it: the queued track does not follow.
+  s_.crossFadeMusic(9, 13, true);
+  step();
+  s_.stopMusic();
+  for (int u = 0; u < 3; ++u) EXPECT_EQ(step(), 0.0) << u;
+  EXPECT_FALSE(s_.isMusicPlaying());
 }
 
 TEST_F(MusicTest, VolumePauseAndStop) {

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/error.h"
 #include "engine/core/frame.h"
+#include "engine/core/frame_ring.h"
 #include "engine/core/freelist.h"
 #include "engine/core/memory.h"
 #include "engine/core/stream.h"
@@ -488,10 +489,21 @@ Matrix StartMatrix(const AnimHierarchy* h) {
   return parent;
 }
 
+// World matrices written straight into the frames: the objects on them
+// (bounding spheres, sector ties) follow at the next sync, which must not
+// recompute those matrices from the model matrices.
+void QueueObjectSync(Frame* frame) {
+  Frame* root = frame->root;
+  if ((root->privateFlags & kFrameRootDirtyBits) == 0)
+    RingInsertFront(&GetEngineInstance()->dirtyFrames, &root->dirtyLink);
+  root->privateFlags |= kFrameHierarchyObjects;
+}
+
 }  // namespace
 
 bool UpdateHierarchyMatrices(AnimHierarchy* h) {
   if (!h || !h->toMatrix) return SetError(ErrNullArgument);
+  if ((h->flags & kHierarchyUpdateWorldMatrices) && h->parentFrame) QueueObjectSync(h->parentFrame);
   const Matrix start = StartMatrix(h);
   Matrix parent = start;
   Matrix stack[kHierarchyStackDepth + 1];

@@ -9,6 +9,8 @@
 #include "engine/core/frame.h"
 #include "engine/core/stream.h"
 #include "engine/plugins/animation.h"
+#include "engine/world/atomic.h"
+#include "engine/world/world_plugin.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 
@@ -124,6 +126,53 @@ TEST_F(AnimationTest, PushedParentMakesTheNodeAfterAPoppedLeafItsSibling) {
   EXPECT_NEAR(h->matrices[1].pos.y, h->matrices[2].pos.y, 1e-5f);
   EXPECT_NEAR(h->matrices[2].pos.x, 1.0f, 1e-5f);
   EXPECT_NEAR(h->matrices[2].pos.y, 1.0f, 1e-5f);
+}
+
+class AnimatedFramesTest : public AnimationTest {
+ protected:
+  void attachPlugins() override {
+    ASSERT_TRUE(AttachWorldPlugin());
+    AnimationTest::attachPlugins();
+  }
+};
+
+// Written straight into the frames, world matrices move the objects on them:
+// an atomic on a bone is culled and placed by where the bone now is.
+TEST_F(AnimatedFramesTest, WorldMatricesWrittenIntoFramesMoveTheirObjects) {
+  for (const std::uint32_t flags : {kHierarchyUpdateWorldMatrices, kHierarchyUpdateModelMatrices | kHierarchyUpdateWorldMatrices}) {
+    SCOPED_TRACE(flags);
+    Frame* root = CreateFrame();
+    Frame* bone = CreateFrame();
+    ASSERT_NE(AddChildFrame(root, bone), nullptr);
+    SetFrameNodeId(root, 100);
+    SetFrameNodeId(bone, 101);
+    const std::int32_t ids[2] = {100, 101};
+    AnimHierarchy* h = CreateHierarchy(2, nullptr, ids, flags, sizeof(StandardKeyFrame));
+    ASSERT_NE(h, nullptr);
+    SetFrameHierarchy(root, h);
+    ASSERT_NE(AttachHierarchyToFrames(h), nullptr);
+    Atomic* atomic = CreateAtomic();
+    ASSERT_NE(atomic, nullptr);
+    atomic->sphere = {{0, 0, 0}, 1};
+    atomic->interpolator.flags &= ~kInterpolatorSphereStale;
+    SetAtomicFrame(atomic, bone);
+    SyncDirtyFrames();
+    EXPECT_NEAR(GetAtomicWorldBoundingSphere(atomic)->centre.x, 0.0f, 1e-5f);
+
+    // Each node turns 90 degrees and moves 1 along its parent's x: the bone
+    // ends up at (1, 1, 0).
+    ASSERT_TRUE(SetCurrentAnimation(h, makeAnimation(2, {0.0f, 1.0f}, {90.0f, 90.0f}, 1.0f)));
+    ASSERT_TRUE(UpdateHierarchyMatrices(h));
+    SyncDirtyFrames();
+    const Vec3 at = GetAtomicWorldBoundingSphere(atomic)->centre;
+    EXPECT_NEAR(at.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(at.y, 1.0f, 1e-5f);
+    // The written world matrix stays: it is not recomputed from the model matrices.
+    EXPECT_NEAR(bone->world.pos.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(bone->world.pos.y, 1.0f, 1e-5f);
+    DestroyAtomic(atomic);
+    DestroyFrameHierarchy(root);
+  }
 }
 
 TEST_F(AnimationTest, OppositeQuaternionsInterpolateToTheFirstAndEqualKeyTimesHoldTheStart) {

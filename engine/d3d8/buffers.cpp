@@ -138,9 +138,13 @@ void ReleasePoolBuffers() {
 bool RestorePoolBuffers() {
   if (!HasHardwareTnl()) return true;
   for (D3D8VertexBufferEntry* e = Cache().pool; e != nullptr; e = e->next) {
-    if (e->buffer != nullptr) continue;
-    if (!CreateBuffer(e->vertexFormat, e->size, &e->buffer)) return false;
-    if (e->ownerSlot != nullptr) *e->ownerSlot = e->buffer;
+    // What the buffer held went with it: its owner keeps the emptied slot
+    // and takes a buffer again to fill.
+    if (e->ownerSlot != nullptr) {
+      e->inUse = 0;
+      e->ownerSlot = nullptr;
+    }
+    if (e->buffer == nullptr && !CreateBuffer(e->vertexFormat, e->size, &e->buffer)) return false;
   }
   return true;
 }

@@ -109,8 +109,9 @@ bool AcquireVertexBuffer(DWORD vertexFormat, std::uint32_t size, IDirect3DVertex
 D3D8VertexBufferEntry* ReturnVertexBuffer(IDirect3DVertexBuffer8* buffer);
 bool CreateVertexBufferPool();
 void DestroyVertexBufferPool();
-// Around a device reset: default-pool buffers go and come back, owners'
-// slots follow them.
+// Around a device reset: default-pool buffers go and come back empty; the
+// slots of their owners stay empty, for the owner to take and fill a buffer
+// again.
 void ReleasePoolBuffers();
 bool RestorePoolBuffers();
 

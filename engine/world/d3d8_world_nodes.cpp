@@ -382,11 +382,19 @@ bool ReinstanceAtomic(void* object, InstanceHeader* data, MeshHeader*, AllInOneI
   if (g->morphTargetCount == 1) return ReinstanceAllMeshes(atomic, data, instance);
   // Several targets: only what the interpolator or the locks changed is
   // written again; an untouched morphing atomic costs nothing per frame.
-  if ((atomic->interpolator.flags & kInterpolatorInstanceStale) == 0 && g->lockFlags == 0) return true;
+  // A device reset empties the device layer's buffers: those are taken and
+  // written again.
   InstancedMesh* meshes = GetInstancedMeshes(data);
+  bool emptied = false;
+  for (std::uint16_t m = 0; m < data->meshCount; ++m) emptied |= !meshes[m].pooled && meshes[m].vertexBuffer == nullptr;
+  if ((atomic->interpolator.flags & kInterpolatorInstanceStale) == 0 && g->lockFlags == 0 && !emptied) return true;
   for (std::uint16_t m = 0; m < data->meshCount; ++m) {
     InstancedMesh* im = &meshes[m];
-    if (im->vertexBuffer == nullptr) continue;
+    if (im->vertexBuffer == nullptr) {
+      if (im->pooled) continue;
+      if (!AcquireVertexBuffer(im->vertexFormat, std::uint32_t(im->stride * im->vertexCount), &im->vertexBuffer))
+        return false;
+    }
     std::uint32_t parts = g->lockFlags | 0x06;
     DWORD lock = D3DLOCK_NOSYSLOCK;
     if (!im->pooled) lock |= D3DLOCK_DISCARD, parts = kGeometryLockAll;

@@ -116,7 +116,19 @@ TEST_F(WorldRenderTest, AFrameAfterADeviceResetDrawsTheSamePixels) {
   ASSERT_NO_FATAL_FAILURE(placeSampleModels());
   addLight(kLightAmbient, {0.3f, 0.3f, 0.3f, 1});
   addLight(kLightDirectional, {0.8f, 0.8f, 0.8f, 1}, {0, 0, 0}, {0.4f, -0.6f, 1.0f});
-  const std::vector<std::uint32_t> before = drawFrame();
+  // The chair morphs (between two equal targets): its vertices live in a
+  // buffer of the device layer's, which a reset empties, not in the pool.
+  Atomic* chair = nullptr;
+  ForEachAtomic(
+      groups_[2], [](Atomic* a, void* out) { return *static_cast<Atomic**>(out) = a; }, &chair);
+  ASSERT_NE(chair, nullptr);
+  ASSERT_EQ(AddMorphTarget(chair->geometry), 1);
+  drawFrame();
+  const std::vector<std::uint32_t> before = drawFrame();  // nothing left for this frame to write
+  ASSERT_NE(chair->resourceEntry, nullptr);
+  const auto* data =
+      static_cast<InstanceHeader*>(GetResourceEntryData(static_cast<ResourceEntry*>(chair->resourceEntry)));
+  ASSERT_EQ(GetInstancedMeshes(const_cast<InstanceHeader*>(data))[0].pooled, 0);
   ASSERT_TRUE(SUCCEEDED(ResetD3D8Device()));
   const std::vector<std::uint32_t> after = drawFrame();
   ASSERT_EQ(before.size(), after.size());

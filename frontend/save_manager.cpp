@@ -104,8 +104,11 @@ int SaveManager::saveProfile(int slot, const CharacterRecord* character, const C
     if (result != 0) {
       for (const ProfileFile& f : kProfileFiles) device_->deleteFolderFile(f.temporary);
     } else {
-      for (const ProfileFile& f : kProfileFiles)
-        if (device_->renameFolderFile(f.temporary, f.name) != 0) result = -1;
+      // The renames stop at the first that fails: renaming the later files
+      // would take away the last temporary file, and the next load would then
+      // throw the unrenamed ones away and keep a mix of old and new files.
+      for (int i = 0; i < 3 && result == 0; ++i)
+        result = device_->renameFolderFile(kProfileFiles[i].temporary, kProfileFiles[i].name);
     }
   }
   device_->closeFolder();

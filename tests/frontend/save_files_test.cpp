@@ -211,21 +211,26 @@ TEST_F(SaveFiles, AProfileWriteCutShortAfterAnyOfItsStepsLeavesTheOldOrTheNewPro
   newerCareer.bytes[0] ^= 0xFF;
   auto newerRanking = std::make_unique<RankingList>(*ranking);
   newerRanking->addPointsAt(1, 50, 777);
-  // Three temporary files, then three renames.
-  for (int steps = 0; steps <= 6; ++steps) {
-    SCOPED_TRACE(steps);
+  // Three temporary files, then three renames; the device stops for good
+  // after the given steps, or fails that one step alone and goes on.
+  for (int n = 0; n < 2 * 7; ++n) {
+    const bool once = n >= 7;
+    const int step = n % 7;
+    SCOPED_TRACE(testing::Message() << step << (once ? " once" : ""));
     ASSERT_EQ(saves.saveProfile(4, &character, &career, ranking.get()), 0);
     storage.writes = 0;
-    storage.writesBeforeFailure = steps;
-    EXPECT_EQ(saves.saveProfile(4, &newer, &newerCareer, newerRanking.get()), steps == 6 ? 0 : -1);
+    storage.writesBeforeFailure = step;
+    storage.failsOnce = once;
+    EXPECT_EQ(saves.saveProfile(4, &newer, &newerCareer, newerRanking.get()), step == 6 ? 0 : -1);
     storage.writesBeforeFailure = -1;  // the program starts again
+    storage.failsOnce = false;
 
     CharacterRecord c;
     CareerImage k;
     auto r = std::make_unique<RankingList>();
     r->attach(&names, nullptr);
     ASSERT_EQ(saves.loadProfile(4, &c, &k, r.get()), 0);
-    const bool isNew = steps >= 3;  // once the last temporary file exists the save completes
+    const bool isNew = step >= 3;  // once the last temporary file exists the save completes
     EXPECT_EQ(c, isNew ? newer : character);
     EXPECT_EQ(k, isNew ? newerCareer : career);
     EXPECT_EQ(*r, isNew ? *newerRanking : *ranking);

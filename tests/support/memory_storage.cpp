@@ -69,7 +69,8 @@ int MemoryStorage::closeFolder() {
 
 bool MemoryStorage::writeAllowed() {
   ++writes;
-  return writesBeforeFailure < 0 || writes <= writesBeforeFailure;
+  if (writesBeforeFailure < 0 || writes <= writesBeforeFailure) return true;
+  return failsOnce && writes > writesBeforeFailure + 1;
 }
 
 int MemoryStorage::writeFolderFile(const char* name, const void* buffer, std::uint32_t size) {

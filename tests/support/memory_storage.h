@@ -1,6 +1,6 @@
 // An in-memory save storage device: folders of files, one current folder,
 // prefix and exact folder matching, a settable free space, and writes that
-// can be made to fail from the n-th one on.
+// can be made to fail from the n-th one on, or at the n-th alone.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ class MemoryStorage final : public StorageDevice {
   bool spaceFails = false;
   bool mountFails = false;
   int writesBeforeFailure = -1;  // -1: writes never fail
+  bool failsOnce = false;        // only the write after writesBeforeFailure fails
   int writes = 0;                // writes attempted so far
   int opens = 0;                 // folders opened or created
 

@@ -127,6 +127,7 @@ StorageDevice* GetStorageDevice() {
 }
 
 int DeleteFolderWithFiles(const std::string& folder) {
+  removePartials(folder + "\\");  // lookups skip them, but they would keep the folder
   for (const FoundName& f : findAll(folder + "\\*")) {
     if (!f.folder) DeleteFileA((folder + "\\" + f.name).c_str());
   }

@@ -316,6 +316,8 @@ TEST_F(StorageTest, DeleteFoldersRemovesThemWithTheirFiles) {
     ASSERT_EQ(disk.writeFolderFile("noextension", "n", 1), 0);
     disk.closeFolder();
   }
+  // What a write killed in that folder left behind goes with it.
+  std::ofstream(saves() + "/10/.~partial-character.dat") << "cut";
   EXPECT_TRUE(disk.deleteFolders(id, "1", false));  // "1" and "10"
   EXPECT_FALSE(fs::exists(saves() + "/1"));
   EXPECT_FALSE(fs::exists(saves() + "/10"));

@@ -1,5 +1,7 @@
 #include "frontend/calendar_date.h"
 
+#include <cstdint>
+
 #include "le_bytes.h"
 #include "platform/win32/winbase.h"
 
@@ -27,7 +29,14 @@ CalendarDate CalendarDate::today() {
 }
 
 int CalendarDate::advanceDays(int n) {
-  const std::uint64_t t = ticks() + static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) * kTicksPerDay;
+  // Counted in signed 64 bits with overflow checks: wrapping arithmetic would
+  // turn a day count beyond the calendar into some other, valid, date.
+  std::int64_t step = 0, sum = 0;
+  if (ticks() > static_cast<std::uint64_t>(INT64_MAX) ||
+      __builtin_mul_overflow(static_cast<std::int64_t>(n), static_cast<std::int64_t>(kTicksPerDay), &step) ||
+      __builtin_add_overflow(static_cast<std::int64_t>(ticks()), step, &sum) || sum < 0)
+    return -1;
+  const auto t = static_cast<std::uint64_t>(sum);
   SYSTEMTIME st;
   if (!toDate(t, &st)) return -1;
   low = static_cast<std::uint32_t>(t);

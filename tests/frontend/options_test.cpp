@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "frontend/calendar_date.h"
@@ -46,6 +47,13 @@ TEST(CalendarDates, AdvanceByWholeDaysAcrossMonthsAndLeapYears) {
   const CalendarDate kept = before;
   EXPECT_EQ(before.advanceDays(1), -1);
   EXPECT_EQ(before, kept);
+  // So is a day count whose ticks would wrap around to some other date.
+  for (int days : {INT_MAX, INT_MIN, 21350000, -1000000}) {
+    CalendarDate d = Date(2003, 6, 1);
+    const CalendarDate same = d;
+    EXPECT_EQ(d.advanceDays(days), -1) << days;
+    EXPECT_EQ(d, same) << days;
+  }
   EXPECT_TRUE(CalendarDate::today().isValid());
 }
 

@@ -80,6 +80,8 @@ void ViewCamera::setClipPlanes(float farPlane, float nearPlane) {
 }
 
 void ViewCamera::projectToScreen(const Vec3& point, Vec3* result) const {
+  // Before create, or after a create that failed, there is no view to project with.
+  if (camera() == nullptr || result == nullptr) return;
   Vec3 view{};
   TransformPoints(&view, &point, 1, &camera()->viewMatrix);
   *result = Vec3{view.x / view.z * kVirtualScreenWidth, view.y / view.z * kVirtualScreenHeight, view.z};

@@ -32,7 +32,8 @@ class ViewCamera {
   // for a rectangle without area. Always 0.
   int setViewWindow(const RasterRect* rect, float tanHalfFov, float aspect);
   void setClipPlanes(float farPlane, float nearPlane);
-  // (x / z x 640, y / z x 480, z) from the point in view space.
+  // (x / z x 640, y / z x 480, z) from the point in view space; without a
+  // camera the result is left as it was.
   void projectToScreen(const Vec3& point, Vec3* result) const;
   bool present(std::int32_t flags);
 

@@ -54,6 +54,14 @@ TEST_F(ViewEngineTest, CreateMakesTheRastersAskedForAndAFailureLeavesNoCamera) {
       if (c.zBuffer) {
         EXPECT_EQ(GetRasterType(view.camera()->zBuffer), kRasterTypeZBuffer);
       }
+    } else {
+      // Without a camera every operation does nothing.
+      Vec3 screen{7, 8, 9};
+      view.projectToScreen(Vec3{1, 2, 3}, &screen);
+      EXPECT_EQ(screen.x, 7);
+      EXPECT_EQ(screen.z, 9);
+      view.setClipPlanes(1000, 1);
+      EXPECT_FALSE(view.present(0));
     }
     EXPECT_EQ(view.release(), 0);
     EXPECT_FALSE(view.isValid());

@@ -64,7 +64,9 @@ void TextRenderer::drawGlyph(const BitmapFont& font, std::int32_t glyph, float x
   const float x1 = x + static_cast<float>(g.width) * k;
   const float y1 = y - static_cast<float>(g.height) * k;
   const float uL = static_cast<float>(g.x) / rw, vT = static_cast<float>(g.y) / rh;
-  const float uR = static_cast<float>(g.x + g.width) / rw, vB = static_cast<float>(g.y + g.height) / rh;
+  // The far edges in float: the file's corner plus its size may pass an int.
+  const float uR = (static_cast<float>(g.x) + static_cast<float>(g.width)) / rw;
+  const float vB = (static_cast<float>(g.y) + static_cast<float>(g.height)) / rh;
   Imm3DVertex quad[4] = {Vertex(x, y, uL, vT, colour), Vertex(x1, y, uR, vT, colour), Vertex(x1, y1, uR, vB, colour),
                          Vertex(x, y1, uL, vB, colour)};
   std::uint16_t indices[6] = {0, 1, 2, 2, 3, 0};

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/windows.h"
+#include "tests/ui/ui_bytes.h"
 #include "tools/makedata/texts.h"
 #include "ui/bitmap_font.h"
 #include "ui/easing.h"
@@ -313,3 +315,22 @@ TEST_F(GeneratedFontsTest, RefusedNumbersFontsAndMissingPagesDrawNothing) {
 }
 
 }  // namespace
+
+TEST_F(GeneratedFontsTest, GlyphRectanglesAtTheEndsOfTheIntegerRangeDrawWithoutOverflow) {
+  boot();
+  // Rectangles whose right or bottom edge lies beyond 32 bits, on font 1's page.
+  ui::BitmapFont edges[4];
+  const uitest::Bytes bytes = uitest::FontBytes({{1, INT_MAX, INT_MAX, 1, 1},
+                                                 {1, 1, 1, INT_MAX, INT_MAX},
+                                                 {1, INT_MIN, INT_MIN, -1, -1}});
+  ASSERT_EQ(uitest::ReadFrom(bytes, [&](BinaryStream* s) { return edges[0].loadTables(s, false); }), 0);
+  edges[0].readPages("FONT1");
+  ASSERT_NE(edges[0].pageTexture(0), nullptr);
+  ui::TextRenderer renderer;
+  renderer.setFonts(edges, coded_, 1);
+  const char16_t text[] = {0, 1, 2};
+  clear();
+  ASSERT_NE(BeginCameraUpdate(camera_), nullptr);
+  EXPECT_EQ(renderer.drawText(At(20, 100), text, 3, 1, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f), 0);
+  EndCameraUpdate(camera_);
+}

@@ -20,13 +20,40 @@ void release(T*& p) {
   p = nullptr;
 }
 
-// UTF-16 of a path, at most 260 units with the terminator; the path is bytes
-// as the file system names them, each byte one unit.
+// UTF-16 of a path, at most 260 units with the terminator. The path's bytes
+// are the file system's names, UTF-8 here; a byte that starts no valid
+// sequence stands for itself.
 std::u16string widen(const std::string& path) {
   std::u16string out;
-  for (unsigned char c : path) {
-    if (out.size() >= 259) break;
-    out.push_back(static_cast<char16_t>(c));
+  const auto* p = reinterpret_cast<const unsigned char*>(path.data());
+  const std::size_t n = path.size();
+  for (std::size_t i = 0; i < n;) {
+    char32_t c = p[i];
+    std::size_t length = 1;
+    const std::size_t tail = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 0;
+    if (tail > 0 && i + tail < n) {
+      char32_t v = c & (0x3F >> tail);
+      bool valid = true;
+      for (std::size_t k = 1; k <= tail; ++k) {
+        valid = valid && (p[i + k] & 0xC0) == 0x80;
+        v = (v << 6) | (p[i + k] & 0x3F);
+      }
+      // Overlong forms, surrogates and values past U+10FFFF are no characters.
+      constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+      if (valid && v >= kLeast[tail] && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
+        c = v;
+        length = 1 + tail;
+      }
+    }
+    const std::size_t units = c >= 0x10000 ? 2 : 1;
+    if (out.size() + units > 259) break;
+    if (units == 2) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += length;
   }
   return out;
 }

@@ -82,6 +82,15 @@ TEST_F(MusicTest, ATrackPlaysAndTracksOutsideTheTableAreRefused) {
   EXPECT_EQ(sourcesInGraph(), 1);
 }
 
+TEST_F(MusicTest, AMusicFolderNamedWithLettersBeyondAsciiPlays) {
+  const std::filesystem::path folder = folder_ / "M\u00fcsik \u97f3\u697d \U0001F3BE";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(musicFolder() + kMusicTrackTable[4], folder / kMusicTrackTable[4]);
+  s_.setMusicFolder((folder.string() + "/").c_str());
+  ASSERT_EQ(s_.playMusic(4, false), SN_OK) << s_.errorReport();
+  EXPECT_GT(step(), 0.005);
+}
+
 TEST_F(MusicTest, ALoopedTrackStartsAgainAndAnUnloopedOneStops) {
   for (bool loop : {true, false}) {
     SCOPED_TRACE(loop);

@@ -46,21 +46,32 @@ bool SaveManager::isDeviceReady() { return device_ && device_->isMounted(); }
 
 // Temporary files are written in order and renamed in the same order, so
 // the last one exists only once all were written: then the save is
-// finished; otherwise the old files are whole and the temporaries go.
-void SaveManager::finishInterruptedSave() {
+// finished; otherwise the old files are whole and the temporaries go. False
+// while a rename is refused: the profile is then half old, half new, and
+// the temporaries stay for the next try.
+bool SaveManager::finishInterruptedSave() {
   const ProfileFile& last = kProfileFiles[2];
   std::vector<std::uint8_t> probe(last.bytes);
-  if (device_->readFolderFile(last.temporary, probe.data(), last.bytes) == 0) {
-    for (const ProfileFile& f : kProfileFiles) device_->renameFolderFile(f.temporary, f.name);
-  } else {
+  if (device_->readFolderFile(last.temporary, probe.data(), last.bytes) != 0) {
     for (const ProfileFile& f : kProfileFiles) device_->deleteFolderFile(f.temporary);
+    return true;
   }
+  for (const ProfileFile& f : kProfileFiles) {
+    // A temporary file already renamed is gone; one still there was refused.
+    if (device_->renameFolderFile(f.temporary, f.name) != 0 &&
+        device_->readFolderFile(f.temporary, probe.data(), f.bytes) == 0)
+      return false;
+  }
+  return true;
 }
 
 int SaveManager::loadProfile(int slot, CharacterRecord* character, CareerImage* challenge, RankingList* ranking) {
   if (!validSlot(slot) || !device_ || !character) return -1;
   if (device_->openFolder(deviceId_, kSlotNames[slot], false) != 0) return -1;
-  finishInterruptedSave();
+  if (!finishInterruptedSave()) {
+    device_->closeFolder();
+    return -1;
+  }
   int result = -1;
   std::array<std::uint8_t, CharacterRecord::kFileBytes> characterBytes{};
   CharacterRecord readCharacter;

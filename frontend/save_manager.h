@@ -38,7 +38,8 @@ class SaveManager {
   int endAccess();
 
   // Reads into the caller's records only when every file read and checked;
-  // a failed read leaves them as they were.
+  // a failed read leaves them as they were. Fails too while an interrupted
+  // save cannot be finished, as the files are then partly old, partly new.
   int loadProfile(int slot, CharacterRecord* character, CareerImage* challenge, RankingList* ranking);
   // With all three records the profile changes as a whole: the files are
   // written under temporary names and then renamed, and a save cut short
@@ -75,7 +76,7 @@ class SaveManager {
   static const char* slotName(int slot);
 
  private:
-  void finishInterruptedSave();
+  bool finishInterruptedSave();
   StorageDevice* device_ = nullptr;
   int deviceId_ = 0;
 };

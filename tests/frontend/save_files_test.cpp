@@ -238,6 +238,34 @@ TEST_F(SaveFiles, AProfileWriteCutShortAfterAnyOfItsStepsLeavesTheOldOrTheNewPro
   }
 }
 
+TEST_F(SaveFiles, ASaveTheNextLoadCannotFinishYetLoadsNothingAndIsFinishedLater) {
+  ASSERT_EQ(saves.saveProfile(4, &character, &career, ranking.get()), 0);
+  CharacterRecord newer = character;
+  newer.setMoney(999);
+  CareerImage newerCareer = career;
+  newerCareer.bytes[0] ^= 0xFF;
+  // All three temporary files written, the first rename refused.
+  storage.writes = 0;
+  storage.writesBeforeFailure = 3;
+  storage.failsOnce = true;
+  ASSERT_EQ(saves.saveProfile(4, &newer, &newerCareer, ranking.get()), -1);
+  // The next load finishes the save but its second rename is refused too.
+  storage.writes = 0;
+  storage.writesBeforeFailure = 1;
+  CharacterRecord c;
+  CareerImage k;
+  auto r = std::make_unique<RankingList>();
+  r->attach(&names, nullptr);
+  EXPECT_EQ(saves.loadProfile(4, &c, &k, r.get()), -1) << "half the files are new";
+  EXPECT_EQ(c, CharacterRecord{});
+  storage.writesBeforeFailure = -1;
+  storage.failsOnce = false;
+  ASSERT_EQ(saves.loadProfile(4, &c, &k, r.get()), 0);
+  EXPECT_EQ(c, newer);
+  EXPECT_EQ(k, newerCareer);
+  EXPECT_EQ(storage.folders["5"].size(), 3u);
+}
+
 TEST_F(SaveFiles, FreeSpaceGatesOnlyTheOptionsSave) {
   GameRules rules;
   SoundOptions sound;

@@ -314,7 +314,8 @@ InstanceHeader* CreateInstanceData(void* object, void* owner, void** ownerSlot, 
       // vertices happen to make as a list: the instancing fails instead.
       ok = mesh->indexCount == 0 || FillIndexBuffer(im, mesh);
     }
-    if (ok && instance != nullptr) ok = instance(object, im, false);
+    // A mesh without indices has no vertices to fill, and nothing to draw.
+    if (ok && instance != nullptr && im->vertexCount > 0) ok = instance(object, im, false);
     if (!ok) {
       FreeResourceEntry(entry);
       return nullptr;
@@ -350,7 +351,7 @@ bool ReinstanceAllMeshes(void* object, InstanceHeader* data, AllInOneInstanceFn 
   if (instance == nullptr) return true;
   InstancedMesh* meshes = GetInstancedMeshes(data);
   for (std::uint16_t m = 0; m < data->meshCount; ++m)
-    if (!instance(object, &meshes[m], true)) return false;
+    if (meshes[m].vertexCount > 0 && !instance(object, &meshes[m], true)) return false;
   return true;
 }
 
@@ -414,7 +415,12 @@ void DefaultAllInOneRender(InstanceHeader* data, void* object, std::int32_t kind
   bool vertexAlpha = GetDeviceVertexAlpha();
   InstancedMesh* meshes = GetInstancedMeshes(data);
   SetDevicePixelShader(0);
-  SetDeviceVertexShader(meshes[0].vertexFormat);
+  // The format of the first mesh that has vertices: an empty one has none.
+  for (std::uint16_t m = 0; m < data->meshCount; ++m) {
+    if (meshes[m].vertexBuffer == nullptr) continue;
+    SetDeviceVertexShader(meshes[m].vertexFormat);
+    break;
+  }
   for (std::uint16_t m = 0; m < data->meshCount; ++m) {
     InstancedMesh* im = &meshes[m];
     const Material* material = im->material;

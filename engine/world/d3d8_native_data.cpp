@@ -150,14 +150,18 @@ bool CheckMesh(const std::uint8_t* p, const Owner& o, const Mesh& mesh, Instance
   im->pooled = 1;
   im->remapped = 0;
   const DWORD format = im->vertexFormat;
-  if ((format & ~kKnownFormatBits) != 0 || (format & D3DFVF_POSITION_MASK) != D3DFVF_XYZ ||
-      ((format & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > 8)
-    return Refuse();
-  if (im->stride <= 0 || std::uint32_t(im->stride) != GetVertexFormatSize(format)) return Refuse();
-  if (im->vertexCount <= 0 || im->firstVertex > o.vertexCount ||
-      std::uint32_t(im->vertexCount) > o.vertexCount - im->firstVertex)
-    return Refuse();
   if (im->indexCount < 0 || std::uint32_t(im->indexCount) != mesh.indexCount) return Refuse();
+  // A mesh without indices was never given vertices or buffers.
+  const bool empty = mesh.indexCount == 0 && im->vertexCount == 0;
+  if (!empty) {
+    if ((format & ~kKnownFormatBits) != 0 || (format & D3DFVF_POSITION_MASK) != D3DFVF_XYZ ||
+        ((format & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) > 8)
+      return Refuse();
+    if (im->stride <= 0 || std::uint32_t(im->stride) != GetVertexFormatSize(format)) return Refuse();
+    if (im->vertexCount <= 0 || im->firstVertex > o.vertexCount ||
+        std::uint32_t(im->vertexCount) > o.vertexCount - im->firstVertex)
+      return Refuse();
+  }
   static constexpr D3DPRIMITIVETYPE kTypes[7] = {D3DPRIMITIVETYPE(0), D3DPT_LINELIST,      D3DPT_LINESTRIP,
                                                  D3DPT_TRIANGLELIST,  D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN,
                                                  D3DPT_POINTLIST};
@@ -253,6 +257,7 @@ BinaryStream* ReadNative(BinaryStream* stream, std::int32_t length, const Owner&
       im.indexBuffer->Unlock();
       if (!ok) break;
     }
+    if (im.vertexCount == 0) continue;
     const std::uint32_t bytes = std::uint32_t(im.stride * im.vertexCount);
     ok = AcquirePooledVertexBuffer(im.vertexFormat, bytes, &im.vertexBuffer, &im.baseIndex) &&
          SUCCEEDED(im.vertexBuffer->Lock(im.baseIndex * UINT(im.stride), bytes, &p, D3DLOCK_NOSYSLOCK));

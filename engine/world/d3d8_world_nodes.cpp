@@ -386,10 +386,12 @@ bool ReinstanceAtomic(void* object, InstanceHeader* data, MeshHeader*, AllInOneI
   // written again.
   InstancedMesh* meshes = GetInstancedMeshes(data);
   bool emptied = false;
-  for (std::uint16_t m = 0; m < data->meshCount; ++m) emptied |= !meshes[m].pooled && meshes[m].vertexBuffer == nullptr;
+  for (std::uint16_t m = 0; m < data->meshCount; ++m)
+    emptied |= meshes[m].vertexCount > 0 && !meshes[m].pooled && meshes[m].vertexBuffer == nullptr;
   if ((atomic->interpolator.flags & kInterpolatorInstanceStale) == 0 && g->lockFlags == 0 && !emptied) return true;
   for (std::uint16_t m = 0; m < data->meshCount; ++m) {
     InstancedMesh* im = &meshes[m];
+    if (im->vertexCount <= 0) continue;
     if (im->vertexBuffer == nullptr) {
       if (im->pooled) continue;
       if (!AcquireVertexBuffer(im->vertexFormat, std::uint32_t(im->stride * im->vertexCount), &im->vertexBuffer))

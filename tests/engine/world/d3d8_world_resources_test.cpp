@@ -379,3 +379,72 @@ TEST_F(WorldRenderTest, NativeModelsAndWorldsWithoutTheirDeviceDataDrawNothing) 
 }
 
 }  // namespace
+
+namespace {
+
+// A red triangle facing a camera on -z; its mesh list may start with a mesh
+// of a material no triangle uses.
+std::vector<std::uint8_t> TriangleBytes(bool emptyMeshFirst) {
+  chunkwriter::GeometryRecord g;
+  g.prelight.assign(3, {255, 0, 0, 255});
+  g.triangles = {{0, 2, 1, 0}};
+  g.targets = {chunkwriter::MorphTargetRecord{{{-50, -50, 0}, {50, -50, 0}, {0, 50, 0}}, {}, std::nullopt}};
+  g.materials = {chunkwriter::MaterialRecord{}, chunkwriter::MaterialRecord{}};
+  chunkwriter::ChunkWriter w;
+  chunkwriter::geometryChunk(w, g, [&](chunkwriter::ChunkWriter& c) {
+    c.extensionChunk([&](chunkwriter::ChunkWriter& e) {
+      std::vector<chunkwriter::MeshRecord> meshes = {{{0, 2, 1}, 0}};
+      if (emptyMeshFirst) meshes.insert(meshes.begin(), chunkwriter::MeshRecord{{}, 1});
+      chunkwriter::meshExtension(e, 0, meshes, true);
+    });
+  });
+  return w.take();
+}
+
+// A mesh without indices draws nothing and takes no buffers; the rest of the
+// model is drawn as without it, morphing, and from its native data too.
+TEST_F(WorldRenderTest, AnEmptyMeshLeavesTheRestOfTheModelDrawn) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  LookAlong(frame_, {0, 0, -200}, {0, 0, 1});
+  Frame* frame = CreateFrame();
+  auto redPixels = [&](Atomic* atomic) {
+    clearCamera(0xFF000000);
+    EXPECT_NE(BeginCameraUpdate(camera_), nullptr);
+    EXPECT_NE(DefaultAtomicRender(atomic), nullptr);
+    EndCameraUpdate(camera_);
+    int red = 0;
+    for (std::uint32_t p : backBuffer()) red += ((p >> 16) & 255) > 128;
+    return red;
+  };
+  int plain = 0;
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty);
+    Geometry* g = ReadBytes(TriangleBytes(empty), chunkwriter::kChunkGeometry, ReadGeometry);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->mesh->meshCount, empty ? 2 : 1);
+    Atomic* atomic = CreateAtomic();
+    SetAtomicGeometry(atomic, g, 0);
+    SetAtomicFrame(atomic, frame);
+    if (!empty) {
+      plain = redPixels(atomic);
+      EXPECT_GT(plain, 100);
+    } else {
+      EXPECT_EQ(redPixels(atomic), plain);
+      g->flags |= kGeometryNative;
+      const std::vector<std::uint8_t> bytes = WriteNativeBytes(OwnerOf(g));
+      FreeResourceEntry(static_cast<ResourceEntry*>(g->resourceEntry));
+      EXPECT_TRUE(ReadNativeBytes(OwnerOf(g), bytes));
+      EXPECT_EQ(redPixels(atomic), plain) << "from native data";
+      g->flags &= ~std::uint32_t(kGeometryNative);
+      FreeResourceEntry(static_cast<ResourceEntry*>(g->resourceEntry));
+      ASSERT_EQ(AddMorphTarget(g), 1);
+      for (int frameNumber = 0; frameNumber < 2; ++frameNumber) EXPECT_EQ(redPixels(atomic), plain) << "morphing";
+    }
+    SetAtomicFrame(atomic, nullptr);
+    DestroyAtomic(atomic);
+    DestroyGeometry(g);
+  }
+  DestroyFrame(frame);
+}
+
+}  // namespace

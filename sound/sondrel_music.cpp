@@ -224,8 +224,9 @@ SondrelResult Sondrel::fadeOutMusic(int step) {
 
 SondrelResult Sondrel::crossFadeMusic(int step, int track, bool loop) {
   if (!config_.music) return SN_OK;
-  // Nothing to fade from: the queued track starts at once.
-  if (!music_.running) return playMusic(track, loop);
+  // Nothing to fade from: the queued track starts at once. A paused track
+  // fades once it is resumed.
+  if (!music_.running && !music_.pausedRunning) return playMusic(track, loop);
   music_.queuedTrack = track;
   music_.queuedLoop = loop;
   music_.queued = true;

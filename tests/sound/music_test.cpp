@@ -139,6 +139,17 @@ TEST_F(MusicTest, ACrossFadeStartsTheQueuedTrackAfterTheFade) {
   ASSERT_EQ(s_.crossFadeMusic(9, 2, false), SN_OK);
   EXPECT_TRUE(s_.isMusicPlaying());
   EXPECT_FALSE(s_.music().fading);
+  // A paused track is still there to fade from: the cross-fade waits for the resume.
+  ASSERT_EQ(s_.playMusic(8, false), SN_OK);
+  s_.setPaused(true);
+  s_.crossFadeMusic(9, 13, true);
+  EXPECT_FALSE(s_.isMusicPlaying());
+  EXPECT_EQ(step(), 0.0);
+  s_.setPaused(false);
+  for (int u = 1; u <= 41; ++u) step();
+  EXPECT_TRUE(s_.isMusicPlaying());
+  EXPECT_TRUE(s_.music().looping);
+  EXPECT_FALSE(s_.music().queued);
   // A stop during a cross-fade ends it: the queued track does not follow.
   s_.crossFadeMusic(9, 13, true);
   step();

@@ -72,6 +72,8 @@ bool UpdateSkinnedVertices(Atomic* atomic, void* instanceData) {
   SkinData* skin = GetGeometrySkin(g);
   AnimHierarchy* h = GetSkinHierarchy(atomic);
   if (!skin || !h || !instanceData || skin->vertexCount != g->vertexCount) return false;
+  // A native geometry keeps only its device data: it has no bind pose to blend from.
+  if (g->morphTargets == nullptr || g->morphTargets[0].positions == nullptr) return false;
   const bool sse = IsSseAvailable();
   SkinPaletteEntry* palette = GetSkinPalette(atomic, skin, h, sse);
   const std::int32_t entries = GetSkinPaletteEntryCount(skin, h);

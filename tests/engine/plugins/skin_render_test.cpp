@@ -120,3 +120,40 @@ TEST_F(SkinRenderTest, BindPoseWithoutAHierarchyAndBentByItsBones) {
 }
 
 }  // namespace
+
+namespace {
+
+// A native geometry keeps only its device data: there is no bind pose to
+// blend from, so with a hierarchy it is not drawn (and never read through
+// the positions it does not have); without one its data draws as read.
+TEST_F(SkinRenderTest, ANativeGeometryWithAHierarchyIsNotBlendedFromPositionsItLacks) {
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  SetCameraNearClipPlane(camera_, 0.1f);
+  SetCameraFarClipPlane(camera_, 50.0f);
+  AtomicGroup* group = skinnedBar();
+  Atomic* atomic = nullptr;
+  ForEachAtomic(group, [](Atomic* a, void* d) { return *static_cast<Atomic**>(d) = a, a; }, &atomic);
+  ASSERT_NE(atomic, nullptr);
+  SyncDirtyFrames();
+  const int cx = kWindowWidth / 2, cy = kWindowHeight / 2;
+  ASSERT_TRUE(covered(draw(group), cx, cy));
+
+  // As a native geometry is read: device data, no vertex arrays.
+  Geometry* g = atomic->geometry;
+  g->flags |= kGeometryNative;
+  ASSERT_EQ(AddMorphTarget(g), 1);
+  ASSERT_EQ(g->morphTargets[0].positions, nullptr);
+  EXPECT_TRUE(covered(draw(group), cx, cy)) << "without a hierarchy the device data draws";
+
+  const std::int32_t ids[2] = {0, 1};
+  hierarchy_ = CreateHierarchy(2, nullptr, ids, kHierarchyLocalSpace, sizeof(StandardKeyFrame));
+  ASSERT_NE(hierarchy_, nullptr);
+  for (int i = 0; i < 2; ++i) SetMatrixIdentity(&hierarchy_->matrices[i]);
+  SetSkinHierarchy(atomic, hierarchy_);
+  const std::vector<std::uint32_t> posed = draw(group);
+  for (int y = 0; y < kWindowHeight; y += 4)
+    for (int x = 0; x < kWindowWidth; x += 4) ASSERT_FALSE(covered(posed, x, y)) << x << ", " << y;
+}
+
+}  // namespace

@@ -213,7 +213,10 @@ Atomic* ForEachGeometryIntersection(Atomic* atomic, CollisionPrimitive* primitiv
       return nullptr;
     }
   }
-  if (!geometry || geometry->triangleCount < 1 || geometry->morphTargetCount < 1) return atomic;
+  // A native geometry keeps only its counts: it has no triangles or vertices to test.
+  if (!geometry || geometry->triangleCount < 1 || geometry->morphTargetCount < 1 || !geometry->triangles ||
+      !geometry->morphTargets[0].positions)
+    return atomic;
   Matrix inverse;
   InvertMatrix(&inverse, GetFrameWorldMatrix(GetAtomicFrame(atomic)));
   const CollisionData* collision = GetGeometryCollision(geometry);

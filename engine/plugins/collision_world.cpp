@@ -186,6 +186,8 @@ bool StoredLineWalk(TriangleQuery* q, Vec3 s, Vec3 e) {
 // The triangles of one sector; false when the callback stopped.
 bool SectorTriangles(TriangleQuery* q, WorldSector* sector, const Vec3* s, const Vec3* e) {
   q->sector = sector;
+  // A native world's sectors keep only their counts: no triangles or vertices to test.
+  if (!sector->triangles || !sector->positions) return true;
   if (CollisionData* d = GetSectorCollision(sector)) {
     if (q->type == kCollisionLine) {
       const CollisionLine piece{*s, *e};

@@ -231,6 +231,24 @@ TEST_F(CollisionEngineTest, MorphTargetsBlendAndOutOfRangeTargetsUseTheFirst) {
   EXPECT_EQ(Hits(a, high).size(), 1u);
 }
 
+// A native geometry keeps its counts but no triangle or vertex arrays (its
+// device data holds them): the queries find nothing in it to test.
+TEST_F(CollisionEngineTest, ANativeGeometryHasNoTrianglesForTheQueries) {
+  for (int targets : {1, 2}) {
+    SCOPED_TRACE(targets);
+    Geometry* g = CreateGeometry(3, 1, kGeometryNative);
+    ASSERT_NE(g, nullptr);
+    if (targets == 2) {
+      ASSERT_EQ(AddMorphTarget(g), 1);
+    }
+    ASSERT_EQ(g->triangles, nullptr);
+    ASSERT_EQ(g->morphTargets[0].positions, nullptr);
+    Atomic* a = AtomicOf(g);
+    EXPECT_TRUE(Hits(a, Line({2, 2, 10}, {2, 2, -10})).empty());
+    EXPECT_TRUE(Hits(a, Sphere({0, 0, 0}, 50)).empty());
+  }
+}
+
 TEST(TriangleTests, LinesHitFromTheFrontWithinTheirTolerance) {
   const Vec3 p1{0, 0, 0}, p2{0, 10, 0}, p3{10, 0, 0};  // normal -z: hit by lines running +z
   struct Case {

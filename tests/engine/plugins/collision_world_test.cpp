@@ -491,3 +491,51 @@ TEST_F(CollisionEngineTest, AWorldWithABrokenTreeIsRefusedWithNothingLeftBehind)
 }
 
 }  // namespace
+
+namespace {
+
+// A native world keeps its sectors' counts but not their vertices and
+// triangles (its device data holds them): a tree or stored block read with
+// such a sector has nothing to test, and the queries find nothing there.
+TEST_F(CollisionEngineTest, ANativeWorldsSectorsHaveNoTrianglesForTheQueries) {
+  chunkwriter::SectorRecord sector;
+  sector.positions = {{-50, -50, 0}, {50, -50, 0}, {0, 50, 0}, {0, 0, 60}};
+  sector.triangles = {{0, 0, 1, 2}, {0, 0, 1, 3}, {0, 1, 2, 3}, {0, 2, 0, 3}};
+  bool failed = false;
+  const std::vector<std::uint8_t> tree = makedata::SectorTreeBytes(sector, &failed);
+  ASSERT_FALSE(failed);
+  // Entry 1 an x plane at vertex 0 keeping all four triangles.
+  std::uint8_t block[kCollisionNodeBytes] = {};
+  block[3] = 0x80 | 4;
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored block" : "tree");
+    chunkwriter::ChunkWriter w;
+    w.chunk(kChunkWorld, [&](chunkwriter::ChunkWriter& c) {
+      chunkwriter::WorldStruct s;
+      s.triangles = 4;
+      s.vertices = 4;
+      s.flags = kWorldNative;
+      s.collision = stored ? kCollisionNodeBytes : 0;
+      chunkwriter::worldStruct(c, s);
+      chunkwriter::materialListChunk(c, std::vector<chunkwriter::MaterialRecord>(1));
+      c.chunk(kChunkAtomicSector, [&](chunkwriter::ChunkWriter& a) {
+        a.structChunk([&](chunkwriter::ChunkWriter& b) {
+          b.u32(0).u32(4).u32(4).f32(-50).f32(-50).f32(0).f32(50).f32(50).f32(60).u32(stored ? 1 : 0).u32(0);
+          if (stored) b.bytes(block, sizeof block);
+        });
+        a.extensionChunk([&](chunkwriter::ChunkWriter& e) {
+          if (!stored) e.subChunk(kCollisionPluginId, tree);
+        });
+      });
+      c.emptyExtension();
+    });
+    World* world = ReadWorldBytes(w.take());
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(WorldHasCollision(world), 1);
+    EXPECT_TRUE(Query(world, collision_test::Line({-10, -10, 100}, {-10, -10, -100})).empty());
+    EXPECT_TRUE(Query(world, collision_test::Sphere({0, 0, 0}, 500)).empty());
+    DestroyWorld(world);
+  }
+}
+
+}  // namespace

@@ -69,7 +69,8 @@ class TournamentDraw {
   int loserLine(int round, int match) const;
   int winsOfTeam(int teamLine) const;
   int lineOfTeam(int team) const;
-  int matchesInRound(int round) const { return 1 << (roundCount_ - 1 - round); }
+  // 0 outside the rounds of the draw (none before the round count is set).
+  int matchesInRound(int round) const { return round >= 0 && round < roundCount_ ? 1 << (roundCount_ - 1 - round) : 0; }
   int matchIndex(int round, int match) const;
 
  private:

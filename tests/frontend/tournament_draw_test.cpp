@@ -195,7 +195,10 @@ TEST_F(Draw, ResultsAreRecordedRoundByRoundUpToTheWinner) {
     EXPECT_EQ(draw->applyTo(setup), -1);
     EXPECT_EQ(draw->recordResult(setup), -1);
     EXPECT_EQ(draw->currentRound(), c.rounds);
+    EXPECT_EQ(draw->matchesInRound(0), 1 << (c.rounds - 1));
+    for (int r : {-1, c.rounds}) EXPECT_EQ(draw->matchesInRound(r), 0) << "round " << r;
   }
+  EXPECT_EQ(TournamentDraw().matchesInRound(0), 0) << "no rounds set";
 }
 
 TEST_F(Draw, HumansLeftCountsLosingHumansAndATiedSetCountGoesToSideOne) {

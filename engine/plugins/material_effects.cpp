@@ -265,6 +265,8 @@ BinaryStream* ReadMaterial(BinaryStream* stream, std::int32_t length, void* obje
   SubChunkReader r{stream, std::uint32_t(length)};
   std::int32_t type = 0;
   if (!r.readInt(type) || type == kEffectsNone) return SetError(ErrShortRead);
+  // A repeated sub-chunk replaces what an earlier one read, textures included.
+  if (GetMaterialEffectsType(material) != kEffectsNone) SetMaterialEffects(material, kEffectsNone);
   if (SetMaterialEffects(material, type) == nullptr) return nullptr;
   MaterialEffects* e = Record(material);
   EffectSlotKind want[2];

@@ -7,6 +7,7 @@
 
 #include "engine/core/plugin_stream.h"
 #include "engine/core/stream.h"
+#include "engine/core/texture.h"
 #include "engine/plugins/material_effects.h"
 #include "engine/world/atomic.h"
 #include "engine/world/material.h"
@@ -160,6 +161,45 @@ TEST_F(MaterialEffectsTest, BrokenSubChunksFailTheRead) {
   cut.resize(cut.size() - 4);
   EXPECT_EQ(read(cut), nullptr);
   EXPECT_NE(read(bytes), nullptr);
+}
+
+// An extension that repeats the sub-chunk: the later one replaces the earlier,
+// whose textures are released, not held for ever.
+TEST_F(MaterialEffectsTest, ARepeatedSubChunkLeavesNoTextureOfTheEarlierHeld) {
+  static Texture* s_texture = nullptr;
+  s_texture = CreateTexture(nullptr);
+  ASSERT_NE(s_texture, nullptr);
+  SetTextureName(s_texture, "shared");
+  SetTextureReadCallback([](const char*, const char*) { return AddTextureReference(s_texture); });
+  for (std::int32_t type : {kEffectsBumpMap, kEffectsEnvMap, kEffectsDual}) {
+    SCOPED_TRACE(type);
+    Material* m = material();
+    SetMaterialEffects(m, type);
+    SetMaterialEnvMapTexture(m, s_texture);
+    SetMaterialDualTexture(m, s_texture);
+    if (type == kEffectsBumpMap) {
+      // both bump textures stored, so that reading does not build one
+      auto* e = const_cast<MaterialEffects*>(GetMaterialEffects(m));
+      e->slots[0].bump.texture = AddTextureReference(s_texture);
+      e->slots[0].bump.source = AddTextureReference(s_texture);
+    }
+    const auto once = written(m);
+    std::int32_t held[2] = {};
+    for (int copies = 1; copies <= 2; ++copies) {
+      std::vector<std::uint8_t> bytes(once.begin(), once.begin() + 12);
+      for (int i = 0; i < copies; ++i) bytes.insert(bytes.end(), once.begin() + 12, once.end());
+      Put(bytes, 4, copies * Int(once, 4));
+      Material* r = read(bytes);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(GetMaterialEffectsType(r), type);
+      DestroyMaterial(r);
+      materials_.pop_back();
+      held[copies - 1] = s_texture->refCount;
+    }
+    EXPECT_EQ(held[1], held[0]);
+  }
+  SetTextureReadCallback(nullptr);
+  ReleaseTexture(s_texture);
 }
 
 TEST_F(MaterialEffectsTest, AtomicFlagIsStreamedOnlyWhenSet) {

@@ -22,6 +22,9 @@ constexpr std::size_t kRingFrames = 44100;  // one second ahead of the mixer
 // Beyond this the length is the container's word: finding it exactly would
 // hold up the caller for too long.
 constexpr std::int64_t kScanFrames = std::int64_t(600) * dsound::kMixRate;
+// The container's figure is the file's word: beyond a day it is not believed
+// (and longer would overflow the conversions to frames and back).
+constexpr LONGLONG kLongestContainerUnits = LONGLONG(24) * 3600 * 10000000;
 
 void QuietFfmpeg() {
   static const bool once = [] {
@@ -158,7 +161,9 @@ bool MediaReader::next(std::vector<float>& out) {
 }
 
 LONGLONG MediaReader::containerDuration() const {
-  if (!format_ || format_->duration == AV_NOPTS_VALUE || format_->duration <= 0) return -1;
+  if (!format_ || format_->duration == AV_NOPTS_VALUE || format_->duration <= 0 ||
+      format_->duration > kLongestContainerUnits / 10)
+    return -1;
   return format_->duration * 10;  // microseconds to 100 ns
 }
 

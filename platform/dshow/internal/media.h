@@ -45,7 +45,8 @@ class MediaReader {
   // The presentation time of the first decoded sample, in stream units, for seeking.
   std::int64_t firstPts() const { return firstPts_; }
   void setFirstPts(std::int64_t pts) { firstPts_ = pts; }
-  // The container's idea of the length, 100-ns units, -1 when it has none.
+  // The container's idea of the length, 100-ns units, -1 when it has none
+  // or claims more than a day.
   LONGLONG containerDuration() const;
 
  private:

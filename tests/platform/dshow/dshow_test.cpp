@@ -491,6 +491,37 @@ TEST_F(MusicTest, InjectedFailuresOfAddRenderAndRun) {
   EXPECT_EQ(control_->Run(), S_OK);
 }
 
+TEST_F(MusicTest, ALengthTheContainerCannotMeanIsNotBelieved) {
+  // 8 Hz mono PCM, 700 s of it in 5,600 bytes (past the length decoded when
+  // the file is opened), whose "fact" chunk claims 0xFFFFFFFF samples: 17 years.
+  std::vector<std::uint8_t> w;
+  auto text = [&](const char* t) { w.insert(w.end(), t, t + 4); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  text("RIFF");
+  u32(0);
+  text("WAVE");
+  text("fmt ");
+  u32(16);
+  u32(1 | 1 << 16);  // PCM, mono
+  u32(8);
+  u32(8);
+  u32(1 | 8 << 16);  // block align 1, 8 bits
+  text("fact");
+  u32(4);
+  u32(0xFFFFFFFFu);
+  text("data");
+  u32(0xFFFFFFF0u);
+  for (int i = 0; i < 8 * 700; ++i) w.push_back(i % 2 ? 200 : 56);
+  Write("endless.wma", w);
+  ASSERT_EQ(load(WinPath("endless.wma")), S_OK);
+  LONGLONG d = 0;
+  ASSERT_EQ(seeking_->GetDuration(&d), S_OK);
+  EXPECT_GE(d, LONGLONG(600) * 10000000);
+  EXPECT_LE(d, LONGLONG(700) * 10000000);
+}
+
 TEST_F(MusicTest, EventsWaitOnlyWhenAskedAndSeekingNeedsATrack) {
   LONG code;
   LONG_PTR p1, p2;

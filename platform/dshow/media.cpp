@@ -25,6 +25,9 @@ constexpr std::int64_t kScanFrames = std::int64_t(600) * dsound::kMixRate;
 // The container's figure is the file's word: beyond a day it is not believed
 // (and longer would overflow the conversions to frames and back).
 constexpr LONGLONG kLongestContainerUnits = LONGLONG(24) * 3600 * 10000000;
+// No real frame decodes to this much: a few samples at a rate of a few hertz
+// would otherwise ask for hundreds of megabytes of output at once.
+constexpr int kLongestFrameOut = 10 * dsound::kMixRate;
 
 void QuietFfmpeg() {
   static const bool once = [] {
@@ -100,7 +103,7 @@ bool MediaReader::openCodec() {
 bool MediaReader::convert(const AVFrame* frame, std::vector<float>& out) {
   const int in = frame ? frame->nb_samples : 0;
   const int room = swr_get_out_samples(swr_, in);
-  if (room < 0) return false;
+  if (room < 0 || room > kLongestFrameOut) return false;
   if (room == 0) return true;
   const std::size_t at = out.size();
   out.resize(at + 2 * static_cast<std::size_t>(room));

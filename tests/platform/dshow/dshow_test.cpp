@@ -491,9 +491,8 @@ TEST_F(MusicTest, InjectedFailuresOfAddRenderAndRun) {
   EXPECT_EQ(control_->Run(), S_OK);
 }
 
-TEST_F(MusicTest, ALengthTheContainerCannotMeanIsNotBelieved) {
-  // 8 Hz mono PCM, 700 s of it in 5,600 bytes (past the length decoded when
-  // the file is opened), whose "fact" chunk claims 0xFFFFFFFF samples: 17 years.
+// A mono 8-bit PCM WAVE of `seconds` at `rate` whose "fact" chunk claims `claimed` samples.
+std::vector<std::uint8_t> PcmWave(std::uint32_t rate, std::uint32_t seconds, std::uint32_t claimed) {
   std::vector<std::uint8_t> w;
   auto text = [&](const char* t) { w.insert(w.end(), t, t + 4); };
   auto u32 = [&](std::uint32_t v) {
@@ -505,21 +504,40 @@ TEST_F(MusicTest, ALengthTheContainerCannotMeanIsNotBelieved) {
   text("fmt ");
   u32(16);
   u32(1 | 1 << 16);  // PCM, mono
-  u32(8);
-  u32(8);
+  u32(rate);
+  u32(rate);
   u32(1 | 8 << 16);  // block align 1, 8 bits
   text("fact");
   u32(4);
-  u32(0xFFFFFFFFu);
+  u32(claimed);
   text("data");
-  u32(0xFFFFFFF0u);
-  for (int i = 0; i < 8 * 700; ++i) w.push_back(i % 2 ? 200 : 56);
-  Write("endless.wma", w);
+  u32(rate * seconds);
+  for (std::uint32_t i = 0; i < rate * seconds; ++i) w.push_back(i % 2 ? 200 : 56);
+  return w;
+}
+
+TEST_F(MusicTest, LengthsAndRatesNoMusicHasAreRefused) {
+  // 700 s at 1 kHz, past what is decoded when the file opens, claiming
+  // 0xFFFFFFFF samples (50 days): the decoded length stands.
+  Write("endless.wma", PcmWave(1000, 700, 0xFFFFFFFFu));
   ASSERT_EQ(load(WinPath("endless.wma")), S_OK);
   LONGLONG d = 0;
   ASSERT_EQ(seeking_->GetDuration(&d), S_OK);
   EXPECT_GE(d, LONGLONG(600) * 10000000);
   EXPECT_LE(d, LONGLONG(700) * 10000000);
+  // At 2 Hz each frame of samples would decode to half an hour at once.
+  Write("slow.wma", PcmWave(2, 3000, 6000));
+  IBaseFilter* slow = nullptr;
+  const std::u16string path = WinPath("slow.wma");
+  ASSERT_EQ(graph_->AddSourceFilter(path.c_str(), nullptr, &slow), S_OK);
+  IEnumPins* pins = nullptr;
+  ASSERT_EQ(slow->EnumPins(&pins), S_OK);
+  IPin* pin = nullptr;
+  ASSERT_EQ(pins->Next(1, &pin, nullptr), S_OK);
+  EXPECT_EQ(graph_->Render(pin), VFW_E_CANNOT_RENDER);
+  pin->Release();
+  pins->Release();
+  slow->Release();
 }
 
 TEST_F(MusicTest, EventsWaitOnlyWhenAskedAndSeekingNeedsATrack) {

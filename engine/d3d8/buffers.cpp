@@ -127,10 +127,15 @@ D3D8VertexBufferEntry* ReturnVertexBuffer(IDirect3DVertexBuffer8* buffer) {
   return nullptr;
 }
 
+// What a buffer held goes with it: its owner keeps the emptied slot and
+// takes a buffer again to fill, and the entry lets go of the slot at once,
+// which may be gone by the time the device is back.
 void ReleasePoolBuffers() {
   if (!HasHardwareTnl()) return;
   for (D3D8VertexBufferEntry* e = Cache().pool; e != nullptr; e = e->next) {
     if (e->ownerSlot != nullptr && *e->ownerSlot == e->buffer) *e->ownerSlot = nullptr;
+    e->ownerSlot = nullptr;
+    e->inUse = 0;
     ReleaseEntryBuffer(e);
   }
 }
@@ -138,12 +143,6 @@ void ReleasePoolBuffers() {
 bool RestorePoolBuffers() {
   if (!HasHardwareTnl()) return true;
   for (D3D8VertexBufferEntry* e = Cache().pool; e != nullptr; e = e->next) {
-    // What the buffer held went with it: its owner keeps the emptied slot
-    // and takes a buffer again to fill.
-    if (e->ownerSlot != nullptr) {
-      e->inUse = 0;
-      e->ownerSlot = nullptr;
-    }
     if (e->buffer == nullptr && !CreateBuffer(e->vertexFormat, e->size, &e->buffer)) return false;
   }
   return true;

@@ -1,12 +1,14 @@
 // The cached device-state wrappers, the vertex-buffer pool with its dynamic
 // buffers, and the frustum tests, on the real layer.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/camera.h"
 #include "engine/core/matrix.h"
+#include "engine/d3d8/d3d8_reset.h"
 #include "engine/d3d8/d3d8_state.h"
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"
 
@@ -154,6 +156,28 @@ TEST_F(StateCacheTest, PoolReusesBuffersOfTheSameSizeAndFormat) {
   ASSERT_TRUE(AcquireVertexBuffer(D3DFVF_XYZ | D3DFVF_DIFFUSE, 1200, &back));
   EXPECT_NE(back, nullptr);
   ReturnVertexBuffer(back);
+}
+
+// Around a reset an owner's slot is emptied and never written again: the
+// owner may be gone (its slot memory another's) before the device is back.
+TEST_F(StateCacheTest, AResetEmptiesOwnersSlotsAndWritesThemNoMore) {
+  IDirect3DVertexBuffer8* slot = nullptr;
+  ASSERT_TRUE(AcquireVertexBuffer(D3DFVF_XYZ, 1200, &slot));
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(ReleaseDefaultPoolResources());
+  EXPECT_EQ(slot, nullptr) << "what the buffer held is gone";
+  auto* reused = reinterpret_cast<IDirect3DVertexBuffer8*>(std::uintptr_t{0x1234});
+  for (int tries = 0; tries < 2; ++tries) {  // a failed restore releases again
+    slot = reused;
+    ASSERT_TRUE(ReleaseDefaultPoolResources());
+    EXPECT_EQ(slot, reused);
+  }
+  ASSERT_TRUE(RestoreDefaultPoolResources());
+  EXPECT_EQ(slot, reused);
+  IDirect3DVertexBuffer8* again = nullptr;
+  ASSERT_TRUE(AcquireVertexBuffer(D3DFVF_XYZ, 1200, &again));
+  EXPECT_NE(again, nullptr) << "the entry is free for the next owner";
+  ReturnVertexBuffer(again);
 }
 
 TEST_F(StateCacheTest, DynamicLocksDiscardAppendAndRotate) {

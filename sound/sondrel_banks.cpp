@@ -301,10 +301,12 @@ SondrelResult Sondrel::loadSceneEntries(int, std::span<const ArenaEntry> list) {
     if (idMap_[id] != -1) continue;  // loaded by an earlier scene: its slot stays empty
     idMap_[id] = s;
     SampleSlot& slot = slots_[s];
-    // A failed entry leaves nothing behind: no buffers, no id.
+    // A failed entry leaves nothing behind: no buffers, no id, no bytes counted.
+    const std::uint32_t bytesBefore = loadedBytes_;
     auto fail = [&](SondrelResult code) {
       releaseSlot(slots_[s]);
       idMap_[id] = -1;
+      loadedBytes_ = bytesBefore;
       return code;
     };
     if (row->event) {

@@ -369,6 +369,7 @@ TEST_F(BrokenBankTest, BrokenBanksAndWavesGiveTheirCodes) {
       EXPECT_NE(s.slotOf(id)->buffers[0], nullptr);
     }
     EXPECT_EQ(s.slotOf(4), nullptr);
+    EXPECT_EQ(s.loadedBytes(), (good.size() - 44) * c.loadedBefore);
     // A later scene load takes slots after the whole list.
     soundtest::writeFile(folder_ / "bank.m2s", bankOf({good, good, good}));
     EXPECT_EQ(s.unloadScenes(), SN_OK);

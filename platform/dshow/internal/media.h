@@ -37,11 +37,6 @@ class MediaReader {
   // Appends the next decoded samples to `out`; false at the end of the stream
   // or at the first error (a broken file ends where it breaks).
   bool next(std::vector<float>& out);
-  // Back to the first sample, or to a frame at or before `frame` (output
-  // frames from the first sample); the frame index of the first sample next()
-  // gives after it, or -1 when that is not known.
-  bool rewind();
-  std::int64_t seekNear(std::int64_t frame);
   // The presentation time of the first decoded sample, in stream units, for seeking.
   std::int64_t firstPts() const { return firstPts_; }
   void setFirstPts(std::int64_t pts) { firstPts_ = pts; }

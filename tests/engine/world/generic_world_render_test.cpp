@@ -114,18 +114,27 @@ TEST_F(GenericWorldRenderTest, DeviceLightsOnLitModelsMatchTheSoftwareLighting) 
     Vec3 position, pointAt;
     float radius, cone;
     int tolerance;
+    bool frameless = false;  // the frame taken away after a first frame: at the origin, facing +z
   };
   for (const Case& c : {
            Case{"ambient", kLightAmbient, {}, {0, 0, 1}, 0, 0, 6},
            Case{"directional", kLightDirectional, {}, {0.4f, -0.6f, 1.0f}, 0, 0, 10},
            Case{"point", kLightPoint, {0, 40, 140}, {0, 0, 1}, 420, 0, 24},
            Case{"spot", kLightSpot, {0, 60, 80}, {0, -0.3f, 1}, 420, 0.5f, 24},
+           Case{"directional without a frame", kLightDirectional, {}, {0.4f, -0.6f, 1.0f}, 0, 0, 10, true},
+           Case{"point without a frame", kLightPoint, {0, 40, 140}, {0, 0, 1}, 420, 0, 24, true},
        }) {
     SCOPED_TRACE(c.name);
     removeLights();
     Light* light = addLight(c.type, {0.9f, 0.8f, 0.7f, 1}, c.position, c.pointAt, c.radius);
     if (c.cone > 0) {
       ASSERT_NE(SetLightConeAngle(light, c.cone), nullptr);
+    }
+    if (c.frameless) {
+      drawFrame(background);  // a local light is tied to the sectors it reaches
+      Frame* frame = GetLightFrame(light);
+      SetLightFrame(light, nullptr);
+      DestroyFrame(frame);
     }
     ASSERT_NO_FATAL_FAILURE(useGeneric(false));
     const std::vector<std::uint32_t> device = drawFrame(background);

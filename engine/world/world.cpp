@@ -103,7 +103,14 @@ void* OpenWorldModule(void* instance, std::int32_t offset, std::int32_t) {
   data->pipelines = WorldPipelineSlots{};
   ++data->openCount;
   s_worldOffset = offset;
-  if (!OpenWorldPipelines()) return nullptr;
+  if (!OpenWorldPipelines()) {
+    // A module that fails to open is not closed by the engine.
+    DestroyFreeList(data->records);
+    data->records = nullptr;
+    --data->openCount;
+    s_worldOffset = -1;
+    return nullptr;
+  }
   return instance;
 }
 

@@ -18,7 +18,10 @@
 #include "engine/world/light.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
+#include "engine/world/world_plugin.h"
 #include "model_fixture.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/test_memory.h"
 #include "tools/chunkwriter/model_writer.h"
 #include "tools/chunkwriter/world_writer.h"
 #include "tools/makedata/sample_world.h"
@@ -588,6 +591,29 @@ TEST_F(WorldEngineTest, WorldReadFailsCleanlyWhenMemoryRunsOut) {
     memory().failNone();
     if (world != nullptr) DestroyWorld(world);
     EXPECT_EQ(live(), before) << "failing after " << n;
+  }
+}
+
+// The world module and its pipelines open with the engine; a start cut short
+// anywhere in them gives back every block.
+TEST(WorldModuleStartTest, AStartThatRunsOutOfMemoryLeavesNothingBehind) {
+  test_support::TestMemory memory;
+  // An attach refused for want of memory is part of the start that fails.
+  const auto attach = [] { AttachWorldPlugin(); };
+  long needed = 0;
+  {
+    test_support::StartedEngine engine(attach, kEngineDirectAllocation, test_support::TestMemory::table());
+    ASSERT_TRUE(engine.ok());
+    needed = memory.allocations();
+  }
+  ASSERT_EQ(memory.liveBlocks(), 0u);
+  for (long n = 0; n < needed; ++n) {
+    memory.failAfter(n);
+    {
+      test_support::StartedEngine engine(attach, kEngineDirectAllocation, test_support::TestMemory::table());
+      memory.failNone();
+    }
+    EXPECT_EQ(memory.liveBlocks(), 0u) << "failing after " << n;
   }
 }
 

@@ -136,11 +136,22 @@ HRESULT Device::GetMaterial(D3DMATERIAL8* material) {
   return Answer(material, state_.material);
 }
 
+// Every slot up to `index` exists; a slot never set holds the default light
+// (white, directional, down +z), which is what enabling it gives.
+void Device::growLights(DWORD index) {
+  if (index < state_.lights.size()) return;
+  gl::LightSlot slot;
+  slot.light.Type = D3DLIGHT_DIRECTIONAL;
+  slot.light.Diffuse = {1, 1, 1, 0};
+  slot.light.Direction = {0, 0, 1};
+  state_.lights.resize(std::size_t(index) + 1, slot);
+}
+
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
   D3D8_ENTER("SetLight", index);
   if (!light || index > 0xFFFF) return D3DERR_INVALIDCALL;
   if (light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
-  if (index >= state_.lights.size()) state_.lights.resize(index + 1);
+  growLights(index);
   gl::LightSlot& slot = state_.lights[index];
   if (slot.enabled && slot.light.Type != light->Type) ++drawDirty_.key;
   slot.light = *light;
@@ -157,14 +168,7 @@ HRESULT Device::GetLight(DWORD index, D3DLIGHT8* light) {
 HRESULT Device::LightEnable(DWORD index, BOOL enable) {
   D3D8_ENTER("LightEnable", index, enable);
   if (index > 0xFFFF) return D3DERR_INVALIDCALL;
-  // Enabling a light never set gives it the default light: white, directional, down +z.
-  if (index >= state_.lights.size()) {
-    state_.lights.resize(index + 1);
-    D3DLIGHT8& l = state_.lights[index].light;
-    l.Type = D3DLIGHT_DIRECTIONAL;
-    l.Diffuse = {1, 1, 1, 0};
-    l.Direction = {0, 0, 1};
-  }
+  growLights(index);
   if (state_.lights[index].enabled != (enable != FALSE)) {
     state_.lights[index].enabled = enable != FALSE;
     ++drawDirty_.key;

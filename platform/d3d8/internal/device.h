@@ -160,6 +160,7 @@ class Device final : public ComObject<IDirect3DDevice8> {
   HRESULT drawSources(const DrawCall& call, UINT count, gl::DrawRecord& record);
   void resetState();
   void releaseBindings();
+  void growLights(DWORD index);
   HRESULT validateRect(const SurfaceImpl* s, const RECT& r) const;
   template <class Texture, class Interface>
   HRESULT createTexture(D3DRESOURCETYPE type, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,

@@ -1176,3 +1176,23 @@ TEST_F(D3D8DrawTest, BlendWeightsAndSpecularTakeTheirPlaceInTheVertex) {
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
   EXPECT_TRUE(Near(pixel(16, 16), 0xFF404000)) << Hex(pixel(16, 16));
 }
+
+// A light enabled without ever being set is the default light (white, along
+// +z), also when a light of a higher index was set first.
+TEST_F(D3D8LightTest, ALightEnabledWithoutBeingSetIsTheDefaultLight) {
+  D3DLIGHT8 far = light(D3DLIGHT_DIRECTIONAL);
+  far.Diffuse = {0, 0, 0, 1};
+  ASSERT_EQ(device_->SetLight(3, &far), D3D_OK);
+  for (DWORD index : {1u, 5u}) {
+    ASSERT_EQ(device_->LightEnable(index, TRUE), D3D_OK);
+    D3DLIGHT8 got{};
+    ASSERT_EQ(device_->GetLight(index, &got), D3D_OK);
+    EXPECT_EQ(got.Type, D3DLIGHT_DIRECTIONAL) << index;
+    EXPECT_EQ(got.Diffuse.r, 1.0f) << index;
+    EXPECT_EQ(got.Direction.z, 1.0f) << index;
+    clear(0xFF000000);
+    litQuad();
+    EXPECT_TRUE(Near(pixel(16, 16), 0xFFFFFFFF)) << index << " " << Hex(pixel(16, 16));
+    ASSERT_EQ(device_->LightEnable(index, FALSE), D3D_OK);
+  }
+}

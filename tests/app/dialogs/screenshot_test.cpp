@@ -1,7 +1,8 @@
 // Dialogs 101 and 109 on a real X display: the test starts its own Xvfb on a
-// free display number and runs the screenshot helper there.
+// display the server chooses and runs the screenshot helper there.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,36 +47,38 @@ struct Xvfb {
   pid_t pid = -1;
   int display = -1;
 
+  // The server picks a free display itself and writes its number to a pipe
+  // once it takes connections: choosing a number here and waiting for its
+  // socket let two copies of this test, started at once, share one server,
+  // and the first to finish ended it under the other.
   bool start(const std::string& program) {
-    for (int n = 87; n < 140; ++n) {
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (fs::exists(socket) || fs::exists(lock)) continue;
-      pid_t child = ::fork();
-      if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::string d = ":" + std::to_string(n);
-        ::execl(program.c_str(), program.c_str(), d.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-      }
-      if (child < 0) return false;
-      // Up when its socket appears; a server that ends lost the number to someone else.
-      for (int i = 0; i < 500; ++i) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) break;
-        if (fs::exists(socket)) {
-          pid = child;
-          display = n;
-          return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      ::kill(child, SIGKILL);
-      ::waitpid(child, nullptr, 0);
+    int ready[2];
+    if (::pipe(ready) != 0) return false;
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      const std::string fd = std::to_string(ready[1]);
+      ::execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+              "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
     }
-    return false;
+    ::close(ready[1]);
+    if (child < 0) {
+      ::close(ready[0]);
+      return false;
+    }
+    pid = child;
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    char c = 0;
+    while (number.size() < 8 && ::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    ::close(ready[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    display = std::stoi(number);
+    return true;
   }
 
   ~Xvfb() {

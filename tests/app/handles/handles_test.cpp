@@ -3,7 +3,10 @@
 // double destroys (each object freed once).
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include "engine/core/stream.h"
 #include "tests/app/view/view_fixture.h"
@@ -82,7 +85,9 @@ TEST_F(HandlesTest, TextureModeWordTakesFilterAndAddressing) {
 
 TEST_F(HandlesTest, DictionaryReadsWritesAndMovesItsTextures) {
   TextureDictionaryHandle empty;
-  const std::string path = (std::filesystem::temp_directory_path() / "cm-handles-skids.txd").string();
+  // Named per process: test runs side by side share the temporary folder.
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("cm-handles-skids-" + std::to_string(::getpid()) + ".txd")).string();
   EXPECT_EQ(empty.writeFile(path.c_str()), -1);
   EXPECT_EQ(empty.destroy(), 0);
   EXPECT_EQ(empty.readFile("data\\effects\\textures\\missing.txd"), -1);

@@ -55,6 +55,13 @@ const std::uint8_t* PaletteEntry(const Image* image, std::uint8_t index) {
   return image->palette + 4 * (index & mask);
 }
 
+// A row's bytes, padded to 4, in 64 bits: a row of 4 GiB would wrap a 32-bit
+// stride to 0 and pass for an empty picture.
+std::int64_t PaddedRowBytes(std::int32_t width, std::int32_t depth) {
+  const std::int64_t row = std::int64_t{(depth + 7) / 8} * width;
+  return (row + 3) & ~std::int64_t{3};
+}
+
 }  // namespace
 
 void* OpenImageModule(void* instance, std::int32_t offset, std::int32_t) {
@@ -103,8 +110,7 @@ void* CloseImageModule(void* instance, std::int32_t offset, std::int32_t) {
 // Images ---------------------------------------------------------------------
 
 std::int32_t GetImageStride(std::int32_t width, std::int32_t depth) {
-  const std::int64_t row = std::int64_t{(depth + 7) / 8} * width;
-  return static_cast<std::int32_t>((row + 3) & ~std::int64_t{3});
+  return static_cast<std::int32_t>(PaddedRowBytes(width, depth));
 }
 
 Image* CreateImage(std::int32_t width, std::int32_t height, std::int32_t depth) {
@@ -140,17 +146,17 @@ Image* AllocateImagePixels(Image* image) {
   if (image->width < 0 || image->height < 0 || (image->depth != 4 && image->depth != 8 && image->depth != 32)) {
     return SetError(ErrBadDepth);
   }
-  const std::int32_t stride = GetImageStride(image->width, image->depth);
-  const std::uint64_t rows = std::uint64_t(stride) * std::uint64_t(image->height);
+  const std::uint64_t stride = static_cast<std::uint64_t>(PaddedRowBytes(image->width, image->depth));
+  const std::uint64_t rows = stride * std::uint64_t(image->height);
   const std::uint64_t paletteBytes = std::uint64_t(GetImagePaletteSize(image->depth)) * 4;
   const std::uint64_t size = rows + paletteBytes;
   // Beyond 2 GiB no picture of this engine is meant; refusing keeps every
   // offset computed from stride and height within 32 bits.
-  void* block = size > 0x7FFFFFFFu || stride < 0 ? nullptr : EngineMalloc(size == 0 ? 1 : size);
+  void* block = size > 0x7FFFFFFFu || stride > 0x7FFFFFFFu ? nullptr : EngineMalloc(size == 0 ? 1 : size);
   if (block == nullptr) {
     return SetError(ErrOutOfMemory);
   }
-  image->stride = stride;
+  image->stride = static_cast<std::int32_t>(stride);
   image->pixels = static_cast<std::uint8_t*>(block);
   image->palette = paletteBytes != 0 ? image->pixels + rows : nullptr;
   image->flags |= kImageOwnsPixels;

@@ -66,6 +66,24 @@ TEST_F(ImageTest, PixelBlockHoldsPaddedRowsThenThePalette) {
   DestroyImage(wide);
 }
 
+TEST_F(ImageTest, PixelsBeyondTwoGigabytesAreRefusedWhateverTheirStrideWrapsTo) {
+  struct Case {
+    std::int32_t width, height, depth;
+  };
+  // Rows of 4 GiB and 4 GiB + 4 wrap a 32-bit stride to 0 and 4; the others are plainly too large.
+  const Case cases[] = {{1 << 30, 1, 32}, {(1 << 30) + 1, 1, 32}, {1 << 30, 0, 32}, {0x7FFFFFFF, 1, 8}, {0x10000, 0x8000, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth);
+    Image* image = CreateImage(c.width, c.height, c.depth);
+    ASSERT_NE(image, nullptr);
+    test_support::ClearError();
+    EXPECT_EQ(AllocateImagePixels(image), nullptr);
+    EXPECT_EQ(LastError(), ErrOutOfMemory);
+    EXPECT_EQ(image->pixels, nullptr);
+    DestroyImage(image);
+  }
+}
+
 TEST_F(ImageTest, GammaTablesFollowTheExponent) {
   for (int i = 0; i < 256; ++i) {
     ASSERT_EQ(GetGammaTable()[i], i);

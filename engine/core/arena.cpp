@@ -125,6 +125,12 @@ bool InArena(ResourceArena* arena, const ResourceEntry* entry) {
   return arena->memory != nullptr && p >= arena->memory && p < arena->memory + arena->size;
 }
 
+void FreeEveryEntry(ResourceArena* arena) {
+  for (ResourceEntry* list : {arena->current, arena->older}) {
+    while (!Empty(list)) FreeResourceEntry(list->next);
+  }
+}
+
 }  // namespace
 
 ResourceArena* GetResourceArena() {
@@ -164,9 +170,7 @@ void* OpenResourceArena(void* instance, std::int32_t offset, std::int32_t) {
 
 void* CloseResourceArena(void* instance, std::int32_t offset, std::int32_t) {
   auto* arena = GetEngineModuleData<ResourceArena>(instance, offset);
-  for (ResourceEntry* list : {arena->current, arena->older}) {
-    while (!Empty(list)) FreeResourceEntry(list->next);
-  }
+  FreeEveryEntry(arena);
   EngineFree(arena->memory);
   arena->memory = nullptr;
   arena->used = 0;
@@ -223,6 +227,10 @@ std::int32_t FreeResourceEntry(ResourceEntry* entry) {
   arena->used -= entry->size;
   HeapFree(entry);
   return 1;
+}
+
+void FreeAllResourceEntries() {
+  if (ResourceArena* arena = GetResourceArena()) FreeEveryEntry(arena);
 }
 
 void MarkResourceEntryUsed(ResourceEntry* entry) {

@@ -66,6 +66,10 @@ std::int32_t GetResourceArenaOpenCount();
 ResourceEntry* AllocateResourceEntry(void* userData, ResourceEntry** ownerSlot, std::uint32_t size,
                                      ResourceEntryDestroy destroy);
 std::int32_t FreeResourceEntry(ResourceEntry* entry);
+// Every entry goes as FreeResourceEntry lets it go; StopEngine calls it
+// before any plug-in closes, since a plug-in's records (a world module's
+// atomics) hold owners' slots and go with their free list, before the arena.
+void FreeAllResourceEntries();
 // The owner used the entry in this frame: it moves to the head of the
 // current list. Entries made outside the arena stay in no list.
 void MarkResourceEntryUsed(ResourceEntry* entry);

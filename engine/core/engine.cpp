@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/arena.h"
 #include "engine/core/core_modules.h"
 
 namespace {
@@ -126,6 +127,8 @@ bool StopEngine() {
   EngineInstance* instance = g_engineInstance;
   if (instance == nullptr || instance->status != EngineStarted) return WrongStatus();
   Request(SysPrepareStop, nullptr, nullptr, 0);
+  // While every owner of an arena entry still exists: plug-ins close first.
+  FreeAllResourceEntries();
   DestructPlugins(&g_enginePluginRegistry, instance);
   // The modules are closed whatever the device answers; the status says so,
   // so that the engine can still be closed.

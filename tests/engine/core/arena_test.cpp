@@ -186,3 +186,47 @@ TEST_F(ArenaTest, PresentingARasterStartsAFrame) {
   EXPECT_EQ(arena_->current->next, arena_->current);
   DestroyRaster(raster);
 }
+
+namespace {
+
+// A plug-in that keeps its objects in a free list of its own, as the world
+// modules keep their atomics: whatever is left of them goes with the list
+// when the plug-in closes, and plug-ins close before the arena.
+struct ArenaOwner {
+  ResourceEntry* entry;
+};
+FreeList* g_owners = nullptr;
+ArenaOwner* g_owner = nullptr;
+int g_destroyedWhileOwned = 0;
+bool g_slotClearedBeforeOwnersWent = false;
+
+void* OpenOwners(void* instance, std::int32_t, std::int32_t) {
+  g_owners = CreateFreeList(sizeof(ArenaOwner), 4, 0);
+  return g_owners != nullptr ? instance : nullptr;
+}
+void* CloseOwners(void* instance, std::int32_t, std::int32_t) {
+  g_slotClearedBeforeOwnersWent = g_owner != nullptr && g_owner->entry == nullptr;
+  DestroyFreeList(g_owners);
+  g_owners = nullptr;
+  g_owner = nullptr;
+  return instance;
+}
+void DestroyWhileOwned(ResourceEntry*) {
+  if (g_owners != nullptr) ++g_destroyedWhileOwned;
+}
+
+}  // namespace
+
+TEST(ArenaShutdown, AnEntryGoesWhileThePlugInRecordHoldingItsSlotStillExists) {
+  g_destroyedWhileOwned = 0;
+  g_slotClearedBeforeOwnersWent = false;
+  test_support::StartedEngine engine([] { RegisterEnginePlugin(0, 0x7A01, OpenOwners, CloseOwners); });
+  ASSERT_TRUE(engine.ok());
+  g_owner = static_cast<ArenaOwner*>(EngineAllocEntry(g_owners));
+  ASSERT_NE(g_owner, nullptr);
+  ASSERT_NE(AllocateResourceEntry(g_owner, &g_owner->entry, 64, DestroyWhileOwned), nullptr);
+  // Stopped with the owner still alive: the arena must not clear a slot in freed memory.
+  engine.shutDown();
+  EXPECT_EQ(g_destroyedWhileOwned, 1);
+  EXPECT_TRUE(g_slotClearedBeforeOwnersWent);
+}

@@ -118,8 +118,8 @@ int SaveManager::saveProfile(int slot, const CharacterRecord* character, const C
       // The renames stop at the first that fails: renaming the later files
       // would take away the last temporary file, and the next load would then
       // throw the unrenamed ones away and keep a mix of old and new files.
-      for (int i = 0; i < 3 && result == 0; ++i)
-        result = device_->renameFolderFile(kProfileFiles[i].temporary, kProfileFiles[i].name);
+      for (const ProfileFile& f : kProfileFiles)
+        if ((result = device_->renameFolderFile(f.temporary, f.name)) != 0) break;
     }
   }
   device_->closeFolder();

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "engine/core/engine.h"
-#include "engine/core/frame.h"
-#include "engine/core/matrix.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/light.h"
@@ -151,16 +149,6 @@ void CloseD3D8Lighting() {
 
 const D3DLIGHT8* GetLastD3D8Light() { return &s_light.last; }
 
-const Matrix* GetD3D8LightMatrix(Light* light) {
-  static const Matrix identity = [] {
-    Matrix m{};
-    SetMatrixIdentity(&m);
-    return m;
-  }();
-  Frame* frame = GetLightFrame(light);
-  return frame != nullptr ? GetFrameWorldMatrix(frame) : &identity;
-}
-
 bool SetGlobalD3D8Lights(std::uint32_t mask) {
   float* ambient = D3D8Cache().ambientColour;
   ambient[0] = ambient[1] = ambient[2] = 0.0f;
@@ -175,7 +163,7 @@ bool SetGlobalD3D8Lights(std::uint32_t mask) {
         D3D8LightExtension* ext = GetD3D8LightExtension(light);
         if (ext == nullptr || !TakeIndex(ext)) continue;
         s_light.directional.Diffuse = Colour(light);
-        s_light.directional.Direction = Vec(GetD3D8LightMatrix(light)->at);
+        s_light.directional.Direction = Vec(GetLightWorldMatrix(light)->at);
         s_light.last = s_light.directional;
         if (SetDeviceLight(std::uint32_t(ext->index), &s_light.directional))
           Append(&s_light.lists[s_light.current], ext->index);
@@ -195,7 +183,7 @@ bool SetLocalD3D8Light(Light* light) {
   if (ext == nullptr || !TakeIndex(ext)) return false;
   const float radius = light->radius;
   if (radius == 0.0f) return false;
-  const Matrix* m = GetD3D8LightMatrix(light);
+  const Matrix* m = GetLightWorldMatrix(light);
   D3DLIGHT8& t = s_light.local;
   t.Diffuse = Colour(light);
   t.Position = Vec(m->pos);

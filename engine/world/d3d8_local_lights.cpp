@@ -29,7 +29,7 @@ Light* ConsiderLight(Light* light, void* data) {
   if (light->lastLightStamp == w->stamp || !(light->header.flags & kLightLightsAtomics)) return light;
   light->lastLightStamp = w->stamp;
   const BoundingSphere* s = GetAtomicWorldBoundingSphere(w->atomic);
-  const Vec3 d = GetD3D8LightMatrix(light)->pos - s->centre;
+  const Vec3 d = GetLightWorldMatrix(light)->pos - s->centre;
   const float reach = s->radius + light->radius;
   if (reach * reach > DotVec3(d, d)) *w->any |= SetLocalD3D8Light(light);
   return light;

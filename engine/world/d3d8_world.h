@@ -111,9 +111,6 @@ bool SetLocalD3D8Light(Light* light);
 void ApplyD3D8Lights(bool any);
 // The device light the light set up last (phi and theta for spots).
 const D3DLIGHT8* GetLastD3D8Light();
-// Where a light stands and faces: its frame's world matrix, or the identity
-// for a light without a frame, as the software lighting takes it.
-const Matrix* GetD3D8LightMatrix(Light* light);
 
 // The atomic's instance data as the atomic all-in-one node keeps it: made on
 // first use, remade when the mesh header changed, re-instanced after a lock;

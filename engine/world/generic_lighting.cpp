@@ -106,13 +106,8 @@ std::int32_t LightNode(PipelineNode* node, PipelineParams* params) {
     auto* const* list = static_cast<Light* const*>(lights->data);
     for (std::uint32_t l = 0; l < lights->used; ++l) {
       const Light* light = list[l];
-      const Frame* frame = GetLightFrame(light);
-      Vec3 position{0, 0, 0}, at{0, 0, 1};
-      if (frame != nullptr) {
-        const Matrix* lm = GetFrameWorldMatrix(const_cast<Frame*>(frame));
-        position = lm->pos;
-        at = lm->at;
-      }
+      const Matrix* lm = GetLightWorldMatrix(light);
+      Vec3 position = lm->pos, at = lm->at;
       if (!identity) {
         position = ApplyPoint(inverse, position);
         at = ApplyVector(inverse, at);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/matrix.h"
 #include "engine/core/plugin_stream.h"
 #include "engine/core/stream.h"
 
@@ -68,6 +69,16 @@ bool DestroyLight(Light* light) {
   DetachObjectFromFrame(light);
   EngineFreeEntry(ModuleData()->lights, light);
   return true;
+}
+
+const Matrix* GetLightWorldMatrix(const Light* light) {
+  static const Matrix identity = [] {
+    Matrix m{};
+    SetMatrixIdentity(&m);
+    return m;
+  }();
+  Frame* frame = GetLightFrame(light);
+  return frame != nullptr ? GetFrameWorldMatrix(frame) : &identity;
 }
 
 Light* SetLightRadius(Light* light, float radius) {

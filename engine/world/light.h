@@ -44,6 +44,9 @@ struct Light {
 
 inline bool IsLocalLight(const Light* light) { return light->header.subType >= 0x80; }
 inline Frame* GetLightFrame(const Light* light) { return static_cast<Frame*>(light->header.frame); }
+// Where a light stands and faces: its frame's world matrix, or the identity
+// (the origin, facing +z) for a light without a frame.
+const Matrix* GetLightWorldMatrix(const Light* light);
 
 struct LightModuleData {
   FreeList* lights;

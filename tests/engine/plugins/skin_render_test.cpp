@@ -64,6 +64,20 @@ class SkinRenderTest : public WorldRenderTest {
     return group;
   }
 
+  // The bar with the camera framed on it, its one atomic and its frames synced.
+  AtomicGroup* framedSkinnedBar(Atomic** atomic) {
+    const Vec2 window{0.6f, 0.45f};
+    SetCameraViewWindow(camera_, &window);
+    SetCameraNearClipPlane(camera_, 0.1f);
+    SetCameraFarClipPlane(camera_, 50.0f);
+    AtomicGroup* group = skinnedBar();
+    *atomic = nullptr;
+    ForEachAtomic(
+        group, [](Atomic* a, void* d) { return *static_cast<Atomic**>(d) = a, a; }, atomic);
+    SyncDirtyFrames();
+    return group;
+  }
+
   std::vector<std::uint32_t> draw(AtomicGroup* group) {
     clearCamera(0xFF304050);
     EXPECT_NE(BeginCameraUpdate(camera_), nullptr);
@@ -78,16 +92,10 @@ class SkinRenderTest : public WorldRenderTest {
 };
 
 TEST_F(SkinRenderTest, BindPoseWithoutAHierarchyAndBentByItsBones) {
-  const Vec2 window{0.6f, 0.45f};
-  SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 0.1f);
-  SetCameraFarClipPlane(camera_, 50.0f);
-  AtomicGroup* group = skinnedBar();
   Atomic* atomic = nullptr;
-  ForEachAtomic(group, [](Atomic* a, void* d) { return *static_cast<Atomic**>(d) = a, a; }, &atomic);
+  AtomicGroup* group = framedSkinnedBar(&atomic);
   ASSERT_NE(atomic, nullptr);
   ASSERT_EQ(atomic->pipeline, GetSkinPipeline());
-  SyncDirtyFrames();
 
   const std::vector<std::uint32_t> bind = draw(group);
   savePicture("skin_bind.png", bind);
@@ -119,23 +127,13 @@ TEST_F(SkinRenderTest, BindPoseWithoutAHierarchyAndBentByItsBones) {
   EXPECT_TRUE(covered(posed, cx, kWindowHeight / 2 + 20)) << "the bottom stays";
 }
 
-}  // namespace
-
-namespace {
-
 // A native geometry keeps only its device data: there is no bind pose to
 // blend from, so with a hierarchy it is not drawn (and never read through
 // the positions it does not have); without one its data draws as read.
 TEST_F(SkinRenderTest, ANativeGeometryWithAHierarchyIsNotBlendedFromPositionsItLacks) {
-  const Vec2 window{0.6f, 0.45f};
-  SetCameraViewWindow(camera_, &window);
-  SetCameraNearClipPlane(camera_, 0.1f);
-  SetCameraFarClipPlane(camera_, 50.0f);
-  AtomicGroup* group = skinnedBar();
   Atomic* atomic = nullptr;
-  ForEachAtomic(group, [](Atomic* a, void* d) { return *static_cast<Atomic**>(d) = a, a; }, &atomic);
+  AtomicGroup* group = framedSkinnedBar(&atomic);
   ASSERT_NE(atomic, nullptr);
-  SyncDirtyFrames();
   const int cx = kWindowWidth / 2, cy = kWindowHeight / 2;
   ASSERT_TRUE(covered(draw(group), cx, cy));
 

@@ -45,8 +45,8 @@ void MakeMesh(std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 5; ++x) {
       const std::uint16_t a = std::uint16_t(y * 6 + x);
-      for (std::uint16_t i : {a, std::uint16_t(a + 1), std::uint16_t(a + 6), std::uint16_t(a + 1),
-                              std::uint16_t(a + 7), std::uint16_t(a + 6)})
+      for (std::uint16_t i : {a, std::uint16_t(a + 1), std::uint16_t(a + 6), std::uint16_t(a + 1), std::uint16_t(a + 7),
+                              std::uint16_t(a + 6)})
         indices.push_back(i);
     }
 }

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kFrames = 10000;
-constexpr int kBranching = 4;      // frame i hangs on frame (i - 1) / 4
+constexpr int kBranching = 4;  // frame i hangs on frame (i - 1) / 4
 constexpr int kMovedPerFrame = 100;
 constexpr int kSimulatedFrames = 200;
 constexpr int kRepeats = 5;
@@ -69,7 +69,8 @@ int main() {
 
   // The engine: mark the moved frames, synchronise once.
   const double engine = BestSeconds([&](int f) {
-    for (int k = 0; k < kMovedPerFrame; ++k) RotateFrame(frames[moved[f * kMovedPerFrame + k]], &axis, 1, kCombinePreConcat);
+    for (int k = 0; k < kMovedPerFrame; ++k)
+      RotateFrame(frames[moved[f * kMovedPerFrame + k]], &axis, 1, kCombinePreConcat);
     SyncDirtyFrames();
   });
 
@@ -93,8 +94,8 @@ int main() {
   for (int i = 0; i < kFrames; ++i) {
     const Matrix& a = frames[i]->world;
     const Matrix& b = world[i];
-    const float d[] = {a.right.x - b.right.x, a.up.y - b.up.y, a.at.z - b.at.z, a.pos.x - b.pos.x,
-                       a.pos.y - b.pos.y, a.pos.z - b.pos.z};
+    const float d[] = {a.right.x - b.right.x, a.up.y - b.up.y,   a.at.z - b.at.z,
+                       a.pos.x - b.pos.x,     a.pos.y - b.pos.y, a.pos.z - b.pos.z};
     for (float v : d) worst = std::max(worst, std::fabs(v));
   }
 

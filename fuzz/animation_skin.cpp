@@ -121,9 +121,9 @@ void FuzzSkin(std::int32_t vertices, const std::uint8_t* data, std::size_t size)
         Written([&](BinaryStream* s) { return WritePluginData(&g_geometryPluginRegistry, s, g) != nullptr; });
     Geometry* h = CreateGeometry(vertices, 0, kGeometryNormals);
     Check(h && ReadSkinExtension(first, h), "a written skin does not read");
-    Check(Written([&](BinaryStream* s) { return WritePluginData(&g_geometryPluginRegistry, s, h) != nullptr; }) ==
-              first,
-          "skin read back differs");
+    Check(
+        Written([&](BinaryStream* s) { return WritePluginData(&g_geometryPluginRegistry, s, h) != nullptr; }) == first,
+        "skin read back differs");
     DestroyGeometry(h);
     SkinData* skin = GetGeometrySkin(g);
     const std::int32_t nodes = static_cast<std::int32_t>(skin->boneCount) + 1;
@@ -151,15 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!engine->engine.ok() || size < 3) return 0;
   const std::int32_t vertices = (data[1] | (data[2] << 8)) % 2048;
   switch (data[0] % 3) {
-    case 0:
-      FuzzAnimation(data + 3, size - 3);
-      break;
-    case 1:
-      FuzzFrame(data + 3, size - 3);
-      break;
-    default:
-      FuzzSkin(vertices, data + 3, size - 3);
-      break;
+    case 0: FuzzAnimation(data + 3, size - 3); break;
+    case 1: FuzzFrame(data + 3, size - 3); break;
+    default: FuzzSkin(vertices, data + 3, size - 3); break;
   }
   return 0;
 }

@@ -28,8 +28,7 @@ struct Engine {
                                      kEngineDirectAllocation, test_support::TestMemory::table()};
   Vec3 vertices[3 * kTriangles];
   Engine() {
-    for (int i = 0; i < 3 * kTriangles; ++i)
-      vertices[i] = {float(i % 7) * 3, float(i % 5) * 2, float(i % 11)};
+    for (int i = 0; i < 3 * kTriangles; ++i) vertices[i] = {float(i % 7) * 3, float(i % 5) * 2, float(i % 11)};
   }
 };
 
@@ -85,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Written(back) == once, "round trip");
     DestroyCollisionData(back);
 
-    const BoundingBox boxes[] = {{{5, 5, 5}, {0, 0, 0}}, {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}},
-                                 {{2, 2, 2}, {2, 2, 2}}};
+    const BoundingBox boxes[] = {
+        {{5, 5, 5}, {0, 0, 0}}, {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}}, {{2, 2, 2}, {2, 2, 2}}};
     for (const BoundingBox& box : boxes) {
       Walk w{read, engine.vertices};
       ForEachCollisionTreeLeafInBox(read->tree, &box, Leaf, &w);

@@ -21,8 +21,9 @@ void fuzz::WriteSeeds(Seeds& seeds) {
 
   cw::CollisionTreeRecord chain;
   for (std::uint16_t i = 0; i < 8; ++i)
-    chain.nodes.push_back({std::uint16_t(4 * (i % 3)), cw::kChildLeaf, std::uint8_t(i == 7 ? cw::kChildLeaf : cw::kChildNode),
-                           i, std::uint16_t(i == 7 ? 8 : i + 1), float(10 - i), float(8 - i)});
+    chain.nodes.push_back({std::uint16_t(4 * (i % 3)), cw::kChildLeaf,
+                           std::uint8_t(i == 7 ? cw::kChildLeaf : cw::kChildNode), i, std::uint16_t(i == 7 ? 8 : i + 1),
+                           float(10 - i), float(8 - i)});
   for (std::uint16_t i = 0; i < 9; ++i) chain.leaves.push_back({1, i});
   for (std::uint32_t i = 0; i < 9; ++i) chain.indices.push_back(63 - i);
   seeds.add("chain", cw::CollisionTreeBytes(chain));

@@ -153,15 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!callback || size < 1 || size > (1u << 20)) return 0;
   const std::size_t live = engine.memory().liveBlocks();
   switch (data[0] % 3) {
-    case 0:
-      TextureChunk(data + 1, size - 1);
-      break;
-    case 1:
-      DictionaryChunk(data + 1, size - 1);
-      break;
-    default:
-      NativeChunk(data + 1, size - 1);
-      break;
+    case 0: TextureChunk(data + 1, size - 1); break;
+    case 1: DictionaryChunk(data + 1, size - 1); break;
+    default: NativeChunk(data + 1, size - 1); break;
   }
   // Textures read by name stay in the current dictionary until it goes.
   DestroyTextureDictionary(GetCurrentTextureDictionary());

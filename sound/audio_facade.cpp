@@ -2,8 +2,8 @@
 
 #include <new>
 
-const ReverbProperties AudioFacade::kReverbOff = {-10000, -10000, 0.0f, 0.1f,  0.1f, -10000, 0.0f,
-                                                  -10000, 0.0f,   0,    1.0f,  0.0f, -100.0f, 0};
+const ReverbProperties AudioFacade::kReverbOff = {-10000, -10000, 0.0f, 0.1f, 0.1f, -10000,  0.0f,
+                                                  -10000, 0.0f,   0,    1.0f, 0.0f, -100.0f, 0};
 
 float AudioFacade::volumeCurve(float v) { return v == 0.0f ? 0.0f : 0.3f * v + 0.7f; }
 

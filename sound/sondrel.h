@@ -31,9 +31,9 @@ struct SoundConfig {
   std::uint8_t enabled = 1;      // sound on
   std::uint8_t music = 1;        // music player on
   std::uint8_t defaultDevice = 0;
-  std::uint8_t use3D = 1;           // 3D buffers, the 3D listener and EAX
-  std::uint8_t staticBuffers = 0;   // static 3D buffers, plays without voice management
-  std::uint8_t eax = 1;             // try EAX 2.0
+  std::uint8_t use3D = 1;          // 3D buffers, the 3D listener and EAX
+  std::uint8_t staticBuffers = 0;  // static 3D buffers, plays without voice management
+  std::uint8_t eax = 1;            // try EAX 2.0
   std::uint8_t reserved[2] = {0, 0};
 };
 
@@ -66,7 +66,7 @@ struct SampleSlot {
 };
 
 struct LoopChannel {
-  IDirectSoundBuffer* buffer = nullptr;  // a reference held by the channel; null = free
+  IDirectSoundBuffer* buffer = nullptr;      // a reference held by the channel; null = free
   IDirectSound3DBuffer* buffer3D = nullptr;  // the slot's, not referenced
   float volume = 0.0f;
 };
@@ -89,8 +89,8 @@ struct EventChannel {
   std::uint32_t effectId = 0;
   std::uint8_t stopRequested = 0;
   std::int32_t wait = 0;
-  EventList list;           // the running list; empty = the channel is free
-  std::size_t step = 0;     // index of the current step in `list`
+  EventList list;        // the running list; empty = the channel is free
+  std::size_t step = 0;  // index of the current step in `list`
   std::array<EventVoice, 6> voices{};
   bool running() const { return !list.empty(); }
 };
@@ -231,8 +231,8 @@ class Sondrel {
     IMediaSeeking* seeking = nullptr;
     IMediaEventEx* events = nullptr;
     IBasicAudio* audio = nullptr;
-    IBaseFilter* source = nullptr;      // the current track's
-    IBaseFilter* newSource = nullptr;   // the one being added
+    IBaseFilter* source = nullptr;     // the current track's
+    IBaseFilter* newSource = nullptr;  // the one being added
     bool comInitialised = false;
     bool trackLoaded = false, looping = false, fading = false, running = false, initialised = false;
     std::int32_t fadeLevel = 1000, fadeStep = 0;

@@ -294,8 +294,7 @@ SondrelResult Sondrel::loadSceneEntries(int, std::span<const ArenaEntry> list) {
     const int s = slotsUsed_ + static_cast<int>(i);
     const EffectRow* row = FindEffectRow(tables_.effects, id);
     if (!row) {
-      setExtendedInformation(
-          format("Refered to sampleID: 0x%04x at index %i in arena list.", id, static_cast<int>(i)));
+      setExtendedInformation(format("Refered to sampleID: 0x%04x at index %i in arena list.", id, static_cast<int>(i)));
       return store(SN_FAILED_SAMPLEDOESNOTEXIST);
     }
     if (idMap_[id] != -1) continue;  // loaded by an earlier scene: its slot stays empty
@@ -326,8 +325,8 @@ SondrelResult Sondrel::loadSceneEntries(int, std::span<const ArenaEntry> list) {
     slot.duplicates = row->duplicates;
     slot.loop = row->loop;
     slot.is3D = row->is3D;
-    if (loadSample(row->path, loadBufferPointer_ ? loadBufferPointer_ : loadBuffer_.data(), kLoadBufferSize, s,
-                   id) != SN_OK)
+    if (loadSample(row->path, loadBufferPointer_ ? loadBufferPointer_ : loadBuffer_.data(), kLoadBufferSize, s, id) !=
+        SN_OK)
       return fail(SN_FAILED_GENERIC);
     const bool threeD = use3D() && row->is3D;
     if (threeD && failed(slot.buffers[0]->QueryInterface(IID_IDirectSound3DBuffer,

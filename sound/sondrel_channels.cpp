@@ -105,8 +105,7 @@ SondrelResult Sondrel::playSoundAt(std::uint32_t id, float x, float y, float z) 
   return playSoundAtScaled(id, x, y, z, 1.0f);
 }
 
-SondrelResult Sondrel::play2DSound(std::uint32_t id, std::int32_t volume, std::int32_t pan,
-                                   IDirectSoundBuffer** out) {
+SondrelResult Sondrel::play2DSound(std::uint32_t id, std::int32_t volume, std::int32_t pan, IDirectSoundBuffer** out) {
   if (!soundOn()) return SN_OK;
   SondrelResult why;
   SampleSlot* slot = slotFor(id, why);
@@ -138,8 +137,8 @@ SondrelResult Sondrel::play3DSound(std::uint32_t id, float x, float y, float z, 
   if (use3D() && buffer3D) {
     if (failed(buffer3D->SetConeAngles(0, 360, DS3D_DEFERRED))) return store(SN_FAILED_SETCONEANGLES);
     if (failed(buffer3D->SetPosition(x, y, z, DS3D_DEFERRED))) return store(SN_FAILED_SETPOSITION);
-    if (failed(buffer3D->SetConeOrientation(coneOrientation_[0], coneOrientation_[1], coneOrientation_[2],
-                                            DS3D_DEFERRED)))
+    if (failed(
+            buffer3D->SetConeOrientation(coneOrientation_[0], coneOrientation_[1], coneOrientation_[2], DS3D_DEFERRED)))
       return store(SN_FAILED_SETCONEORIENTATION);
     if (listenerInterface_ && failed(listenerInterface_->CommitDeferredSettings()))
       return store(SN_FAILED_COMMITDEFERRED);
@@ -305,10 +304,9 @@ SondrelResult Sondrel::runEventStep(EventChannel& channel) {
       if (step.kind == kEventPlayAtListener)
         for (int k = 0; k < 3; ++k) position[k] += listener_[k];
       const std::int32_t volume = step.kind == kEventPlay2D ? step.p2 : step.p5;
-      const SondrelResult played =
-          step.kind == kEventPlay2D
-              ? play2DSound(sample, step.p2, step.p3, &buffer)
-              : play3DSound(sample, position[0], position[1], position[2], step.p5, &buffer, &buffer3D);
+      const SondrelResult played = step.kind == kEventPlay2D ? play2DSound(sample, step.p2, step.p3, &buffer)
+                                                             : play3DSound(sample, position[0], position[1],
+                                                                           position[2], step.p5, &buffer, &buffer3D);
       if (played != SN_OK) {
         result = SN_FAILED_GENERIC;
         break;
@@ -374,8 +372,7 @@ SondrelResult Sondrel::runEventStep(EventChannel& channel) {
       }
       channel = EventChannel{};
       return result;
-    default:
-      break;
+    default: break;
   }
   // The step moves on even when it failed, so one bad step cannot hold the channel.
   channel.step = next;

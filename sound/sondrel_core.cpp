@@ -108,8 +108,7 @@ const char* Sondrel::deviceName(int index) {
 
 SondrelResult Sondrel::selectDevice(int index) {
   if (!soundOn()) return SN_OK;
-  if (index >= 0 && index < deviceCount_)
-    config_.device = devices_[index].hasGuid ? &devices_[index].guid : nullptr;
+  if (index >= 0 && index < deviceCount_) config_.device = devices_[index].hasGuid ? &devices_[index].guid : nullptr;
   return store(SN_OK);
 }
 
@@ -289,8 +288,8 @@ SondrelResult Sondrel::setReverbProperties(ReverbProperties block) {
   if (!soundOn() || !eaxSupported_) return SN_OK;
   block.dwFlags = 0;
   lastReverb_ = block;
-  if (failed(eaxProperties_->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ALLPARAMETERS, nullptr,
-                                 0, &block, sizeof block)))
+  if (failed(eaxProperties_->Set(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ALLPARAMETERS, nullptr, 0,
+                                 &block, sizeof block)))
     return store(SN_FAILED_SETENVIRONMENT);
   reverbSet_ = true;
   return store(SN_OK);
@@ -311,8 +310,8 @@ SondrelResult Sondrel::disableReverb() {
 const ReverbProperties* Sondrel::getReverbProperties() {
   if (!soundOn() || !eaxSupported_) return nullptr;
   ULONG returned = 0;
-  if (failed(eaxProperties_->Get(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ALLPARAMETERS, nullptr,
-                                 0, &reverbReadBack_, sizeof reverbReadBack_, &returned)))
+  if (failed(eaxProperties_->Get(DSPROPSETID_EAX20_ListenerProperties, DSPROPERTY_EAXLISTENER_ALLPARAMETERS, nullptr, 0,
+                                 &reverbReadBack_, sizeof reverbReadBack_, &returned)))
     return nullptr;
   return &reverbReadBack_;
 }
@@ -326,8 +325,7 @@ SondrelResult Sondrel::setListener(const float position[3], const float front[3]
   if (use3D() && listenerInterface_) {
     if (failed(listenerInterface_->SetPosition(position[0], position[1], position[2], DS3D_DEFERRED)))
       return store(SN_FAILED_SETLISTENERPOSITION);
-    if (failed(listenerInterface_->SetOrientation(front[0], front[1], front[2], top[0], top[1], top[2],
-                                                  DS3D_DEFERRED)))
+    if (failed(listenerInterface_->SetOrientation(front[0], front[1], front[2], top[0], top[1], top[2], DS3D_DEFERRED)))
       return store(SN_FAILED_SETLISTENERORIENTATION);
     if (failed(listenerInterface_->CommitDeferredSettings())) return store(SN_FAILED_COMMITDEFERRED);
   }
@@ -446,8 +444,8 @@ const char* Sondrel::parseResultText() const {
 }
 
 const char* Sondrel::errorReport() {
-  std::string text = std::string("Sondrel error code\t\t: ") + resultText() +
-                     "\nDirect sound errorcode\t: " + directSoundErrorText();
+  std::string text =
+      std::string("Sondrel error code\t\t: ") + resultText() + "\nDirect sound errorcode\t: " + directSoundErrorText();
   if (!extendedInfo_.empty()) text += "\nExtended informaton\t: " + extendedInfo_;
   if (!fileName_.empty()) text += "\nFilename\t\t\t: " + fileName_;
   report_ = cut(text, kReportLength);

@@ -7,7 +7,7 @@
 #include "sound/sondrel.h"
 
 const std::array<const char*, kMusicTrackCount> kMusicTrackTable = {
-    "Jin_Game_Loose.wma", "Jin_Game_Win.wma", "Jin_Intro.wma", "Jin_Prac_Loose.wma",
+    "Jin_Game_Loose.wma", "Jin_Game_Win.wma",  "Jin_Intro.wma", "Jin_Prac_Loose.wma",
     "Jin_Prac_Win.wma",   "Mus_Challenge.wma", "Mus_Champ.wma", "Mus_IG1.wma",
     "Mus_IG2.wma",        "Mus_IG3.wma",       "Mus_IG4.wma",   "Mus_IG5.wma",
     "Mus_IG6.wma",        "Mus_Main.wma",      "Mus_P1.wma",    "Mus_P2.wma"};

@@ -25,8 +25,7 @@ constexpr std::array<float, 7> kBirdLengths = {0.345f, 0.14f, 0.4f, 0.13f, 0.06f
 const std::array<std::uint8_t, SoundDirector::kStadiumCount> SoundDirector::kStadiumAmbience = {
     0, 1, 4, 4, 0, 0, 20, 5, 16, 0, 4, 16, 4, 16, 16, 4, 4, 16, 24, 4, 4, 16, 48, 48, 4, 4, 0, 0, 0, 4, 0, 0};
 
-const std::array<std::uint32_t, 8> SoundDirector::kGruntBase = {0x20D, 0x215, 0x21D, 0x225,
-                                                                0x1ED, 0x1F5, 0x1FD, 0x205};
+const std::array<std::uint32_t, 8> SoundDirector::kGruntBase = {0x20D, 0x215, 0x21D, 0x225, 0x1ED, 0x1F5, 0x1FD, 0x205};
 
 const std::array<ReverbProperties, 4> SoundDirector::kReverbRows = {{
     {-3000, -400, 0.1f, 2.289f, 1.563f, 449, 0.009f, 2000, 0.043f, 18, 100.0f, 1.0f, 0.0f, 0},
@@ -326,15 +325,9 @@ int SoundDirector::playSurfaceSound(int kind, const float position[3]) {
   std::uint32_t id = 0;
   switch (court_) {
     case 0:
-    case 1:
-      id = (kind == 0 ? 0x18 : kind == 1 ? 0x1C : 0x20) + r % 4;
-      break;
-    case 2:
-      id = kind == 0 ? 0x10 + r % 3 : kind == 1 ? 0x16 : 0x14 + r % 2;
-      break;
-    default:
-      id = 0x0C + r % 3;
-      break;
+    case 1: id = (kind == 0 ? 0x18 : kind == 1 ? 0x1C : 0x20) + r % 4; break;
+    case 2: id = kind == 0 ? 0x10 + r % 3 : kind == 1 ? 0x16 : 0x14 + r % 2; break;
+    default: id = 0x0C + r % 3; break;
   }
   const std::array<float, 3> p = toSoundPosition(position);
   return library_->playSoundAt(id, p[0], p[1], p[2]) == SN_OK ? 0 : -1;

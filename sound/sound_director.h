@@ -22,7 +22,7 @@ class SoundDirector {
   // 0x10 stadium hum, 0x20 harbour).
   static const std::array<std::uint8_t, kStadiumCount> kStadiumAmbience;
   static const std::array<std::uint32_t, 8> kGruntBase;
-  static const std::array<ReverbProperties, 4> kReverbRows;      // A, B, C, D
+  static const std::array<ReverbProperties, 4> kReverbRows;             // A, B, C, D
   static const std::array<std::uint8_t, kStadiumCount> kStadiumReverb;  // index into kReverbRows
 
   // The event of umpire call c (0..52) in voice v.

@@ -9,9 +9,9 @@
 namespace {
 
 // The phrase codes of an umpire voice, by phrase index k.
-constexpr std::array<const char*, 27> kPhraseCodes = {
-    "01", "16", "02", "17", "03", "18", "04", "19", "15", "27", "05", "28", "29", "30",
-    "12", "13", "14", "26", "20", "21", "22", "23", "24", "25", "Team3e", "Team4e", "com_E"};
+constexpr std::array<const char*, 27> kPhraseCodes = {"01", "16", "02", "17", "03", "18", "04",     "19",     "15",
+                                                      "27", "05", "28", "29", "30", "12", "13",     "14",     "26",
+                                                      "20", "21", "22", "23", "24", "25", "Team3e", "Team4e", "com_E"};
 
 int phraseIndex(const char* code) {
   for (std::size_t k = 0; k < kPhraseCodes.size(); ++k)
@@ -54,7 +54,7 @@ struct CrowdSize {
   std::uint32_t base;      // loop; +1 left ohh, +2 intro, +3 right ohh, +4 out
   std::uint32_t reaction;  // event ids
   std::uint32_t ohh;
-  std::int32_t fadeIn;     // change per update of the loop's fade-in
+  std::int32_t fadeIn;  // change per update of the loop's fade-in
   const char* ohhLeft;
   const char* ohhRight;
 };
@@ -111,7 +111,6 @@ class Builder {
   Tables& t_;
   std::vector<std::pair<std::size_t, std::size_t>> pendingEvents_;
 };
-
 
 void addSamples(Builder& b) {
   b.run(0x0000, "ground\\ball\\grass\\Ground_ball_grass%d.wav", 1, 3, 2);
@@ -493,8 +492,8 @@ SondrelResult CheckArenaList(std::span<const ArenaEntry> list, std::string& info
   for (std::size_t i = 0; i < count; ++i)
     for (std::size_t j = i + 1; j < count; ++j)
       if (list[i].id == list[j].id) {
-        info = format("SFX %i and %i in arena list, refer to the same sample.", static_cast<int>(i),
-                      static_cast<int>(j));
+        info =
+            format("SFX %i and %i in arena list, refer to the same sample.", static_cast<int>(i), static_cast<int>(j));
         return SN_FAILED_DUPLICATEINSCENELIST;
       }
   return SN_OK;

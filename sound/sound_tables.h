@@ -45,13 +45,13 @@ using EventList = std::span<const EventStep>;
 
 struct EffectRow {
   std::uint32_t id;
-  char path[64];             // relative to the effect folder; empty for events
-  std::int32_t duplicates;   // 1..8 for samples, 0 for events
+  char path[64];            // relative to the effect folder; empty for events
+  std::int32_t duplicates;  // 1..8 for samples, 0 for events
   std::uint8_t loop;
   std::uint8_t is3D;
   std::uint8_t event;
   std::uint8_t reserved;
-  EventList eventList;       // for event rows
+  EventList eventList;  // for event rows
 };
 
 struct ArenaEntry {

@@ -16,7 +16,7 @@ inline constexpr std::int32_t kTextMaxLength = 80;
 struct TextEntry {
   std::int32_t id;
   std::int32_t font;
-  std::int32_t length;             // code units of text, 0..80
+  std::int32_t length;            // code units of text, 0..80
   char16_t text[kTextMaxLength];  // counted, not terminated
 };
 

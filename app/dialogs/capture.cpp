@@ -90,5 +90,5 @@ CaptureStep JoystickCapture::tickMovement(const JoystickFrame& frame) {
   }
   if (results_[0] == -1 || results_[1] == -1) return CaptureStep::Waiting;
   return offset(results_[0]) < kDeflection && offset(results_[1]) < kDeflection ? CaptureStep::Captured
-                                                                                   : CaptureStep::Waiting;
+                                                                                : CaptureStep::Waiting;
 }

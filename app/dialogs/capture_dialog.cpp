@@ -15,8 +15,12 @@ std::optional<KeyboardCapture> g_keys;
 std::optional<JoystickCapture> g_stick;
 
 JoystickFrame frameOf(JoystickDevice& j) {
-  return {[&j](int b) { return j.button(b); }, [&j](int p) { return j.pov(p); }, [&j](int a) { return j.axis(a); },
-          j.buttonCount(), j.povCount(), j.axisCount()};
+  return {[&j](int b) { return j.button(b); },
+          [&j](int p) { return j.pov(p); },
+          [&j](int a) { return j.axis(a); },
+          j.buttonCount(),
+          j.povCount(),
+          j.axisCount()};
 }
 
 void finish(HWND dialog, bool captured) {
@@ -64,7 +68,8 @@ void tick(HWND dialog) {
     const int before = g_keys->position();
     step = g_keys->tick([&k](int i) { return k.keyDown(i); });
     s.keyPosition = g_keys->position();
-    if (step == CaptureStep::Waiting && g_keys->position() != before) SetDlgItemTextA(dialog, kPrompt, g_keys->prompt());
+    if (step == CaptureStep::Waiting && g_keys->position() != before)
+      SetDlgItemTextA(dialog, kPrompt, g_keys->prompt());
   } else if (g_stick) {
     if (!s.joystick || FAILED(s.joystick->readAndLog())) return;
     step = g_stick->tick(frameOf(*s.joystick));

@@ -52,7 +52,8 @@ void show(HWND dialog) {
     }
   }
   SetDlgItemTextA(dialog, kMovementText, movement.c_str());
-  for (const ActionRow& row : kActionRows) SetDlgItemTextA(dialog, row.text, bindingText(keyboard, m[row.word]).c_str());
+  for (const ActionRow& row : kActionRows)
+    SetDlgItemTextA(dialog, row.text, bindingText(keyboard, m[row.word]).c_str());
 }
 
 void loadWorking(HWND dialog) {

@@ -14,7 +14,8 @@ namespace {
 struct Pixels {
   int w, h;
   std::vector<std::uint32_t> p;
-  Pixels(int width, int height, std::uint32_t fill) : w(width), h(height), p(static_cast<size_t>(width) * height, fill) {}
+  Pixels(int width, int height, std::uint32_t fill)
+      : w(width), h(height), p(static_cast<size_t>(width) * height, fill) {}
 
   void set(int x, int y, std::uint32_t c) {
     if (x >= 0 && y >= 0 && x < w && y < h) p[static_cast<size_t>(y) * w + x] = c;
@@ -98,7 +99,8 @@ Pixels titlePicture() {
   const int horizon = 170;
   for (int y = 0; y < horizon; ++y) px.rect(0, y, W, y + 1, mix(0x16306E, 0xE89B52, static_cast<double>(y) / horizon));
   px.rect(0, horizon, W, horizon + 14, 0x2B3B2E);  // the stands' shadow
-  for (int y = horizon + 14; y < H; ++y) px.rect(0, y, W, y + 1, mix(0x2E6B3F, 0x245A34, static_cast<double>(y - horizon) / H));
+  for (int y = horizon + 14; y < H; ++y)
+    px.rect(0, y, W, y + 1, mix(0x2E6B3F, 0x245A34, static_cast<double>(y - horizon) / H));
   // Court surface and lines in perspective.
   auto courtX = [&](double u, double v) {  // u -1..1 across, v 0 (far) .. 1 (near)
     double half = 90 + 210 * v;
@@ -127,11 +129,12 @@ Pixels titlePicture() {
   // A player serving near the baseline: body, raised racket arm, tossed ball.
   const double fx = 330, fy = 330;
   const std::uint32_t shirt = 0xF2F2F2, skin = 0xC98A5B, shorts = 0x20305A;
-  px.line(fx - 12, fy, fx - 4, fy - 52, 9, skin);   // legs
+  px.line(fx - 12, fy, fx - 4, fy - 52, 9, skin);  // legs
   px.line(fx + 12, fy - 2, fx + 4, fy - 52, 9, skin);
-  px.rect(static_cast<int>(fx - 14), static_cast<int>(fy - 72), static_cast<int>(fx + 14), static_cast<int>(fy - 48), shorts);
-  px.line(fx, fy - 70, fx - 4, fy - 118, 26, shirt);  // torso
-  px.disc(fx - 6, fy - 138, 12, skin);               // head
+  px.rect(static_cast<int>(fx - 14), static_cast<int>(fy - 72), static_cast<int>(fx + 14), static_cast<int>(fy - 48),
+          shorts);
+  px.line(fx, fy - 70, fx - 4, fy - 118, 26, shirt);       // torso
+  px.disc(fx - 6, fy - 138, 12, skin);                     // head
   px.line(fx - 16, fy - 112, fx - 44, fy - 150, 7, skin);  // tossing arm
   px.line(fx + 8, fy - 112, fx + 30, fy - 150, 7, skin);   // racket arm
   px.line(fx + 30, fy - 150, fx + 44, fy - 182, 4, 0x303030);

@@ -11,8 +11,8 @@ namespace {
 
 constexpr UINT_PTR kTimer = 1;
 const char* const kLampLabels[7] = {"Shot", "Lob", "Top spin", "Back spin", "Curve left", "Curve right", "Special"};
-const int kLampWords[7] = {kWordNormal, kWordLob, kWordTopSpin, kWordBackSpin, kWordCurveLeft, kWordCurveRight,
-                           kWordSpecial};
+const int kLampWords[7] = {kWordNormal,    kWordLob,        kWordTopSpin, kWordBackSpin,
+                           kWordCurveLeft, kWordCurveRight, kWordSpecial};
 
 struct View {
   StickOffset stick;

@@ -114,6 +114,6 @@ void CenterDialog(HWND window) {
   RECT r{}, desk{};
   if (!GetWindowRect(window, &r) || !GetClientRect(GetDesktopWindow(), &desk)) return;
   const int w = r.right - r.left, h = r.bottom - r.top;
-  SetWindowPos(window, nullptr, desk.left + (desk.right - desk.left - w) / 2, desk.top + (desk.bottom - desk.top - h) / 2,
-               0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, desk.left + (desk.right - desk.left - w) / 2,
+               desk.top + (desk.bottom - desk.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

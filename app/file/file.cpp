@@ -51,9 +51,18 @@ void File::open(const char* path, int flags, int /*reserved*/) {
 
   DWORD access = 0, share = 0;
   switch (flags & kAccessMask) {
-    case 2: access = GENERIC_WRITE; share = FILE_SHARE_WRITE; break;
-    case 3: access = GENERIC_READ | GENERIC_WRITE; share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
-    default: access = GENERIC_READ; share = FILE_SHARE_READ; break;
+    case 2:
+      access = GENERIC_WRITE;
+      share = FILE_SHARE_WRITE;
+      break;
+    case 3:
+      access = GENERIC_READ | GENERIC_WRITE;
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      break;
+    default:
+      access = GENERIC_READ;
+      share = FILE_SHARE_READ;
+      break;
   }
   DWORD creation = OPEN_ALWAYS;
   switch (flags & kCreationMask) {

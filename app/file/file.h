@@ -33,11 +33,11 @@ class File : public FileBase {
  public:
   // Mode flags of open.
   enum : int {
-    kAccessMask = 0x3,       // 0/1 read, 2 write, 3 read and write
-    kPatternMask = 0xC,      // 4 random access, 8 sequential scan
+    kAccessMask = 0x3,   // 0/1 read, 2 write, 3 read and write
+    kPatternMask = 0xC,  // 4 random access, 8 sequential scan
     kRandomAccess = 0x4,
     kSequentialScan = 0x8,
-    kCreationMask = 0xF0,    // 0x00/0x80 open or create, 0x10 new, 0x20 create or replace, 0x40 existing
+    kCreationMask = 0xF0,  // 0x00/0x80 open or create, 0x10 new, 0x20 create or replace, 0x40 existing
     kCreateNew = 0x10,
     kCreateAlways = 0x20,
     kOpenExisting = 0x40,

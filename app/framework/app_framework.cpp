@@ -94,8 +94,8 @@ LRESULT AppFramework::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       if (started && fullScreen) return HTCLIENT;
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SYSCOMMAND:
-      if ((wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER) &&
-          started && fullScreen)
+      if ((wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER) && started &&
+          fullScreen)
         return 1;
       return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_POWERBROADCAST:

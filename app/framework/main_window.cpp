@@ -47,9 +47,8 @@ bool MainWindow::registerClass(HINSTANCE instance, const char* className) {
 
 bool MainWindow::create(HINSTANCE instance, int width, int height, const char* caption) {
   if (className_.empty()) return false;
-  hwnd_ = CreateWindowExA(0, className_.c_str(), caption, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                          nullptr);
+  hwnd_ = CreateWindowExA(0, className_.c_str(), caption, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (!hwnd_) return false;
   setClientSize(width, height);
   return true;

@@ -55,9 +55,9 @@ class KeyboardDevice : public InputDevice {
   // As read, but a failed re-acquire or second read is returned too (the dialogs skip that tick).
   HRESULT readDirect();
 
-  virtual bool keyDown(int index) const;         // false outside 1..105
-  virtual char keyChar(int index) const;         // '#' for keys that type none and outside 0..105
-  virtual int keyIndexOfChar(char c) const;      // first index with that character, 0 for none
+  virtual bool keyDown(int index) const;     // false outside 1..105
+  virtual char keyChar(int index) const;     // '#' for keys that type none and outside 0..105
+  virtual int keyIndexOfChar(char c) const;  // first index with that character, 0 for none
 
   void clearState() { state_.fill(0); }
 

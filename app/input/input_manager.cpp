@@ -41,7 +41,8 @@ HRESULT InputManager::open(HINSTANCE instance, HWND window) {
       reinterpret_cast<DirectInputCreateExFn>(reinterpret_cast<void*>(GetProcAddress(library_, "DirectInputCreateEx")));
   IDirectInput7A* directInput = nullptr;
   if (create == nullptr ||
-      FAILED(create(instance, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<void**>(&directInput), nullptr)) ||
+      FAILED(
+          create(instance, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<void**>(&directInput), nullptr)) ||
       directInput == nullptr) {
     FreeLibrary(library_);
     library_ = nullptr;

@@ -21,7 +21,7 @@ class InputManager : public InputFocus {
   virtual int available() { return 1; }
   virtual KeyboardDevice* keyboard();  // null when the keyboard has no interface
   virtual int reserved() { return 0; }
-  virtual MouseDevice* mouse();        // null when the mouse has no interface
+  virtual MouseDevice* mouse();  // null when the mouse has no interface
   virtual int joystickCount() { return joystickCount_; }
   // For joystick 0..count-1: kind 0 buttons, 1 POVs, 2 axes, 3 and 4 give 0,
   // other kinds -1; -1 for a bad index.

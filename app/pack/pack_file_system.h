@@ -32,7 +32,7 @@ struct PackFile {
 
 struct PackState {
   char prefix[260];
-  void* pack;                 // the pack file, opened through the table in place at mount
+  void* pack;  // the pack file, opened through the table in place at mount
   std::uint32_t packSize;
   std::int64_t packPosition;  // where the pack file stands; -1 when unknown
   FreeList* files;            // PackFile records

@@ -33,6 +33,6 @@ BoundingBox* CalculateBoundingBox(BoundingBox* box, const Vec3* points, std::int
 }
 
 bool IsPointInBoundingBox(const BoundingBox* box, const Vec3* p) {
-  return p->x >= box->min.x && p->x <= box->max.x && p->y >= box->min.y && p->y <= box->max.y &&
-         p->z >= box->min.z && p->z <= box->max.z;
+  return p->x >= box->min.x && p->x <= box->max.x && p->y >= box->min.y && p->y <= box->max.y && p->z >= box->min.z &&
+         p->z <= box->max.z;
 }

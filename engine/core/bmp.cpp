@@ -47,10 +47,8 @@ bool KnownBitCount(std::int32_t bits) {
     case 15:
     case 16:
     case 24:
-    case 32:
-      return true;
-    default:
-      return false;
+    case 32: return true;
+    default: return false;
   }
 }
 
@@ -123,9 +121,7 @@ bool ReadBmpHeader(BinaryStream* stream, BmpHeader* header) {
 std::int32_t ImageDepthFor(std::int32_t bits) { return bits <= 4 ? 4 : bits == 8 ? 8 : 32; }
 
 // Image row of the i-th row in the file.
-std::int32_t ImageRowOf(const BmpHeader& header, std::int32_t i) {
-  return header.topDown ? i : header.height - 1 - i;
-}
+std::int32_t ImageRowOf(const BmpHeader& header, std::int32_t i) { return header.topDown ? i : header.height - 1 - i; }
 
 bool DecodeRle8(BinaryStream* stream, const BmpHeader& header, Image* image, std::uint8_t* row,
                 std::uint32_t rowLength) {
@@ -329,8 +325,8 @@ Image* WriteBmpImageToStream(Image* image, BinaryStream* stream, std::int32_t fo
     const std::uint8_t* from = image->pixels + std::size_t(y) * image->stride;
     std::uint8_t pixel[3];
     for (std::int32_t x = 0; x < width; ++x) {
-      const std::uint8_t* rgba = indexed ? image->palette + 4 * (from[x] & (image->depth == 4 ? 0x0F : 0xFF))
-                                         : from + 4 * x;
+      const std::uint8_t* rgba =
+          indexed ? image->palette + 4 * (from[x] & (image->depth == 4 ? 0x0F : 0xFF)) : from + 4 * x;
       std::uint8_t* to = buffer != nullptr ? buffer + 3 * x : pixel;
       to[0] = rgba[2];
       to[1] = rgba[1];

@@ -107,8 +107,7 @@ void SetColumn(Matrix* m, int c, Vec3 column, float position) {
   rows[3][c] = position;
 }
 
-Matrix* ComputeViewMatrix(Matrix* view, const Matrix* world, const Vec2* window, const Vec2* offset,
-                          bool perspective) {
+Matrix* ComputeViewMatrix(Matrix* view, const Matrix* world, const Vec2* window, const Vec2* offset, bool perspective) {
   const Vec3 r = world->right, u = world->up, a = world->at, p = world->pos;
   const float ex = -0.5f / window->x;
   const float fx = perspective ? 0.5f - ex * offset->x : -ex * offset->x;

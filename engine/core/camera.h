@@ -25,8 +25,8 @@ enum CameraProjection : std::int32_t {
 inline constexpr std::uint8_t kObjectTypeCamera = 4;
 
 struct FrustumPlane {
-  Vec3 normal;     // points out of the frustum
-  float distance;  // p is outside when normal . p - distance > 0
+  Vec3 normal;         // points out of the frustum
+  float distance;      // p is outside when normal . p - distance > 0
   std::uint8_t signX;  // 1 where the normal's component is zero or positive
   std::uint8_t signY;
   std::uint8_t signZ;

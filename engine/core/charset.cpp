@@ -233,9 +233,8 @@ bool DestroyDebugCharset(Raster* raster) {
   return DestroyRaster(raster);
 }
 
-std::int32_t BuildDebugTextQuads(const char* text, std::int32_t length, Raster* charset, std::int32_t x,
-                                 std::int32_t y, Imm2DVertex* vertices, std::uint16_t* indices,
-                                 std::int32_t firstVertex) {
+std::int32_t BuildDebugTextQuads(const char* text, std::int32_t length, Raster* charset, std::int32_t x, std::int32_t y,
+                                 Imm2DVertex* vertices, std::uint16_t* indices, std::int32_t firstVertex) {
   Camera* camera = GetEngineInstance()->currentCamera;
   if (camera == nullptr || camera->frameBuffer == nullptr || charset == nullptr) return 0;
   const std::int32_t W = camera->frameBuffer->width;
@@ -313,8 +312,9 @@ Raster* PrintDebugText(Raster* charset, const char* text, std::int32_t x, std::i
     EngineFree(indices);
     return nullptr;
   }
-  constexpr std::int32_t kSaved[] = {kStateZTest,         kStateZWrite, kStateSourceBlend, kStateDestinationBlend,
-                                     kStateTextureRaster, kStateTextureFilter, kStateCullMode};
+  constexpr std::int32_t kSaved[] = {
+      kStateZTest,         kStateZWrite,        kStateSourceBlend, kStateDestinationBlend,
+      kStateTextureRaster, kStateTextureFilter, kStateCullMode};
   void* saved[std::size(kSaved)] = {};
   bool statesSet = false;
   for (std::size_t start = 0; start < length; start += std::size_t(batch)) {
@@ -323,8 +323,8 @@ Raster* PrintDebugText(Raster* charset, const char* text, std::int32_t x, std::i
     // Characters left of the screen start further left in later batches.
     const std::int64_t batchX = std::int64_t{x} + std::int64_t{8} * static_cast<std::int64_t>(start);
     if (batchX >= GetEngineInstance()->currentCamera->frameBuffer->width) break;
-    const std::int32_t quads = BuildDebugTextQuads(text + start, count, charset,
-                                                   static_cast<std::int32_t>(batchX), y, vertices, indices, 0);
+    const std::int32_t quads =
+        BuildDebugTextQuads(text + start, count, charset, static_cast<std::int32_t>(batchX), y, vertices, indices, 0);
     if (quads == 0) continue;
     if (!statesSet) {
       for (std::size_t i = 0; i < std::size(kSaved); ++i) GetRenderState(kSaved[i], &saved[i]);

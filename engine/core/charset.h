@@ -34,6 +34,5 @@ bool DestroyDebugCharset(Raster* raster);
 // top-left corner at (x, y); null when nothing was visible or no camera is
 // current. Codes without a glyph show a question mark.
 Raster* PrintDebugText(Raster* charset, const char* text, std::int32_t x, std::int32_t y);
-std::int32_t BuildDebugTextQuads(const char* text, std::int32_t length, Raster* charset, std::int32_t x,
-                                 std::int32_t y, Imm2DVertex* vertices, std::uint16_t* indices,
-                                 std::int32_t firstVertex);
+std::int32_t BuildDebugTextQuads(const char* text, std::int32_t length, Raster* charset, std::int32_t x, std::int32_t y,
+                                 Imm2DVertex* vertices, std::uint16_t* indices, std::int32_t firstVertex);

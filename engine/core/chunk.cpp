@@ -54,8 +54,8 @@ std::uint32_t PackVersionStamp(std::uint32_t version, std::uint32_t build) {
   return (((version - 0x30000u) & 0x3FF00u) << 14) | ((version & 0x3Fu) << 16) | (build & 0xFFFFu);
 }
 
-bool ReadChunkHeaderGeneral(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length,
-                            std::uint32_t* version, std::uint32_t* build) {
+bool ReadChunkHeaderGeneral(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length, std::uint32_t* version,
+                            std::uint32_t* build) {
   std::uint8_t raw[kChunkHeaderSize];
   if (ReadStream(stream, raw, kChunkHeaderSize) != kChunkHeaderSize) return false;
   if (type) *type = LoadU32(raw);
@@ -72,8 +72,8 @@ BinaryStream* ReadChunkHeaderInfo(BinaryStream* stream, ChunkHeaderInfo* info) {
   return stream;
 }
 
-BinaryStream* WriteChunkHeader(BinaryStream* stream, std::uint32_t type, std::uint32_t length,
-                               std::uint32_t version, std::uint32_t build) {
+BinaryStream* WriteChunkHeader(BinaryStream* stream, std::uint32_t type, std::uint32_t length, std::uint32_t version,
+                               std::uint32_t build) {
   std::uint8_t raw[kChunkHeaderSize];
   StoreU32(raw, type);
   StoreU32(raw + 4, length);
@@ -83,11 +83,20 @@ BinaryStream* WriteChunkHeader(BinaryStream* stream, std::uint32_t type, std::ui
 
 bool IsContainerChunk(const ChunkHeaderInfo* info) {
   switch (info->type) {
-    case 5: case 6: case 7: case 8: case 9: case 10: case 11:
-    case 14: case 15: case 16: case 18: case 20: case 26:
-      return true;
-    default:
-      return false;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+    case 16:
+    case 18:
+    case 20:
+    case 26: return true;
+    default: return false;
   }
 }
 

@@ -71,8 +71,8 @@ inline bool IsChunkVersionReadable(std::uint32_t version) {
 }
 
 // Every stream type, and the end of a memory stream.
-bool ReadChunkHeaderGeneral(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length,
-                            std::uint32_t* version, std::uint32_t* build);
+bool ReadChunkHeaderGeneral(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length, std::uint32_t* version,
+                            std::uint32_t* build);
 
 namespace chunk_detail {
 inline std::uint32_t LoadLittle32(const std::uint8_t* p) {
@@ -85,8 +85,8 @@ inline std::uint32_t LoadLittle32(const std::uint8_t* p) {
 
 // Every out argument may be null. A memory stream with the 12 bytes at hand
 // is read in place, without a copy or a call.
-inline bool ReadChunkHeader(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length,
-                            std::uint32_t* version, std::uint32_t* build) {
+inline bool ReadChunkHeader(BinaryStream* stream, std::uint32_t* type, std::uint32_t* length, std::uint32_t* version,
+                            std::uint32_t* build) {
   if (MemoryStreamHas(stream, kChunkHeaderSize)) [[likely]] {
     const std::uint8_t* raw = stream->memory.buffer + stream->memory.position;
     const std::uint32_t t = chunk_detail::LoadLittle32(raw);
@@ -101,8 +101,8 @@ inline bool ReadChunkHeader(BinaryStream* stream, std::uint32_t* type, std::uint
   return ReadChunkHeaderGeneral(stream, type, length, version, build);
 }
 BinaryStream* ReadChunkHeaderInfo(BinaryStream* stream, ChunkHeaderInfo* info);
-BinaryStream* WriteChunkHeader(BinaryStream* stream, std::uint32_t type, std::uint32_t length,
-                               std::uint32_t version, std::uint32_t build);
+BinaryStream* WriteChunkHeader(BinaryStream* stream, std::uint32_t type, std::uint32_t length, std::uint32_t version,
+                               std::uint32_t build);
 bool IsContainerChunk(const ChunkHeaderInfo* info);
 
 // Reads headers, skipping the bodies of other chunks, until one of the wanted

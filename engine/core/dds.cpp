@@ -106,7 +106,9 @@ void DecodeAlphaBlocks(std::int32_t dxt, std::int32_t width, std::int32_t height
   });
 }
 
-bool SidesOk(const DdsHeader& h) { return h.width > 0 && h.height > 0 && h.width <= kDdsMaxSide && h.height <= kDdsMaxSide; }
+bool SidesOk(const DdsHeader& h) {
+  return h.width > 0 && h.height > 0 && h.width <= kDdsMaxSide && h.height <= kDdsMaxSide;
+}
 
 }  // namespace
 
@@ -125,18 +127,12 @@ bool ReadDdsHeader(BinaryStream* stream, DdsHeader* header) {
 
 std::int32_t DxtIndex(std::uint32_t fourCC) {
   switch (fourCC) {
-    case kFourCCDxt1:
-      return 1;
-    case kFourCCDxt2:
-      return 2;
-    case kFourCCDxt3:
-      return 3;
-    case kFourCCDxt4:
-      return 4;
-    case kFourCCDxt5:
-      return 5;
-    default:
-      return 0;
+    case kFourCCDxt1: return 1;
+    case kFourCCDxt2: return 2;
+    case kFourCCDxt3: return 3;
+    case kFourCCDxt4: return 4;
+    case kFourCCDxt5: return 5;
+    default: return 0;
   }
 }
 
@@ -270,15 +266,9 @@ void SoftwareDdsReader::decodeDxt5Alpha(std::uint8_t* pixels, const std::uint8_t
 void SoftwareDdsReader::convert(const DdsHeader& h, const std::uint8_t* data, std::uint8_t* pixels) {
   if (h.pixelFormat.flags & kDdsPixelFourCC) {
     switch (h.pixelFormat.fourCC) {
-      case kFourCCDxt1:
-        decodeDxt1(h, data, pixels);
-        return;
-      case kFourCCDxt3:
-        decodeDxt3(h, data, pixels);
-        return;
-      default:
-        decodeDxt5(h, data, pixels);
-        return;
+      case kFourCCDxt1: decodeDxt1(h, data, pixels); return;
+      case kFourCCDxt3: decodeDxt3(h, data, pixels); return;
+      default: decodeDxt5(h, data, pixels); return;
     }
   }
   // Blue, green, red, alpha; without the alpha flag the fourth byte is not

@@ -18,16 +18,14 @@ using SystemHandler = std::int32_t (*)(std::int32_t request, void* first, void* 
 // raster pointer for the texture states; the getter writes one such word.
 using DeviceSetRenderStateFn = std::int32_t (*)(std::int32_t state, void* value);
 using DeviceGetRenderStateFn = std::int32_t (*)(std::int32_t state, void* outValue);
-using DeviceRenderLine2DFn = std::int32_t (*)(Imm2DVertex* vertices, std::int32_t vertexCount,
-                                              std::int32_t index1, std::int32_t index2);
-using DeviceRenderTriangle2DFn = std::int32_t (*)(Imm2DVertex* vertices, std::int32_t vertexCount,
-                                                  std::int32_t index1, std::int32_t index2,
-                                                  std::int32_t index3);
+using DeviceRenderLine2DFn = std::int32_t (*)(Imm2DVertex* vertices, std::int32_t vertexCount, std::int32_t index1,
+                                              std::int32_t index2);
+using DeviceRenderTriangle2DFn = std::int32_t (*)(Imm2DVertex* vertices, std::int32_t vertexCount, std::int32_t index1,
+                                                  std::int32_t index2, std::int32_t index3);
 using DeviceRenderPrimitive2DFn = std::int32_t (*)(std::int32_t primitiveType, Imm2DVertex* vertices,
                                                    std::int32_t vertexCount);
 using DeviceRenderIndexedPrimitive2DFn = std::int32_t (*)(std::int32_t primitiveType, Imm2DVertex* vertices,
-                                                          std::int32_t vertexCount,
-                                                          const std::uint16_t* indices,
+                                                          std::int32_t vertexCount, const std::uint16_t* indices,
                                                           std::int32_t indexCount);
 
 // Fourteen words on the original target; pointer-sized function words here.

@@ -151,8 +151,7 @@ bool CloseEngine() {
 }
 
 bool TermEngine() {
-  if (s_instanceCount != 0 || g_engineInstance != &s_staticEngine ||
-      s_staticEngine.status != EngineInitialised) {
+  if (s_instanceCount != 0 || g_engineInstance != &s_staticEngine || s_staticEngine.status != EngineInitialised) {
     return WrongStatus();
   }
   ClosePluginRegistry();

@@ -66,12 +66,14 @@ inline EngineInstance* GetEngineInstance() { return g_engineInstance; }
 // through the instance.
 inline void* EngineAllocEntry(FreeList* list) {
   const AllocEntryHook hook = g_engineInstance->allocEntry;
-  if (hook == AllocFreeListEntry && HasFreeListEntry(list)) [[likely]] return TakeFreeListEntry(list);
+  if (hook == AllocFreeListEntry && HasFreeListEntry(list)) [[likely]]
+    return TakeFreeListEntry(list);
   return hook(list);
 }
 inline FreeList* EngineFreeEntry(FreeList* list, void* entry) {
   const FreeEntryHook hook = g_engineInstance->freeEntry;
-  if (hook == ReturnFreeListEntry && PutFreeListEntry(list, entry)) [[likely]] return list;
+  if (hook == ReturnFreeListEntry && PutFreeListEntry(list, entry)) [[likely]]
+    return list;
   return hook(list, entry);
 }
 

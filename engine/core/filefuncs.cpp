@@ -35,8 +35,7 @@ bool FileExists(const char* name) {
 FileFunctionTable* GetFileFunctions() { return &g_engineInstance->fileFunctions; }
 
 bool InstallFileFunctions() {
-  g_engineInstance->fileFunctions = {FileExists,  DefaultOpen, DefaultClose, DefaultRead,
-                                     DefaultWrite, DefaultGets, DefaultPuts,  DefaultEof,
-                                     DefaultSeek,  DefaultFlush, DefaultTell};
+  g_engineInstance->fileFunctions = {FileExists,  DefaultOpen, DefaultClose, DefaultRead,  DefaultWrite, DefaultGets,
+                                     DefaultPuts, DefaultEof,  DefaultSeek,  DefaultFlush, DefaultTell};
   return true;
 }

@@ -101,14 +101,14 @@ void SyncObjects(Frame* frame) {
 void WalkHierarchy(Frame* root, std::uint8_t rootFlags, bool callObjects) {
   const bool rootChanged = (rootFlags & kFrameModelChanged) != 0;
   if (rootChanged) root->world = root->model;
-  root->privateFlags = static_cast<std::uint8_t>((root->privateFlags & ~kFrameWorldUpdated) |
-                                                 (rootChanged ? kFrameWorldUpdated : 0));
+  root->privateFlags =
+      static_cast<std::uint8_t>((root->privateFlags & ~kFrameWorldUpdated) | (rootChanged ? kFrameWorldUpdated : 0));
   if (callObjects) SyncObjects(root);
-  const std::uint8_t cleared =
-      callObjects ? (kFrameModelChanged | kFrameObjectsDirty | kFrameWorldUpdated) : (kFrameModelChanged | kFrameWorldUpdated);
+  const std::uint8_t cleared = callObjects ? (kFrameModelChanged | kFrameObjectsDirty | kFrameWorldUpdated)
+                                           : (kFrameModelChanged | kFrameWorldUpdated);
   for (Frame* f = root->firstChild; f != nullptr; f = NextPreOrder(f, root)) {
-    const bool changed = (f->privateFlags & kFrameModelChanged) != 0 ||
-                         (f->parent->privateFlags & kFrameWorldUpdated) != 0;
+    const bool changed =
+        (f->privateFlags & kFrameModelChanged) != 0 || (f->parent->privateFlags & kFrameWorldUpdated) != 0;
     f->privateFlags = static_cast<std::uint8_t>((f->privateFlags & ~cleared) | (changed ? kFrameWorldUpdated : 0));
     if (changed) MultiplyMatrix(&f->world, &f->model, &f->parent->world);
     if (callObjects) SyncObjects(f);
@@ -260,9 +260,7 @@ Frame* UpdateFrameRoot(Frame* frame) {
   return frame;
 }
 
-std::uint32_t IsFrameHierarchyDirty(const Frame* frame) {
-  return frame->root->privateFlags & kFrameRootDirtyBits;
-}
+std::uint32_t IsFrameHierarchyDirty(const Frame* frame) { return frame->root->privateFlags & kFrameRootDirtyBits; }
 
 Frame* MarkFrameDirty(Frame* frame) {
   Frame* root = frame->root;

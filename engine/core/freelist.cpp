@@ -175,12 +175,14 @@ namespace {
 bool IsFreeListEntryOnStack(const FreeList* list, const void* entry) { return OnFreeStack(list, entry); }
 
 void* AllocFreeListEntry(FreeList* list) {
-  if (HasFreeListEntry(list)) [[likely]] return TakeFreeListEntry(list);
+  if (HasFreeListEntry(list)) [[likely]]
+    return TakeFreeListEntry(list);
   return AllocFromNewBlock(list);
 }
 
 FreeList* ReturnFreeListEntry(FreeList* list, void* entry) {
-  if (PutFreeListEntry(list, entry)) [[likely]] return list;
+  if (PutFreeListEntry(list, entry)) [[likely]]
+    return list;
   if (list == nullptr || entry == nullptr) {
     return SetError(ErrNullArgument);
   }

@@ -48,9 +48,11 @@ inline void* TakeFreeListEntry(FreeList* list) { return list->freeStack[list->to
 // An entry already on the stack (Debug builds look; it costs a scan).
 bool IsFreeListEntryOnStack(const FreeList* list, const void* entry);
 inline bool PutFreeListEntry(FreeList* list, void* entry) {
-  if (list == nullptr || entry == nullptr) [[unlikely]] return false;
+  if (list == nullptr || entry == nullptr) [[unlikely]]
+    return false;
   const std::ptrdiff_t top = list->top + 1;
-  if (top >= static_cast<std::ptrdiff_t>(list->totalEntries)) [[unlikely]] return false;
+  if (top >= static_cast<std::ptrdiff_t>(list->totalEntries)) [[unlikely]]
+    return false;
   // With room on the stack a second return would go unnoticed and hand the
   // entry to two owners later.
   assert(!IsFreeListEntryOnStack(list, entry) && "free list entry returned twice");

@@ -189,7 +189,8 @@ Image* ApplyImageMask(Image* image, const Image* mask) {
     return SetError(ErrImageSizeMismatch);
   }
   const bool maskPalettised = mask->depth == 4 || mask->depth == 8;
-  if ((!maskPalettised && mask->depth != 32) || mask->pixels == nullptr || (maskPalettised && mask->palette == nullptr)) {
+  if ((!maskPalettised && mask->depth != 32) || mask->pixels == nullptr ||
+      (maskPalettised && mask->palette == nullptr)) {
     return SetError(ErrUnsupportedConversion);
   }
   if (image->depth == 4 || image->depth == 8) {

@@ -14,9 +14,9 @@ struct Image {
   std::uint32_t flags;
   std::int32_t width;
   std::int32_t height;
-  std::int32_t depth;   // 4, 8 or 32
-  std::int32_t stride;  // bytes from one row to the next
-  std::uint8_t* pixels;  // row 0 is the top row
+  std::int32_t depth;     // 4, 8 or 32
+  std::int32_t stride;    // bytes from one row to the next
+  std::uint8_t* pixels;   // row 0 is the top row
   std::uint8_t* palette;  // 4-byte RGBA entries for depths 4 (16) and 8 (256)
 };
 
@@ -67,9 +67,7 @@ Image* FreeImagePixels(Image* image);
 // Bytes per row of an image of this width and depth (rows padded to 4 bytes).
 std::int32_t GetImageStride(std::int32_t width, std::int32_t depth);
 // Palette entries of a palettised depth (16 or 256), 0 for others.
-inline std::int32_t GetImagePaletteSize(std::int32_t depth) {
-  return depth == 4 ? 16 : depth == 8 ? 256 : 0;
-}
+inline std::int32_t GetImagePaletteSize(std::int32_t depth) { return depth == 4 ? 16 : depth == 8 ? 256 : 0; }
 
 Image* SetImageAlphaFromColour(Image* image);
 // The image keeps its pixels when the mask cannot be applied.

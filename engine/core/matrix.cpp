@@ -229,12 +229,8 @@ Matrix* TranslateMatrix(Matrix* m, const Vec3* translation, std::int32_t mode) {
       m->flags |= kMatrixNormal | kMatrixOrthogonal;
       break;
     }
-    case kCombinePreConcat:
-      m->pos = m->pos + m->right * t.x + m->up * t.y + m->at * t.z;
-      break;
-    default:
-      m->pos = m->pos + t;
-      break;
+    case kCombinePreConcat: m->pos = m->pos + m->right * t.x + m->up * t.y + m->at * t.z; break;
+    default: m->pos = m->pos + t; break;
   }
   m->flags &= ~kMatrixIdentity;
   return m;

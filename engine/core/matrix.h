@@ -19,8 +19,8 @@ struct Matrix {
 static_assert(sizeof(Matrix) == 64);
 
 // Flag bits; all others belong to the matrix's owner and are kept.
-inline constexpr std::uint32_t kMatrixNormal = 0x1;       // axes have unit length
-inline constexpr std::uint32_t kMatrixOrthogonal = 0x2;   // axes mutually orthogonal
+inline constexpr std::uint32_t kMatrixNormal = 0x1;      // axes have unit length
+inline constexpr std::uint32_t kMatrixOrthogonal = 0x2;  // axes mutually orthogonal
 inline constexpr std::uint32_t kMatrixIdentity = 0x20000;
 inline constexpr std::uint32_t kMatrixTypeFlags = kMatrixNormal | kMatrixOrthogonal | kMatrixIdentity;
 

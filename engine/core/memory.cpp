@@ -33,9 +33,7 @@ bool InstallMemoryFunctions(const MemoryFunctions* functions) {
 
 void* EngineMalloc(std::size_t size) { return g_engineInstance->memoryFunctions.allocate(size); }
 void EngineFree(void* block) { g_engineInstance->memoryFunctions.free(block); }
-void* EngineRealloc(void* block, std::size_t size) {
-  return g_engineInstance->memoryFunctions.reallocate(block, size);
-}
+void* EngineRealloc(void* block, std::size_t size) { return g_engineInstance->memoryFunctions.reallocate(block, size); }
 void* EngineCalloc(std::size_t count, std::size_t size) {
   return g_engineInstance->memoryFunctions.allocateZeroed(count, size);
 }

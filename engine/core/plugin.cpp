@@ -60,8 +60,7 @@ std::int32_t FindPluginOffset(const PluginRegistry* registry, std::uint32_t plug
 }
 
 std::int32_t AttachPluginData(PluginRegistry* registry, std::int32_t size, std::uint32_t pluginId,
-                              PluginConstructor constructor, PluginDestructor destructor,
-                              PluginCopier copier) {
+                              PluginConstructor constructor, PluginDestructor destructor, PluginCopier copier) {
   if (s_entryList == nullptr) return SetError(ErrWrongStatus);  // the engine is not initialised
   if (GetEngineInstanceCount() != 0) {
     return SetError(ErrPluginAttachWhileOpen);
@@ -79,7 +78,8 @@ std::int32_t AttachPluginData(PluginRegistry* registry, std::int32_t size, std::
     }
     return existing->offset;
   }
-  const std::int64_t offset = (std::int64_t{registry->size} + kPluginDataAlignment - 1) & ~std::int64_t{kPluginDataAlignment - 1};
+  const std::int64_t offset =
+      (std::int64_t{registry->size} + kPluginDataAlignment - 1) & ~std::int64_t{kPluginDataAlignment - 1};
   const std::int64_t newSize =
       offset + ((std::int64_t{size} + kPluginDataAlignment - 1) & ~std::int64_t{kPluginDataAlignment - 1});
   if (newSize > std::numeric_limits<std::int32_t>::max()) return SetError(ErrBadMode);             // beyond any offset

@@ -13,14 +13,13 @@ using PluginDestructor = void* (*)(void* object, std::int32_t offset, std::int32
 using PluginCopier = void* (*)(void* destination, const void* source, std::int32_t offset, std::int32_t size);
 
 // Extension-chunk callbacks (used by the stream half of the registry).
-using PluginStreamRead = BinaryStream* (*)(BinaryStream* stream, std::int32_t length, void* object,
-                                           std::int32_t offset, std::int32_t size);
+using PluginStreamRead = BinaryStream* (*)(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
+                                           std::int32_t size);
 using PluginStreamWrite = BinaryStream* (*)(BinaryStream* stream, std::int32_t length, const void* object,
                                             std::int32_t offset, std::int32_t size);
 using PluginStreamGetSize = std::int32_t (*)(const void* object, std::int32_t offset, std::int32_t size);
 using PluginStreamAlways = void* (*)(void* object, std::int32_t offset, std::int32_t size);
-using PluginStreamRights = void* (*)(void* object, std::int32_t offset, std::int32_t size,
-                                     std::uint32_t extra);
+using PluginStreamRights = void* (*)(void* object, std::int32_t offset, std::int32_t size, std::uint32_t extra);
 
 struct PluginEntry {
   std::int32_t offset;
@@ -61,8 +60,7 @@ bool ClosePluginRegistry();
 // Offset of the block, or -1. Refused (-1) while an engine instance is open,
 // and for an id already attached with a smaller size.
 std::int32_t AttachPluginData(PluginRegistry* registry, std::int32_t size, std::uint32_t pluginId,
-                              PluginConstructor constructor, PluginDestructor destructor,
-                              PluginCopier copier);
+                              PluginConstructor constructor, PluginDestructor destructor, PluginCopier copier);
 std::int32_t FindPluginOffset(const PluginRegistry* registry, std::uint32_t pluginId);
 PluginEntry* FindPluginEntry(const PluginRegistry* registry, std::uint32_t pluginId);
 

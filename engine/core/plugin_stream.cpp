@@ -142,8 +142,7 @@ PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, 
   return registry;
 }
 
-PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, void* object,
-                               std::uint32_t* limit) {
+PluginRegistry* ReadPluginData(PluginRegistry* registry, BinaryStream* stream, void* object, std::uint32_t* limit) {
   std::uint32_t remaining, version;
   if (!FindChunk(stream, kChunkExtension, &remaining, &version, limit)) return nullptr;
   if (limit != nullptr) *limit -= remaining;  // FindChunk saw that the body fits

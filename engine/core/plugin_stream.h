@@ -11,10 +11,8 @@ struct BinaryStream;
 // Each gives the plug-in's offset, or -1 when the id is not attached.
 std::int32_t SetPluginStreamCallbacks(PluginRegistry* registry, std::uint32_t pluginId, PluginStreamRead read,
                                       PluginStreamWrite write, PluginStreamGetSize getSize);
-std::int32_t SetPluginStreamAlwaysCallback(PluginRegistry* registry, std::uint32_t pluginId,
-                                           PluginStreamAlways always);
-std::int32_t SetPluginStreamRightsCallback(PluginRegistry* registry, std::uint32_t pluginId,
-                                           PluginStreamRights rights);
+std::int32_t SetPluginStreamAlwaysCallback(PluginRegistry* registry, std::uint32_t pluginId, PluginStreamAlways always);
+std::int32_t SetPluginStreamRightsCallback(PluginRegistry* registry, std::uint32_t pluginId, PluginStreamRights rights);
 inline std::int32_t SetFramePluginStreamCallbacks(std::uint32_t pluginId, PluginStreamRead read,
                                                   PluginStreamWrite write, PluginStreamGetSize getSize) {
   return SetPluginStreamCallbacks(&g_framePluginRegistry, pluginId, read, write, getSize);
@@ -36,5 +34,4 @@ PluginRegistry* WritePluginData(PluginRegistry* registry, BinaryStream* stream, 
 std::int32_t GetPluginDataSize(PluginRegistry* registry, const void* object);
 // Passes the next extension chunk; limit as for ReadPluginData.
 BinaryStream* SkipPluginData(BinaryStream* stream, std::uint32_t* limit = nullptr);
-PluginRegistry* InvokePluginRights(PluginRegistry* registry, std::uint32_t pluginId, void* object,
-                                   std::uint32_t extra);
+PluginRegistry* InvokePluginRights(PluginRegistry* registry, std::uint32_t pluginId, void* object, std::uint32_t extra);

@@ -317,8 +317,8 @@ std::uint8_t LookupPaletteIndex(PaletteQuantizer* q, const std::uint8_t* rgba) {
   return best;
 }
 
-bool MapImageToPalette(std::uint8_t* pixels, std::int32_t stride, std::int32_t depth, bool packed,
-                       PaletteQuantizer* q, const Image* image) {
+bool MapImageToPalette(std::uint8_t* pixels, std::int32_t stride, std::int32_t depth, bool packed, PaletteQuantizer* q,
+                       const Image* image) {
   if (!Usable(image)) return true;
   const bool twoPerByte = depth == 4 && packed;
   for (std::int32_t y = 0; y < image->height; ++y) {

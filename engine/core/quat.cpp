@@ -126,9 +126,7 @@ Quaternion* RotateQuaternion(Quaternion* q, const Vec3* axis, float degrees, std
   const Quaternion r = {unit * std::sin(half), std::cos(half)};
   const Quaternion old = *q;
   switch (mode) {
-    case kCombineReplace:
-      *q = r;
-      break;
+    case kCombineReplace: *q = r; break;
     case kCombinePreConcat:  // q r
       q->v = r.v * old.w + old.v * r.w + CrossVec3(old.v, r.v);
       q->w = old.w * r.w - DotVec3(old.v, r.v);

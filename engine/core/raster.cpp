@@ -153,9 +153,7 @@ std::uint8_t* LockRaster(Raster* raster, std::uint32_t level, std::int32_t lockM
   return static_cast<std::uint8_t*>(pixels);
 }
 
-Raster* UnlockRaster(Raster* raster) {
-  return CallDevice(StdUnlockRaster, nullptr, raster, 0) ? raster : nullptr;
-}
+Raster* UnlockRaster(Raster* raster) { return CallDevice(StdUnlockRaster, nullptr, raster, 0) ? raster : nullptr; }
 
 std::uint8_t* LockRasterPalette(Raster* raster, std::int32_t lockMode) {
   void* palette = nullptr;

@@ -17,13 +17,13 @@ struct RGBA {
 };
 
 struct Raster {
-  Raster* parent;  // the top-level raster this one is a window onto; itself for a top-level raster
+  Raster* parent;         // the top-level raster this one is a window onto; itself for a top-level raster
   std::uint8_t* pixels;   // set by the device while locked
   std::uint8_t* palette;  // set by the device while the palette is locked
   std::int32_t width;
   std::int32_t height;
-  std::int32_t depth;   // bits per pixel
-  std::int32_t stride;  // bytes per row, set by the device
+  std::int32_t depth;    // bits per pixel
+  std::int32_t stride;   // bytes per row, set by the device
   std::int16_t xOffset;  // position within the top-level raster
   std::int16_t yOffset;
   std::uint8_t type;

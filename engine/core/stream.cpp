@@ -19,14 +19,10 @@ StreamModuleData* g_streamData = nullptr;
 
 const char* FileMode(std::int32_t access) {
   switch (access) {
-    case kStreamRead:
-      return "rb";
-    case kStreamWrite:
-      return "wb";
-    case kStreamAppend:
-      return "ab";
-    default:
-      return nullptr;
+    case kStreamRead: return "rb";
+    case kStreamWrite: return "wb";
+    case kStreamAppend: return "ab";
+    default: return nullptr;
   }
 }
 
@@ -104,9 +100,7 @@ BinaryStream* InitStream(BinaryStream* stream, std::int32_t owned, std::int32_t 
   stream->access = access;
   stream->owned = owned;
   switch (type) {
-    case kStreamFileHandle:
-      stream->handle = const_cast<void*>(data);
-      return stream;
+    case kStreamFileHandle: stream->handle = const_cast<void*>(data); return stream;
     case kStreamFileName: {
       const char* mode = FileMode(access);
       const auto* name = static_cast<const char*>(data);
@@ -118,8 +112,7 @@ BinaryStream* InitStream(BinaryStream* stream, std::int32_t owned, std::int32_t 
       }
       return stream;
     }
-    case kStreamMemory:
-      return InitMemory(stream, access, static_cast<const StreamMemory*>(data)) ? stream : nullptr;
+    case kStreamMemory: return InitMemory(stream, access, static_cast<const StreamMemory*>(data)) ? stream : nullptr;
     case kStreamCustom:
       if (data == nullptr) {
         return SetError(ErrNullArgument);
@@ -147,11 +140,8 @@ bool CloseStream(BinaryStream* stream, StreamMemory* out) {
   if (stream == nullptr) return false;
   bool result = true;
   switch (stream->type) {
-    case kStreamFileHandle:
-      break;
-    case kStreamFileName:
-      result = GetFileFunctions()->close(stream->handle) == 0;
-      break;
+    case kStreamFileHandle: break;
+    case kStreamFileName: result = GetFileFunctions()->close(stream->handle) == 0; break;
     case kStreamMemory: {
       auto& m = stream->memory;
       if (stream->access != kStreamRead) {
@@ -212,8 +202,7 @@ BinaryStream* WriteStream(BinaryStream* stream, const void* buffer, std::uint32_
         return SetError(ErrShortWrite);
       }
       return stream;
-    case kStreamMemory:
-      return WriteMemory(stream, buffer, length);
+    case kStreamMemory: return WriteMemory(stream, buffer, length);
     case kStreamCustom:
       if (stream->custom.write == nullptr || !stream->custom.write(stream->custom.userData, buffer, length)) {
         return nullptr;

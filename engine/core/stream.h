@@ -156,12 +156,14 @@ inline std::int32_t* ConvertIntsToNative(std::int32_t* ints, std::uint32_t) { re
 // Arrays of 32-bit reals and integers; every byte or null (a short read is a
 // failure, with the stream's own error recorded too).
 inline BinaryStream* ReadStreamReals(BinaryStream* stream, float* reals, std::uint32_t byteCount) {
-  if (ReadStream(stream, reals, byteCount) != byteCount) [[unlikely]] return stream_detail::ShortArrayRead();
+  if (ReadStream(stream, reals, byteCount) != byteCount) [[unlikely]]
+    return stream_detail::ShortArrayRead();
   ConvertRealsToNative(reals, byteCount);
   return stream;
 }
 inline BinaryStream* ReadStreamInts(BinaryStream* stream, std::int32_t* ints, std::uint32_t byteCount) {
-  if (ReadStream(stream, ints, byteCount) != byteCount) [[unlikely]] return stream_detail::ShortArrayRead();
+  if (ReadStream(stream, ints, byteCount) != byteCount) [[unlikely]]
+    return stream_detail::ShortArrayRead();
   ConvertIntsToNative(ints, byteCount);
   return stream;
 }

@@ -120,21 +120,10 @@ char* FindLastChar(const char* text, int character) {
 StringFunctionTable* GetStringFunctions() { return &g_engineInstance->stringFunctions; }
 
 bool InstallStringFunctions() {
-  g_engineInstance->stringFunctions = {FormatString,
-                                       FormatStringV,
-                                       CopyString,
-                                       DefaultCopyBounded,
-                                       AppendString,
-                                       DefaultAppendBounded,
-                                       FindLastChar,
-                                       FindFirstChar,
-                                       DefaultFindSubstring,
-                                       DefaultCompare,
-                                       CompareStringsNoCase,
-                                       DefaultLength,
-                                       UpperCaseString,
-                                       LowerCaseString,
-                                       DefaultTokenise,
-                                       DefaultScan};
+  g_engineInstance->stringFunctions = {
+      FormatString,         FormatStringV,        CopyString,           DefaultCopyBounded,
+      AppendString,         DefaultAppendBounded, FindLastChar,         FindFirstChar,
+      DefaultFindSubstring, DefaultCompare,       CompareStringsNoCase, DefaultLength,
+      UpperCaseString,      LowerCaseString,      DefaultTokenise,      DefaultScan};
   return true;
 }

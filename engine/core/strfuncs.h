@@ -41,8 +41,7 @@ char* FindLastChar(const char* text, int character);
 
 // The bounded defaults: truncate to capacity - 1 characters and terminate;
 // nothing is written when capacity is 0. The copies return the destination.
-int FormatString(char* buffer, std::size_t capacity, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int FormatString(char* buffer, std::size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int FormatStringV(char* buffer, std::size_t capacity, const char* format, std::va_list arguments);
 char* CopyString(char* destination, std::size_t capacity, const char* source);
 char* AppendString(char* destination, std::size_t capacity, const char* source);

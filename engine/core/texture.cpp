@@ -64,7 +64,9 @@ Texture* CopyName(Texture* texture, char* field, const char* name) {
   return texture;
 }
 
-bool SameName(const char* a, const char* b) { return CompareStringsNoCase(a, b) == 0 && std::strlen(a) == std::strlen(b); }
+bool SameName(const char* a, const char* b) {
+  return CompareStringsNoCase(a, b) == 0 && std::strlen(a) == std::strlen(b);
+}
 
 }  // namespace
 

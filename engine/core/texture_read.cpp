@@ -52,9 +52,7 @@ bool AppendExtension(char* buffer) {
   return true;
 }
 
-bool IsPalettised(std::uint32_t rasterFormat) {
-  return (rasterFormat & (kRasterFormatPal8 | kRasterFormatPal4)) != 0;
-}
+bool IsPalettised(std::uint32_t rasterFormat) { return (rasterFormat & (kRasterFormatPal8 | kRasterFormatPal4)) != 0; }
 std::int32_t PaletteDepth(std::uint32_t rasterFormat) { return (rasterFormat & kRasterFormatPal4) ? 4 : 8; }
 
 // Gamma is corrected once: a picture that already carries the flag (read
@@ -88,8 +86,7 @@ Image* QuantizeInto(std::uint8_t* palette, Image* image, std::int32_t depth) {
   PaletteQuantizer quantizer;
   if (!CreateQuantizer(&quantizer)) return nullptr;
   Image* mapped = nullptr;
-  if (AddImageToQuantizer(&quantizer, image, 1.0f) &&
-      BuildQuantizerPalette(palette, 1 << depth, &quantizer) > 0) {
+  if (AddImageToQuantizer(&quantizer, image, 1.0f) && BuildQuantizerPalette(palette, 1 << depth, &quantizer) > 0) {
     mapped = CreateImage(image->width, image->height, depth);
     if (mapped != nullptr && AllocateImagePixels(mapped) != nullptr) {
       MapImageToPalette(mapped->pixels, mapped->stride, depth, false, &quantizer, image);
@@ -251,8 +248,8 @@ Texture* ReadMipmappedTexture(const char* name, const char* maskName) {
     std::int32_t levelWidth = raster->width, levelHeight = raster->height;
     ok = UnlockRaster(raster) != nullptr && ok;
     if (ok) {
-      levels[i] = ReadTextureImages(names.name, names.mask, rasterFlags, &levelWidth, &levelHeight, &levelDepth,
-                                    &levelFormat);
+      levels[i] =
+          ReadTextureImages(names.name, names.mask, rasterFlags, &levelWidth, &levelHeight, &levelDepth, &levelFormat);
     }
     if (levels[i] == nullptr) {
       DestroyImages(levels, i, nullptr);

@@ -18,7 +18,6 @@ bool CallDevice(StandardFunctionSlot slot, void* first, void* second, std::int32
   return GetEngineInstance()->standardFunctions[slot](first, second, third) != 0;
 }
 
-
 // The 4-byte struct of chunks 6 and 22; a longer struct has its excess
 // skipped, a shorter one is refused.
 bool ReadStructWord(BinaryStream* stream, std::uint32_t* word) {
@@ -76,7 +75,8 @@ Texture* WriteNative(Texture* texture, void* data) {
     return nullptr;
   }
   const std::int32_t plugins = GetPluginDataSize(&g_texturePluginRegistry, texture);
-  const std::uint32_t length = static_cast<std::uint32_t>(size) + kChunkHeaderSize + static_cast<std::uint32_t>(plugins);
+  const std::uint32_t length =
+      static_cast<std::uint32_t>(size) + kChunkHeaderSize + static_cast<std::uint32_t>(plugins);
   context->ok = WriteChunkHeader(context->stream, kChunkNativeTexture, length, kChunkWriteVersion, kChunkWriteBuild) &&
                 CallDevice(StdWriteNativeTexture, context->stream, texture, size) &&
                 WritePluginData(&g_texturePluginRegistry, context->stream, texture) != nullptr;

@@ -84,7 +84,8 @@ float FastSqrt(float value) {
   const std::uint32_t index = TableIndex(t);
   // Before the module opens (or after it closes) the entry is computed directly:
   // the same value the table would hold.
-  const std::uint32_t entry = g_vectorData && g_vectorData->sqrtTable ? g_vectorData->sqrtTable[index] : SqrtTableEntry(static_cast<int>(index));
+  const std::uint32_t entry = g_vectorData && g_vectorData->sqrtTable ? g_vectorData->sqrtTable[index]
+                                                                      : SqrtTableEntry(static_cast<int>(index));
   return FromBits(entry + ((t & 0x7F800000u) >> 1));
 }
 
@@ -93,8 +94,9 @@ float FastInverseSqrt(float value) {
   if (!IsTableInput(bits)) return InverseSqrtOutsideTable(value);
   const std::uint32_t t = bits + 0x800u;
   const std::uint32_t index = TableIndex(t);
-  const std::uint32_t entry =
-      g_vectorData && g_vectorData->inverseSqrtTable ? g_vectorData->inverseSqrtTable[index] : InverseSqrtTableEntry(static_cast<int>(index));
+  const std::uint32_t entry = g_vectorData && g_vectorData->inverseSqrtTable
+                                  ? g_vectorData->inverseSqrtTable[index]
+                                  : InverseSqrtTableEntry(static_cast<int>(index));
   return FromBits(entry + ((~t & 0x7F800000u) >> 1));
 }
 
@@ -131,8 +133,7 @@ Vec3* DefaultTransformPoints(Vec3* out, const Vec3* in, std::int32_t count, cons
 Vec3* DefaultTransformVectors(Vec3* out, const Vec3* in, std::int32_t count, const Matrix* m) {
   for (std::int32_t i = 0; i < count; ++i) {
     const Vec3 p = in[i];
-    out[i] = {p.x * m->right.x + p.y * m->up.x + p.z * m->at.x,
-              p.x * m->right.y + p.y * m->up.y + p.z * m->at.y,
+    out[i] = {p.x * m->right.x + p.y * m->up.x + p.z * m->at.x, p.x * m->right.y + p.y * m->up.y + p.z * m->at.y,
               p.x * m->right.z + p.y * m->up.z + p.z * m->at.z};
   }
   return out;

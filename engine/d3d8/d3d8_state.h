@@ -22,7 +22,6 @@ inline constexpr std::uint32_t kWorldTransform = 256;
 // Handles and shaders the cache does not know.
 inline constexpr DWORD kUnknownShader = 0xFFFFFFFFu;
 
-
 // A cached light: the record last sent and whether it is enabled.
 struct D3D8CachedLight {
   D3DLIGHT8 light;

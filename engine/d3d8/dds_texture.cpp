@@ -28,15 +28,13 @@ struct RgbLayout {
   std::uint32_t pixelFlags;
   std::uint32_t redMask;
   std::uint32_t bitCount;
-  std::uint32_t format;   // on the device path
-  D3DFORMAT needed;       // the device format that path needs
+  std::uint32_t format;  // on the device path
+  D3DFORMAT needed;      // the device format that path needs
 };
 
 constexpr RgbLayout kLayouts[] = {
-    {0x40, 0x00FF0000, 32, kRasterFormat888, D3DFMT_X8R8G8B8},
-    {0x40, 0xF800, 16, kRasterFormat565, D3DFMT_R5G6B5},
-    {0x41, 0x00FF0000, 32, kRasterFormat8888, D3DFMT_A8R8G8B8},
-    {0x41, 0x7C00, 16, kRasterFormat1555, D3DFMT_A1R5G5B5},
+    {0x40, 0x00FF0000, 32, kRasterFormat888, D3DFMT_X8R8G8B8},  {0x40, 0xF800, 16, kRasterFormat565, D3DFMT_R5G6B5},
+    {0x41, 0x00FF0000, 32, kRasterFormat8888, D3DFMT_A8R8G8B8}, {0x41, 0x7C00, 16, kRasterFormat1555, D3DFMT_A1R5G5B5},
     {0x41, 0xF000, 16, kRasterFormat4444, D3DFMT_A4R4G4B4},
 };
 
@@ -52,15 +50,12 @@ const RgbLayout* FindLayout(const DdsPixelFormat& pf) {
 // The format of the software path for an uncompressed layout.
 std::uint32_t SoftwareFormat(const RgbLayout& layout) {
   switch (layout.format) {
-    case kRasterFormat888:
-      return CheckTextureFormat(D3DFMT_X8R8G8B8) ? kRasterFormat888 : kRasterFormat565;
+    case kRasterFormat888: return CheckTextureFormat(D3DFMT_X8R8G8B8) ? kRasterFormat888 : kRasterFormat565;
     case kRasterFormat8888:
       if (CheckTextureFormat(D3DFMT_A8R8G8B8)) return kRasterFormat8888;
       return CheckTextureFormat(D3DFMT_A4R4G4B4) ? kRasterFormat4444 : kRasterFormat1555;
-    case kRasterFormat4444:
-      return CheckTextureFormat(D3DFMT_A4R4G4B4) ? kRasterFormat4444 : kRasterFormat1555;
-    default:
-      return layout.format;
+    case kRasterFormat4444: return CheckTextureFormat(D3DFMT_A4R4G4B4) ? kRasterFormat4444 : kRasterFormat1555;
+    default: return layout.format;
   }
 }
 
@@ -106,9 +101,8 @@ void UnpackFilePixel(const RgbLayout& layout, const std::uint8_t* in, std::uint8
 }
 
 void SetRasterFormat(Raster* raster, std::uint32_t format) {
-  raster->format = static_cast<std::uint8_t>((format | ((std::uint32_t{raster->format} << 8) &
-                                                        (kRasterFormatMipmap | kRasterFormatAutoMipmap))) >>
-                                             8);
+  raster->format = static_cast<std::uint8_t>(
+      (format | ((std::uint32_t{raster->format} << 8) & (kRasterFormatMipmap | kRasterFormatAutoMipmap))) >> 8);
 }
 
 // Bytes of the top level in the file; its sides and pitch are the file's.
@@ -127,8 +121,7 @@ Raster* ReadDeviceLevels(BinaryStream* stream, const DdsHeader& h, std::int32_t 
     if (raster == nullptr) return nullptr;
     IDirect3DTexture8* texture = nullptr;
     if (FAILED(D3D8().device->CreateTexture(h.width, h.height, mipFlag ? levels : 1, 0,
-                                            static_cast<D3DFORMAT>(h.pixelFormat.fourCC), D3DPOOL_MANAGED,
-                                            &texture))) {
+                                            static_cast<D3DFORMAT>(h.pixelFormat.fourCC), D3DPOOL_MANAGED, &texture))) {
       DestroyRaster(raster);
       return nullptr;
     }

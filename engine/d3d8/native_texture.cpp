@@ -122,8 +122,8 @@ Raster* CreateCompressedRaster(const StoredRaster& s, std::uint32_t fourCC) {
   const UINT levels = (s.flags & kRasterFormatMipmap) ? s.levels : 1;
   IDirect3DTexture8* texture = nullptr;
   if (raster->width != static_cast<std::int32_t>(s.width) || raster->height != static_cast<std::int32_t>(s.height) ||
-      FAILED(D3D8().device->CreateTexture(s.width, s.height, levels, 0, static_cast<D3DFORMAT>(fourCC),
-                                          D3DPOOL_MANAGED, &texture))) {
+      FAILED(D3D8().device->CreateTexture(s.width, s.height, levels, 0, static_cast<D3DFORMAT>(fourCC), D3DPOOL_MANAGED,
+                                          &texture))) {
     DestroyRaster(raster);
     return nullptr;
   }
@@ -311,7 +311,8 @@ std::int32_t WriteNativeTexture(void* streamObject, void* textureObject, std::in
     const std::uint8_t* pixels = LockRaster(raster, static_cast<std::uint32_t>(i), kRasterLockRead);
     if (pixels == nullptr) return false;
     bool ok = true;
-    for (std::uint32_t at = 0; ok && at < n; at += 1024) ok = WriteStream(stream, pixels + at, std::min(1024u, n - at)) != nullptr;
+    for (std::uint32_t at = 0; ok && at < n; at += 1024)
+      ok = WriteStream(stream, pixels + at, std::min(1024u, n - at)) != nullptr;
     UnlockRaster(raster);
     if (!ok) return false;
   }

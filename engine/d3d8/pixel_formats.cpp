@@ -60,26 +60,15 @@ bool Unpack(std::uint32_t format, std::uint32_t p, std::uint8_t* c) {
     case kRasterFormat1555:
       Set(c, (p >> 7) & 0xF8, (p >> 2) & 0xF8, (p << 3) & 0xF8, (p & 0x8000) ? 255 : 0);
       return true;
-    case kRasterFormat565:
-      Set(c, (p >> 8) & 0xF8, (p >> 3) & 0xFC, (p << 3) & 0xF8, 255);
-      return true;
+    case kRasterFormat565: Set(c, (p >> 8) & 0xF8, (p >> 3) & 0xFC, (p << 3) & 0xF8, 255); return true;
     case kRasterFormat4444:
       Set(c, (p >> 4) & 0xF0, p & 0xF0, (p << 4) & 0xF0, (p & 0xFFFF) >= 0xF000 ? 255 : (p >> 8) & 0xF0);
       return true;
-    case kRasterFormatLum8:
-      Set(c, p & 0xFF, p & 0xFF, p & 0xFF, 255);
-      return true;
-    case kRasterFormat8888:
-      Set(c, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24);
-      return true;
-    case kRasterFormat888:
-      Set(c, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, 255);
-      return true;
-    case kRasterFormat555:
-      Set(c, (p >> 7) & 0xF8, (p >> 2) & 0xF8, (p << 3) & 0xF8, 255);
-      return true;
-    default:
-      return false;
+    case kRasterFormatLum8: Set(c, p & 0xFF, p & 0xFF, p & 0xFF, 255); return true;
+    case kRasterFormat8888: Set(c, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24); return true;
+    case kRasterFormat888: Set(c, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, 255); return true;
+    case kRasterFormat555: Set(c, (p >> 7) & 0xF8, (p >> 2) & 0xF8, (p << 3) & 0xF8, 255); return true;
+    default: return false;
   }
 }
 
@@ -174,7 +163,9 @@ std::uint32_t Load(const std::uint8_t* p, std::int32_t bytes) {
   std::memcpy(&v, p, static_cast<std::size_t>(bytes));
   return v;
 }
-void Store(std::uint8_t* p, std::uint32_t v, std::int32_t bytes) { std::memcpy(p, &v, static_cast<std::size_t>(bytes)); }
+void Store(std::uint8_t* p, std::uint32_t v, std::int32_t bytes) {
+  std::memcpy(p, &v, static_cast<std::size_t>(bytes));
+}
 
 const std::uint8_t* EntryOf(const Image* image, std::uint8_t index) {
   return image->palette + 4 * (index & (image->depth == 4 ? 0x0F : 0xFF));
@@ -233,8 +224,7 @@ bool WritePixels(Raster* raster, const Image* image, std::uint8_t* rasterPalette
       if (raster->depth != 16) MarkAlpha(raster, format != kRasterFormat888);
       return true;
     }
-    default:
-      return Fail(ErrRasterDepth);
+    default: return Fail(ErrRasterDepth);
   }
 }
 
@@ -254,22 +244,14 @@ bool UnpackD3D8Pixel(std::uint32_t flags, std::uint32_t pixel, RGBA* colour) {
 
 PixelPacker GetPixelPacker(std::uint32_t flags) {
   switch (PixelFormat(flags)) {
-    case kRasterFormat1555:
-      return Pack1555;
-    case kRasterFormat565:
-      return Pack565;
-    case kRasterFormat4444:
-      return Pack4444;
-    case kRasterFormatLum8:
-      return PackLum8;
-    case kRasterFormat8888:
-      return Pack8888;
-    case kRasterFormat888:
-      return Pack888;
-    case kRasterFormat555:
-      return Pack555;
-    default:
-      return nullptr;
+    case kRasterFormat1555: return Pack1555;
+    case kRasterFormat565: return Pack565;
+    case kRasterFormat4444: return Pack4444;
+    case kRasterFormatLum8: return PackLum8;
+    case kRasterFormat8888: return Pack8888;
+    case kRasterFormat888: return Pack888;
+    case kRasterFormat555: return Pack555;
+    default: return nullptr;
   }
 }
 
@@ -376,8 +358,8 @@ std::int32_t GetImageFromD3D8Raster(void* imageObject, void* rasterObject, std::
   if (raster->depth != 4 && raster->depth != 8 && raster->depth != 16 && raster->depth != 24 && raster->depth != 32) {
     return Fail(ErrRasterDepth);
   }
-  if (raster->depth == 16 && format != kRasterFormat555 && format != kRasterFormat565 &&
-      format != kRasterFormat1555 && format != kRasterFormat4444) {
+  if (raster->depth == 16 && format != kRasterFormat555 && format != kRasterFormat565 && format != kRasterFormat1555 &&
+      format != kRasterFormat4444) {
     return Fail(ErrPixelFormat);
   }
   if (raster->depth >= 24 && format != kRasterFormat888 && format != kRasterFormat8888) return Fail(ErrPixelFormat);
@@ -408,8 +390,8 @@ std::int32_t SetD3D8RasterFromImage(void* rasterObject, void* imageObject, std::
     return Fail(ErrRasterDepth);
   }
   // The alpha decision
-  const std::uint32_t decided = GetRasterType(raster) == kRasterTypeNormal ? ChooseImageFormat(image)
-                                                                           : GetRasterFormat(raster);
+  const std::uint32_t decided =
+      GetRasterType(raster) == kRasterTypeNormal ? ChooseImageFormat(image) : GetRasterFormat(raster);
   MarkAlpha(raster, HasAlphaFormat(decided));
   // A picture of another size is resampled to the raster's (locked level's)
   Image* resampled = nullptr;

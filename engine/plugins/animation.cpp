@@ -39,7 +39,9 @@ FrameAnimData* AnimData(Frame* frame) {
 std::byte* KeyAt(AnimHierarchy* h, int array, std::int32_t i) {
   return h->keys + (static_cast<std::size_t>(array) * h->nodeCount + i) * h->maxKeySize;
 }
-KeyFrameHeader* Interpolated(AnimHierarchy* h, std::int32_t i) { return reinterpret_cast<KeyFrameHeader*>(KeyAt(h, 0, i)); }
+KeyFrameHeader* Interpolated(AnimHierarchy* h, std::int32_t i) {
+  return reinterpret_cast<KeyFrameHeader*>(KeyAt(h, 0, i));
+}
 KeyFrameHeader* StartKey(AnimHierarchy* h, std::int32_t i) { return reinterpret_cast<KeyFrameHeader*>(KeyAt(h, 1, i)); }
 KeyFrameHeader* EndKey(AnimHierarchy* h, std::int32_t i) { return reinterpret_cast<KeyFrameHeader*>(KeyAt(h, 2, i)); }
 
@@ -95,8 +97,8 @@ AnimationModule* RequireModule() { return g_moduleOffset >= 0 ? Module() : nullp
 // --- module and registration -------------------------------------------------
 
 bool AttachAnimationPlugin() {
-  g_moduleOffset = RegisterEnginePlugin(sizeof(AnimationModule), kAnimationPluginId, OpenAnimationModule,
-                                        CloseAnimationModule);
+  g_moduleOffset =
+      RegisterEnginePlugin(sizeof(AnimationModule), kAnimationPluginId, OpenAnimationModule, CloseAnimationModule);
   if (g_moduleOffset < 0) return false;
   g_frameOffset = RegisterFramePlugin(
       sizeof(FrameAnimData), kAnimationPluginId,
@@ -143,8 +145,8 @@ bool AttachAnimationPlugin() {
     std::int32_t more[2];
     if (!ReadStreamInts(stream, more, sizeof more)) return nullptr;
     if (more[1] < static_cast<std::int32_t>(sizeof(KeyFrameHeader)) || more[1] > 0x10000) return nullptr;
-    AnimHierarchy* h = CreateHierarchy(n, nullptr, nullptr, static_cast<std::uint32_t>(more[0]) & ~kHierarchySubHierarchy,
-                                       more[1]);
+    AnimHierarchy* h =
+        CreateHierarchy(n, nullptr, nullptr, static_cast<std::uint32_t>(more[0]) & ~kHierarchySubHierarchy, more[1]);
     if (!h) return nullptr;
     for (std::int32_t i = 0; i < n; ++i) {
       std::int32_t node[3];
@@ -174,8 +176,7 @@ bool AttachAnimationPlugin() {
                   std::int32_t) -> BinaryStream* {
     const auto* d = reinterpret_cast<const FrameAnimData*>(static_cast<const std::byte*>(object) + offset);
     const AnimHierarchy* h = s_carried(d, object);
-    const std::int32_t head[3] = {static_cast<std::int32_t>(kAnimationFormatVersion), d->nodeId,
-                                  h ? h->nodeCount : 0};
+    const std::int32_t head[3] = {static_cast<std::int32_t>(kAnimationFormatVersion), d->nodeId, h ? h->nodeCount : 0};
     if (!WriteStreamInts(stream, head, sizeof head)) return nullptr;
     if (!h) return stream;
     const std::int32_t more[2] = {static_cast<std::int32_t>(h->flags), h->maxKeySize};
@@ -273,7 +274,8 @@ AnimHierarchy* CreateHierarchy(std::int32_t nodeCount, const std::uint32_t* node
       EngineFree(h);
       return SetError(ErrOutOfMemory);
     }
-    h->matrices = reinterpret_cast<Matrix*>((reinterpret_cast<std::uintptr_t>(h->matrixBlock) + 15) & ~std::uintptr_t{15});
+    h->matrices =
+        reinterpret_cast<Matrix*>((reinterpret_cast<std::uintptr_t>(h->matrixBlock) + 15) & ~std::uintptr_t{15});
   }
   for (std::int32_t i = 0; i < nodeCount; ++i) {
     h->nodes[i].nodeId = nodeIds ? nodeIds[i] : 0;

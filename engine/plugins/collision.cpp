@@ -46,7 +46,9 @@ void* ConstructStamp(void* object, std::int32_t offset, std::int32_t) {
   return object;
 }
 
-float Axis(const Vec3& v, std::uint16_t axis) { return axis == kCollisionAxisX ? v.x : axis == kCollisionAxisY ? v.y : v.z; }
+float Axis(const Vec3& v, std::uint16_t axis) {
+  return axis == kCollisionAxisX ? v.x : axis == kCollisionAxisY ? v.y : v.z;
+}
 float& Axis(Vec3& v, std::uint16_t axis) { return axis == kCollisionAxisX ? v.x : axis == kCollisionAxisY ? v.y : v.z; }
 
 // ---- Tree build ----
@@ -100,8 +102,10 @@ class TreeBuilder {
     for (std::uint32_t i = first; i < first + count; ++i)
       for (std::uint16_t v : refs_[i].v) {
         const float x = Axis(vertices_[v], split.axis);
-        if (i < first + c.left) node->leftValue = std::max(node->leftValue, x);
-        else node->rightValue = std::min(node->rightValue, x);
+        if (i < first + c.left)
+          node->leftValue = std::max(node->leftValue, x);
+        else
+          node->rightValue = std::min(node->rightValue, x);
       }
     BoundingBox leftBox = box, rightBox = box;
     Axis(leftBox.max, split.axis) = node->leftValue;
@@ -198,14 +202,17 @@ class TreeBuilder {
         if (evaluated >= 50) break;
         const float c = coord(pos);
         const double raw = std::trunc(static_cast<double>(c) * scale);
-        const std::int64_t bucket = raw >= 9.0e18 ? INT64_MAX : raw <= -9.0e18 ? INT64_MIN : static_cast<std::int64_t>(raw);
+        const std::int64_t bucket = raw >= 9.0e18    ? INT64_MAX
+                                    : raw <= -9.0e18 ? INT64_MIN
+                                                     : static_cast<std::int64_t>(raw);
         if (bucket == lastBucket) continue;
         lastBucket = bucket;
         ++evaluated;
         const Classified r = classify(count, first, {axis, c}, false);
         if (r.left == 0 || r.right == 0) continue;
-        const float cost = weight * (Balance(r.left) * (c + r.leftExtension - lo) +
-                                     Balance(r.right) * (hi - (c - r.rightExtension))) / (hi - lo);
+        const float cost =
+            weight * (Balance(r.left) * (c + r.leftExtension - lo) + Balance(r.right) * (hi - (c - r.rightExtension))) /
+            (hi - lo);
         if (cost < bestCost) {
           bestCost = cost;
           *best = {axis, c};
@@ -326,8 +333,7 @@ int AttachCollisionPlugin() {
       RegisterEnginePlugin(sizeof(std::uint32_t), kCollisionPluginId, OpenCollisionPlugin, CloseCollisionPlugin);
   if (g_instanceOffset < 0) return 0;
   if (!AttachWorldCollision()) return 0;
-  g_atomicOffset = RegisterAtomicPlugin(sizeof(std::uint32_t), kCollisionPluginId, ConstructStamp, nullptr,
-                                        nullptr);
+  g_atomicOffset = RegisterAtomicPlugin(sizeof(std::uint32_t), kCollisionPluginId, ConstructStamp, nullptr, nullptr);
   if (g_atomicOffset < 0) return 0;
   g_geometryOffset =
       RegisterGeometryPlugin(sizeof(CollisionData*), kCollisionPluginId, ConstructSlot, DestroySlot, nullptr);
@@ -601,9 +607,13 @@ CollisionData* ReadCollisionData(BinaryStream* stream, std::uint32_t length, std
     float reals[2];
     ok = ReadStreamInts(stream, words, 8) && ReadStreamReals(stream, reals, 8);
     const auto w0 = static_cast<std::uint32_t>(words[0]), w1 = static_cast<std::uint32_t>(words[1]);
-    tree->nodes[i] = {static_cast<std::uint16_t>(w0 >> 16), static_cast<std::uint8_t>(w0 >> 8),
-                      static_cast<std::uint8_t>(w0),       static_cast<std::uint16_t>(w1 >> 16),
-                      static_cast<std::uint16_t>(w1),      reals[0], reals[1]};
+    tree->nodes[i] = {static_cast<std::uint16_t>(w0 >> 16),
+                      static_cast<std::uint8_t>(w0 >> 8),
+                      static_cast<std::uint8_t>(w0),
+                      static_cast<std::uint16_t>(w1 >> 16),
+                      static_cast<std::uint16_t>(w1),
+                      reals[0],
+                      reals[1]};
   }
   for (std::uint32_t i = 0; ok && i < n; ++i) {
     std::int32_t word;
@@ -665,8 +675,8 @@ BinaryStream* ReadSectorCollision(BinaryStream* stream, std::int32_t length, voi
   slot = nullptr;
   if (length == 0) return stream;
   if (length < 0) return SetError(ErrNullArgument);
-  slot = ReadCollisionData(stream, static_cast<std::uint32_t>(length),
-                           static_cast<WorldSector*>(object)->triangleCount);
+  slot =
+      ReadCollisionData(stream, static_cast<std::uint32_t>(length), static_cast<WorldSector*>(object)->triangleCount);
   return slot ? stream : nullptr;
 }
 

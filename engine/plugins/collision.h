@@ -38,9 +38,9 @@ struct CollisionTreeLeaf {
 };
 
 struct CollisionTree {
-  std::uint32_t leafCount;     // at least 1
-  CollisionTreeNode* nodes;    // leafCount - 1 in pre-order; null for one leaf
-  CollisionTreeLeaf* leaves;   // in the order the walk meets them
+  std::uint32_t leafCount;    // at least 1
+  CollisionTreeNode* nodes;   // leafCount - 1 in pre-order; null for one leaf
+  CollisionTreeLeaf* leaves;  // in the order the walk meets them
 };
 
 struct CollisionData {
@@ -112,8 +112,8 @@ Geometry* BuildGeometryCollision(Geometry* geometry);
 // The stream callbacks on geometries (sub-chunk 0x11D).
 BinaryStream* ReadGeometryCollision(BinaryStream* stream, std::int32_t length, void* object, std::int32_t offset,
                                     std::int32_t size);
-BinaryStream* WriteGeometryCollision(BinaryStream* stream, std::int32_t length, const void* object,
-                                     std::int32_t offset, std::int32_t size);
+BinaryStream* WriteGeometryCollision(BinaryStream* stream, std::int32_t length, const void* object, std::int32_t offset,
+                                     std::int32_t size);
 std::int32_t SizeGeometryCollision(const void* object, std::int32_t offset, std::int32_t size);
 // The sub-chunk body of data (no header): what the writer writes.
 std::uint32_t GetCollisionDataSize(const CollisionData* data);
@@ -125,14 +125,13 @@ CollisionData* ReadCollisionData(BinaryStream* stream, std::uint32_t length, std
 // Triangle tests.
 bool LineTriangleTest(const Vec3& start, const Vec3& delta, const Vec3& p1, const Vec3& p2, const Vec3& p3,
                       float* distance);
-bool SphereTriangleTest(const Vec3& centre, float radius, const Vec3& p1, const Vec3& p2, const Vec3& p3,
-                        Vec3* normal, float* planeDistance);
+bool SphereTriangleTest(const Vec3& centre, float radius, const Vec3& p1, const Vec3& p2, const Vec3& p3, Vec3* normal,
+                        float* planeDistance);
 bool BoxTriangleTest(const BoundingBox& box, const Vec3& p1, const Vec3& p2, const Vec3& p3);
 
 // Returns null to stop the query.
 using AtomicTriangleCallback = CollisionPrimitive* (*)(CollisionPrimitive* primitive,
-                                                       TriangleIntersection* intersection, float distance,
-                                                       void* data);
+                                                       TriangleIntersection* intersection, float distance, void* data);
 // Lines, spheres and atomics; the atomic also when the callback stopped it.
 Atomic* ForEachGeometryIntersection(Atomic* atomic, CollisionPrimitive* primitive, AtomicTriangleCallback callback,
                                     void* data);
@@ -143,10 +142,9 @@ struct WorldSector;
 
 // Returns null to stop the query.
 using WorldTriangleCallback = CollisionPrimitive* (*)(CollisionPrimitive* primitive, WorldSector* sector,
-                                                      TriangleIntersection* intersection, float distance,
-                                                      void* data);
-using WorldAtomicCallback = CollisionPrimitive* (*)(CollisionPrimitive* primitive, WorldSector* sector,
-                                                    Atomic* atomic, float distance, void* data);
+                                                      TriangleIntersection* intersection, float distance, void* data);
+using WorldAtomicCallback = CollisionPrimitive* (*)(CollisionPrimitive* primitive, WorldSector* sector, Atomic* atomic,
+                                                    float distance, void* data);
 
 CollisionData* GetSectorCollision(const WorldSector* sector);
 WorldSector* BuildSectorCollision(WorldSector* sector);

@@ -96,8 +96,7 @@ int LeafCallback(std::int32_t count, std::int32_t first, void* data) {
 
 }  // namespace
 
-bool LineTriangleTest(const Vec3& s, const Vec3& d, const Vec3& p1, const Vec3& p2, const Vec3& p3,
-                      float* distance) {
+bool LineTriangleTest(const Vec3& s, const Vec3& d, const Vec3& p1, const Vec3& p2, const Vec3& p3, float* distance) {
   const Vec3 e1 = p2 - p1, e2 = p3 - p1;
   const Vec3 p = CrossVec3(d, e2);
   const float det = DotVec3(p, e1);
@@ -120,8 +119,7 @@ bool SphereTriangleTest(const Vec3& centre, float r, const Vec3& p1, const Vec3&
   const Vec3 a = p1 - centre, b = p2 - centre, c = p3 - centre;
   for (int axis = 0; axis < 3; ++axis) {
     const float va = Coord(a, axis), vb = Coord(b, axis), vc = Coord(c, axis);
-    if (!Negative(va) && !Negative(vb) && !Negative(vc) && !Negative(va - r) && !Negative(vb - r) &&
-        !Negative(vc - r))
+    if (!Negative(va) && !Negative(vb) && !Negative(vc) && !Negative(va - r) && !Negative(vb - r) && !Negative(vc - r))
       return false;
     if (Negative(va) && Negative(vb) && Negative(vc) && Negative(va + r) && Negative(vb + r) && Negative(vc + r))
       return false;
@@ -142,11 +140,15 @@ bool SphereTriangleTest(const Vec3& centre, float r, const Vec3& p1, const Vec3&
   const Vec3* y2;
   float xx;
   if (bb <= aa) {
-    if (bb <= cc) x = &b, y1 = &a, y2 = &c, xx = bb;
-    else x = &c, y1 = &a, y2 = &b, xx = cc;
+    if (bb <= cc)
+      x = &b, y1 = &a, y2 = &c, xx = bb;
+    else
+      x = &c, y1 = &a, y2 = &b, xx = cc;
   } else {
-    if (aa <= cc) x = &a, y1 = &b, y2 = &c, xx = aa;
-    else x = &c, y1 = &a, y2 = &b, xx = cc;
+    if (aa <= cc)
+      x = &a, y1 = &b, y2 = &c, xx = aa;
+    else
+      x = &c, y1 = &a, y2 = &b, xx = cc;
   }
   if (xx < DotVec3(*x, *y1) && xx < DotVec3(*x, *y2)) return false;
   const Vec3* edges[3][3] = {{&a, &b, &c}, {&b, &c, &a}, {&c, &a, &b}};
@@ -182,10 +184,14 @@ bool BoxTriangleTest(const BoundingBox& box, const Vec3& p1, const Vec3& p2, con
       if ((differ & bit) && EdgeThroughFace(*edge.a, d, bit, box)) return true;
   }
   Vec3 q{box.min.x, 0, 0}, qe{box.max.x, 0, 0};
-  if (Negative(n.y) == Negative(n.x)) q.y = box.min.y, qe.y = box.max.y;
-  else q.y = box.max.y, qe.y = box.min.y;
-  if (Negative(n.z) == Negative(n.x)) q.z = box.min.z, qe.z = box.max.z;
-  else q.z = box.max.z, qe.z = box.min.z;
+  if (Negative(n.y) == Negative(n.x))
+    q.y = box.min.y, qe.y = box.max.y;
+  else
+    q.y = box.max.y, qe.y = box.min.y;
+  if (Negative(n.z) == Negative(n.x))
+    q.z = box.min.z, qe.z = box.max.z;
+  else
+    q.z = box.max.z, qe.z = box.min.z;
   const Vec3 d = qe - q, w = q - p1;
   const float den = -DotVec3(d, n), num = DotVec3(n, w);
   const Vec3 g = CrossVec3(w, d);
@@ -201,8 +207,7 @@ Atomic* ForEachGeometryIntersection(Atomic* atomic, CollisionPrimitive* primitiv
   BoundingSphere world{};
   switch (primitive->type) {
     case kCollisionLine:
-    case kCollisionSphere:
-      break;
+    case kCollisionSphere: break;
     case kCollisionAtomic:
       if (!primitive->atomic) return SetError(ErrNullArgument);
       world = *GetAtomicWorldBoundingSphere(primitive->atomic);

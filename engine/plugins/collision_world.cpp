@@ -365,9 +365,7 @@ struct AtomicQuery {
         const float m = rr - (dd - p * p);
         return p > 0 && m >= 0 && (p - length < 0 || (p - length) * (p - length) < m);
       }
-      case kCollisionBox:
-        *distance = 0;
-        return rr > BoxDistance2(s.centre, box);
+      case kCollisionBox: *distance = 0; return rr > BoxDistance2(s.centre, box);
       default: {
         const Vec3 d = s.centre - sphere.centre;
         const float d2 = DotVec3(d, d), sum = s.radius + sphere.radius, sum2 = sum * sum;
@@ -409,9 +407,9 @@ World* ForEachWorldIntersection(World* world, CollisionPrimitive* primitive, Wor
       q.start = primitive->line.start;
       q.delta = primitive->line.end - primitive->line.start;
       ComputeLineSlopes(&primitive->line, q.slopes);
-      const bool walked = BspLineWalk(world, primitive->line, q.slopes, [&](WorldSector* sector, const Vec3& s, const Vec3& e) {
-        return SectorTriangles(&q, sector, &s, &e);
-      });
+      const bool walked = BspLineWalk(
+          world, primitive->line, q.slopes,
+          [&](WorldSector* sector, const Vec3& s, const Vec3& e) { return SectorTriangles(&q, sector, &s, &e); });
       return Finished(world, walked, q);
     }
     case kCollisionSphere:
@@ -435,9 +433,8 @@ World* ForEachWorldIntersection(World* world, CollisionPrimitive* primitive, Wor
             },
             &q);
       } else {
-        const bool walked = BspBoxWalk(world, q.box, [&](WorldSector* sector) {
-          return SectorTriangles(&q, sector, nullptr, nullptr);
-        });
+        const bool walked = BspBoxWalk(
+            world, q.box, [&](WorldSector* sector) { return SectorTriangles(&q, sector, nullptr, nullptr); });
         return Finished(world, walked, q);
       }
       return world;
@@ -448,9 +445,7 @@ World* ForEachWorldIntersection(World* world, CollisionPrimitive* primitive, Wor
           BspBoxWalk(world, q.box, [&](WorldSector* sector) { return SectorTriangles(&q, sector, nullptr, nullptr); });
       return Finished(world, walked, q);
     }
-    default:
-      RecordUnsupported();
-      return nullptr;
+    default: RecordUnsupported(); return nullptr;
   }
 }
 
@@ -476,9 +471,8 @@ World* ForEachWorldAtomicIntersection(World* world, CollisionPrimitive* primitiv
       q.length = len2 > 0 ? FastSqrt(len2) : 0;
       float slopes[6];
       ComputeLineSlopes(&primitive->line, slopes);
-      walked = BspLineWalk(world, primitive->line, slopes, [&](WorldSector* sector, const Vec3&, const Vec3&) {
-        return AtomicsOfSector(&q, sector);
-      });
+      walked = BspLineWalk(world, primitive->line, slopes,
+                           [&](WorldSector* sector, const Vec3&, const Vec3&) { return AtomicsOfSector(&q, sector); });
       break;
     }
     case kCollisionPoint:

@@ -47,8 +47,8 @@ void Draw(const EffectsMesh& m) {
 void DrawTwoPass(const EffectsMesh& m, const DualSlot& dual) {
   DrawEffectsMeshDefault(m);
   const std::int32_t src = dual.sourceBlend, dst = dual.destinationBlend;
-  const bool modulating =
-      (src == kDestColour && dst == kZero) || (src == kZero && dst == kSrcColour) || (src == kDestColour && dst == kSrcColour);
+  const bool modulating = (src == kDestColour && dst == kZero) || (src == kZero && dst == kSrcColour) ||
+                          (src == kDestColour && dst == kSrcColour);
   DWORD fog = 0;
   GetDeviceRenderState(D3DRS_FOGENABLE, &fog);
   const D3D8EngineStates& kept = D3D8Engine();

@@ -36,38 +36,72 @@ constexpr DWORD Src(Reg type, DWORD index, bool alpha = false, bool complement =
 
 // t0 x (1 - t0.a) x d + t1 x t1.a x d: the colour lit where the height rises
 // towards the light and shaded where it falls.
-constexpr DWORD kBumpCode[] = {
-    kVersion, kTex, Dst(T, 0), kTex, Dst(T, 1),
-    kMul, Dst(R, 0), Src(T, 0), Src(T, 0, true, true),
-    kMul, Dst(R, 1), Src(T, 1), Src(T, 1, true),
-    kAdd, Dst(R, 0), Src(R, 0), Src(R, 1),
-    kMul, Dst(R, 0), Src(R, 0), Src(V, 0),
-    kEnd};
+constexpr DWORD kBumpCode[] = {kVersion,
+                               kTex,
+                               Dst(T, 0),
+                               kTex,
+                               Dst(T, 1),
+                               kMul,
+                               Dst(R, 0),
+                               Src(T, 0),
+                               Src(T, 0, true, true),
+                               kMul,
+                               Dst(R, 1),
+                               Src(T, 1),
+                               Src(T, 1, true),
+                               kAdd,
+                               Dst(R, 0),
+                               Src(R, 0),
+                               Src(R, 1),
+                               kMul,
+                               Dst(R, 0),
+                               Src(R, 0),
+                               Src(V, 0),
+                               kEnd};
 // t0 x d + t1 x t1.a x c0
 constexpr DWORD kEnvOverBaseCode[] = {
-    kVersion, kTex, Dst(T, 0), kTex, Dst(T, 1),
-    kMul, Dst(R, 0), Src(T, 0), Src(V, 0),
-    kMul, Dst(R, 1), Src(T, 1), Src(T, 1, true),
-    kMad, Dst(R, 0), Src(R, 1), Src(C, 0), Src(R, 0),
-    kEnd};
+    kVersion,  kTex,      Dst(T, 0),       kTex, Dst(T, 1), kMul,      Dst(R, 0), Src(T, 0), Src(V, 0), kMul,
+    Dst(R, 1), Src(T, 1), Src(T, 1, true), kMad, Dst(R, 0), Src(R, 1), Src(C, 0), Src(R, 0), kEnd};
 // t0 x t0.a x c0 + d
-constexpr DWORD kEnvOnlyCode[] = {
-    kVersion, kTex, Dst(T, 0),
-    kMul, Dst(R, 0), Src(T, 0), Src(T, 0, true),
-    kMad, Dst(R, 0), Src(R, 0), Src(C, 0), Src(V, 0),
-    kEnd};
+constexpr DWORD kEnvOnlyCode[] = {kVersion, kTex,      Dst(T, 0), kMul,      Dst(R, 0), Src(T, 0), Src(T, 0, true),
+                                  kMad,     Dst(R, 0), Src(R, 0), Src(C, 0), Src(V, 0), kEnd};
 // the bump result + t2 x t2.a x c0
-constexpr DWORD kBumpEnvCode[] = {
-    kVersion, kTex, Dst(T, 0), kTex, Dst(T, 1), kTex, Dst(T, 2),
-    kMul, Dst(R, 0), Src(T, 0), Src(T, 0, true, true),
-    kMul, Dst(R, 1), Src(T, 1), Src(T, 1, true),
-    kAdd, Dst(R, 0), Src(R, 0), Src(R, 1),
-    kMul, Dst(R, 0), Src(R, 0), Src(V, 0),
-    kMul, Dst(R, 1), Src(T, 2), Src(T, 2, true),
-    kMad, Dst(R, 0), Src(R, 1), Src(C, 0), Src(R, 0),
-    kEnd};
+constexpr DWORD kBumpEnvCode[] = {kVersion,
+                                  kTex,
+                                  Dst(T, 0),
+                                  kTex,
+                                  Dst(T, 1),
+                                  kTex,
+                                  Dst(T, 2),
+                                  kMul,
+                                  Dst(R, 0),
+                                  Src(T, 0),
+                                  Src(T, 0, true, true),
+                                  kMul,
+                                  Dst(R, 1),
+                                  Src(T, 1),
+                                  Src(T, 1, true),
+                                  kAdd,
+                                  Dst(R, 0),
+                                  Src(R, 0),
+                                  Src(R, 1),
+                                  kMul,
+                                  Dst(R, 0),
+                                  Src(R, 0),
+                                  Src(V, 0),
+                                  kMul,
+                                  Dst(R, 1),
+                                  Src(T, 2),
+                                  Src(T, 2, true),
+                                  kMad,
+                                  Dst(R, 0),
+                                  Src(R, 1),
+                                  Src(C, 0),
+                                  Src(R, 0),
+                                  kEnd};
 void DeleteShaders() {
-  for (DWORD* s : {&s_render.bumpShader, &s_render.envOverBaseShader, &s_render.envOnlyShader, &s_render.bumpEnvShader}) {
+  for (DWORD* s :
+       {&s_render.bumpShader, &s_render.envOverBaseShader, &s_render.envOnlyShader, &s_render.bumpEnvShader}) {
     if (*s != 0) DeleteDevicePixelShader(*s);
     *s = 0;
   }

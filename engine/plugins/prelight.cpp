@@ -9,17 +9,16 @@ namespace {
 // Clusters of interest, in this order.
 enum : std::uint32_t { kMesh, kObjects, kCamera, kSteps };
 
-const ClusterOfInterest kClusters[] = {
-    {&kMeshStateCluster, 0, 0}, {&kObjSpace3DVerticesCluster, 0, 0}, {&kCamSpace3DVerticesCluster, 0, 0},
-    {&kVStepsCluster, 0, 0}};
-const ClusterRequirement kRequirements[] = {kClusterRequired, kClusterRequired, kClusterRequired,
-                                            kClusterOptional};
-const OutputClusterState kOutputStates[] = {kClusterMadeValid, kClusterMadeValid, kClusterMadeValid,
-                                            kClusterNoChange};
+const ClusterOfInterest kClusters[] = {{&kMeshStateCluster, 0, 0},
+                                       {&kObjSpace3DVerticesCluster, 0, 0},
+                                       {&kCamSpace3DVerticesCluster, 0, 0},
+                                       {&kVStepsCluster, 0, 0}};
+const ClusterRequirement kRequirements[] = {kClusterRequired, kClusterRequired, kClusterRequired, kClusterOptional};
+const OutputClusterState kOutputStates[] = {kClusterMadeValid, kClusterMadeValid, kClusterMadeValid, kClusterNoChange};
 const NodeOutput kOutputs[] = {{"Output", kOutputStates, kClusterNoChange}};
 
-NodeDefinition s_preLightDef = {"PreLight.def", PreLightNode, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                4,              kClusters,    kRequirements, 1, kOutputs, 0, 0, 0};
+NodeDefinition s_preLightDef = {"PreLight.def", PreLightNode,  nullptr, nullptr,  nullptr, nullptr, nullptr, 4,
+                                kClusters,      kRequirements, 1,       kOutputs, 0,       0,       0};
 
 void CopyColour(const std::uint8_t* object, std::uint8_t* camera) {
   const std::uint32_t k = reinterpret_cast<const Imm3DVertex*>(object)->colour;

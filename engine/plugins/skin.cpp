@@ -62,10 +62,9 @@ bool AttachSkinPlugin() {
     return false;
   // Every atomic read, and those whose render rights name this plug-in, draw
   // through the skin pipeline when their geometry has a skin.
-  SetPluginStreamAlwaysCallback(&g_atomicPluginRegistry, kSkinPluginId,
-                                [](void* o, std::int32_t, std::int32_t) -> void* {
-                                  return SelectSkinPipeline(static_cast<Atomic*>(o));
-                                });
+  SetPluginStreamAlwaysCallback(
+      &g_atomicPluginRegistry, kSkinPluginId,
+      [](void* o, std::int32_t, std::int32_t) -> void* { return SelectSkinPipeline(static_cast<Atomic*>(o)); });
   SetPluginStreamRightsCallback(&g_atomicPluginRegistry, kSkinPluginId,
                                 [](void* o, std::int32_t, std::int32_t, std::uint32_t) -> void* {
                                   return SelectSkinPipeline(static_cast<Atomic*>(o));
@@ -96,8 +95,8 @@ void* OpenSkinPlugin(void* instance, std::int32_t offset, std::int32_t) {
   m->palette = SkinPalette{};
   // Without the pipeline module (a test engine) skins still read and blend.
   CreateSkinPipeline();
-  m->palette.entries = reinterpret_cast<SkinPaletteEntry*>(
-      (reinterpret_cast<std::uintptr_t>(m->cacheBlock) + 15) & ~std::uintptr_t{15});
+  m->palette.entries =
+      reinterpret_cast<SkinPaletteEntry*>((reinterpret_cast<std::uintptr_t>(m->cacheBlock) + 15) & ~std::uintptr_t{15});
   return instance;
 }
 
@@ -216,9 +215,7 @@ struct MatrixWords {
   float f[16];
 };
 
-void ToWords(const Matrix& m, float* f) {
-  std::memcpy(f, &m, 64);
-}
+void ToWords(const Matrix& m, float* f) { std::memcpy(f, &m, 64); }
 
 // Reads the per-vertex arrays and bone matrices into a fresh skin; `skipped`
 // are the bytes before each matrix (the marker, or 12 in the legacy form).
@@ -281,7 +278,8 @@ BinaryStream* WriteGeometrySkin(BinaryStream* stream, std::int32_t, const void* 
   if (!s) return stream;
   if (IsNative(g)) {
     if (!WriteChunkHeader(stream, 1, 8, kChunkWriteVersion, kChunkWriteBuild)) return nullptr;
-    const std::int32_t words[2] = {static_cast<std::int32_t>(kNativeSkinPlatform), static_cast<std::int32_t>(s->boneCount)};
+    const std::int32_t words[2] = {static_cast<std::int32_t>(kNativeSkinPlatform),
+                                   static_cast<std::int32_t>(s->boneCount)};
     return WriteStreamInts(stream, words, sizeof words);
   }
   const std::int32_t bones = static_cast<std::int32_t>(s->boneCount);

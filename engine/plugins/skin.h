@@ -22,13 +22,13 @@ inline constexpr std::uint32_t kNativeSkinPlatform = 8;
 
 struct SkinData {
   std::uint32_t boneCount;
-  Matrix* inverseMatrices;       // boneCount, 16-byte aligned
-  std::uint8_t* boneIndices;     // 4 per vertex, weight 0's bone first
-  float* weights;                // 4 per vertex
-  std::int32_t maxWeightCount;   // 1..4
-  std::int32_t singleBone;       // the one bone every vertex follows, or -1
+  Matrix* inverseMatrices;      // boneCount, 16-byte aligned
+  std::uint8_t* boneIndices;    // 4 per vertex, weight 0's bone first
+  float* weights;               // 4 per vertex
+  std::int32_t maxWeightCount;  // 1..4
+  std::int32_t singleBone;      // the one bone every vertex follows, or -1
   void* block;
-  std::int32_t vertexCount;      // the arrays' length (0 for a native skin)
+  std::int32_t vertexCount;  // the arrays' length (0 for a native skin)
 };
 
 // One 16-byte aligned entry of the bone matrix palette.
@@ -105,8 +105,7 @@ void BlendSingleBone(const SkinBlendTarget& t, const SkinData* skin, const SkinP
                      std::int32_t bone);
 void BlendOneWeight(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm);
 void BlendTwoWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm);
-void BlendFourWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette,
-                      bool matrixForm);
+void BlendFourWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm);
 // The skin pipeline: a single node that instances the geometry like an
 // ordinary atomic (bind pose in pooled buffers), then rewrites positions and
 // normals blended in world space each time the atomic is drawn with a hierarchy.

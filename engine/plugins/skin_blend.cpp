@@ -28,8 +28,8 @@ bool FollowsOneBone(float w0) {
 
 std::int32_t PaletteEntries(const SkinData* skin, const AnimHierarchy* h) {
   if (!skin || !h) return 0;
-  return std::min<std::int32_t>({h->nodeCount, static_cast<std::int32_t>(skin->boneCount),
-                                 static_cast<std::int32_t>(kMaxSkinBones)});
+  return std::min<std::int32_t>(
+      {h->nodeCount, static_cast<std::int32_t>(skin->boneCount), static_cast<std::int32_t>(kMaxSkinBones)});
 }
 
 // Point and vector through one entry, plain row form.
@@ -223,8 +223,7 @@ void BlendSingleBone(const SkinBlendTarget& t, const SkinData*, const SkinPalett
 void BlendOneWeight(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm) {
   Blend<1>(t, skin, palette, matrixForm, -1);
 }
-void BlendTwoWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette,
-                     bool matrixForm) {
+void BlendTwoWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette, bool matrixForm) {
   Blend<2>(t, skin, palette, matrixForm, -1);
 }
 void BlendFourWeights(const SkinBlendTarget& t, const SkinData* skin, const SkinPaletteEntry* palette,

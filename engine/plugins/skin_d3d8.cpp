@@ -90,8 +90,8 @@ bool UpdateSkinnedVertices(Atomic* atomic, void* instanceData) {
     const UINT bytes = UINT(im.stride * im.vertexCount);
     if (FAILED(im.vertexBuffer->Lock(im.baseIndex * UINT(im.stride), bytes, &p, D3DLOCK_NOSYSLOCK))) return false;
     const auto first = static_cast<std::int32_t>(im.firstVertex);
-    const SkinBlendTarget t{target.positions + first, normals ? target.normals + first : nullptr, p, im.stride,
-                            im.vertexCount, first};
+    const SkinBlendTarget t{
+        target.positions + first, normals ? target.normals + first : nullptr, p, im.stride, im.vertexCount, first};
     if (!BlendSkin(t, skin, palette, sse, entries)) result = false;
     im.vertexBuffer->Unlock();
     if (!result) return false;

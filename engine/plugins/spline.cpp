@@ -105,12 +105,18 @@ bool BuildTables() {
     const float u = static_cast<float>(i) * 0.00390625f;
     const float v = 1 - u;
     const float values[kTableCount] = {
-        u * u * u / 6,          (-3 * u * u * u + 3 * u * u + 3 * u + 1) / 6,
-        (3 * u * u * u - 6 * u * u + 4) / 6, v * v * v / 6,
-        u * u / 2,              (-3 * u * u + 2 * u + 1) / 2,
-        (3 * u * u - 4 * u) / 2, -(v * v) / 2,
-        u,                      1 - 3 * u,
-        3 * u - 2,              v,
+        u * u * u / 6,
+        (-3 * u * u * u + 3 * u * u + 3 * u + 1) / 6,
+        (3 * u * u * u - 6 * u * u + 4) / 6,
+        v * v * v / 6,
+        u * u / 2,
+        (-3 * u * u + 2 * u + 1) / 2,
+        (3 * u * u - 4 * u) / 2,
+        -(v * v) / 2,
+        u,
+        1 - 3 * u,
+        3 * u - 2,
+        v,
     };
     for (int t = 0; t < kTableCount; ++t) g_tables[t * kTableSize + i] = values[t];
   }
@@ -124,7 +130,9 @@ bool BuildTables() {
   return true;
 }
 
-float Weight(Table table, int b, float f) { return TableAt(table, b) + (TableAt(table, b + 1) - TableAt(table, b)) * f; }
+float Weight(Table table, int b, float f) {
+  return TableAt(table, b) + (TableAt(table, b + 1) - TableAt(table, b)) * f;
+}
 
 Vec3 Blend(const Vec3* p, float w3, float w2, float w1, float w0) {
   return p[0] * w3 + p[1] * w2 + p[2] * w1 + p[3] * w0;
@@ -190,7 +198,7 @@ bool BuildClosedSplinePath(const Vec3* g, std::int32_t m, Vec3* path) {
   const int k = m < kMaxSolve ? m : kMaxSolve;
   float w[kMaxSolve];
   if (!BuildCyclicWeights(k, w)) return false;
-  const int ahead = k / 2;              // offsets +1 .. +ahead
+  const int ahead = k / 2;             // offsets +1 .. +ahead
   const int behind = (k + 1) / 2 - 1;  // offsets -1 .. -behind
   for (int i = 0; i < m; ++i) {
     Vec3 sum = g[i] * w[0];

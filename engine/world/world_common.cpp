@@ -26,4 +26,3 @@ void FreeOwnedResourceEntry(void** slot) {
   if (*slot != nullptr) FreeResourceEntry(static_cast<ResourceEntry*>(*slot));
   *slot = nullptr;
 }
-

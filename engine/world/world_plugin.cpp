@@ -52,7 +52,8 @@ bool AttachWorldPlugin() {
   for (std::int32_t offset : offsets) {
     if (offset < 0) return false;
   }
-  return AttachPlacementPlugins() && AttachAtomicGroupLinks() && RegisterNativeDataStreams() && RegisterD3D8LightExtension();
+  return AttachPlacementPlugins() && AttachAtomicGroupLinks() && RegisterNativeDataStreams() &&
+         RegisterD3D8LightExtension();
 }
 
 WorldPipelineSlots* GetWorldPipelineSlots() {

@@ -125,8 +125,7 @@ void PhysicsWorld::step(double dt) {
           }
           if (failed) {
             for (PhysicsBody* b : {failA_, failB_})
-              if (b && std::strcmp(b->typeName(), "Ball") == 0)
-                static_cast<BallBody*>(b)->flight.velocity.scale(-1.1);
+              if (b && std::strcmp(b->typeName(), "Ball") == 0) static_cast<BallBody*>(b)->flight.velocity.scale(-1.1);
           }
           resolveContacts();
           ++n;
@@ -263,8 +262,7 @@ bool PhysicsWorld::isApproaching(const ContactEntry& e) const {
       const auto* p = reinterpret_cast<const PlanePayload*>(e.payload);
       return DotVec3d(ball->flight.velocity, p->normal) < 0;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -330,8 +328,7 @@ void PhysicsWorld::resolveContacts() {
         ball->bounce(p->normal, -1);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   queueCount_ = 0;

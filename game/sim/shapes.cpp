@@ -72,8 +72,7 @@ bool SphereBoxContact(const SphereShape& sphere, const OrientedBoxShape& box, do
   return true;
 }
 
-double PointTriangleDistance(const TriangleShape& tri, const Vec3d& p, Vec3d* closest, double* sOut,
-                             double* tOut) {
+double PointTriangleDistance(const TriangleShape& tri, const Vec3d& p, Vec3d* closest, double* sOut, double* tOut) {
   // Closest point by the Voronoi regions of the vertices, edges and face.
   const Vec3d a = tri.origin, b = AddVec3d(a, tri.edge0), c = AddVec3d(a, tri.edge1);
   const Vec3d ab = tri.edge0, ac = tri.edge1, ap = SubVec3d(p, a);

@@ -9,8 +9,8 @@ bool IsUsableNormal(const Vec3d& n) {
   return std::isfinite(l) && l > 0;
 }
 
-StadiumTriangle TriangleListCollision::MakeTriangle(const Vec3d& a, const Vec3d& b, const Vec3d& c,
-                                                    const void* atomic, std::uint32_t userId) {
+StadiumTriangle TriangleListCollision::MakeTriangle(const Vec3d& a, const Vec3d& b, const Vec3d& c, const void* atomic,
+                                                    std::uint32_t userId) {
   StadiumTriangle t;
   t.vertex[0] = a;
   t.vertex[1] = b;
@@ -21,8 +21,8 @@ StadiumTriangle TriangleListCollision::MakeTriangle(const Vec3d& a, const Vec3d&
   return t;
 }
 
-void TriangleListCollision::AddQuad(std::vector<StadiumTriangle>& list, const Vec3d& a, const Vec3d& b,
-                                    const Vec3d& c, const Vec3d& d, const void* atomic, std::uint32_t userId) {
+void TriangleListCollision::AddQuad(std::vector<StadiumTriangle>& list, const Vec3d& a, const Vec3d& b, const Vec3d& c,
+                                    const Vec3d& d, const void* atomic, std::uint32_t userId) {
   list.push_back(MakeTriangle(a, b, c, atomic, userId));
   list.push_back(MakeTriangle(a, c, d, atomic, userId));
 }
@@ -39,12 +39,12 @@ void Visit(const std::vector<StadiumTriangle>& list, const Vec3d& centre, double
 }
 }  // namespace
 
-void TriangleListCollision::forEachWorldTriangle(const Vec3d& centre, double radius,
-                                                 StadiumTriangleCallback callback, void* data) {
+void TriangleListCollision::forEachWorldTriangle(const Vec3d& centre, double radius, StadiumTriangleCallback callback,
+                                                 void* data) {
   Visit(world, centre, radius, callback, data);
 }
 
-void TriangleListCollision::forEachAtomicTriangle(const Vec3d& centre, double radius,
-                                                  StadiumTriangleCallback callback, void* data) {
+void TriangleListCollision::forEachAtomicTriangle(const Vec3d& centre, double radius, StadiumTriangleCallback callback,
+                                                  void* data) {
   Visit(atomics, centre, radius, callback, data);
 }

@@ -39,8 +39,8 @@ Vec3d RotateVec3d(const Vec3d& v, double angle, const Vec3d& axis) {
           (t * n.x * n.z - s * n.y) * v.x + (t * n.y * n.z + s * n.x) * v.y + (c + t * n.z * n.z) * v.z};
 }
 
-bool IsInsideEllipse(const Vec3d& axis1, const Vec3d& axis2, const Vec3d& centre, const Vec3d& point,
-                     double half1, double half2) {
+bool IsInsideEllipse(const Vec3d& axis1, const Vec3d& axis2, const Vec3d& centre, const Vec3d& point, double half1,
+                     double half2) {
   const Vec3d d = SubVec3d(point, centre);
   const double q1 = DotVec3d(d, axis1) / LengthVec3d(axis1) / half1;
   const double q2 = DotVec3d(d, axis2) / LengthVec3d(axis2) / half2;

@@ -117,8 +117,7 @@ HRESULT Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
       SDL_DisplayMode mode{ToSdlFormat(p.BackBufferFormat), int(p.BackBufferWidth), int(p.BackBufferHeight),
                            int(p.FullScreen_RefreshRateInHz), nullptr};
       SDL_SetWindowSize(window_, mode.w, mode.h);
-      if (SDL_SetWindowDisplayMode(window_, &mode) != 0 ||
-          SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
+      if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
         return D3DERR_NOTAVAILABLE;
       wasFullScreen_ = true;
     }
@@ -138,9 +137,9 @@ HRESULT Device::createSwapSurfaces() {
     return D3DERR_OUTOFVIDEOMEMORY;
   }
   if (params_.EnableAutoDepthStencil) {
-    autoDepth_ = new SurfaceImpl(this, SurfaceKind::DepthStencil, params_.AutoDepthStencilFormat,
-                                 params_.BackBufferWidth, params_.BackBufferHeight, D3DUSAGE_DEPTHSTENCIL,
-                                 D3DPOOL_DEFAULT, false);
+    autoDepth_ =
+        new SurfaceImpl(this, SurfaceKind::DepthStencil, params_.AutoDepthStencilFormat, params_.BackBufferWidth,
+                        params_.BackBufferHeight, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false);
     autoDepth_->makeDeviceOwned();
     if (!autoDepth_->createGl()) {
       releaseSwapSurfaces();

@@ -58,8 +58,7 @@ HRESULT Device::createTexture(D3DRESOURCETYPE type, UINT width, UINT height, UIN
   return D3D_OK;
 }
 
-HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                                   IDirect3DVertexBuffer8** buffer) {
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer) {
   D3D8_ENTER("CreateVertexBuffer", length, usage, fvf, pool);
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
@@ -82,12 +81,11 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                    BOOL lockable, IDirect3DSurface8** surface) {
   D3D8_ENTER("CreateRenderTarget", width, height, format, multiSample, lockable);
-  return createTargetSurface(SurfaceKind::RenderTarget, width, height, format, multiSample, lockable != FALSE,
-                             surface);
+  return createTargetSurface(SurfaceKind::RenderTarget, width, height, format, multiSample, lockable != FALSE, surface);
 }
 
-HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                          D3DMULTISAMPLE_TYPE multiSample, IDirect3DSurface8** surface) {
+HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                          IDirect3DSurface8** surface) {
   D3D8_ENTER("CreateDepthStencilSurface", width, height, format, multiSample);
   return createTargetSurface(SurfaceKind::DepthStencil, width, height, format, multiSample, false, surface);
 }

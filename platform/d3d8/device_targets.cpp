@@ -97,10 +97,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   const bool stencilBits = flags & D3DCLEAR_STENCIL;
   if ((depth || stencilBits) && !depthStencil_) return D3DERR_INVALIDCALL;
   if (stencilBits && !FindFormat(depthStencil_->format())->stencil) return D3DERR_INVALIDCALL;
-  const RECT area = Intersect(
-      RECT{LONG(viewport_.X), LONG(viewport_.Y), LONG(viewport_.X + viewport_.Width),
-           LONG(viewport_.Y + viewport_.Height)},
-      RECT{0, 0, LONG(renderTarget_->width()), LONG(renderTarget_->height())});
+  const RECT area = Intersect(RECT{LONG(viewport_.X), LONG(viewport_.Y), LONG(viewport_.X + viewport_.Width),
+                                   LONG(viewport_.Y + viewport_.Height)},
+                              RECT{0, 0, LONG(renderTarget_->width()), LONG(renderTarget_->height())});
   bindTargets();
   auto clearOne = [&](const RECT& r) {
     const RECT c = Intersect(r, area);
@@ -116,13 +115,12 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 }
 
 HRESULT Device::SetViewport(const D3DVIEWPORT8* viewport) {
-  D3D8_ENTER("SetViewport", viewport ? viewport->X : 0, viewport ? viewport->Y : 0,
-             viewport ? viewport->Width : 0, viewport ? viewport->Height : 0);
+  D3D8_ENTER("SetViewport", viewport ? viewport->X : 0, viewport ? viewport->Y : 0, viewport ? viewport->Width : 0,
+             viewport ? viewport->Height : 0);
   if (!viewport || !renderTarget_) return D3DERR_INVALIDCALL;
   const D3DVIEWPORT8& v = *viewport;
   if (v.Width == 0 || v.Height == 0 || std::uint64_t(v.X) + v.Width > renderTarget_->width() ||
-      std::uint64_t(v.Y) + v.Height > renderTarget_->height() || v.MinZ < 0.0f || v.MaxZ > 1.0f ||
-      v.MinZ > v.MaxZ)
+      std::uint64_t(v.Y) + v.Height > renderTarget_->height() || v.MinZ < 0.0f || v.MaxZ > 1.0f || v.MinZ > v.MaxZ)
     return D3DERR_INVALIDCALL;
   viewport_ = v;
   ++drawDirty_.viewport;

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d8/gl/gl_backend.h"
 #include "platform/d3d8/internal/device.h"
 #include "platform/d3d8/internal/formats.h"
-#include "platform/d3d8/gl/gl_backend.h"
 #include "platform/win32/sdl_bridge.h"
 
 namespace d3d8 {
 namespace {
 
-constexpr UINT kStandardSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864}, {1280, 720},
-                                      {1280, 960},  {1280, 1024}, {1600, 900},  {1920, 1080}};
+constexpr UINT kStandardSizes[][2] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864}, {1280, 720},
+                                      {1280, 960}, {1280, 1024}, {1600, 900}, {1920, 1080}};
 
 D3DFORMAT FromSdlFormat(Uint32 format) {
   if (format == SDL_PIXELFORMAT_RGB565) return D3DFMT_R5G6B5;
@@ -95,15 +95,14 @@ D3DCAPS8 BuildCaps(UINT adapter) {
   c.GuardBandRight = c.GuardBandBottom = 32767.0f;
   c.StencilCaps = 0xFF;
   c.FVFCaps = 8 | D3DFVFCAPS_PSIZE;
-  c.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                    D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD |
-                    D3DTEXOPCAPS_ADDSIGNED | D3DTEXOPCAPS_SUBTRACT | D3DTEXOPCAPS_BLENDDIFFUSEALPHA |
-                    D3DTEXOPCAPS_BLENDTEXTUREALPHA | D3DTEXOPCAPS_BLENDFACTORALPHA |
-                    D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_MULTIPLYADD |
-                    D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_ADDSMOOTH | D3DTEXOPCAPS_BLENDTEXTUREALPHAPM |
-                    D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA |
-                    D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA |
-                    D3DTEXOPCAPS_LERP;
+  c.TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 | D3DTEXOPCAPS_MODULATE |
+                    D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED |
+                    D3DTEXOPCAPS_SUBTRACT | D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA |
+                    D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_DOTPRODUCT3 |
+                    D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_ADDSMOOTH |
+                    D3DTEXOPCAPS_BLENDTEXTUREALPHAPM | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR |
+                    D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA | D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR |
+                    D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA | D3DTEXOPCAPS_LERP;
   c.MaxTextureBlendStages = 4;
   c.MaxSimultaneousTextures = 4;
   c.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
@@ -145,8 +144,7 @@ HRESULT Direct3D::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDE
   if (adapter >= adapters_.size() || !id) return D3DERR_INVALIDCALL;
   std::memset(id, 0, sizeof *id);
   const auto& over = Hooks().adapter;
-  const std::string description =
-      over && over->description ? *over->description : gl::ProbeGl().renderer;
+  const std::string description = over && over->description ? *over->description : gl::ProbeGl().renderer;
   std::snprintf(id->Driver, sizeof id->Driver, "%s", "opengl");
   std::snprintf(id->Description, sizeof id->Description, "%s", description.c_str());
   id->DeviceIdentifier.Data1 = adapter + 1;
@@ -250,13 +248,12 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
   *out = nullptr;
   if (adapter >= adapters_.size() || !params) return D3DERR_INVALIDCALL;
   if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-  const DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
-                                            D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING);
+  const DWORD processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                            D3DCREATE_MIXED_VERTEXPROCESSING);
   if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
       processing != D3DCREATE_MIXED_VERTEXPROCESSING)
     return D3DERR_INVALIDCALL;
-  if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING &&
-      !(caps(adapter).DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
+  if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && !(caps(adapter).DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT))
     return D3DERR_INVALIDCALL;
   // One GL context per process: a second device is refused.
   if (device_) return D3DERR_NOTAVAILABLE;

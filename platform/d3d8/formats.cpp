@@ -7,22 +7,14 @@ namespace d3d8 {
 namespace {
 
 constexpr std::array kFormats = {
-    FormatInfo{D3DFMT_A8R8G8B8, 4, 0, false, false, true, 0},
-    FormatInfo{D3DFMT_X8R8G8B8, 4, 0, false, false, false, 0},
-    FormatInfo{D3DFMT_R5G6B5, 2, 0, false, false, false, 0},
-    FormatInfo{D3DFMT_X1R5G5B5, 2, 0, false, false, false, 0},
-    FormatInfo{D3DFMT_A1R5G5B5, 2, 0, false, false, true, 0},
-    FormatInfo{D3DFMT_A4R4G4B4, 2, 0, false, false, true, 0},
-    FormatInfo{D3DFMT_L8, 1, 0, false, false, false, 0},
-    FormatInfo{D3DFMT_DXT1, 0, 8, false, false, true, 0},
-    FormatInfo{D3DFMT_DXT2, 0, 16, false, false, true, 0},
-    FormatInfo{D3DFMT_DXT3, 0, 16, false, false, true, 0},
-    FormatInfo{D3DFMT_DXT4, 0, 16, false, false, true, 0},
-    FormatInfo{D3DFMT_DXT5, 0, 16, false, false, true, 0},
-    FormatInfo{D3DFMT_D16, 2, 0, true, false, false, 16},
-    FormatInfo{D3DFMT_D24S8, 4, 0, true, true, false, 24},
-    FormatInfo{D3DFMT_D24X8, 4, 0, true, false, false, 24},
-    FormatInfo{D3DFMT_D32, 4, 0, true, false, false, 32},
+    FormatInfo{D3DFMT_A8R8G8B8, 4, 0, false, false, true, 0}, FormatInfo{D3DFMT_X8R8G8B8, 4, 0, false, false, false, 0},
+    FormatInfo{D3DFMT_R5G6B5, 2, 0, false, false, false, 0},  FormatInfo{D3DFMT_X1R5G5B5, 2, 0, false, false, false, 0},
+    FormatInfo{D3DFMT_A1R5G5B5, 2, 0, false, false, true, 0}, FormatInfo{D3DFMT_A4R4G4B4, 2, 0, false, false, true, 0},
+    FormatInfo{D3DFMT_L8, 1, 0, false, false, false, 0},      FormatInfo{D3DFMT_DXT1, 0, 8, false, false, true, 0},
+    FormatInfo{D3DFMT_DXT2, 0, 16, false, false, true, 0},    FormatInfo{D3DFMT_DXT3, 0, 16, false, false, true, 0},
+    FormatInfo{D3DFMT_DXT4, 0, 16, false, false, true, 0},    FormatInfo{D3DFMT_DXT5, 0, 16, false, false, true, 0},
+    FormatInfo{D3DFMT_D16, 2, 0, true, false, false, 16},     FormatInfo{D3DFMT_D24S8, 4, 0, true, true, false, 24},
+    FormatInfo{D3DFMT_D24X8, 4, 0, true, false, false, 24},   FormatInfo{D3DFMT_D32, 4, 0, true, false, false, 32},
 };
 
 }  // namespace
@@ -61,13 +53,9 @@ UINT RowPitch(D3DFORMAT format, UINT width) {
   return width * f->bytesPerPixel;
 }
 
-UINT RowCount(D3DFORMAT format, UINT height) {
-  return IsCompressed(format) ? std::max(1u, (height + 3) / 4) : height;
-}
+UINT RowCount(D3DFORMAT format, UINT height) { return IsCompressed(format) ? std::max(1u, (height + 3) / 4) : height; }
 
-UINT LevelSize(D3DFORMAT format, UINT width, UINT height) {
-  return RowPitch(format, width) * RowCount(format, height);
-}
+UINT LevelSize(D3DFORMAT format, UINT width, UINT height) { return RowPitch(format, width) * RowCount(format, height); }
 
 UINT FullMipCount(UINT width, UINT height) {
   UINT levels = 1;

@@ -126,8 +126,7 @@ bool ReadTextureLevelRaw(IDirect3DBaseTexture8* texture, UINT face, UINT level, 
   return ReadLevel(texture, face, level, true, bytes);
 }
 
-bool ReadTextureLevelTexels(IDirect3DBaseTexture8* texture, UINT face, UINT level,
-                            std::vector<std::uint32_t>& texels) {
+bool ReadTextureLevelTexels(IDirect3DBaseTexture8* texture, UINT face, UINT level, std::vector<std::uint32_t>& texels) {
   std::vector<std::uint8_t> bytes;
   if (!ReadLevel(texture, face, level, false, bytes)) return false;
   texels.resize(bytes.size() / 4);

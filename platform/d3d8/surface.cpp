@@ -141,8 +141,7 @@ std::string SurfaceImpl::describe() const {
                      : kind_ == SurfaceKind::RenderTarget ? "render target"
                      : kind_ == SurfaceKind::DepthStencil ? "depth-stencil surface"
                                                           : "texture level";
-  return std::string(kind) + " " + std::to_string(width_) + "x" + std::to_string(height_) + " " +
-         FormatName(format_);
+  return std::string(kind) + " " + std::to_string(width_) + "x" + std::to_string(height_) + " " + FormatName(format_);
 }
 
 gl::Attachment SurfaceImpl::attachment() const {

@@ -44,15 +44,16 @@ bool TextureStorage::create() {
 HRESULT TextureStorage::levelDesc(UINT level, D3DSURFACE_DESC* desc) const {
   if (!desc || level >= levels_) return D3DERR_INVALIDCALL;
   const SurfaceImpl* s = surface(0, level);
-  *desc = {format_,        D3DRTYPE_SURFACE,    usage_,      pool_, LevelSize(format_, s->width(), s->height()),
-           D3DMULTISAMPLE_NONE, s->width(), s->height()};
+  *desc = {
+      format_,    D3DRTYPE_SURFACE, usage_, pool_, LevelSize(format_, s->width(), s->height()), D3DMULTISAMPLE_NONE,
+      s->width(), s->height()};
   return D3D_OK;
 }
 
 std::string TextureStorage::describe(const char* kind) const {
   static const char* const kPools[] = {"DEFAULT", "MANAGED", "SYSTEMMEM"};
-  return std::string(kind) + " " + std::to_string(width_) + "x" + std::to_string(height_) + " " +
-         FormatName(format_) + " " + std::to_string(levels_) + " levels " + (pool_ <= 2 ? kPools[pool_] : "?");
+  return std::string(kind) + " " + std::to_string(width_) + "x" + std::to_string(height_) + " " + FormatName(format_) +
+         " " + std::to_string(levels_) + " levels " + (pool_ <= 2 ? kPools[pool_] : "?");
 }
 
 GLuint TextureStorage::glName() {

@@ -249,12 +249,8 @@ HRESULT Device::Unacquire() {
 
 void Device::fillNeutral(void* data) const {
   switch (kind_) {
-    case DeviceKind::Keyboard:
-      std::memset(data, 0, 256);
-      break;
-    case DeviceKind::Mouse:
-      std::memset(data, 0, sizeof(DIMOUSESTATE));
-      break;
+    case DeviceKind::Keyboard: std::memset(data, 0, 256); break;
+    case DeviceKind::Mouse: std::memset(data, 0, sizeof(DIMOUSESTATE)); break;
     case DeviceKind::Joystick: {
       DIJOYSTATE s{};
       auto* bytes = reinterpret_cast<unsigned char*>(&s);
@@ -271,9 +267,7 @@ void Device::fillNeutral(void* data) const {
 
 void Device::fillState(void* data) {
   switch (kind_) {
-    case DeviceKind::Keyboard:
-      std::memcpy(data, Hub::Get().keys().data(), 256);
-      break;
+    case DeviceKind::Keyboard: std::memcpy(data, Hub::Get().keys().data(), 256); break;
     case DeviceKind::Mouse: {
       DIMOUSESTATE s{};
       s.lX = mouseX_;

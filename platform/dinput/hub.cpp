@@ -43,7 +43,9 @@ void Hub::stop() {
 
 void Hub::add(Device* device) { devices_.push_back(device); }
 
-void Hub::remove(Device* device) { devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end()); }
+void Hub::remove(Device* device) {
+  devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end());
+}
 
 int SDLCALL Hub::OnEvent(void* self, SDL_Event* event) {
   static_cast<Hub*>(self)->handle(*event);
@@ -92,8 +94,7 @@ void Hub::handle(const SDL_Event& event) {
     case SDL_JOYDEVICEREMOVED:
       for (Device* d : devices_) d->onJoystickRemoved(event.jdevice.which);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -105,7 +105,7 @@ struct DialogTemplate {
   int id;
   const char* caption;
   DWORD style;
-  short cx, cy;  // client size in dialog units
+  short cx, cy;          // client size in dialog units
   const char* fontName;  // shown in DejaVu Sans whatever is named
   int fontPoints;
   std::vector<DialogControlTemplate> controls;
@@ -129,8 +129,7 @@ using DLGPROC = INT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 // or -1 when the template is unknown or the window cannot be made.
 // Under CM_AUTODIALOG=1 the dialog is pressed with its default button right
 // after WM_INITDIALOG (and cancelled if that does not end it) without being shown.
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                               LPARAM initParam);
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam);
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 HWND WINAPI GetDlgItem(HWND dialog, int id);
 int WINAPI GetDlgCtrlID(HWND control);

@@ -24,8 +24,7 @@ namespace {
 class FileObject : public KernelObject {
  public:
   FileObject(int fd, std::string path, DWORD access, bool deleteOnClose)
-      : KernelObject(ObjectKind::File), fd(fd), path(std::move(path)), access(access),
-        deleteOnClose(deleteOnClose) {}
+      : KernelObject(ObjectKind::File), fd(fd), path(std::move(path)), access(access), deleteOnClose(deleteOnClose) {}
   ~FileObject() override {
     if (fd >= 0) ::close(fd);
     if (deleteOnClose) ::unlink(path.c_str());
@@ -64,8 +63,8 @@ std::optional<std::string> hostPath(LPCSTR name) {
 FILETIME fileTimeFrom(const timespec& ts) {
   // 100 ns ticks since 1601-01-01
   const ULONGLONG kEpochDelta = 116444736000000000ull;
-  ULONGLONG ticks = kEpochDelta + static_cast<ULONGLONG>(ts.tv_sec) * 10000000ull +
-                    static_cast<ULONGLONG>(ts.tv_nsec) / 100;
+  ULONGLONG ticks =
+      kEpochDelta + static_cast<ULONGLONG>(ts.tv_sec) * 10000000ull + static_cast<ULONGLONG>(ts.tv_nsec) / 100;
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -76,9 +75,7 @@ DWORD attributesOf(const struct stat& st) {
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
-FileObject* fileOf(HANDLE h) {
-  return static_cast<FileObject*>(platform::kernel::Lookup(h, ObjectKind::File));
-}
+FileObject* fileOf(HANDLE h) { return static_cast<FileObject*>(platform::kernel::Lookup(h, ObjectKind::File)); }
 
 // Windows wildcard match without case: '*' any run, '?' one character.
 // A pattern ending in ".*" also matches names without a dot, and "*.*" is "*".
@@ -89,9 +86,8 @@ bool wildcardMatch(const char* pat, const char* name) {
     if (*pat == '*') {
       starPat = ++pat;
       starName = name;
-    } else if (*pat == '?' ||
-               (*pat && std::tolower(static_cast<unsigned char>(*pat)) ==
-                            std::tolower(static_cast<unsigned char>(*name)))) {
+    } else if (*pat == '?' || (*pat && std::tolower(static_cast<unsigned char>(*pat)) ==
+                                           std::tolower(static_cast<unsigned char>(*name)))) {
       ++pat;
       ++name;
     } else if (starPat) {
@@ -114,9 +110,8 @@ namespace platform {
 bool WildcardMatch(const char* pattern, const char* name) { return wildcardMatch(pattern, name); }
 }  // namespace platform
 
-HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
-                          LPSECURITY_ATTRIBUTES /*security*/, DWORD disposition,
-                          DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/, LPSECURITY_ATTRIBUTES /*security*/,
+                          DWORD disposition, DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
   auto host = hostPath(fileName);
   if (!host) return INVALID_HANDLE_VALUE;
 
@@ -170,12 +165,11 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMod
       new FileObject(fd, *host, desiredAccess, (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0));
   // As on Windows, success that met an existing file says so.
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                        : ERROR_SUCCESS);
+                                                                                       : ERROR_SUCCESS);
   return h;
 }
 
-BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
-                     LPOVERLAPPED /*overlapped*/) {
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED /*overlapped*/) {
   if (bytesRead) *bytesRead = 0;
   FileObject* f = fileOf(file);
   if (!f) return FALSE;
@@ -238,9 +232,10 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
 DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveMethod) {
   FileObject* f = fileOf(file);
   if (!f) return INVALID_SET_FILE_POINTER;
-  long long move = distanceHigh ? static_cast<long long>((static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
-                                                         static_cast<DWORD>(distance))
-                                : static_cast<long long>(distance);
+  long long move = distanceHigh
+                       ? static_cast<long long>((static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                                static_cast<DWORD>(distance))
+                       : static_cast<long long>(distance);
   long long base;
   switch (moveMethod) {
     case FILE_BEGIN: base = 0; break;
@@ -414,9 +409,8 @@ HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData) {
     if (!wildcardMatch(pattern.c_str(), e->d_name)) continue;
     struct stat st;
     if (::stat((base + e->d_name).c_str(), &st) != 0) continue;  // dangling link
-    find->entries.push_back(
-        {e->d_name, attributesOf(st), static_cast<ULONGLONG>(S_ISDIR(st.st_mode) ? 0 : st.st_size),
-         fileTimeFrom(st.st_mtim)});
+    find->entries.push_back({e->d_name, attributesOf(st), static_cast<ULONGLONG>(S_ISDIR(st.st_mode) ? 0 : st.st_size),
+                             fileTimeFrom(st.st_mtim)});
   }
   ::closedir(dir);
   if (find->entries.empty()) {
@@ -449,12 +443,10 @@ BOOL WINAPI FindNextFileA(HANDLE findFile, LPWIN32_FIND_DATAA findData) {
   return TRUE;
 }
 
-BOOL WINAPI FindClose(HANDLE findFile) {
-  return platform::kernel::Destroy(findFile, ObjectKind::Find) ? TRUE : FALSE;
-}
+BOOL WINAPI FindClose(HANDLE findFile) { return platform::kernel::Destroy(findFile, ObjectKind::Find) ? TRUE : FALSE; }
 
-BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailable,
-                                PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes) {
+BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailable, PULARGE_INTEGER totalBytes,
+                                PULARGE_INTEGER totalFreeBytes) {
   std::string host = ".";
   if (directoryName && *directoryName) {
     auto resolved = hostPath(directoryName);

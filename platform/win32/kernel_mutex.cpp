@@ -31,8 +31,8 @@ std::string lockFileName(const char* name) {
   std::string out;
   for (const char* p = name; *p; ++p) {
     char c = *p;
-    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                c == '-' || c == '_';
+    bool safe =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     out += safe ? c : '_';
   }
   if (out.empty() || out[0] == '.') out.insert(out.begin(), '_');

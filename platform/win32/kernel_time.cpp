@@ -146,8 +146,8 @@ BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
   unsigned y = st->wYear, m = st->wMonth, d = st->wDay;
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   unsigned monthDays = (m >= 1 && m <= 12) ? kDays[m - 1] + (m == 2 && leap) : 0;
-  if (y < 1601 || y > 30827 || m < 1 || m > 12 || d < 1 || d > monthDays || st->wHour > 23 ||
-      st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
+  if (y < 1601 || y > 30827 || m < 1 || m > 12 || d < 1 || d > monthDays || st->wHour > 23 || st->wMinute > 59 ||
+      st->wSecond > 59 || st->wMilliseconds > 999) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

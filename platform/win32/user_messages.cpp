@@ -55,8 +55,7 @@ WPARAM virtualKey(const SDL_Keysym& k) {
   SDL_Keycode c = k.sym;
   if (c >= 'a' && c <= 'z') return static_cast<WPARAM>(c - 'a' + 'A');
   if (c >= '0' && c <= '9') return static_cast<WPARAM>(c);
-  if (k.scancode >= SDL_SCANCODE_F1 && k.scancode <= SDL_SCANCODE_F12)
-    return VK_F1 + (k.scancode - SDL_SCANCODE_F1);
+  if (k.scancode >= SDL_SCANCODE_F1 && k.scancode <= SDL_SCANCODE_F12) return VK_F1 + (k.scancode - SDL_SCANCODE_F1);
   if (k.scancode >= SDL_SCANCODE_KP_1 && k.scancode <= SDL_SCANCODE_KP_9)
     return VK_NUMPAD1 + (k.scancode - SDL_SCANCODE_KP_1);
   switch (k.scancode) {

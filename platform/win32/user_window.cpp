@@ -231,8 +231,7 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  platform::user::classes().push_back(
-      {wc->lpszClassName, wc->style, wc->lpfnWndProc, wc->hInstance, wc->hCursor});
+  platform::user::classes().push_back({wc->lpszClassName, wc->style, wc->lpfnWndProc, wc->hInstance, wc->hCursor});
   return static_cast<ATOM>(0xC000 + platform::user::classes().size());
 }
 
@@ -255,9 +254,8 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE) {
 
 // ---- windows ----------------------------------------------------------------
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                            LPVOID param) {
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   using namespace platform::user;
   WindowClass* cls = findClass(className);
   if (!cls) {
@@ -321,8 +319,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   HWND h = w->handle;
   windows()[reinterpret_cast<uintptr_t>(h)] = std::move(w);
 
-  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
-                   className, exStyle};
+  CREATESTRUCTA cs{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   windowName, className, exStyle};
   if (send(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(h);
     SetLastError(ERROR_GEN_FAILURE);
@@ -343,12 +341,11 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   if (w->destroying) return TRUE;
   w->destroying = true;
   HWND focus = FocusWindow();
-  bool hadFocus = focus && (focus == hwnd || TopLevelOf(focus) == hwnd ||
-                            [&] {
-                              for (Window* p = Find(focus); p && p->parent; p = Find(p->parent))
-                                if (p->parent == hwnd) return true;
-                              return false;
-                            }());
+  bool hadFocus = focus && (focus == hwnd || TopLevelOf(focus) == hwnd || [&] {
+                    for (Window* p = Find(focus); p && p->parent; p = Find(p->parent))
+                      if (p->parent == hwnd) return true;
+                    return false;
+                  }());
   if (hadFocus) {
     if (!w->parent)
       DeactivateProgram();
@@ -458,9 +455,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, 
     w->frameStyle = w->style;
     w->frameExStyle = w->exStyle;
     if (w->sdl)
-      SDL_SetWindowBordered(w->sdl, ((w->style & WS_CAPTION) == WS_CAPTION || (w->style & WS_THICKFRAME))
-                                        ? SDL_TRUE
-                                        : SDL_FALSE);
+      SDL_SetWindowBordered(
+          w->sdl, ((w->style & WS_CAPTION) == WS_CAPTION || (w->style & WS_THICKFRAME)) ? SDL_TRUE : SDL_FALSE);
   }
   if (!(flags & SWP_NOMOVE)) {
     w->x = x;
@@ -649,8 +645,8 @@ BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
 
 int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int maxCount) {
   if (!Find(hwnd) || !text || maxCount <= 0) return 0;
-  return static_cast<int>(platform::user::send(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount),
-                                               reinterpret_cast<LPARAM>(text)));
+  return static_cast<int>(
+      platform::user::send(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(text)));
 }
 
 int WINAPI GetSystemMetrics(int index) {

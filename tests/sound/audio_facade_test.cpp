@@ -1,7 +1,7 @@
 // The audio facade: start-up of the library, the axis swap, the volume curve,
 // the music switch and 3D sounds at game positions on the offline mixer.
-#include "platform/dsound/eax.h"
 #include "sound/audio_facade.h"
+#include "platform/dsound/eax.h"
 #include "tests/sound/sound_fixture.h"
 
 namespace {

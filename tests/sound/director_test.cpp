@@ -82,13 +82,13 @@ TEST_F(DirectorTest, AStadiumLoadsItsScenesAndReverb) {
     int reverbRoom;
   };
   const Case cases[] = {
-      {0, 0, 3, 2, {2, 11, 0, 16, 5}, -2099},              // D, no ambience
-      {1, 1, 0, 1, {3, 8, 0, 16, 6, 42}, -900},            // B, city
-      {7, 2, 7, 0, {1, 15, 0, 16, 7, 42, 44}, -900},       // city and birds
-      {18, 3, 1, 5, {4, 9, 0, 16, 5, 46, 43}, -900},       // desert and hum, a crowd above 2 counts as 2
-      {22, 0, 0, 2, {2, 8, 0, 16, 5, 43, 45}, -3000},      // hum and harbour, A
-      {25, 2, 0, 0, {1, 0, 44}, -3000},                    // a training stadium: court, general, ambience
-      {27, 3, 0, 0, {4, 0}, -1150},                        // C
+      {0, 0, 3, 2, {2, 11, 0, 16, 5}, -2099},          // D, no ambience
+      {1, 1, 0, 1, {3, 8, 0, 16, 6, 42}, -900},        // B, city
+      {7, 2, 7, 0, {1, 15, 0, 16, 7, 42, 44}, -900},   // city and birds
+      {18, 3, 1, 5, {4, 9, 0, 16, 5, 46, 43}, -900},   // desert and hum, a crowd above 2 counts as 2
+      {22, 0, 0, 2, {2, 8, 0, 16, 5, 43, 45}, -3000},  // hum and harbour, A
+      {25, 2, 0, 0, {1, 0, 44}, -3000},                // a training stadium: court, general, ambience
+      {27, 3, 0, 0, {4, 0}, -1150},                    // C
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stadium);
@@ -102,8 +102,8 @@ TEST_F(DirectorTest, AStadiumLoadsItsScenesAndReverb) {
 }
 
 TEST_F(DirectorTest, ValuesOutsideTheTablesAreRefused) {
-  const int bad[][4] = {{32, 0, 0, 0}, {-1, 0, 0, 0}, {0, 4, 0, 0}, {0, -1, 0, 0}, {0, 0, 8, 0}, {0, 0, -1, 0},
-                        {0, 0, 0, -1}};
+  const int bad[][4] = {{32, 0, 0, 0}, {-1, 0, 0, 0}, {0, 4, 0, 0}, {0, -1, 0, 0},
+                        {0, 0, 8, 0},  {0, 0, -1, 0}, {0, 0, 0, -1}};
   for (const auto& b : bad) {
     library_.scenes.clear();
     EXPECT_EQ(director_.loadStadiumAudio(b[0], b[1], b[2], b[3], &library_), -1);
@@ -189,7 +189,8 @@ TEST_F(DirectorTest, EachSurfacePlaysItsOwnSounds) {
     bool plays;
     float scale;
   };
-  const Speed speeds[] = {{2.4f, false, 0}, {2.5f, true, 0.7917f}, {9.0f, true, 0.9f}, {15.0f, true, 1.0f}, {40.0f, true, 1.0f}};
+  const Speed speeds[] = {
+      {2.4f, false, 0}, {2.5f, true, 0.7917f}, {9.0f, true, 0.9f}, {15.0f, true, 1.0f}, {40.0f, true, 1.0f}};
   for (const Speed& s : speeds) {
     library_.calls.clear();
     director_.playBounceSound(p, s.speed);
@@ -207,8 +208,12 @@ TEST_F(DirectorTest, UmpireCallsInTheStadiumsVoice) {
     bool plays;
     std::uint32_t event;
   };
-  const Case cases[] = {{0, true, 0x312 + 5},          {25, true, 0x312 + 8 * 25 + 5}, {26, true, 0x312 + 8 * 27 + 5},
-                        {52, true, 0x312 + 8 * 53 + 5}, {53, false, 0},                {-1, false, 0}};
+  const Case cases[] = {{0, true, 0x312 + 5},
+                        {25, true, 0x312 + 8 * 25 + 5},
+                        {26, true, 0x312 + 8 * 27 + 5},
+                        {52, true, 0x312 + 8 * 53 + 5},
+                        {53, false, 0},
+                        {-1, false, 0}};
   for (const Case& c : cases) {
     library_.calls.clear();
     EXPECT_EQ(director_.playUmpireCall(c.call), 0);
@@ -222,7 +227,7 @@ TEST_F(DirectorTest, UmpireCallsInTheStadiumsVoice) {
 
 TEST_F(DirectorTest, CrowdReactionsAndShoutsFromAFixedSeed) {
   ASSERT_EQ(director_.loadStadiumAudio(4, 0, 0, 1, &library_), 0);  // midsize crowd, no ambience
-  ASSERT_EQ(director_.startCrowdReaction(1), 0);                       // an ohh leaves the state
+  ASSERT_EQ(director_.startCrowdReaction(1), 0);                    // an ohh leaves the state
   EXPECT_FALSE(director_.excited());
   ASSERT_EQ(director_.startCrowdReaction(0), 0);
   EXPECT_TRUE(director_.excited());

@@ -112,9 +112,9 @@ class SoundTest : public ::testing::Test {
     ShowWindow(window_, SW_SHOW);
     baseObjects_ = dsoundtest::LiveObjectCount();
     dsoundtest::UseOfflineMixer(true);
-    folder_ = std::filesystem::temp_directory_path() /
-              ("sondrel_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("sondrel_" + std::to_string(::getpid()) + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }

@@ -43,18 +43,30 @@ TEST(SoundTables, SceneBanksAndListSizes) {
     std::uint32_t first, last;
   };
   const Case cases[] = {
-      {0, "scene1.m2s", 26, 0x24, 0xB8},          {1, "courtGravel.m2s", 9, 0x03, 0x16},
-      {2, "courtCarpet1.m2s", 15, 0x18, 0x05},    {3, "courtCarpet2.m2s", 15, 0x18, 0x05},
-      {4, "courtGrass1.m2s", 6, 0x0C, 0x02},      {5, "Audience_stadium.m2s", 20, 0xC3, 0x306},
-      {6, "Audience_midsize.m2s", 20, 0xC9, 0x308}, {7, "Audience_small.m2s", 20, 0xCF, 0x30A},
-      {8, "Ref1.m2s", 81, 0x125, 0x312 + 8 * 26},  {15, "Ref8.m2s", 81, 0x12C, 0x312 + 8 * 26 + 7},
-      {16, "LineGuards1.m2s", 4, 0x112, 0x8F},    {17, "VoxFPlayer1.m2s", 8, 0x20D, 0x214},
-      {21, "VoxMPlayer1.m2s", 8, 0x1ED, 0x1F4},   {24, "VoxMPlayer4.m2s", 8, 0x205, 0x20C},
-      {25, "TRobot.m2s", 4, 0x90, 0x93},          {27, "TTarget.m2s", 1, 0x9C, 0x9C},
-      {29, "TGeneric.m2s", 3, 0xA3, 0x9C},        {30, "menu.m2s", 7, 0xB4, 0xBA},
-      {34, "presentation1.m2s", 1, 0xBB, 0xBB},   {41, "presentation8.m2s", 1, 0xC2, 0xC2},
-      {42, "AmbiCITY01.m2s", 9, 0x109, 0xFC},     {43, "AmbiSTAD01.m2s", 1, 0x108, 0x108},
-      {44, "AmbiBIRD01.m2s", 7, 0x10A, 0x110},    {45, "AmbiHARBOR01.m2s", 4, 0x103, 0x106},
+      {0, "scene1.m2s", 26, 0x24, 0xB8},
+      {1, "courtGravel.m2s", 9, 0x03, 0x16},
+      {2, "courtCarpet1.m2s", 15, 0x18, 0x05},
+      {3, "courtCarpet2.m2s", 15, 0x18, 0x05},
+      {4, "courtGrass1.m2s", 6, 0x0C, 0x02},
+      {5, "Audience_stadium.m2s", 20, 0xC3, 0x306},
+      {6, "Audience_midsize.m2s", 20, 0xC9, 0x308},
+      {7, "Audience_small.m2s", 20, 0xCF, 0x30A},
+      {8, "Ref1.m2s", 81, 0x125, 0x312 + 8 * 26},
+      {15, "Ref8.m2s", 81, 0x12C, 0x312 + 8 * 26 + 7},
+      {16, "LineGuards1.m2s", 4, 0x112, 0x8F},
+      {17, "VoxFPlayer1.m2s", 8, 0x20D, 0x214},
+      {21, "VoxMPlayer1.m2s", 8, 0x1ED, 0x1F4},
+      {24, "VoxMPlayer4.m2s", 8, 0x205, 0x20C},
+      {25, "TRobot.m2s", 4, 0x90, 0x93},
+      {27, "TTarget.m2s", 1, 0x9C, 0x9C},
+      {29, "TGeneric.m2s", 3, 0xA3, 0x9C},
+      {30, "menu.m2s", 7, 0xB4, 0xBA},
+      {34, "presentation1.m2s", 1, 0xBB, 0xBB},
+      {41, "presentation8.m2s", 1, 0xC2, 0xC2},
+      {42, "AmbiCITY01.m2s", 9, 0x109, 0xFC},
+      {43, "AmbiSTAD01.m2s", 1, 0x108, 0x108},
+      {44, "AmbiBIRD01.m2s", 7, 0x10A, 0x110},
+      {45, "AmbiHARBOR01.m2s", 4, 0x103, 0x106},
       {46, "AmbiDESERT01.m2s", 7, 0xFD, 0x107},
   };
   for (const Case& c : cases) {
@@ -108,7 +120,8 @@ TEST(SoundTables, SampleRowsCarryTheirFilesAndFlags) {
     EXPECT_EQ(row->is3D != 0, c.is3D);
     EXPECT_FALSE(row->event);
   }
-  for (std::uint32_t missing : {0x06u, 0x2Au, 0xC8u, 0x111u, 0x301u, 0x4C2u}) EXPECT_EQ(FindEffectRow(shipped().effects, missing), nullptr);
+  for (std::uint32_t missing : {0x06u, 0x2Au, 0xC8u, 0x111u, 0x301u, 0x4C2u})
+    EXPECT_EQ(FindEffectRow(shipped().effects, missing), nullptr);
 }
 
 std::vector<EventStep> stepsOf(std::uint32_t id) {
@@ -124,8 +137,8 @@ TEST(SoundTables, UmpireCallsPlayTheirPhrasesInTurnAtTheListener) {
   };
   // k of the codes: 01 0, 16 1, 02 2, 17 3, 15 8, 27 9, 05 10, 28 11, 29 12, 30 13, 12 14, 14 16, 20 18, com_E 26
   const Case cases[] = {
-      {0, 0, {2, 1}},   {3, 5, {0, 3}},   {4, 1, {2, 8}},   {14, 2, {9}},     {15, 3, {10, 18}},
-      {23, 4, {10, 26}}, {24, 6, {11, 12}}, {26, 7, {13}},    {27, 0, {14, 18}}, {53, 7, {16, 26}},
+      {0, 0, {2, 1}},    {3, 5, {0, 3}},    {4, 1, {2, 8}}, {14, 2, {9}},      {15, 3, {10, 18}},
+      {23, 4, {10, 26}}, {24, 6, {11, 12}}, {26, 7, {13}},  {27, 0, {14, 18}}, {53, 7, {16, 26}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m);
@@ -175,10 +188,14 @@ EffectRow sampleRow(std::uint32_t id) {
 }
 
 TEST(SoundTableChecks, RefuseBrokenTables) {
-  static const EventStep kGood[] = {{kEventPlay2D, 1, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 1, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
-  static const EventStep kBeyond[] = {{kEventPlay2D, 1, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 2, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
-  static const EventStep kSpin[] = {{kEventPlay2D, 0, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 1, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
-  static const EventStep kSelf[] = {{kEventPlay2D, 1, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 0, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
+  static const EventStep kGood[] = {
+      {kEventPlay2D, 1, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 1, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
+  static const EventStep kBeyond[] = {
+      {kEventPlay2D, 1, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 2, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
+  static const EventStep kSpin[] = {
+      {kEventPlay2D, 0, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 1, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
+  static const EventStep kSelf[] = {
+      {kEventPlay2D, 1, 1, 0, 0, 0, 0}, {kEventRepeat, 0, 0, 0, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
   static const EventStep kMove[] = {{kEventMove, 1, 1, 5, 0, 0, 0}, {kEventEnd, 0, 0, 0, 0, 0, 0}};
   static const EventStep kNoEnd[] = {{kEventPlay2D, 1, 1, 0, 0, 0, 0}};
   auto withEvent = [](std::span<const EventStep> list) {
@@ -205,7 +222,9 @@ TEST(SoundTableChecks, RefuseBrokenTables) {
       {"no end row", {sampleRow(1), sampleRow(2)}, SN_FAILED_NOENDMARKINSFXLIST, ""},
       {"1536 rows before the end", full, SN_FAILED_NOENDMARKINSFXLIST, ""},
       {"end row as row 1536", lastFits, SN_OK, ""},
-      {"duplicate ids", {sampleRow(1), sampleRow(7), sampleRow(7), sampleRow(kEffectEndId)}, SN_FAILED_DUPLICATEINSFXLIST,
+      {"duplicate ids",
+       {sampleRow(1), sampleRow(7), sampleRow(7), sampleRow(kEffectEndId)},
+       SN_FAILED_DUPLICATEINSFXLIST,
        "SFX 1 and 2 refer to the same sample or event. (ID 0x0007)"},
       {"id beyond the id map", {sampleRow(1536), sampleRow(kEffectEndId)}, SN_FAILED_GENERIC, ""},
       {"good event list", withEvent(kGood), SN_OK, ""},

@@ -18,7 +18,7 @@ struct BmpBytes {
   std::vector<std::uint8_t> palette;  // as stored: 4 bytes per entry, 3 after a core header
   std::vector<std::uint8_t> gap;      // between the palette and the pixels
   std::vector<std::uint8_t> pixels;
-  std::int64_t dataOffset = -1;       // computed when negative
+  std::int64_t dataOffset = -1;  // computed when negative
 
   std::vector<std::uint8_t> bytes() const;
 };

@@ -154,21 +154,14 @@ bool FakeDevice::defaultAnswer(std::int32_t code, void* first, void*, std::int32
     case SysOpen:
     case SysClose:
     case SysFocus:
-    case SysFinishStart:
-      return true;
-    case SysStart:
-      started = true;
-      return true;
-    case SysStop:
-      started = false;
-      return true;
+    case SysFinishStart: return true;
+    case SysStart: started = true; return true;
+    case SysStop: started = false; return true;
     case SysRegister:
       if (first == nullptr) return false;
       std::memcpy(first, &record_, sizeof record_);
       return true;
-    case SysGetVideoModeCount:
-      *static_cast<std::int32_t*>(first) = count(videoModes);
-      return true;
+    case SysGetVideoModeCount: *static_cast<std::int32_t*>(first) = count(videoModes); return true;
     case SysGetVideoModeInfo:
       if (third < 0 || third >= count(videoModes)) return false;
       *static_cast<VideoModeInfo*>(first) = videoModes[third];
@@ -177,9 +170,7 @@ bool FakeDevice::defaultAnswer(std::int32_t code, void* first, void*, std::int32
       if (started || third < 0 || third >= count(videoModes)) return false;
       currentVideoMode = third;
       return true;
-    case SysGetCurrentVideoMode:
-      *static_cast<std::int32_t*>(first) = currentVideoMode;
-      return true;
+    case SysGetCurrentVideoMode: *static_cast<std::int32_t*>(first) = currentVideoMode; return true;
     case SysGetStandardFunctions: {
       auto* slots = static_cast<StandardFunction*>(first);
       for (std::int32_t i = 0; i < third && i < kStandardFunctionCount; ++i) {
@@ -187,9 +178,7 @@ bool FakeDevice::defaultAnswer(std::int32_t code, void* first, void*, std::int32
       }
       return true;
     }
-    case SysGetSubsystemCount:
-      *static_cast<std::int32_t*>(first) = count(subsystems);
-      return true;
+    case SysGetSubsystemCount: *static_cast<std::int32_t*>(first) = count(subsystems); return true;
     case SysGetSubsystemInfo: {
       if (third < 0 || third >= count(subsystems)) return false;
       auto* info = static_cast<SubsystemInfo*>(first);
@@ -198,18 +187,13 @@ bool FakeDevice::defaultAnswer(std::int32_t code, void* first, void*, std::int32
       info->name[n] = '\0';
       return true;
     }
-    case SysGetCurrentSubsystem:
-      *static_cast<std::int32_t*>(first) = currentSubsystem;
-      return true;
+    case SysGetCurrentSubsystem: *static_cast<std::int32_t*>(first) = currentSubsystem; return true;
     case SysUseSubsystem:
       if (third < 0 || third >= count(subsystems)) return false;
       currentSubsystem = third;
       return true;
-    case SysGetMaxTextureSize:
-      *static_cast<std::int32_t*>(first) = maxTextureSize;
-      return true;
-    default:
-      return false;
+    case SysGetMaxTextureSize: *static_cast<std::int32_t*>(first) = maxTextureSize; return true;
+    default: return false;
   }
 }
 

@@ -18,8 +18,7 @@ class InputWindowsTest : public ::testing::Test {
     // SDL and its GL library stay loaded for the whole program: unloading
     // them with the last window of a test would hide the memory they hold
     // from the leak checker, which then reports it as lost.
-    static const bool started =
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    static const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
     ASSERT_TRUE(started) << SDL_GetError();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;

@@ -51,11 +51,36 @@ TEST_F(BitmapFontTest, CountLimitsAndEmptyFonts) {
       {"150 glyphs", FontBytes(Glyphs(150)), false, -1, 0},
       {"149 codes", FontBytes(Glyphs(3), std::vector<std::uint16_t>(149, 65), true), true, 0, 3},
       {"150 codes", FontBytes(Glyphs(3), std::vector<std::uint16_t>(150, 65), true), true, -1, 0},
-      {"a negative glyph count", [] { uitest::Bytes b; uitest::U16(b, 0x8001); return b; }(), false, -1, 0},
-      {"a negative code count", [] { uitest::Bytes b; uitest::U16(b, 0xFFFF); return b; }(), true, -1, 0},
+      {"a negative glyph count",
+       [] {
+         uitest::Bytes b;
+         uitest::U16(b, 0x8001);
+         return b;
+       }(),
+       false, -1, 0},
+      {"a negative code count",
+       [] {
+         uitest::Bytes b;
+         uitest::U16(b, 0xFFFF);
+         return b;
+       }(),
+       true, -1, 0},
       {"a page byte of 5", FontBytes({{1, 0, 0, 4, 4}, {5, 0, 0, 4, 4}}), false, -1, 0},
-      {"glyphs cut short", [] { uitest::Bytes b = FontBytes(Glyphs(4)); b.resize(b.size() - 1); return b; }(), false, -1, 0},
-      {"codes cut short", [] { uitest::Bytes b; uitest::U16(b, 3); uitest::U16(b, 65); return b; }(), true, -1, 0},
+      {"glyphs cut short",
+       [] {
+         uitest::Bytes b = FontBytes(Glyphs(4));
+         b.resize(b.size() - 1);
+         return b;
+       }(),
+       false, -1, 0},
+      {"codes cut short",
+       [] {
+         uitest::Bytes b;
+         uitest::U16(b, 3);
+         uitest::U16(b, 65);
+         return b;
+       }(),
+       true, -1, 0},
   };
   for (const auto& c : cases) {
     ui::BitmapFont font;
@@ -101,10 +126,10 @@ TEST_F(BitmapFontTest, CharactersMapToGlyphs) {
     char16_t c;
     int glyph;
   } cases[] = {
-      {&table, true, u'A', 0},   // the first of two equal codes wins
-      {&table, true, u'C', 4},   {&table, true, u'Z', 2},  // the fallback box
-      {&noBox, true, u'Z', -1},  {&noBox, true, u'B', 1},  {&regular, false, 0, 0},
-      {&regular, false, 11, 11}, {&regular, false, 12, -1},  // beyond the glyphs of a regular font
+      {&table, true, u'A', 0},                               // the first of two equal codes wins
+      {&table, true, u'C', 4},     {&table, true, u'Z', 2},  // the fallback box
+      {&noBox, true, u'Z', -1},    {&noBox, true, u'B', 1},   {&regular, false, 0, 0},
+      {&regular, false, 11, 11},   {&regular, false, 12, -1},  // beyond the glyphs of a regular font
       {&regular, false, u'A', -1},
   };
   for (const auto& c : cases) EXPECT_EQ(c.font->glyphFor(c.c, c.codeTable), c.glyph) << int(c.c);

@@ -21,10 +21,14 @@ TEST(Easing, CurvesStartAtTheFirstValueEndAtTheSecondAndClampT) {
     float (*f)(float, float, float);
     float t, value;
   } cases[] = {
-      {"ClampedLerp", ui::ClampedLerp, 0.25f, 2.5f},      {"ClampedLerp", ui::ClampedLerp, 7.0f, 4.0f},
-      {"EaseOutLerp", ui::EaseOutLerp, 0.5f, 3.585f},    {"SlideInLerp", ui::SlideInLerp, 0.5f, 3.66f},
-      {"OvershootLerp", ui::OvershootLerp, 0.85f, 4.0889f}, {"PopLerp", ui::PopLerp, 0.47f, 4.8815f},
-      {"PopLerp", ui::PopLerp, 1.5f, 4.0f},               {"EaseOutLerp", ui::EaseOutLerp, -3.0f, 2.0f},
+      {"ClampedLerp", ui::ClampedLerp, 0.25f, 2.5f},
+      {"ClampedLerp", ui::ClampedLerp, 7.0f, 4.0f},
+      {"EaseOutLerp", ui::EaseOutLerp, 0.5f, 3.585f},
+      {"SlideInLerp", ui::SlideInLerp, 0.5f, 3.66f},
+      {"OvershootLerp", ui::OvershootLerp, 0.85f, 4.0889f},
+      {"PopLerp", ui::PopLerp, 0.47f, 4.8815f},
+      {"PopLerp", ui::PopLerp, 1.5f, 4.0f},
+      {"EaseOutLerp", ui::EaseOutLerp, -3.0f, 2.0f},
   };
   for (const auto& c : cases) EXPECT_NEAR(c.f(2.0f, 4.0f, c.t), c.value, 1e-3f) << c.name << " at " << c.t;
 }
@@ -63,9 +67,16 @@ TEST(Formats, MoneyGroupsThreeDigitsWithDots) {
     std::int32_t amount;
     const char* text;
   } cases[] = {
-      {5, "$5"},           {0, "$0"},           {-1500, "$-1500"},         {999, "$999"},
-      {1000, "$1.000"},    {1500, "$1.500"},    {999999, "$999.999"},      {1000000, "$1.000.000"},
-      {2345678, "$2.345.678"}, {2000000005, "$2000.000.005"},
+      {5, "$5"},
+      {0, "$0"},
+      {-1500, "$-1500"},
+      {999, "$999"},
+      {1000, "$1.000"},
+      {1500, "$1.500"},
+      {999999, "$999.999"},
+      {1000000, "$1.000.000"},
+      {2345678, "$2.345.678"},
+      {2000000005, "$2000.000.005"},
   };
   char16_t buffer[ui::kFormatBufferSize];
   for (const auto& c : cases) EXPECT_EQ(Narrow(ui::FormatMoney(c.amount, buffer)), c.text) << c.amount;

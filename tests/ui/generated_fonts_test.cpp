@@ -60,8 +60,8 @@ class GeneratedFontsTest : public ::testing::Test {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "uifonts";
     RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "uifonts", "fonts", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
-                              nullptr);
+    window_ =
+        CreateWindowExA(0, "uifonts", "fonts", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
     platform_[0] = window_;
     SetEngineDeviceSource(GetD3D8DeviceRecord);
@@ -156,7 +156,8 @@ class GeneratedFontsTest : public ::testing::Test {
   static int Lit(const std::vector<std::uint32_t>& px, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(kHeight, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(kWidth, x1); ++x) n += ((px[std::size_t(y) * kWidth + x] >> 8) & 0xFF) > 0x80;
+      for (int x = std::max(0, x0); x < std::min(kWidth, x1); ++x)
+        n += ((px[std::size_t(y) * kWidth + x] >> 8) & 0xFF) > 0x80;
     }
     return n;
   }
@@ -169,8 +170,7 @@ class GeneratedFontsTest : public ::testing::Test {
     return b;
   }
 
-  void text(const std::u16string& s, int font, float x, float top, float scale, std::uint32_t colour,
-            int align = 0) {
+  void text(const std::u16string& s, int font, float x, float top, float scale, std::uint32_t colour, int align = 0) {
     renderer_.drawText(At(x, top), s.data(), static_cast<std::uint32_t>(s.size()), font, align, scale, 1.0f, colour,
                        0.0f);
   }
@@ -320,9 +320,8 @@ TEST_F(GeneratedFontsTest, GlyphRectanglesAtTheEndsOfTheIntegerRangeDrawWithoutO
   boot();
   // Rectangles whose right or bottom edge lies beyond 32 bits, on font 1's page.
   ui::BitmapFont edges[4];
-  const uitest::Bytes bytes = uitest::FontBytes({{1, INT_MAX, INT_MAX, 1, 1},
-                                                 {1, 1, 1, INT_MAX, INT_MAX},
-                                                 {1, INT_MIN, INT_MIN, -1, -1}});
+  const uitest::Bytes bytes =
+      uitest::FontBytes({{1, INT_MAX, INT_MAX, 1, 1}, {1, 1, 1, INT_MAX, INT_MAX}, {1, INT_MIN, INT_MIN, -1, -1}});
   ASSERT_EQ(uitest::ReadFrom(bytes, [&](BinaryStream* s) { return edges[0].loadTables(s, false); }), 0);
   edges[0].readPages("FONT1");
   ASSERT_NE(edges[0].pageTexture(0), nullptr);

@@ -55,12 +55,14 @@ TEST_F(TextTableTest, BadFilesFailAndLeaveTheTableEmpty) {
   } cases[] = {
       {"a text of 81 units", TableBytes({{1, 1, u"ok"}, {2, 1, std::u16string(81, u'y')}})},
       {"fewer records than the count", TableBytes({{1, 1, u"ok"}}, 2)},
-      {"a text cut short", [] {
+      {"a text cut short",
+       [] {
          uitest::Bytes b = TableBytes({{1, 1, u"abcdef"}});
          b.resize(b.size() - 3);
          return b;
        }()},
-      {"a record header cut short", [] {
+      {"a record header cut short",
+       [] {
          uitest::Bytes b = TableBytes({{1, 1, u"a"}, {2, 3, u"b"}});
          b.resize(b.size() - 4);
          return b;

@@ -75,9 +75,7 @@ class ChunkWriter {
   ChunkWriter& subChunk(std::uint32_t pluginId, std::span<const std::uint8_t> data,
                         std::uint32_t stamp = kDefaultStamp);
   // An extension chunk with nothing in it (length 0).
-  ChunkWriter& emptyExtension(std::uint32_t stamp = kDefaultStamp) {
-    return header(kChunkExtension, 0, stamp);
-  }
+  ChunkWriter& emptyExtension(std::uint32_t stamp = kDefaultStamp) { return header(kChunkExtension, 0, stamp); }
 
   // Overwrite a 32-bit word already written (a length, a count) to break a fixture.
   ChunkWriter& patchU32(std::size_t offset, std::uint32_t v);

@@ -1,8 +1,8 @@
 #include "tools/ddswriter/ddswriter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
+#include <cstdlib>
 
 namespace ddswriter {
 
@@ -113,9 +113,16 @@ Bytes InterpolatedAlphaBlock(const std::array<const std::uint8_t*, 16>& texels) 
 }  // namespace
 
 Bytes ColourBlock(std::uint16_t c0, std::uint16_t c1, const std::uint8_t indices[16]) {
-  Bytes b = {static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c0 >> 8), static_cast<std::uint8_t>(c1),
-             static_cast<std::uint8_t>(c1 >> 8), 0, 0, 0, 0};
-  for (int t = 0; t < 16; ++t) b[4 + t / 4] = static_cast<std::uint8_t>(b[4 + t / 4] | ((indices[t] & 3) << (2 * (t % 4))));
+  Bytes b = {static_cast<std::uint8_t>(c0),
+             static_cast<std::uint8_t>(c0 >> 8),
+             static_cast<std::uint8_t>(c1),
+             static_cast<std::uint8_t>(c1 >> 8),
+             0,
+             0,
+             0,
+             0};
+  for (int t = 0; t < 16; ++t)
+    b[4 + t / 4] = static_cast<std::uint8_t>(b[4 + t / 4] | ((indices[t] & 3) << (2 * (t % 4))));
   return b;
 }
 

@@ -37,7 +37,7 @@ struct DdsFile {
   std::uint32_t fourCC = 0;
   std::uint32_t bitCount = 0;
   std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
-  std::vector<Bytes> levels;  // the top level first
+  std::vector<Bytes> levels;              // the top level first
   Bytes bytes() const;
 };
 

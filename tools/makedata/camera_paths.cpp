@@ -7,8 +7,9 @@ std::vector<SampleCameraPath> SampleCameraPaths() {
   // The eye path and the path it looks at, run together from 0 to 1.
   return {
       {"stadium\\camintro.spl",
-       {"camintro", kSplineOpen, {{-2400, 900, -1800}, {-1200, 700, -1500}, {0, 600, -1400}, {1200, 700, -1500},
-                                  {2400, 900, -1800}}}},
+       {"camintro",
+        kSplineOpen,
+        {{-2400, 900, -1800}, {-1200, 700, -1500}, {0, 600, -1400}, {1200, 700, -1500}, {2400, 900, -1800}}}},
       {"stadium\\camintrot.spl",
        {"camintrot", kSplineOpen, {{-1176, 0, 0}, {-600, 50, 0}, {0, 100, 0}, {600, 50, 0}, {1176, 0, 0}}}},
   };

@@ -56,7 +56,7 @@ bool WorldWithTrees(const chunkwriter::WorldRecord& world, std::vector<std::uint
   bool failed = false;
   // Any sub-chunks the world's own writer gives a sector come first.
   withTrees.sectorExtension = [&failed, own = world.sectorExtension](chunkwriter::ChunkWriter& w,
-                                                                    const chunkwriter::SectorRecord& sector) {
+                                                                     const chunkwriter::SectorRecord& sector) {
     if (own) own(w, sector);
     const std::vector<std::uint8_t> tree = SectorTreeBytes(sector, &failed);
     if (!tree.empty()) w.subChunk(chunkwriter::kCollisionExtensionId, tree);

@@ -134,7 +134,8 @@ bool RenderFont(FT_Library library, const FontStyle& style, PackFiles& files) {
   const std::vector<std::uint8_t> ff = WriteFontFile(glyphs, codes, codeTable);
   files.push_back({"menu\\" + name + ".ff", ff});
   for (std::size_t p = 0; p < pages.size(); ++p) {
-    files.push_back({"menu\\" + name + "_" + std::to_string(p + 1) + ".dds", ddswriter::ArgbFile(pages[p], true).bytes()});
+    files.push_back(
+        {"menu\\" + name + "_" + std::to_string(p + 1) + ".dds", ddswriter::ArgbFile(pages[p], true).bytes()});
   }
   return true;
 }

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "tools/makedata/court_collision.h"
-#include "tools/makedata/pack_contents.h"
 #include "tools/makedata/music.h"
+#include "tools/makedata/pack_contents.h"
 #include "tools/makedata/sample_player.h"
-#include "tools/makedata/texts.h"
 #include "tools/makedata/sound_banks.h"
+#include "tools/makedata/texts.h"
 #include "tools/makedata/textures.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@ namespace makedata {
 
 inline constexpr const char* kCourtWorldPath = "stadium\\stad01.bsp";
 inline constexpr float kCourtLength = 2377.0f;  // centimetres
-inline constexpr float kCourtWidth = 1097.0f;  // doubles
+inline constexpr float kCourtWidth = 1097.0f;   // doubles
 // The stands' environment map and the ground's detail texture.
 inline constexpr const char* kCourtEnvTexture = "envgsteel";
 inline constexpr const char* kCourtDetailTexture = "grassdet";

@@ -199,8 +199,14 @@ Signal synthesise(std::uint32_t id) {
       case 0xB4: tone(s, 0, 0.1f, 660, 660, 25, 1.0f); break;
       case 0xB5: tone(s, 0, 0.1f, 880, 880, 25, 1.0f); break;
       case 0xB6: tone(s, 0, 0.05f, 1200, 1200, 40, 1.0f); break;
-      case 0xB7: tone(s, 0, 0.05f, 700, 700, 10, 1.0f); tone(s, 0.05f, 0.05f, 1050, 1050, 10, 1.0f); break;
-      case 0xB8: tone(s, 0, 0.05f, 1050, 1050, 10, 1.0f); tone(s, 0.05f, 0.05f, 700, 700, 10, 1.0f); break;
+      case 0xB7:
+        tone(s, 0, 0.05f, 700, 700, 10, 1.0f);
+        tone(s, 0.05f, 0.05f, 1050, 1050, 10, 1.0f);
+        break;
+      case 0xB8:
+        tone(s, 0, 0.05f, 1050, 1050, 10, 1.0f);
+        tone(s, 0.05f, 0.05f, 700, 700, 10, 1.0f);
+        break;
       default:
         for (int h = 1; h <= 7; h += 2) tone(s, 0, 0.22f, 150.0f * h, 150.0f * h, 4, 1.0f / h);
         break;

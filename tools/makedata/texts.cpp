@@ -265,9 +265,9 @@ struct ItemRun {
 
 // The shop's categories in item order, each type's items numbered from 1.
 constexpr ItemRun kManClothing[] = {{0, "Shirt", 30}, {0, "Polo", 20}, {0, "Shorts", 13}, {0, "Wristband", 7}};
-constexpr ItemRun kWomanClothing[] = {{0, "Dress", 9},  {0, "Shorts", 10}, {0, "Top", 15},        {0, "Vest", 8},
+constexpr ItemRun kWomanClothing[] = {{0, "Dress", 9},  {0, "Shorts", 10}, {0, "Top", 15},         {0, "Vest", 8},
                                       {0, "Skirt", 13}, {0, "Shirt", 13},  {0, "Sleeved top", 17}, {0, "Wristband", 7}};
-constexpr ItemRun kHeadgear[] = {{0, "Bandana", 3}, {0, "Bucket hat", 2}, {0, "Cap", 2},       {0, "Headband", 7},
+constexpr ItemRun kHeadgear[] = {{0, "Bandana", 3}, {0, "Bucket hat", 2}, {0, "Cap", 2},        {0, "Headband", 7},
                                  {0, "Visor", 4},   {0, "Sun visor", 2},  {0, "No headgear", 1}};
 
 template <typename Runs>

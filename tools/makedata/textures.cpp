@@ -30,7 +30,8 @@ ddswriter::Picture Draw(std::uint32_t w, std::uint32_t h, const Colour& colour) 
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
       const std::uint32_t c = colour((x + 0.5f) / float(w), (y + 0.5f) / float(h));
-      p.rgba.insert(p.rgba.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)});
+      p.rgba.insert(p.rgba.end(),
+                    {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)});
     }
   }
   return p;
@@ -55,8 +56,8 @@ Image* ToImage(const ddswriter::Picture& picture) {
     return nullptr;
   }
   for (std::uint32_t y = 0; y < picture.height; ++y) {
-    std::memcpy(image->pixels + std::size_t(y) * image->stride, picture.rgba.data() + std::size_t(y) * picture.width * 4,
-                std::size_t(picture.width) * 4);
+    std::memcpy(image->pixels + std::size_t(y) * image->stride,
+                picture.rgba.data() + std::size_t(y) * picture.width * 4, std::size_t(picture.width) * 4);
   }
   return image;
 }
@@ -80,8 +81,8 @@ void AddDds(PackFiles& files, const char* name, const ddswriter::DdsFile& file) 
 Texture* DictionaryTexture(const char* name, const ddswriter::Picture& picture) {
   Image* image = ToImage(picture);
   if (image == nullptr) return nullptr;
-  Raster* raster = CreateRaster(image->width, image->height, 0,
-                                kRasterTypeTexture | kRasterFormat565 | kRasterFormatMipmap);
+  Raster* raster =
+      CreateRaster(image->width, image->height, 0, kRasterTypeTexture | kRasterFormat565 | kRasterFormatMipmap);
   Texture* texture = nullptr;
   if (raster != nullptr && CopyImageToRaster(raster, image) != nullptr && BuildRasterMipLevels(raster, image)) {
     texture = CreateTexture(raster);
@@ -111,8 +112,8 @@ PackFiles BuildTextureFiles() {
   ok &= AddBmp(files, "pball", Draw(16, 16, [](float x, float y) {
                  const float r = Radius(x, y);
                  const float light = std::clamp(1.1f - r * 0.6f - (x + y) * 0.2f, 0.0f, 1.0f);
-                 return r < 0.95f ? 0xFF000000u | (std::uint32_t(220 * light) << 16) | (std::uint32_t(240 * light) << 8) |
-                                        std::uint32_t(40 * light)
+                 return r < 0.95f ? 0xFF000000u | (std::uint32_t(220 * light) << 16) |
+                                        (std::uint32_t(240 * light) << 8) | std::uint32_t(40 * light)
                                   : 0xFF000000u;
                }));
   ok &= AddBmp(files, "dust", Draw(32, 32, [](float x, float y) {
@@ -131,18 +132,19 @@ PackFiles BuildTextureFiles() {
   ok &= AddBmp(files, "court01", Draw(32, 32, [](float x, float y) {
                  return Grey(0.94f + 0.03f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
                }));
-  ok &= AddBmp(files, "grass01", Draw(32, 32, [](float x, float y) {
-                 return Grey((int(x * 8) % 2 ? 0.92f : 0.98f) - 0.04f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
-               }));
+  ok &= AddBmp(
+      files, "grass01", Draw(32, 32, [](float x, float y) {
+        return Grey((int(x * 8) % 2 ? 0.92f : 0.98f) - 0.04f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
+      }));
   ok &= AddBmp(files, "line01", Draw(8, 8, [](float, float) { return Grey(1.0f); }));
   ok &= AddBmp(files, "post01", Draw(16, 16, [](float, float y) { return Grey(int(y * 8) % 2 ? 0.9f : 1.0f); }));
-  ok &= AddBmp(files, "stand01", Draw(32, 32, [](float x, float y) {
-                 return Grey(y > 0.9f || x < 0.05f ? 0.85f : 0.97f);
-               }));
+  ok &= AddBmp(files, "stand01",
+               Draw(32, 32, [](float x, float y) { return Grey(y > 0.9f || x < 0.05f ? 0.85f : 0.97f); }));
   ok &= AddBmp(files, "rck01", Draw(32, 32, [](float x, float y) {
                  return Grey(int(x * 16) % 4 == 0 || int(y * 16) % 4 == 0 ? 0.88f : 1.0f);
                }));
-  ok &= AddBmp(files, "ball", Draw(32, 16, [](float, float y) { return Grey(std::abs(y - 0.5f) < 0.04f ? 0.9f : 1.0f); }));
+  ok &= AddBmp(files, "ball",
+               Draw(32, 16, [](float, float y) { return Grey(std::abs(y - 0.5f) < 0.04f ? 0.9f : 1.0f); }));
   ok &= AddBmp(files, "chair01", Draw(32, 32, [](float x, float y) {
                  return Grey(0.92f + 0.06f * std::abs(std::sin(x * 20.0f + y * 3.0f)));
                }));
@@ -153,7 +155,8 @@ PackFiles BuildTextureFiles() {
   auto sky = [](float x, float y) {
     const float up = 1.0f - y;
     const auto c = [&](float horizon, float zenith) {
-      return std::uint32_t(std::clamp(up > 0.5f ? zenith + (horizon - zenith) * (1 - up) * 2 : horizon * up * 2, 0.0f, 1.0f) * 255);
+      return std::uint32_t(
+          std::clamp(up > 0.5f ? zenith + (horizon - zenith) * (1 - up) * 2 : horizon * up * 2, 0.0f, 1.0f) * 255);
     };
     const std::uint32_t glint = Radius(x, y * 1.6f) < 0.25f ? 60 : 0;
     return 0xFF000000u | std::min(255u, c(0.85f, 0.35f) + glint) << 16 | std::min(255u, c(0.9f, 0.55f) + glint) << 8 |
@@ -170,16 +173,21 @@ PackFiles BuildTextureFiles() {
                  return frame ? Grey(0.3f) : digits ? 0xFFF0D040u : Grey(0.12f);
                }));
   // DDS textures: an alpha flare, rings with mip levels, a punched-through flash
-  AddDds(files, "flare02", ddswriter::DxtFile(5, Draw(64, 64, [](float x, float y) {
-                                             const float a = std::clamp(1.0f - Radius(x, y), 0.0f, 1.0f);
-                                             return (std::uint32_t(a * a * 255) << 24) | 0xFFF0C0u;
-                                           }), 7));
-  AddDds(files, "target01", ddswriter::DxtFile(1, Draw(32, 32, [](float x, float y) {
-                                              return (int(Radius(x, y) * 5) % 2) ? 0xFFFFFFFFu : 0xFFD02020u;
-                                            }), 6));
+  AddDds(files, "flare02",
+         ddswriter::DxtFile(5,
+                            Draw(64, 64,
+                                 [](float x, float y) {
+                                   const float a = std::clamp(1.0f - Radius(x, y), 0.0f, 1.0f);
+                                   return (std::uint32_t(a * a * 255) << 24) | 0xFFF0C0u;
+                                 }),
+                            7));
+  AddDds(files, "target01",
+         ddswriter::DxtFile(
+             1, Draw(32, 32, [](float x, float y) { return (int(Radius(x, y) * 5) % 2) ? 0xFFFFFFFFu : 0xFFD02020u; }),
+             6));
   AddDds(files, "tflash01", ddswriter::DxtFile(1, Draw(32, 32, [](float x, float y) {
-                                              return Radius(x, y) < 0.8f ? 0xFFFFFFA0u : 0x00000000u;
-                                            })));
+                                                 return Radius(x, y) < 0.8f ? 0xFFFFFFA0u : 0x00000000u;
+                                               })));
   // The skid marks of the three surfaces in one dictionary
   TextureDictionary* dictionary = CreateTextureDictionary();
   const struct {

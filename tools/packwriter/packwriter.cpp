@@ -9,7 +9,9 @@ namespace packwriter {
 namespace {
 
 int foldedCompare(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<signed char>(c - 'A' + 'a') : static_cast<signed char>(c); };
+  auto fold = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<signed char>(c - 'A' + 'a') : static_cast<signed char>(c);
+  };
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     int d = fold(a[i]) - fold(b[i]);
@@ -37,9 +39,8 @@ bool BuildPack(std::span<const PackSource> files, const PackLayout& layout, Pack
   std::vector<std::size_t> order(files.size());
   std::iota(order.begin(), order.end(), 0);
   if (layout.sortByName) {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return foldedCompare(files[a].name, files[b].name) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return foldedCompare(files[a].name, files[b].name) < 0; });
   }
   std::uint64_t total = kHeaderSize + files.size() * kEntrySize;
   for (const PackSource& f : files) {

@@ -25,8 +25,8 @@ struct PackSource {
 };
 
 struct PackLayout {
-  bool sortByName = false;       // directory in case-insensitive name order instead of the given order
-  bool directoryFirst = false;   // directory right after the header instead of after the data
+  bool sortByName = false;      // directory in case-insensitive name order instead of the given order
+  bool directoryFirst = false;  // directory right after the header instead of after the data
 };
 
 // Where each part of a built pack landed, for tests that patch it.

@@ -100,7 +100,8 @@ ProgramKey BuildKey(const FixedFunctionState& s, const VertexLayout& l,
   if (rs[D3DRS_FOGENABLE]) {
     k.fog = 1;
     k.fogTable = std::uint8_t(rs[D3DRS_FOGTABLEMODE] <= 3 ? rs[D3DRS_FOGTABLEMODE] : 0);
-    if (k.fogTable == D3DFOG_NONE && !l.rhw) k.fogVertex = std::uint8_t(rs[D3DRS_FOGVERTEXMODE] <= 3 ? rs[D3DRS_FOGVERTEXMODE] : 0);
+    if (k.fogTable == D3DFOG_NONE && !l.rhw)
+      k.fogVertex = std::uint8_t(rs[D3DRS_FOGVERTEXMODE] <= 3 ? rs[D3DRS_FOGVERTEXMODE] : 0);
     k.fogRange = k.fogVertex && rs[D3DRS_RANGEFOGENABLE];
     k.fogW = k.fogTable != D3DFOG_NONE && !l.rhw;
   }

@@ -50,7 +50,8 @@ void ColourToFloats(D3DCOLOR c, float* out) {
 }
 
 GLenum CompareFunc(DWORD f) {
-  static const GLenum k[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  static const GLenum k[] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                             GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return f <= 8 ? k[f] : GL_ALWAYS;
 }
 
@@ -72,7 +73,8 @@ GLenum BlendFactor(DWORD b) {
 }
 
 GLenum StencilOp(DWORD op) {
-  static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  static const GLenum k[] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
+                             GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
   return op <= 8 ? k[op] : GL_KEEP;
 }
 
@@ -354,7 +356,9 @@ void FixedFunction::applyRaster(const DrawRecord& draw) {
   // normalised device coordinates, which is what the viewer sees.
   want.cull = rs[D3DRS_CULLMODE] == D3DCULL_CW || rs[D3DRS_CULLMODE] == D3DCULL_CCW;
   want.frontFace = rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_CCW : GL_CW;
-  want.fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT ? GL_POINT : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
+  want.fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
+              : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                        : GL_FILL;
   want.bias = float(std::min<DWORD>(rs[D3DRS_ZBIAS], 16));
   want.offset = want.bias != 0.0f;
   want.stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
@@ -405,14 +409,14 @@ void FixedFunction::applyRaster(const DrawRecord& draw) {
 GLuint FixedFunction::sampler(const FixedFunctionState& state, int stage, bool cube) {
   const auto& ts = state.stageStates[stage];
   const DWORD mag = ts[D3DTSS_MAGFILTER], min = ts[D3DTSS_MINFILTER], mip = ts[D3DTSS_MIPFILTER];
-  const std::uint64_t key = std::uint64_t(ts[D3DTSS_BORDERCOLOR]) | (std::uint64_t(ts[D3DTSS_ADDRESSU] & 7) << 32) |
-                            (std::uint64_t(ts[D3DTSS_ADDRESSV] & 7) << 35) |
-                            (std::uint64_t(ts[D3DTSS_ADDRESSW] & 7) << 38) | (std::uint64_t(mag & 7) << 41) |
-                            (std::uint64_t(min & 7) << 44) | (std::uint64_t(mip & 7) << 47) |
-                            (std::uint64_t(std::min<DWORD>(ts[D3DTSS_MAXANISOTROPY], 31)) << 50) |
-                            (std::uint64_t(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], 15)) << 55) |
-                            (std::uint64_t(cube) << 59) |
-                            (std::uint64_t(std::clamp(std::lround(std::bit_cast<float>(ts[D3DTSS_MIPMAPLODBIAS]) * 2.0f) + 8, 0L, 15L)) << 60);
+  const std::uint64_t key =
+      std::uint64_t(ts[D3DTSS_BORDERCOLOR]) | (std::uint64_t(ts[D3DTSS_ADDRESSU] & 7) << 32) |
+      (std::uint64_t(ts[D3DTSS_ADDRESSV] & 7) << 35) | (std::uint64_t(ts[D3DTSS_ADDRESSW] & 7) << 38) |
+      (std::uint64_t(mag & 7) << 41) | (std::uint64_t(min & 7) << 44) | (std::uint64_t(mip & 7) << 47) |
+      (std::uint64_t(std::min<DWORD>(ts[D3DTSS_MAXANISOTROPY], 31)) << 50) |
+      (std::uint64_t(std::min<DWORD>(ts[D3DTSS_MAXMIPLEVEL], 15)) << 55) | (std::uint64_t(cube) << 59) |
+      (std::uint64_t(std::clamp(std::lround(std::bit_cast<float>(ts[D3DTSS_MIPMAPLODBIAS]) * 2.0f) + 8, 0L, 15L))
+       << 60);
   if (auto it = samplers_.find(key); it != samplers_.end()) return it->second;
   GLuint s = 0;
   glGenSamplers(1, &s);

@@ -146,7 +146,8 @@ std::string VertexShaderSource(const ProgramKey& k) {
         if (k.lightTypes[i] == D3DLIGHT_SPOT) {
           s += "    vec4 sp = uLightSpot[" + I + "];\n";
           s += "    float rho = dot(-L, uLightDirection[" + I + "]);\n";
-          s += "    float spot = rho > sp.x ? 1.0 : (rho <= sp.y ? 0.0 : pow(clamp((rho - sp.y) / max(sp.x - sp.y, 1e-6), 0.0, 1.0), sp.z));\n";
+          s += "    float spot = rho > sp.x ? 1.0 : (rho <= sp.y ? 0.0 : pow(clamp((rho - sp.y) / max(sp.x - sp.y, "
+               "1e-6), 0.0, 1.0), sp.z));\n";
           s += "    att *= spot;\n";
         }
       }
@@ -156,11 +157,13 @@ std::string VertexShaderSource(const ProgramKey& k) {
       if (k.specularEnable) {
         s += "    if (nl > 0.0) {\n      vec3 h = normalize(L + toViewer);\n";
         s += "      float nh = max(dot(eyeNormal, h), 0.0);\n";
-        s += "      sumSpecular += uLightSpecular[" + I + "].rgb * (uMatPower > 0.0 ? pow(nh, uMatPower) : 1.0) * att;\n    }\n";
+        s += "      sumSpecular += uLightSpecular[" + I +
+             "].rgb * (uMatPower > 0.0 ? pow(nh, uMatPower) : 1.0) * att;\n    }\n";
       }
       s += "  }\n";
     }
-    s += "  vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * (uGlobalAmbient + sumAmbient) + matDiffuse.rgb * sumDiffuse, 0.0, 1.0), clamp(matDiffuse.a, 0.0, 1.0));\n";
+    s += "  vDiffuse = vec4(clamp(matEmissive.rgb + matAmbient.rgb * (uGlobalAmbient + sumAmbient) + matDiffuse.rgb * "
+         "sumDiffuse, 0.0, 1.0), clamp(matDiffuse.a, 0.0, 1.0));\n";
     s += "  vSpecular = vec4(clamp(matSpecular.rgb * sumSpecular, 0.0, 1.0), specularIn.a);\n";
   } else {
     s += "  vDiffuse = diffuseIn;\n  vSpecular = specularIn;\n";
@@ -232,7 +235,8 @@ std::string Op(int op, const std::string& a0, const std::string& a1, const std::
     case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", current.a)";
     case D3DTOP_PREMODULATE: return a1;
     case D3DTOP_MODULATEALPHA_ADDCOLOR: return "vec4(" + a1 + ".rgb + " + a1 + ".a * " + a2 + ".rgb, " + a1 + ".a)";
-    case D3DTOP_MODULATECOLOR_ADDALPHA: return "vec4(" + a1 + ".rgb * " + a2 + ".rgb + vec3(" + a1 + ".a), " + a1 + ".a)";
+    case D3DTOP_MODULATECOLOR_ADDALPHA:
+      return "vec4(" + a1 + ".rgb * " + a2 + ".rgb + vec3(" + a1 + ".a), " + a1 + ".a)";
     case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
       return "vec4((1.0 - " + a1 + ".a) * " + a2 + ".rgb + " + a1 + ".rgb, " + a1 + ".a)";
     case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
@@ -267,8 +271,10 @@ std::string FragmentShaderSource(const ProgramKey& k, const PixelShaderCode* pix
   for (int i = 0; i < kStages; ++i) {
     if (!StageSamples(k.stages[i])) continue;
     s += "in vec4 vTex" + N(i) + ";\n";
-    if (k.stages[i].texture == 2) s += "uniform samplerCube uTex" + N(i) + ";\n";
-    else if (k.stages[i].texture == 1) s += "uniform sampler2D uTex" + N(i) + ";\n";
+    if (k.stages[i].texture == 2)
+      s += "uniform samplerCube uTex" + N(i) + ";\n";
+    else if (k.stages[i].texture == 1)
+      s += "uniform sampler2D uTex" + N(i) + ";\n";
   }
   static const std::string kUniforms = Uniforms(kFragmentStage);
   s += kUniforms;
@@ -306,15 +312,19 @@ std::string FragmentShaderSource(const ProgramKey& k, const PixelShaderCode* pix
     else if (st.texture == 1)
       s += "  vec4 tex" + I + " = texture(uTex" + I + ", vTex" + I + ".xy / vTex" + I + ".w);\n";
     s += "  {\n";
-    s += "    vec4 c = " + Op(st.colorOp, Arg(st, st.colorArg0, i, false), Arg(st, st.colorArg1, i, false),
-                         Arg(st, st.colorArg2, i, false), i, st) + ";\n";
+    s += "    vec4 c = " +
+         Op(st.colorOp, Arg(st, st.colorArg0, i, false), Arg(st, st.colorArg1, i, false),
+            Arg(st, st.colorArg2, i, false), i, st) +
+         ";\n";
     if (st.colorOp == D3DTOP_DOTPRODUCT3) {
       s += "    current = clamp(c, 0.0, 1.0);\n";
     } else if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
       s += "    current = vec4(clamp(c.rgb, 0.0, 1.0), current.a);\n";
     } else {
-      s += "    vec4 a = " + Op(st.alphaOp, Arg(st, st.alphaArg0, i, true), Arg(st, st.alphaArg1, i, true),
-                           Arg(st, st.alphaArg2, i, true), i, st) + ";\n";
+      s += "    vec4 a = " +
+           Op(st.alphaOp, Arg(st, st.alphaArg0, i, true), Arg(st, st.alphaArg1, i, true),
+              Arg(st, st.alphaArg2, i, true), i, st) +
+           ";\n";
       s += "    current = clamp(vec4(c.rgb, a.a), 0.0, 1.0);\n";
     }
     s += "  }\n";

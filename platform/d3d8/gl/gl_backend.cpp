@@ -123,10 +123,22 @@ bool FindPixelFormat(D3DFORMAT format, bool s3tc, PixelFormat* out) {
 
 bool FindDepthFormat(D3DFORMAT format, GLenum* internalFormat, GLenum* attachment) {
   switch (format) {
-    case D3DFMT_D16: *internalFormat = GL_DEPTH_COMPONENT16; *attachment = GL_DEPTH_ATTACHMENT; return true;
-    case D3DFMT_D24X8: *internalFormat = GL_DEPTH_COMPONENT24; *attachment = GL_DEPTH_ATTACHMENT; return true;
-    case D3DFMT_D32: *internalFormat = GL_DEPTH_COMPONENT32F; *attachment = GL_DEPTH_ATTACHMENT; return true;
-    case D3DFMT_D24S8: *internalFormat = GL_DEPTH24_STENCIL8; *attachment = GL_DEPTH_STENCIL_ATTACHMENT; return true;
+    case D3DFMT_D16:
+      *internalFormat = GL_DEPTH_COMPONENT16;
+      *attachment = GL_DEPTH_ATTACHMENT;
+      return true;
+    case D3DFMT_D24X8:
+      *internalFormat = GL_DEPTH_COMPONENT24;
+      *attachment = GL_DEPTH_ATTACHMENT;
+      return true;
+    case D3DFMT_D32:
+      *internalFormat = GL_DEPTH_COMPONENT32F;
+      *attachment = GL_DEPTH_ATTACHMENT;
+      return true;
+    case D3DFMT_D24S8:
+      *internalFormat = GL_DEPTH24_STENCIL8;
+      *attachment = GL_DEPTH_STENCIL_ATTACHMENT;
+      return true;
     default: return false;
   }
 }
@@ -166,9 +178,9 @@ void UploadLevel(ContextState& shared, GLuint texture, GLenum target, GLint leve
                  UINT levelHeight, const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc) {
   PixelFormat f;
   if (!texture || !FindPixelFormat(format, s3tc, &f)) return;
-  const GLenum bindTarget =
-      target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z ? GL_TEXTURE_CUBE_MAP
-                                                                                            : target;
+  const GLenum bindTarget = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
+                                ? GL_TEXTURE_CUBE_MAP
+                                : target;
   BindTexture(shared, bindTarget, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (f.compressed) {
@@ -186,8 +198,8 @@ void UploadLevel(ContextState& shared, GLuint texture, GLenum target, GLint leve
   }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / f.bytesPerPixel);
   const std::uint8_t* start = data + std::size_t(rect.top) * pitch + std::size_t(rect.left) * f.bytesPerPixel;
-  glTexSubImage2D(target, level, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, f.format,
-                  f.type, start);
+  glTexSubImage2D(target, level, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, f.format, f.type,
+                  start);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -312,8 +324,7 @@ void Framebuffers::bindTarget(const Attachment& colour, const Attachment& depth)
   bound_ = true;
 }
 
-void Framebuffers::clear(const RECT& rect, bool colour, bool depth, bool stencil, D3DCOLOR argb, float z,
-                         DWORD s) {
+void Framebuffers::clear(const RECT& rect, bool colour, bool depth, bool stencil, D3DCOLOR argb, float z, DWORD s) {
   shared_->stateTouched = true;
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
   glEnable(GL_SCISSOR_TEST);
@@ -338,8 +349,7 @@ void Framebuffers::clear(const RECT& rect, bool colour, bool depth, bool stencil
   if (bits) glClear(bits);
 }
 
-bool Framebuffers::read(const Attachment& source, D3DFORMAT format, const RECT& rect, std::uint8_t* data,
-                        UINT pitch) {
+bool Framebuffers::read(const Attachment& source, D3DFORMAT format, const RECT& rect, std::uint8_t* data, UINT pitch) {
   PixelFormat f;
   if (source.empty() || !FindPixelFormat(format, true, &f) || f.compressed) return false;
   shared_->stateTouched = true;

@@ -65,8 +65,7 @@ void DebugPrint(const std::string& line);
 }  // namespace d3d8
 
 // Answers an injected failure of the method it opens.
-#define D3D8_ENTER(name, ...)                                          \
-  do {                                                                 \
-    if (HRESULT hookResult_ = ::d3d8::Enter(name, ##__VA_ARGS__); FAILED(hookResult_)) \
-      return hookResult_;                                              \
+#define D3D8_ENTER(name, ...)                                                                              \
+  do {                                                                                                     \
+    if (HRESULT hookResult_ = ::d3d8::Enter(name, ##__VA_ARGS__); FAILED(hookResult_)) return hookResult_; \
   } while (0)

@@ -84,8 +84,8 @@ enum class SurfaceKind { Image, RenderTarget, DepthStencil, Level };
 class SurfaceImpl : public ComObject<IDirect3DSurface8>, public Tracked {
  public:
   // A standalone surface (image, render target, depth-stencil).
-  SurfaceImpl(Device* device, SurfaceKind kind, D3DFORMAT format, UINT width, UINT height, DWORD usage,
-              D3DPOOL pool, bool lockable);
+  SurfaceImpl(Device* device, SurfaceKind kind, D3DFORMAT format, UINT width, UINT height, DWORD usage, D3DPOOL pool,
+              bool lockable);
   // Level `level` of face `face` of a texture.
   SurfaceImpl(TextureStorage* container, UINT face, UINT level, UINT width, UINT height);
   ~SurfaceImpl() override;
@@ -257,8 +257,7 @@ class CubeTextureImpl final : public TextureResource<IDirect3DCubeTexture8, D3DR
   CubeTextureImpl(Device* device, D3DFORMAT format, UINT edge, UINT levels, DWORD usage, D3DPOOL pool)
       : TextureResource(device, format, edge, edge, levels, usage, pool) {}
   HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** surface) override;
-  HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                   DWORD flags) override;
+  HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
   HRESULT AddDirtyRect(D3DCUBEMAP_FACES face, const RECT* rect) override;
 };

@@ -160,10 +160,14 @@ LRESULT CALLBACK ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       // Up and Down (or the wheel) step through the list as the user's own choice.
       if (msg == WM_MOUSEWHEEL) wp = static_cast<short>(HIWORD(wp)) > 0 ? VK_UP : VK_DOWN;
       int to = c->selected;
-      if (wp == VK_UP) to = std::max(0, c->selected - 1);
-      else if (wp == VK_DOWN) to = std::min(count - 1, c->selected + 1);
-      else if (wp == VK_HOME) to = 0;
-      else if (wp == VK_END) to = count - 1;
+      if (wp == VK_UP)
+        to = std::max(0, c->selected - 1);
+      else if (wp == VK_DOWN)
+        to = std::min(count - 1, c->selected + 1);
+      else if (wp == VK_HOME)
+        to = 0;
+      else if (wp == VK_END)
+        to = count - 1;
       else if (wp == VK_F4) {
         SendMessageA(h, CB_SHOWDROPDOWN, TRUE, 0);
         return 0;
@@ -262,8 +266,7 @@ HWND CreateControl(Dialog& dialog, const DialogControlTemplate& t) {
   } else {
     DWORD type = t.style & SS_TYPEMASK;
     c->kind = type == SS_BITMAP ? Kind::Bitmap : type == SS_OWNERDRAW ? Kind::OwnerDraw : Kind::Static;
-    if (c->kind == Kind::Bitmap && textIsId)
-      c->bitmapId = static_cast<int>(reinterpret_cast<uintptr_t>(t.text));
+    if (c->kind == Kind::Bitmap && textIsId) c->bitmapId = static_cast<int>(reinterpret_cast<uintptr_t>(t.text));
   }
   int x = DluX(t.x), y = DluY(t.y), w = DluX(t.cx), h = DluY(t.cy);
   if (c->kind == Kind::Combo) {

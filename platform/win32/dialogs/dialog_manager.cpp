@@ -1,8 +1,8 @@
 // Modal dialogs: templates, the nested modal loop with its keyboard
 // navigation (what IsDialogMessage does on Windows), timers and the dialog
 // item calls.
-#include "platform/win32/internal/dialog_records.h"
 #include "platform/win32/dialogs_testhooks.h"
+#include "platform/win32/internal/dialog_records.h"
 #include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/settings.h"
@@ -209,8 +209,8 @@ void fireTimers() {
       due.push_back(t);
     }
   for (const Timer& t : due) {
-    bool alive = std::any_of(timers().begin(), timers().end(),
-                             [&](const Timer& x) { return x.hwnd == t.hwnd && x.id == t.id; });
+    bool alive =
+        std::any_of(timers().begin(), timers().end(), [&](const Timer& x) { return x.hwnd == t.hwnd && x.id == t.id; });
     if (alive && IsWindow(t.hwnd)) SendMessageA(t.hwnd, WM_TIMER, t.id, 0);
   }
 }
@@ -224,9 +224,9 @@ DWORD msUntilNextTimer() {
 
 void killTimersOf(HWND h) {
   auto& list = timers();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&](const Timer& t) { return t.hwnd == h || GetParent(t.hwnd) == h; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [&](const Timer& t) { return t.hwnd == h || GetParent(t.hwnd) == h; }),
+      list.end());
 }
 
 LRESULT CALLBACK DialogWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -300,9 +300,7 @@ void Notify(const Control& c, WORD code) {
 
 using namespace platform::dialogs;
 
-void RegisterDialogTemplate(const DialogTemplate& dialogTemplate) {
-  templates()[dialogTemplate.id] = dialogTemplate;
-}
+void RegisterDialogTemplate(const DialogTemplate& dialogTemplate) { templates()[dialogTemplate.id] = dialogTemplate; }
 
 namespace win32test {
 void SetDialogHook(DialogHook h) { hook() = std::move(h); }
@@ -319,8 +317,7 @@ bool ComboDropped(HWND combo) {
 }
 }  // namespace win32test
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc,
-                               LPARAM initParam) {
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM initParam) {
   if (!IS_INTRESOURCE(templateName)) return -1;
   int id = static_cast<int>(reinterpret_cast<uintptr_t>(templateName));
   auto found = templates().find(id);
@@ -338,8 +335,10 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   RECT desk{};
   GetClientRect(GetDesktopWindow(), &desk);
   int w = r.right - r.left, h = r.bottom - r.top;
-  HWND dlg = g_windowsFail ? nullptr : CreateWindowExA(exStyle, kDialogClass, t.caption ? t.caption : "", style, (desk.right - w) / 2,
-                             (desk.bottom - h) / 2, w, h, owner, nullptr, instance, nullptr);
+  HWND dlg = g_windowsFail
+                 ? nullptr
+                 : CreateWindowExA(exStyle, kDialogClass, t.caption ? t.caption : "", style, (desk.right - w) / 2,
+                                   (desk.bottom - h) / 2, w, h, owner, nullptr, instance, nullptr);
   if (!dlg) return -1;
 
   auto record = std::make_unique<Dialog>();
@@ -351,9 +350,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   dialogs()[dlg] = std::move(record);
 
   if (const Image* icon = ProgramIcon(); icon && PlatformSdlWindow(dlg)) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->pixels.data()),
-                                                        icon->width, icon->height, 32, icon->width * 4,
-                                                        SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->pixels.data()), icon->width,
+                                                        icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGB888);
     if (s) {
       SDL_SetWindowIcon(PlatformSdlWindow(dlg), s);
       SDL_FreeSurface(s);

@@ -1,8 +1,8 @@
 // Drawing dialogs: a picture per dialog in the classic grey look, text in
 // DejaVu Sans through SDL2_ttf, shown on the dialog's window through an SDL
 // renderer. The GDI calls of dialog procedures (gdi.cpp) draw onto the same picture.
-#include "platform/win32/internal/dialog_records.h"
 #include "platform/win32/dialogs_testhooks.h"
+#include "platform/win32/internal/dialog_records.h"
 #include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 
@@ -178,8 +178,7 @@ void textLine(Canvas& cv, const std::string& s, int x, int y, int px, std::uint3
 enum Align { kLeft = 0, kCenter = 1, kRight = 2 };
 
 // Text in a box; returns the height used.
-int textBox(Canvas& cv, const std::string& text, RECT r, int align, bool vcenter, bool wordBreak,
-            std::uint32_t rgb) {
+int textBox(Canvas& cv, const std::string& text, RECT r, int align, bool vcenter, bool wordBreak, std::uint32_t rgb) {
   int w = r.right - r.left, h = r.bottom - r.top;
   Layout l = fitText(text, w, h, wordBreak);
   int lineH = l.px + 2;
@@ -271,8 +270,11 @@ void drawCombo(Canvas& cv, const Control& c) {
   bool hilite = focused(c) && !c.dropped;
   if (hilite) fill(cv, field, kSelection);
   if (c.selected >= 0 && c.selected < static_cast<int>(c.items.size()))
-    textBox(cv, c.items[c.selected].text, RECT{field.left + 2, field.top, field.right - 1, field.bottom}, kLeft,
-            true, false, !enabled(c) ? kGreyText : hilite ? kWindow : kText);
+    textBox(cv, c.items[c.selected].text, RECT{field.left + 2, field.top, field.right - 1, field.bottom}, kLeft, true,
+            false,
+            !enabled(c) ? kGreyText
+            : hilite    ? kWindow
+                        : kText);
   if (hilite) dotted(cv, field);
 }
 
@@ -289,8 +291,8 @@ void drawList(Canvas& cv, Control& c) {
     RECT line{box.left + 1, box.top + 1 + i * row, box.right - 1, box.top + 1 + (i + 1) * row};
     bool hot = item == c.hot;
     if (hot) fill(cv, line, kSelection);
-    textBox(cv, c.items[item].text, RECT{line.left + 3, line.top, line.right - 2, line.bottom}, kLeft, true,
-            false, hot ? kWindow : kText);
+    textBox(cv, c.items[item].text, RECT{line.left + 3, line.top, line.right - 2, line.bottom}, kLeft, true, false,
+            hot ? kWindow : kText);
   }
 }
 
@@ -442,8 +444,8 @@ void PresentDialog(Dialog& d) {
   }
   if (!d.renderer) return;
   if (!d.texture) {
-    d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, d.canvas->w,
-                                  d.canvas->h);
+    d.texture =
+        SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, d.canvas->w, d.canvas->h);
     if (!d.texture) return;
   }
   int tw = 0, th = 0;

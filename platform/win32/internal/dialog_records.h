@@ -26,7 +26,7 @@ struct Control {
   Kind kind = Kind::Static;
   int id = -1;
   DWORD style = 0;
-  RECT rect{};       // in the dialog's client area, pixels
+  RECT rect{};         // in the dialog's client area, pixels
   int dropHeight = 0;  // a combo's list height below the field
   std::string text;
   bool isDefault = false;
@@ -35,8 +35,8 @@ struct Control {
   std::vector<ComboItem> items;
   int selected = -1;
   bool dropped = false;
-  int hot = -1;          // the list entry under the mouse or the arrow keys
-  int top = 0;           // the first entry an open list shows
+  int hot = -1;  // the list entry under the mouse or the arrow keys
+  int top = 0;   // the first entry an open list shows
   int bitmapId = 0;
 };
 

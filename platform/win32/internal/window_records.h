@@ -16,18 +16,18 @@ struct Window {
   std::string className;
   WNDPROC proc = nullptr;
   HCURSOR classCursor = nullptr;
-  DWORD style = 0;       // without WS_VISIBLE and WS_MINIMIZE, which are kept below
+  DWORD style = 0;  // without WS_VISIBLE and WS_MINIMIZE, which are kept below
   DWORD exStyle = 0;
   DWORD frameStyle = 0;  // the style the frame was last laid out for (SWP_FRAMECHANGED)
   DWORD frameExStyle = 0;
   HWND parent = nullptr;
-  LONG_PTR id = 0;       // the menu argument of a child: its control id
+  LONG_PTR id = 0;  // the menu argument of a child: its control id
   HINSTANCE instance = nullptr;
   LONG_PTR userData = 0;
   std::string text;
   SDL_Window* sdl = nullptr;
   Uint32 sdlId = 0;
-  int x = 0, y = 0;      // outer top-left: screen for top-level, parent client for children
+  int x = 0, y = 0;  // outer top-left: screen for top-level, parent client for children
   int clientW = 0, clientH = 0;
   bool visible = false;
   bool minimized = false;

@@ -69,8 +69,8 @@ TEST(ConfigurationFile, MissingOrShortFilesGiveTheDefaults) {
   };
   // A named pipe or a folder in its place must not hold the start.
   constexpr std::size_t kPipe = SIZE_MAX - 1, kFolder = SIZE_MAX - 2;
-  const Case cases[] = {{"missing", SIZE_MAX}, {"empty", 0},           {"539 bytes", 539},
-                        {"named pipe", kPipe}, {"folder", kFolder}};
+  const Case cases[] = {
+      {"missing", SIZE_MAX}, {"empty", 0}, {"539 bytes", 539}, {"named pipe", kPipe}, {"folder", kFolder}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto path = artifact("config_short_drix.cfg");

@@ -90,8 +90,12 @@ struct Stick {
   int hat = -1;
   std::array<int, 8> axes{32768, 32768, 32768, 32768, 32768, 32768, 32768, 32768};
   JoystickFrame frame() const {
-    return {[this](int b) { return buttons.count(b) != 0; }, [this](int p) { return p == 0 ? hat : -1; },
-            [this](int a) { return a < 4 ? axes[a] : -1; }, 8, 1, 4};
+    return {[this](int b) { return buttons.count(b) != 0; },
+            [this](int p) { return p == 0 ? hat : -1; },
+            [this](int a) { return a < 4 ? axes[a] : -1; },
+            8,
+            1,
+            4};
   }
 };
 
@@ -120,8 +124,7 @@ TEST(JoystickCapture, AxisDeflectionThresholds) {
 
 TEST(JoystickCapture, TwoAxesThenReleaseToTheCentre) {
   JoystickCapture c(true, Centred());
-  EXPECT_STREQ(c.prompt(),
-               "Move the directional pad or analog controller\nyou wish to assign to movement controls.");
+  EXPECT_STREQ(c.prompt(), "Move the directional pad or analog controller\nyou wish to assign to movement controls.");
   Stick s;
   s.axes[0] = 60000;
   EXPECT_EQ(c.tick(s.frame()), CaptureStep::Waiting);

@@ -8,8 +8,8 @@ TEST(MovementTest, PovDirectionsPlaceTheMarkerOnACircle) {
   struct Case {
     int direction, x, y;
   };
-  const Case cases[] = {{-1, 0, 0},  {0, 0, -32}, {1, 22, -22}, {2, 32, 0},   {3, 22, 22},
-                        {4, 0, 32},  {5, -22, 22}, {6, -32, 0}, {7, -22, -22}};
+  const Case cases[] = {{-1, 0, 0}, {0, 0, -32},  {1, 22, -22}, {2, 32, 0},   {3, 22, 22},
+                        {4, 0, 32}, {5, -22, 22}, {6, -32, 0},  {7, -22, -22}};
   for (const Case& c : cases) {
     StickOffset o = PovStickOffset(c.direction);
     EXPECT_EQ(o.x, c.x) << c.direction;
@@ -22,8 +22,11 @@ TEST(MovementTest, AxisExtremesAndCentre) {
   struct Case {
     int rawX, rawY, x, y;
   };
-  const Case cases[] = {{0, 65535, -32, 31}, {65535, 0, 31, -32}, {32768, 32768, 0, 0},
-                        {32768 - 1023, 32768 + 1023, 0, 0}, {32768 - 1024, 32768 + 2048, -1, 2}};
+  const Case cases[] = {{0, 65535, -32, 31},
+                        {65535, 0, 31, -32},
+                        {32768, 32768, 0, 0},
+                        {32768 - 1023, 32768 + 1023, 0, 0},
+                        {32768 - 1024, 32768 + 2048, -1, 2}};
   for (const Case& c : cases) {
     StickOffset o = AxisStickOffset(c.rawX, c.rawY);
     EXPECT_EQ(o.x, c.x) << c.rawX;

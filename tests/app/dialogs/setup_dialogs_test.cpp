@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,12 +23,11 @@
 #include "engine/core/engine.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/win32_testhooks.h"
-#include "tests/support/fake_dinput.h"
 #include "tests/support/fake_device.h"
+#include "tests/support/fake_dinput.h"
 
 namespace {
 
-using win32test::DialogEvent;
 using setup_dialogs::kAdapterList;
 using setup_dialogs::kFirstLamp;
 using setup_dialogs::kFlipButton;
@@ -47,6 +46,7 @@ using setup_dialogs::kSetupControllers;
 using setup_dialogs::kStickBox;
 using setup_dialogs::kTestButton;
 using setup_dialogs::kUseEax;
+using win32test::DialogEvent;
 
 struct NoStoredChoice : DisplayChoiceStore {
   int restoreChoice(const DisplayChoice&) override { return -1; }
@@ -100,7 +100,7 @@ class SetupDialogsTest : public ::testing::Test {
     ASSERT_TRUE(OpenEngine(&window_));
 
     di_.keyboard->reads = {{DI_OK, [this](void* data) { std::memcpy(data, keys_.data(), keys_.size()); }}};
-    di_.addJoystick(1);                       // 8 buttons, 2 axes, a POV: usable
+    di_.addJoystick(1);                      // 8 buttons, 2 axes, a POV: usable
     di_.addJoystick(2)->caps.dwButtons = 4;  // too few buttons for a port
     di_.AddRef();
     ASSERT_EQ(manager_.attach(&di_, nullptr), 0);
@@ -138,9 +138,7 @@ class SetupDialogsTest : public ::testing::Test {
     device_.reset();
   }
 
-  int showStartup() {
-    return ShowStartupDialog(nullptr, nullptr, chooser_, manager_, configuration_);
-  }
+  int showStartup() { return ShowStartupDialog(nullptr, nullptr, chooser_, manager_, configuration_); }
 
   void press(std::initializer_list<int> keyIndexes) {
     keys_.fill(0);
@@ -217,7 +215,7 @@ TEST_F(SetupDialogsTest, StartupFilterOffersLargeFullScreenModesOnly) {
   chooser_.setMode(3);
   scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent) {
     EXPECT_EQ(Entries(dlg, kModeList), (std::vector<std::string>{"640 x 480 x 16", "1024 x 768 x 32"}));
-    EXPECT_EQ(SendDlgItemMessageA(dlg, kModeList, CB_GETCURSEL, 0, 0), 1);  // the chooser's mode
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kModeList, CB_GETCURSEL, 0, 0), 1);     // the chooser's mode
     EXPECT_EQ(SendDlgItemMessageA(dlg, kAdapterList, CB_GETCURSEL, 0, 0), 1);  // and its adapter
     EndDialog(dlg, IDCANCEL);
   };
@@ -273,7 +271,7 @@ TEST_F(SetupDialogsTest, StartRunsTheControllerSetupChecks) {
     int step = 0;
     scripts_[kDialogStartup] = [&](HWND dlg, DialogEvent e) {
       if (e == DialogEvent::Opened) {
-        Click(dlg, kUseEax);          // tick "Use EAX 2.0"
+        Click(dlg, kUseEax);         // tick "Use EAX 2.0"
         Key(GetFocus(), VK_RETURN);  // Enter presses START
         return;
       }
@@ -290,8 +288,8 @@ TEST_F(SetupDialogsTest, WithoutADialogOnlyAConfigurationThatPassesCountsAsStart
   win32test::SetDialogWindowsFail(true);
   configuration_.setPortMapping(0, 0);
   EXPECT_EQ(showStartup(), -1);
-  EXPECT_EQ(boxes_, (std::vector<Box>{ErrorBox(
-                        "No controllers are setup. Use the controller config dialog to do so.", "Setup error")}));
+  EXPECT_EQ(boxes_, (std::vector<Box>{ErrorBox("No controllers are setup. Use the controller config dialog to do so.",
+                                               "Setup error")}));
 
   configuration_.setPortMapping(0, 1);
   EXPECT_EQ(showStartup(), 0);
@@ -343,8 +341,8 @@ TEST_F(SetupDialogsTest, ControllerSetupOkChecksPortsInOrderWithItsMessages) {
         EXPECT_EQ(Entries(dlg, kMappingList),
                   (std::vector<std::string>{"Keyboard mapping 1", "Keyboard mapping 2", "Stick 1", "Stick 2"}));
         for (int list : lists)
-          EXPECT_EQ(Entries(dlg, list), (std::vector<std::string>{"Not used", "Keyboard mapping 1",
-                                                                   "Keyboard mapping 2", "Stick 1"}));
+          EXPECT_EQ(Entries(dlg, list),
+                    (std::vector<std::string>{"Not used", "Keyboard mapping 1", "Keyboard mapping 2", "Stick 1"}));
         EXPECT_EQ(SendDlgItemMessageA(dlg, kPort1List, CB_GETCURSEL, 0, 0), 1);  // port 1 holds keyboard mapping 1
         for (int p = 0; p < 4; ++p) SendDlgItemMessageA(dlg, lists[p], CB_SETCURSEL, c.select[p], 0);
         Click(dlg, IDOK);
@@ -421,8 +419,8 @@ TEST_F(SetupDialogsTest, OneKeyForTwoDirectionsIsRefused) {
     }
   };
   showStartup();
-  EXPECT_EQ(boxes_, (std::vector<Box>{ErrorBox("One key cannot be used for multiple directions!",
-                                               "Keyboard mapping error")}));
+  EXPECT_EQ(boxes_,
+            (std::vector<Box>{ErrorBox("One key cannot be used for multiple directions!", "Keyboard mapping error")}));
   std::set<std::string> seen(prompts.begin(), prompts.end());
   for (const char* p : {"Press a key to assign to up movement.", "Press a key to assign to down movement.",
                         "Press a key to assign to right movement.", "Press a key to assign to left movement."})
@@ -435,8 +433,8 @@ TEST_F(SetupDialogsTest, StickRestingOffCentreIsCapturedFromWhereItRests) {
   stick.lX = 20000;  // well away from the middle of the range, at rest
   stick.lY = 32768;
   di_.entries[0].device->reads = {{DI_OK, [&](void* data) { std::memcpy(data, &stick, sizeof stick); }}};
-  const std::vector<std::pair<LONG, LONG>> frames = {
-      {20000, 32768}, {20000, 32768}, {65535, 0}, {65535, 0}, {20000, 32768}, {20000, 32768}};
+  const std::vector<std::pair<LONG, LONG>> frames = {{20000, 32768}, {20000, 32768}, {65535, 0},
+                                                     {65535, 0},     {20000, 32768}, {20000, 32768}};
   auto at = std::make_shared<size_t>(0);
   scripts_[kDialogCapture] = [&, at](HWND dlg, DialogEvent) {
     if (*at < frames.size()) {

@@ -83,9 +83,9 @@ TEST(KeyboardDevice, KeyIndexesAndCharacters) {
     char c;
     int index;
   };
-  const CharCase chars[] = {{'A', 1},  {'Z', 26},  {'1', 27}, {'0', 36}, {'/', 59}, {'*', 60}, {'-', 61},
-                            {'+', 62}, {',', 63},  {' ', 67}, {'=', 94}, {'[', 96}, {'.', 102}, {'#', 0},
-                            {'a', 0},  {'!', 0},   {'\xB4', 100}};
+  const CharCase chars[] = {{'A', 1},   {'Z', 26}, {'1', 27}, {'0', 36}, {'/', 59},    {'*', 60},
+                            {'-', 61},  {'+', 62}, {',', 63}, {' ', 67}, {'=', 94},    {'[', 96},
+                            {'.', 102}, {'#', 0},  {'a', 0},  {'!', 0},  {'\xB4', 100}};
   for (const auto& c : chars) EXPECT_EQ(kb.keyIndexOfChar(c.c), c.index) << c.c;
 }
 
@@ -121,7 +121,8 @@ TEST(MouseDevice, ButtonsMovementAndLevel) {
   MouseDevice mouse;
   ASSERT_EQ(mouse.create(&di, nullptr), 0);
   EXPECT_EQ(di.mouse->levels, std::vector<DWORD>{DISCL_EXCLUSIVE | DISCL_FOREGROUND});
-  di.mouse->reads = {{DI_OK, [](void* data) {
+  di.mouse->reads = {{DI_OK,
+                      [](void* data) {
                         DIMOUSESTATE s{-4, 7, 120, {0x80, 0, 0x80, 0x80}};
                         std::memcpy(data, &s, sizeof s);
                       }},
@@ -176,10 +177,20 @@ TEST_F(JoystickDeviceTest, PovTable) {
     int expected;
   };
   const PovCase cases[] = {
-      {0xFFFFFFFFu, 36000, -1}, {0xFFFFFFFFu, 8, -1}, {0xFFFFFFFFu, 4, -1}, {0xFFFFFFFFu, 1, -1},
-      {0x0000FFFFu, 8, -1},     {0, 8, 0},            {4500, 8, 1},         {9000, 8, 2},
-      {9000, 36000, 9000},      {18000, 8, 4},        {31500, 8, 7},        {35999, 8, 7},
-      {9000, 4, 1},             {35999, 100000, 99997},
+      {0xFFFFFFFFu, 36000, -1},
+      {0xFFFFFFFFu, 8, -1},
+      {0xFFFFFFFFu, 4, -1},
+      {0xFFFFFFFFu, 1, -1},
+      {0x0000FFFFu, 8, -1},
+      {0, 8, 0},
+      {4500, 8, 1},
+      {9000, 8, 2},
+      {9000, 36000, 9000},
+      {18000, 8, 4},
+      {31500, 8, 7},
+      {35999, 8, 7},
+      {9000, 4, 1},
+      {35999, 100000, 99997},
   };
   for (const auto& c : cases) {
     stick_.setPovScale(0, c.scale);
@@ -210,10 +221,10 @@ TEST_F(JoystickDeviceTest, LostDeviceReadsNeutralNotForwardAndFullDeflection) {
   ASSERT_TRUE(stick_.button(0));
   fake_->acquireResult = DIERR_OTHERAPPHASPRIO;
   EXPECT_EQ(stick_.read(), 0);
-  EXPECT_EQ(stick_.axis(0), 0);       // an action axis (0..10) rests unpressed, not half way
-  EXPECT_EQ(stick_.axis(1), 0);       // centre of -10..10
-  EXPECT_EQ(stick_.axis(2), 32768);   // centre of the default range
-  EXPECT_EQ(stick_.pov(0), -1);       // centred, not "forward"
+  EXPECT_EQ(stick_.axis(0), 0);      // an action axis (0..10) rests unpressed, not half way
+  EXPECT_EQ(stick_.axis(1), 0);      // centre of -10..10
+  EXPECT_EQ(stick_.axis(2), 32768);  // centre of the default range
+  EXPECT_EQ(stick_.pov(0), -1);      // centred, not "forward"
   EXPECT_FALSE(stick_.button(0));
   EXPECT_EQ(stick_.readAndLog(), DIERR_OTHERAPPHASPRIO);
   EXPECT_GE(fake_->polls, 2);
@@ -225,7 +236,7 @@ TEST_F(JoystickDeviceTest, PropertiesByAxisNumber) {
   stick_.setDeadZone(0, 150);
   stick_.setDeadZone(3, -5);
   stick_.setDeadZone(7, 20);
-  stick_.setDeadZone(8, 20);    // no axis 8
+  stick_.setDeadZone(8, 20);  // no axis 8
   stick_.setAxisRange(-1, 0, 1);
   ASSERT_EQ(fake_->properties.size(), 5u);
   const FakeDevice::Property expected[] = {

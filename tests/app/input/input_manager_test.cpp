@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/input/input_manager.h"
-#include "tests/support/fake_dinput.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/windows.h"
+#include "tests/support/fake_dinput.h"
 #include "tests/support/input_windows.h"
 
 namespace {
@@ -22,7 +22,7 @@ TEST(InputManagerAttach, CountsOnlyJoysticksThatWereMadeAndAtMostFour) {
   di.addJoystick(4);
   di.addJoystick(5);
   di.addJoystick(6);
-  di.addJoystick(7);                            // the fifth usable one
+  di.addJoystick(7);  // the fifth usable one
   InputManager manager;
   ASSERT_EQ(manager.attach(&di, nullptr), 0);
   ASSERT_EQ(manager.joystickCount(), 4);
@@ -47,7 +47,7 @@ TEST(InputManagerAttach, CountsOnlyJoysticksThatWereMadeAndAtMostFour) {
   EXPECT_FALSE(manager.isOpen());
   EXPECT_EQ(manager.keyboard(), nullptr);
   EXPECT_EQ(manager.joystickCount(), 0);
-  EXPECT_EQ(di.refs, 0u);                 // DirectInput released
+  EXPECT_EQ(di.refs, 0u);                     // DirectInput released
   EXPECT_EQ(di.entries[0].device->refs, 1u);  // devices released, only the test's reference left
 }
 
@@ -71,8 +71,9 @@ class RealInputTest : public test_support::InputWindowsTest {
   }
   void open() {
     IDirectInput7A* di = nullptr;
-    ASSERT_EQ(DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<void**>(&di), nullptr),
-              DI_OK);
+    ASSERT_EQ(
+        DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<void**>(&di), nullptr),
+        DI_OK);
     ASSERT_EQ(manager_.attach(di, gameHwnd_), 0);
   }
   // The window layer's activation: what gives a window the keyboard focus.

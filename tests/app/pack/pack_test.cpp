@@ -339,8 +339,14 @@ TEST_F(PackTest, CorruptPacksAreRefusedAndLeaveTheTableAlone) {
       {"directory running past the end", patched([&](auto& b) { PutU32(b, 8, good.directorySize + 64); })},
       {"directory offset wrapping", patched([&](auto& b) { PutU32(b, 4, 0xFFFFFFF0u); })},
       {"entry data past the end", patched([&](auto& b) { PutU32(b, e0 + 60, size); })},
-      {"entry offset past the end", patched([&](auto& b) { PutU32(b, e0 + 56, size + 5); PutU32(b, e0 + 60, 0); })},
-      {"entry offset and size wrapping", patched([&](auto& b) { PutU32(b, e0 + 56, 16); PutU32(b, e0 + 60, 0xFFFFFFF8u); })},
+      {"entry offset past the end", patched([&](auto& b) {
+         PutU32(b, e0 + 56, size + 5);
+         PutU32(b, e0 + 60, 0);
+       })},
+      {"entry offset and size wrapping", patched([&](auto& b) {
+         PutU32(b, e0 + 56, 16);
+         PutU32(b, e0 + 60, 0xFFFFFFF8u);
+       })},
       {"name without terminator", patched([&](auto& b) { std::memset(b.data() + e0, 'a', 56); })},
   };
   const FileFunctionTable before = *table;

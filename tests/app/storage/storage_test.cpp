@@ -168,7 +168,9 @@ TEST_F(StorageTest, PartialFilesOfAKilledWriteAreNeverFoundAndGoWhenTheFolderOpe
       HardDiskStorage writer;
       writer.init(root.c_str());
       if (inFolder) writer.openFolder(writer.deviceId(), "slot", true);
-      struct rlimit small{4096, RLIM_INFINITY};
+      struct rlimit small {
+        4096, RLIM_INFINITY
+      };
       getrlimit(RLIMIT_FSIZE, &small);
       small.rlim_cur = 4096;
       setrlimit(RLIMIT_FSIZE, &small);
@@ -214,8 +216,8 @@ TEST_F(StorageTest, NamesThatLeaveTheirFolderAreRefused) {
   ASSERT_EQ(disk.writeFile(id, "inside", "x", 1), 0);
   fs::create_directory(dir + "/outside");
   std::ofstream(dir + "/outside/file") << "x";
-  const char* names[] = {"..", ".", "..\\escape", "../escape", "a\\b", "a/b", "\\abs", "/tmp", "C:x", "c:\\x",
-                         "..\\outside\\file", "..\\outside"};
+  const char* names[] = {"..",   ".",   "..\\escape", "../escape",         "a\\b",       "a/b", "\\abs",
+                         "/tmp", "C:x", "c:\\x",      "..\\outside\\file", "..\\outside"};
   char buffer[1] = {};
   for (const char* name : names) {
     EXPECT_EQ(disk.writeFile(id, name, "x", 1), -1) << name;
@@ -298,9 +300,9 @@ TEST_F(StorageTest, PrefixAndExactFolderMatching) {
     bool exact;
     bool found;
   } cases[] = {
-      {"Settings", true, true}, {"Settings", false, true}, {"Sett", false, true}, {"Sett", true, false},
-      {"settings", true, true}, {"1", true, true},         {"2", false, false},   {"Setup.txt", true, false},
-      {"Setu", false, false},
+      {"Settings", true, true}, {"Settings", false, true},  {"Sett", false, true},
+      {"Sett", true, false},    {"settings", true, true},   {"1", true, true},
+      {"2", false, false},      {"Setup.txt", true, false}, {"Setu", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.exact ? " exact" : " prefix"));

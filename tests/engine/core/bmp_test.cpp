@@ -78,7 +78,8 @@ std::vector<ReadCase> ReadCases() {
   {
     // 8 bits with 20 colours and a gap the data offset skips.
     BmpBytes f;
-    f.bits = 8, f.width = 2, f.height = 1, f.coloursUsed = 20, f.palette = test_support::BmpPalette(20), f.gap = Bytes(6, 0xCC);
+    f.bits = 8, f.width = 2, f.height = 1, f.coloursUsed = 20, f.palette = test_support::BmpPalette(20),
+    f.gap = Bytes(6, 0xCC);
     f.pixels = {19, 4, 0, 0};
     cases.push_back({"8-bit, 20 colours", f, 8, {Entry(19), Entry(4)}});
   }
@@ -99,17 +100,21 @@ std::vector<ReadCase> ReadCases() {
     // RLE8 with every escape it supports: a run, an odd literal with its pad
     // byte, end of line, and end of bitmap on the last row.
     BmpBytes f;
-    f.bits = 8, f.width = 5, f.height = 2, f.compression = 1, f.coloursUsed = 16, f.palette = test_support::BmpPalette(16);
+    f.bits = 8, f.width = 5, f.height = 2, f.compression = 1, f.coloursUsed = 16,
+    f.palette = test_support::BmpPalette(16);
     f.pixels = {3, 9, 0, 3, 1, 2, 3, 0, 0, 0,  // bottom row: 9 9 9 then 1 2 ... cut at 5
                 2, 4, 0, 1};                   // top row: 4 4, the rest zero
-    cases.push_back({"RLE8", f, 8,
-                     {Entry(4), Entry(4), Entry(0), Entry(0), Entry(0), Entry(9), Entry(9), Entry(9), Entry(1),
-                      Entry(2)}});
+    cases.push_back(
+        {"RLE8",
+         f,
+         8,
+         {Entry(4), Entry(4), Entry(0), Entry(0), Entry(0), Entry(9), Entry(9), Entry(9), Entry(1), Entry(2)}});
   }
   {
     // A run and a literal that would pass the end of the row are cut there.
     BmpBytes f;
-    f.bits = 8, f.width = 2, f.height = 2, f.compression = 1, f.coloursUsed = 16, f.palette = test_support::BmpPalette(16);
+    f.bits = 8, f.width = 2, f.height = 2, f.compression = 1, f.coloursUsed = 16,
+    f.palette = test_support::BmpPalette(16);
     f.pixels = {200, 3, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 1};
     cases.push_back({"RLE8 cut", f, 8, {Entry(1), Entry(2), Entry(3), Entry(3)}});
   }
@@ -218,7 +223,8 @@ TEST_F(BmpTest, RefusedFilesReleaseEverything) {
       {"header size 3", [](BmpBytes& f) { f.headerSize = 3; }, ErrUnsupportedConversion},
       {"header size 13", [](BmpBytes& f) { f.headerSize = 13; }, ErrUnsupportedConversion},
       {"header size 39", [](BmpBytes& f) { f.headerSize = 39; }, ErrUnsupportedConversion},
-      {"RLE4", [](BmpBytes& f) { f.bits = 4, f.compression = 2, f.palette = test_support::BmpPalette(16); }, ErrUnsupportedConversion},
+      {"RLE4", [](BmpBytes& f) { f.bits = 4, f.compression = 2, f.palette = test_support::BmpPalette(16); },
+       ErrUnsupportedConversion},
       {"bit fields", [](BmpBytes& f) { f.bits = 16, f.compression = 3; }, ErrUnsupportedConversion},
       {"compression 4", [](BmpBytes& f) { f.bits = 8, f.compression = 4, f.palette = test_support::BmpPalette(256); },
        ErrUnsupportedConversion},
@@ -227,9 +233,16 @@ TEST_F(BmpTest, RefusedFilesReleaseEverything) {
       {"negative width", [](BmpBytes& f) { f.width = -3; }, ErrUnsupportedConversion},
       {"overflowing size", [](BmpBytes& f) { f.width = 0x10000, f.height = 0x10000; }, ErrUnsupportedConversion},
       {"data inside the headers", [](BmpBytes& f) { f.dataOffset = 20; }, 0},
-      {"RLE8 delta", [](BmpBytes& f) { f.bits = 8, f.compression = 1, f.coloursUsed = 4, f.palette = test_support::BmpPalette(4), f.pixels = {0, 2, 1, 1}; },
+      {"RLE8 delta",
+       [](BmpBytes& f) {
+         f.bits = 8, f.compression = 1, f.coloursUsed = 4, f.palette = test_support::BmpPalette(4),
+         f.pixels = {0, 2, 1, 1};
+       },
        0},
-      {"RLE8 without its end", [](BmpBytes& f) { f.bits = 8, f.compression = 1, f.coloursUsed = 4, f.palette = test_support::BmpPalette(4), f.pixels = {1, 1}; },
+      {"RLE8 without its end",
+       [](BmpBytes& f) {
+         f.bits = 8, f.compression = 1, f.coloursUsed = 4, f.palette = test_support::BmpPalette(4), f.pixels = {1, 1};
+       },
        0},
       {"short rows", [](BmpBytes& f) { f.height = 3; }, 0},
       {"short palette", [](BmpBytes& f) { f.bits = 8, f.palette = test_support::BmpPalette(100), f.pixels = {}; }, 0},
@@ -297,7 +310,8 @@ TEST_F(BmpTest, WriterLaysOutTwentyFourBitRows) {
   const Bytes rows = WriteToBytes(indexed);
   ASSERT_EQ(rows.size(), 54u + 24u);
   EXPECT_EQ(Bytes(rows.begin() + 54, rows.begin() + 66), (Bytes{3, 2, 1, 3, 2, 1, 3, 2, 1, 0, 0, 0}));
-  EXPECT_EQ(Bytes(rows.begin() + 66, rows.end()), (Bytes{0x0C, 0x0B, 0x0A, 0x0C, 0x0B, 0x0A, 0x0C, 0x0B, 0x0A, 0, 0, 0}));
+  EXPECT_EQ(Bytes(rows.begin() + 66, rows.end()),
+            (Bytes{0x0C, 0x0B, 0x0A, 0x0C, 0x0B, 0x0A, 0x0C, 0x0B, 0x0A, 0, 0, 0}));
   DestroyImage(one);
   DestroyImage(indexed);
 }

@@ -249,14 +249,13 @@ TEST_F(CameraTest, SpheresAgainstTheFrustum) {
   };
   // Camera at the origin looking along +z, window 1 x 1, near 0.05, far 10.
   const Case cases[] = {
-      {{0, 0, 5}, 0.5f, kSphereInside, kSphereInside},      // on the axis between near and far
-      {{0, 0, -3}, 0.5f, kSphereOutside, kSphereOutside},   // behind the camera
+      {{0, 0, 5}, 0.5f, kSphereInside, kSphereInside},           // on the axis between near and far
+      {{0, 0, -3}, 0.5f, kSphereOutside, kSphereOutside},        // behind the camera
       {{0, 0, 0.05f}, 0.01f, kSphereCrossing, kSphereCrossing},  // across the near plane
-      {{0, 0, 10}, 1, kSphereCrossing, kSphereCrossing},    // across the far plane
-      {{0, 0, 12}, 1, kSphereOutside, kSphereOutside},      // beyond the far plane
-      {{5, 0, 5}, 0.1f, kSphereCrossing, kSphereOutside},   // on the side plane of the perspective frustum
-      {{20, 0, 5}, 1, kSphereOutside, kSphereOutside},
-      {{0, 0.8f, 5}, 0.1f, kSphereInside, kSphereInside},
+      {{0, 0, 10}, 1, kSphereCrossing, kSphereCrossing},         // across the far plane
+      {{0, 0, 12}, 1, kSphereOutside, kSphereOutside},           // beyond the far plane
+      {{5, 0, 5}, 0.1f, kSphereCrossing, kSphereOutside},        // on the side plane of the perspective frustum
+      {{20, 0, 5}, 1, kSphereOutside, kSphereOutside},          {{0, 0.8f, 5}, 0.1f, kSphereInside, kSphereInside},
       {{0, 3, 5}, 0.1f, kSphereInside, kSphereOutside},
   };
   Camera* perspective = CameraAt(Identity(), kCameraPerspective);

@@ -146,10 +146,10 @@ TEST_F(CharsetTest, ClippingMovesTheTextureCoordinatesWithTheEdges) {
   Raster* raster = charset();
   struct Case {
     std::int32_t x, y;
-    float x0, x1, y0, y1;   // screen box of the first quad
+    float x0, x1, y0, y1;      // screen box of the first quad
     float du0, du1, dv0, dv1;  // texel offsets from the glyph's cell
   } cases[] = {
-      {-4, 10, 0, 4, 10, 24, 4, 8, 0, 14},   // left 4 columns cut
+      {-4, 10, 0, 4, 10, 24, 4, 8, 0, 14},     // left 4 columns cut
       {96, 10, 96, 100, 10, 24, 0, 4, 0, 14},  // right edge at W, not W - 1
       {10, -5, 10, 18, 0, 9, 0, 8, 5, 14},
       {10, 45, 10, 18, 45, 50, 0, 8, 0, 5},  // bottom edge at H
@@ -202,7 +202,8 @@ TEST_F(CharsetTest, RenderStatesAreSetForTheDrawAndRestored) {
   for (std::int32_t s : states) device().renderStates[s] = reinterpret_cast<void*>(std::intptr_t{100 + s});
   device().renderStateLog.clear();
   ASSERT_EQ(PrintDebugText(raster, "ok", 0, 0), raster);
-  for (std::int32_t s : states) EXPECT_EQ(device().renderStates[s], reinterpret_cast<void*>(std::intptr_t{100 + s})) << s;
+  for (std::int32_t s : states)
+    EXPECT_EQ(device().renderStates[s], reinterpret_cast<void*>(std::intptr_t{100 + s})) << s;
   const auto& log = device().renderStateLog;
   ASSERT_EQ(log.size(), 14u);
   EXPECT_EQ(log[3], (std::pair<std::int32_t, void*>{1, raster}));

@@ -64,7 +64,7 @@ TEST_F(Chunks, StampTable) {
       {0x0C02FFFF, 0x33002, 0xFFFF, true},  // what the engine writes
       {0x310, 0x31000, 0, true},            // old style, oldest accepted
       {0x330, 0x33000, 0, true},
-      {0x30F, 0x30F00, 0, false},           // old style, too old
+      {0x30F, 0x30F00, 0, false},                                                // old style, too old
       {chunkwriter::PackVersionStamp(0x33003, 0x1234), 0x33003, 0x1234, false},  // too new
       {chunkwriter::PackVersionStamp(0x31000, 7), 0x31000, 7, true},
   };
@@ -127,8 +127,8 @@ TEST(ChunkTypes, ContainerTable) {
 
 TEST_F(Chunks, FindChunkSkipsOtherChunksWhateverTheirVersion) {
   ChunkWriter w;
-  w.header(kChunkStruct, 5, 0x30F).zeros(5);              // unreadable version, skipped unread
-  w.header(kChunkString, 3, 0xFFFFFFFF).zeros(3);         // garbage stamp, skipped
+  w.header(kChunkStruct, 5, 0x30F).zeros(5);       // unreadable version, skipped unread
+  w.header(kChunkString, 3, 0xFFFFFFFF).zeros(3);  // garbage stamp, skipped
   w.chunk(kChunkLight, [](ChunkWriter& c) { c.u32(0xCAFE); });
   std::uint32_t length = 0, version = 0;
   BinaryStream* s = reader(w);
@@ -204,8 +204,8 @@ TEST_F(Chunks, ReadStringChunkAllocatedOrIntoACappedBuffer) {
   ChunkWriter w;
   w.structChunk([](ChunkWriter& c) { c.u32(5); });  // skipped
   w.stringChunk("a longer texture name");
-  w.header(kChunkString, 3).bytes("xyz", 3);      // no terminator in the file
-  w.wideStringChunk(u"hello");                      // 10 bytes, 5 characters
+  w.header(kChunkString, 3).bytes("xyz", 3);  // no terminator in the file
+  w.wideStringChunk(u"hello");                // 10 bytes, 5 characters
   w.wideStringChunk(u"hello");
   w.stringChunk("next");
   BinaryStream* s = reader(w);

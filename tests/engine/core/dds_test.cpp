@@ -114,7 +114,8 @@ TEST(DxtDecode, SizesThatAreNotMultiplesOfFourUsePartialBlocks) {
         EXPECT_EQ(At(pixels, c.w, x, y), ((x / 4) % 2 ? Rgba{248, 0, 0, 255} : Rgba{0, 0, 248, 255})) << x << "," << y;
       }
     }
-    Bytes wide = ddswriter::EncodeDxt(5, {std::uint32_t(c.w), std::uint32_t(c.h), Bytes(std::size_t(c.w) * c.h * 4, 200)});
+    Bytes wide =
+        ddswriter::EncodeDxt(5, {std::uint32_t(c.w), std::uint32_t(c.h), Bytes(std::size_t(c.w) * c.h * 4, 200)});
     EXPECT_EQ(wide.size(), DxtLevelSize(5, c.w, c.h));
     DecodeDxt5(c.w, c.h, pixels.data(), wide.data());
     EXPECT_EQ(At(pixels, c.w, c.w - 1, c.h - 1)[3], 200);
@@ -204,11 +205,13 @@ TEST_F(SoftwareDdsTest, RefusedHeadersAndShortFiles) {
       {"huge", [](ddswriter::DdsFile& f) { f.width = f.height = 0x40000; }},
       {"short data", [](ddswriter::DdsFile& f) { f.levels[0].resize(4); }},
       // A linear size smaller than the blocks does not shorten the read.
-      {"linear size below the data", [](ddswriter::DdsFile& f) {
+      {"linear size below the data",
+       [](ddswriter::DdsFile& f) {
          f.pitchOrLinearSize = 8;
          f.height = 8;
        }},
-      {"RGB of 24 bits", [](ddswriter::DdsFile& f) {
+      {"RGB of 24 bits",
+       [](ddswriter::DdsFile& f) {
          f.pixelFlags = 0x40;
          f.bitCount = 24;
        }},

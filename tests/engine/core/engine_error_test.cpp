@@ -119,7 +119,10 @@ TEST_F(EngineFixture, VideoModesComeFromTheDevice) {
 
 TEST(EngineDispatch, ScreenZAndRenderStatesGoToTheDevice) {
   test_support::FakeDevice* fake = nullptr;
-  StartedEngine engine([&] { fake = test_support::FakeDevice::current(); fake->setScreenZ(0.25f, 0.75f); });
+  StartedEngine engine([&] {
+    fake = test_support::FakeDevice::current();
+    fake->setScreenZ(0.25f, 0.75f);
+  });
   ASSERT_TRUE(engine.ok());
   EXPECT_FLOAT_EQ(GetNearScreenZ(), 0.25f);
   EXPECT_FLOAT_EQ(GetFarScreenZ(), 0.75f);

@@ -187,7 +187,7 @@ TEST_F(FrameTest, SyncCallsEveryObjectOfEachDirtyHierarchyOnce) {
   MarkFrameDirty(b);
   EXPECT_EQ(DirtyRingLength(), 2);
   SyncDirtyFrames();
-  EXPECT_EQ(pa.syncs, 1);   // also on a frame whose matrix did not change
+  EXPECT_EQ(pa.syncs, 1);  // also on a frame whose matrix did not change
   EXPECT_EQ(pa2.syncs, 1);
   EXPECT_EQ(pb.syncs, 1);
   EXPECT_EQ(pc.syncs, 0);
@@ -386,18 +386,24 @@ TEST_F(FrameTest, ObjectRingSurvivesDetachingTwice) {
   DetachObjectFromFrame(&p[1]);
   DetachObjectFromFrame(&p[1]);
   int count = 0;
-  ForEachFrameObject(frame, [](void* object, void* data) -> void* {
-    ++*static_cast<int*>(data);
-    return object;
-  }, &count);
+  ForEachFrameObject(
+      frame,
+      [](void* object, void* data) -> void* {
+        ++*static_cast<int*>(data);
+        return object;
+      },
+      &count);
   EXPECT_EQ(count, 2);
   // Re-attaching a detached object (its frame pointer still set) works too.
   AttachObjectToFrame(&p[1], frame);
   count = 0;
-  ForEachFrameObject(frame, [](void* object, void* data) -> void* {
-    ++*static_cast<int*>(data);
-    return object;
-  }, &count);
+  ForEachFrameObject(
+      frame,
+      [](void* object, void* data) -> void* {
+        ++*static_cast<int*>(data);
+        return object;
+      },
+      &count);
   EXPECT_EQ(count, 3);
   DestroyFrame(frame);
   for (Probe& probe : p) EXPECT_EQ(probe.header.frame, nullptr);
@@ -405,8 +411,7 @@ TEST_F(FrameTest, ObjectRingSurvivesDetachingTwice) {
 
 // --- frame lists --------------------------------------------------------
 
-std::vector<std::uint8_t> FrameListBytes(const std::vector<chunkwriter::FrameRecord>& records,
-                                         bool tagged = false) {
+std::vector<std::uint8_t> FrameListBytes(const std::vector<chunkwriter::FrameRecord>& records, bool tagged = false) {
   chunkwriter::ChunkWriter w;
   chunkwriter::frameListChunk(w, records, [&](chunkwriter::ChunkWriter& c, std::size_t i) {
     if (!tagged) {

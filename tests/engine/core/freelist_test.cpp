@@ -152,7 +152,8 @@ TEST_P(FreeListTest, NonsenseSizesAndAlignmentsAreRefused) {
   };
   const std::size_t live = memory.liveBlocks();
   const Case refused[] = {
-      {0, 10, 4}, {-8, 10, 4}, {16, 0, 4}, {16, -1, 4}, {16, 10, 3}, {16, 10, 24}, {0x7fffffff, 2, 8}, {1 << 20, 1 << 12, 8},
+      {0, 10, 4},  {-8, 10, 4},  {16, 0, 4},         {16, -1, 4},
+      {16, 10, 3}, {16, 10, 24}, {0x7fffffff, 2, 8}, {1 << 20, 1 << 12, 8},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(testing::Message() << c.size << " " << c.perBlock << " " << c.alignment);

@@ -71,7 +71,8 @@ TEST_F(ImageTest, PixelsBeyondTwoGigabytesAreRefusedWhateverTheirStrideWrapsTo) 
     std::int32_t width, height, depth;
   };
   // Rows of 4 GiB and 4 GiB + 4 wrap a 32-bit stride to 0 and 4; the others are plainly too large.
-  const Case cases[] = {{1 << 30, 1, 32}, {(1 << 30) + 1, 1, 32}, {1 << 30, 0, 32}, {0x7FFFFFFF, 1, 8}, {0x10000, 0x8000, 32}};
+  const Case cases[] = {
+      {1 << 30, 1, 32}, {(1 << 30) + 1, 1, 32}, {1 << 30, 0, 32}, {0x7FFFFFFF, 1, 8}, {0x10000, 0x8000, 32}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth);
     Image* image = CreateImage(c.width, c.height, c.depth);
@@ -132,7 +133,8 @@ TEST_F(ImageTest, AlphaFromColourIsTheLargestChannel) {
 TEST_F(ImageTest, ConvertCopiesOnlyTheOverlapOfTheTwoPictures) {
   // A larger destination must not read past the smaller source (ASan).
   Image* source = MakeImage(2, 2, 8);
-  for (int i = 0; i < 256; ++i) std::memcpy(source->palette + 4 * i, std::vector<std::uint8_t>{std::uint8_t(i), 1, 2, 3}.data(), 4);
+  for (int i = 0; i < 256; ++i)
+    std::memcpy(source->palette + 4 * i, std::vector<std::uint8_t>{std::uint8_t(i), 1, 2, 3}.data(), 4);
   source->pixels[0] = 7, source->pixels[1] = 8;
   source->pixels[source->stride] = 9, source->pixels[source->stride + 1] = 10;
   Image* big = MakeImage(5, 4, 32);
@@ -150,8 +152,8 @@ TEST_F(ImageTest, ConvertByDepthPair) {
   struct Case {
     std::int32_t from, to;
     bool ok;
-  } cases[] = {{4, 8, true}, {4, 32, true}, {8, 32, true}, {8, 8, true}, {32, 32, true},
-               {32, 8, false}, {8, 4, false}, {32, 4, false}};
+  } cases[] = {{4, 8, true},   {4, 32, true},  {8, 32, true}, {8, 8, true},
+               {32, 32, true}, {32, 8, false}, {8, 4, false}, {32, 4, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
     Image* source = MakeImage(3, 1, c.from);
@@ -310,8 +312,8 @@ TEST_F(ImageFormatTest, ReadingGoesByTheStoredExtensionForms) {
   struct Case {
     const char* name;
     bool read;
-  } cases[] = {{"x.bmp", true}, {"x.BMP", true}, {"x.Bmp", false}, {"plain", false}, {"dir.v\\x", false},
-               {"missing.bmp", false}};
+  } cases[] = {{"x.bmp", true},  {"x.BMP", true},     {"x.Bmp", false},
+               {"plain", false}, {"dir.v\\x", false}, {"missing.bmp", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image* image = ReadImage(c.name, nullptr);

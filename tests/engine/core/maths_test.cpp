@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -308,12 +308,12 @@ TEST(Quaternion, FromMatrixTable) {
     float degrees;
     Quaternion expected;
   } cases[] = {
-      {{1.0f, 0.0f, 0.0f}, 0.0f, {{0.0f, 0.0f, 0.0f}, 1.0f}},      // identity: trace path
-      {{1.0f, 0.0f, 0.0f}, 180.0f, {{1.0f, 0.0f, 0.0f}, 0.0f}},    // x-major
-      {{0.0f, 1.0f, 0.0f}, 180.0f, {{0.0f, 1.0f, 0.0f}, 0.0f}},    // y-major
-      {{0.0f, 0.0f, 1.0f}, 180.0f, {{0.0f, 0.0f, 1.0f}, 0.0f}},    // z-major
+      {{1.0f, 0.0f, 0.0f}, 0.0f, {{0.0f, 0.0f, 0.0f}, 1.0f}},    // identity: trace path
+      {{1.0f, 0.0f, 0.0f}, 180.0f, {{1.0f, 0.0f, 0.0f}, 0.0f}},  // x-major
+      {{0.0f, 1.0f, 0.0f}, 180.0f, {{0.0f, 1.0f, 0.0f}, 0.0f}},  // y-major
+      {{0.0f, 0.0f, 1.0f}, 180.0f, {{0.0f, 0.0f, 1.0f}, 0.0f}},  // z-major
       {{0.0f, 0.0f, 1.0f}, 90.0f, {{0.0f, 0.0f, h}, h}},
-      {{1.0f, 1.0f, 1.0f}, 120.0f, {{0.5f, 0.5f, 0.5f}, 0.5f}},    // zero trace, equal diagonal
+      {{1.0f, 1.0f, 1.0f}, 120.0f, {{0.5f, 0.5f, 0.5f}, 0.5f}},  // zero trace, equal diagonal
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.degrees);
@@ -429,7 +429,12 @@ TEST_F(MathsWithEngine, TransformArraysInPlaceAndReplaceableRoutines) {
     ExpectNear(directions[i], expected[i] - m.pos, 1e-5f);
   }
   static int calls = 0;
-  SetTransformFunctions([](Vec3* out, const Vec3*, std::int32_t, const Matrix*) { ++calls; return out; }, nullptr);
+  SetTransformFunctions(
+      [](Vec3* out, const Vec3*, std::int32_t, const Matrix*) {
+        ++calls;
+        return out;
+      },
+      nullptr);
   TransformPoints(points, points, 3, &m);
   EXPECT_EQ(calls, 1);
   SetTransformFunctions(nullptr, nullptr);

@@ -28,9 +28,9 @@ PluginRegistry g_testRegistry = MakePluginRegistry(16);
 
 struct Knobs {
   int alwaysCalls = 0;
-  std::uint32_t oddRead = 0;     // bytes the odd reader asks for
-  std::int32_t oddSize = 0;      // what the odd plug-in's size callback says
-  std::uint32_t oddWrite = 0;    // bytes its writer writes
+  std::uint32_t oddRead = 0;   // bytes the odd reader asks for
+  std::int32_t oddSize = 0;    // what the odd plug-in's size callback says
+  std::uint32_t oddWrite = 0;  // bytes its writer writes
   std::uint32_t lastExtra = 0;
   std::int32_t oddSizeLater = -1;  // when set, what the size callback says after its first answer
   int oddSizeCalls = 0;
@@ -158,7 +158,8 @@ TEST_F(ExtensionChunks, RoundTripWithAnUnknownSubChunkSkipped) {
   const std::uint8_t counter[4] = {42, 0, 0, 0};
   const std::uint8_t pair[8] = {0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0};
   const std::uint8_t junk[5] = {1, 2, 3, 4, 5};
-  w.extensionChunk([&](ChunkWriter& c) { c.subChunk(kCounter, counter).subChunk(kUnknown, junk).subChunk(kPair, pair); });
+  w.extensionChunk(
+      [&](ChunkWriter& c) { c.subChunk(kCounter, counter).subChunk(kUnknown, junk).subChunk(kPair, pair); });
   w.u32(0xEEEEEEEE);  // after the chunk
   for (const auto& input : {bytes, w.data()}) {
     auto back = object();

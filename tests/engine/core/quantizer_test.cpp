@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -36,7 +36,8 @@ class QuantizerTest : public ::testing::Test {
     Image* image = CreateImage(w, h, 32);
     AllocateImagePixels(image);
     for (std::int32_t y = 0; y < h; ++y) {
-      for (std::int32_t x = 0; x < w; ++x) std::memcpy(image->pixels + y * image->stride + 4 * x, colour(x, y).data(), 4);
+      for (std::int32_t x = 0; x < w; ++x)
+        std::memcpy(image->pixels + y * image->stride + 4 * x, colour(x, y).data(), 4);
     }
     images_.emplace_back(image, DestroyImage);
     return image;

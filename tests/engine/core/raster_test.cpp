@@ -112,8 +112,8 @@ TEST_F(RasterTest, SubRastersNameTheTopLevelRasterAndAddOffsets) {
   EXPECT_EQ(calls(StdMakeSubRaster)[1].second, a);
 
   // Rectangles that leave the parent are refused before the device sees them.
-  const RasterRect outside[] = {{-1, 0, 10, 10}, {0, -1, 10, 10}, {95, 0, 10, 10}, {0, 0, 100, 101},
-                                {0, 0, -5, 10},  {0, 0, 10, -5}, {0x7FFFFFF0, 0, 0x20, 1}};
+  const RasterRect outside[] = {{-1, 0, 10, 10}, {0, -1, 10, 10}, {95, 0, 10, 10},         {0, 0, 100, 101},
+                                {0, 0, -5, 10},  {0, 0, 10, -5},  {0x7FFFFFF0, 0, 0x20, 1}};
   for (const RasterRect& r : outside) {
     EXPECT_EQ(MakeSubRaster(b, a, &r), nullptr) << r.x << "," << r.y << " " << r.w << "x" << r.h;
   }

@@ -39,7 +39,9 @@ struct TightImage {
     image->pixels = pixels.data();
   }
   ~TightImage() { DestroyImage(image); }
-  void set(std::int32_t x, std::int32_t y, const Rgba& c) { std::memcpy(&pixels[(y * image->width + x) * 4], c.data(), 4); }
+  void set(std::int32_t x, std::int32_t y, const Rgba& c) {
+    std::memcpy(&pixels[(y * image->width + x) * 4], c.data(), 4);
+  }
 };
 
 Rgba At(const Image* image, std::int32_t x, std::int32_t y) {
@@ -89,7 +91,8 @@ TEST_F(ResampleTest, OnePixelFillsAnyEnlargement) {
 TEST_F(ResampleTest, HalvingWeighsEachTwoByTwoBlock) {
   TightImage source(4, 4);
   for (std::int32_t y = 0; y < 4; ++y) {
-    for (std::int32_t x = 0; x < 4; ++x) source.set(x, y, {std::uint8_t(x < 2 ? 0 : 255), std::uint8_t(y * 80), 0, 255});
+    for (std::int32_t x = 0; x < 4; ++x)
+      source.set(x, y, {std::uint8_t(x < 2 ? 0 : 255), std::uint8_t(y * 80), 0, 255});
   }
   Image* out = Resampled(source.image, 2, 2);
   EXPECT_EQ(At(out, 0, 0)[0], 0);

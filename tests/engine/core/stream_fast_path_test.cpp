@@ -27,16 +27,15 @@ struct Cursor {
 };
 
 StreamCustom CursorCallbacks(Cursor* cursor) {
-  return StreamCustom{
-      nullptr,
-      [](void* u, void* buffer, std::uint32_t length) -> std::uint32_t {
-        auto* c = static_cast<Cursor*>(u);
-        const std::uint32_t n = std::min(length, c->size - c->at);
-        std::memcpy(buffer, c->data + c->at, n);
-        c->at += n;
-        return n;
-      },
-      nullptr, nullptr, cursor};
+  return StreamCustom{nullptr,
+                      [](void* u, void* buffer, std::uint32_t length) -> std::uint32_t {
+                        auto* c = static_cast<Cursor*>(u);
+                        const std::uint32_t n = std::min(length, c->size - c->at);
+                        std::memcpy(buffer, c->data + c->at, n);
+                        c->at += n;
+                        return n;
+                      },
+                      nullptr, nullptr, cursor};
 }
 
 class FastPaths : public test_support::EngineFixture {};

@@ -191,8 +191,8 @@ TEST_F(Streams, PartialArrayReadIsAFailure) {
     BinaryStream* s = openReader(bytes);
     ClearError();
     std::int32_t ints[4] = {7, 7, 7, 7};
-    BinaryStream* result = reals ? ReadStreamReals(s, reinterpret_cast<float*>(ints), sizeof ints)
-                                 : ReadStreamInts(s, ints, sizeof ints);
+    BinaryStream* result =
+        reals ? ReadStreamReals(s, reinterpret_cast<float*>(ints), sizeof ints) : ReadStreamInts(s, ints, sizeof ints);
     EXPECT_EQ(result, nullptr) << "10 of 16 bytes is not the array";
     EXPECT_EQ(ErrorCode(), ErrEndOfData);
     EXPECT_EQ(ints[3], 7) << "the part not read stays as it was";
@@ -201,8 +201,8 @@ TEST_F(Streams, PartialArrayReadIsAFailure) {
 }
 
 TEST_F(Streams, ArrayWritesReportFailureAndKeepTheArray) {
-  StreamCustom failing{nullptr, nullptr, [](void*, const void*, std::uint32_t) -> std::int32_t { return 0; },
-                       nullptr, nullptr};
+  StreamCustom failing{nullptr, nullptr, [](void*, const void*, std::uint32_t) -> std::int32_t { return 0; }, nullptr,
+                       nullptr};
   BinaryStream* s = OpenStream(kStreamCustom, kStreamWrite, &failing);
   const std::int32_t ints[2] = {1, 2};
   EXPECT_EQ(WriteStreamInts(s, ints, sizeof ints), nullptr);
@@ -230,21 +230,20 @@ TEST_F(Streams, CustomStreamCallsTheCallersFunctions) {
     std::uint32_t skipped = 0;
     bool closed = false;
   } log;
-  StreamCustom callbacks{
-      [](void* u) { static_cast<Log*>(u)->closed = true; },
-      [](void*, void* buffer, std::uint32_t length) -> std::uint32_t {
-        std::memset(buffer, 'r', length);
-        return length;
-      },
-      [](void* u, const void* data, std::uint32_t length) -> std::int32_t {
-        static_cast<Log*>(u)->written.append(static_cast<const char*>(data), length);
-        return 1;
-      },
-      [](void* u, std::uint32_t length) -> std::int32_t {
-        static_cast<Log*>(u)->skipped += length;
-        return 1;
-      },
-      &log};
+  StreamCustom callbacks{[](void* u) { static_cast<Log*>(u)->closed = true; },
+                         [](void*, void* buffer, std::uint32_t length) -> std::uint32_t {
+                           std::memset(buffer, 'r', length);
+                           return length;
+                         },
+                         [](void* u, const void* data, std::uint32_t length) -> std::int32_t {
+                           static_cast<Log*>(u)->written.append(static_cast<const char*>(data), length);
+                           return 1;
+                         },
+                         [](void* u, std::uint32_t length) -> std::int32_t {
+                           static_cast<Log*>(u)->skipped += length;
+                           return 1;
+                         },
+                         &log};
   BinaryStream* s = OpenStream(kStreamCustom, kStreamRead, &callbacks);
   ASSERT_NE(s, nullptr);
   char buffer[3];
@@ -289,9 +288,8 @@ TEST(StreamPaths, IsAbsolutePath) {
     const char* path;
     bool absolute;
   } cases[] = {
-      {"\\data\\x.bmp", true}, {"C:\\x", true},    {"z:y", true},        {"/usr/share", true},
-      {"data\\x.bmp", false},  {"1:\\x", false},   {"", false},          {nullptr, false},
-      {"C", false},            {"textures", false},
+      {"\\data\\x.bmp", true}, {"C:\\x", true}, {"z:y", true},    {"/usr/share", true}, {"data\\x.bmp", false},
+      {"1:\\x", false},        {"", false},     {nullptr, false}, {"C", false},         {"textures", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsAbsolutePath(c.path), c.absolute) << (c.path ? c.path : "(null)");
 }

@@ -26,9 +26,9 @@ TEST(EngineStrings, CompareNoCase) {
     int sign;
   };
   const Case cases[] = {
-      {"ABC", "abc", 0}, {"abc", "abd", -1}, {"Data\\X", "data\\x", 0}, {"ab", "abc", -1},
-      {"b", "A", 1},     {"[", "a", -1},     // '[' is not folded: 0x5B < 'a'
-      {"\xE9", "a", -1},                     // bytes compare as signed values
+      {"ABC", "abc", 0},   {"abc", "abd", -1},  {"Data\\X", "data\\x", 0},
+      {"ab", "abc", -1},   {"b", "A", 1},       {"[", "a", -1},  // '[' is not folded: 0x5B < 'a'
+      {"\xE9", "a", -1},                                         // bytes compare as signed values
       {nullptr, "abc", 0}, {"abc", nullptr, 0},
   };
   for (const Case& c : cases) {

@@ -229,8 +229,11 @@ TEST_F(TextureTest, MipLevelNamesAppendMAndTheHexDigit) {
   struct Case {
     std::uint8_t level;
     const char *mask, *name, *maskOut;
-  } cases[] = {{1, "", "grassm1", ""}, {10, "msk", "grassma", "mskma"}, {15, "", "grassmf", ""},
-               {0, "msk", "grass", "msk"}, {16, "msk", "grass", "msk"}};
+  } cases[] = {{1, "", "grassm1", ""},
+               {10, "msk", "grassma", "mskma"},
+               {15, "", "grassmf", ""},
+               {0, "msk", "grass", "msk"},
+               {16, "msk", "grass", "msk"}};
   for (const Case& c : cases) {
     char name[256] = "grass", mask[256];
     std::strcpy(mask, c.mask);
@@ -264,7 +267,9 @@ TEST_F(TextureTest, TextureChunkReadSetsTheFlagsForItsReadAndRestoresThem) {
     std::uint32_t word;
     bool mipmap, automatic;
     std::uint32_t stored;
-  } cases[] = {{0x0106, true, true, 0x1106}, {0x10106, true, false, 0x1106}, {0x0201, false, false, 0x2201},
+  } cases[] = {{0x0106, true, true, 0x1106},
+               {0x10106, true, false, 0x1106},
+               {0x0201, false, false, 0x2201},
                {0x3302, false, false, 0x3302}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -338,12 +343,14 @@ TEST_F(TextureTest, DictionaryChunkRoundTripsItsTextures) {
   ForEachTextureInDictionary(
       read,
       [](Texture* t, void* data) -> Texture* {
-        static_cast<std::vector<std::pair<std::string, std::uint32_t>>*>(data)->emplace_back(t->name, t->filterAddressing);
+        static_cast<std::vector<std::pair<std::string, std::uint32_t>>*>(data)->emplace_back(t->name,
+                                                                                             t->filterAddressing);
         EXPECT_EQ(t->refCount, 1);
         return t;
       },
       &seen);
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::uint32_t>>{{"court", 0x1102}, {"net", 0x1103}, {"ball", 0x1104}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<std::string, std::uint32_t>>{{"court", 0x1102}, {"net", 0x1103}, {"ball", 0x1104}}));
   const std::size_t live = memory_.liveBlocks();
   DestroyTextureDictionary(read);
   EXPECT_LT(memory_.liveBlocks(), live);

@@ -121,7 +121,7 @@ TEST_F(CameraUpdateTest, AFailedResetAtAVerticalRetraceChangeRestoresByTheNextFr
   created_.push_back(target);
   const std::vector<Raster*> rasters = sceneRasters();
   const std::vector<std::pair<Raster*, RasterRect>> draws = {{rasters[0], {10, 10, 0, 0}},
-                                                              {rasters[2], {40, 20, 0, 0}}};
+                                                             {rasters[2], {40, 20, 0, 0}}};
   ASSERT_TRUE(frame(draws));
   const std::vector<std::uint32_t> before = backBuffer();
   // The reset the new wish asks for is refused: the frame is still shown,

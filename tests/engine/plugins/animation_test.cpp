@@ -54,8 +54,8 @@ class AnimationTest : public test_support::EngineFixture {
   AnimHierarchy* makeHierarchy(int nodes, const std::vector<std::uint32_t>& flags = {}) {
     std::vector<std::int32_t> ids(nodes);
     for (int i = 0; i < nodes; ++i) ids[i] = 100 + i;
-    AnimHierarchy* h = CreateHierarchy(nodes, flags.empty() ? nullptr : flags.data(), ids.data(), 0,
-                                       sizeof(StandardKeyFrame));
+    AnimHierarchy* h =
+        CreateHierarchy(nodes, flags.empty() ? nullptr : flags.data(), ids.data(), 0, sizeof(StandardKeyFrame));
     EXPECT_NE(h, nullptr);
     hierarchies_.push_back(h);
     return h;
@@ -94,8 +94,8 @@ TEST_F(AnimationTest, InterpolationAtKeysBetweenKeysAndAcrossTheLoopForTwoNodesA
       float angle;  // per node
     };
     const Step steps[] = {
-        {0.0f, 0.0f, 0.0f},    {0.5f, 0.5f, 45.0f},  {0.5f, 1.0f, 90.0f},  {0.25f, 1.25f, 112.5f},
-        {0.75f, 2.0f, 180.0f}, {0.5f, 0.5f, 45.0f},  {1.75f, 0.25f, 22.5f},
+        {0.0f, 0.0f, 0.0f},    {0.5f, 0.5f, 45.0f}, {0.5f, 1.0f, 90.0f},   {0.25f, 1.25f, 112.5f},
+        {0.75f, 2.0f, 180.0f}, {0.5f, 0.5f, 45.0f}, {1.75f, 0.25f, 22.5f},
     };
     for (const Step& s : steps) {
       if (s.add > 0.0f) {
@@ -139,7 +139,8 @@ class AnimatedFramesTest : public AnimationTest {
 // Written straight into the frames, world matrices move the objects on them:
 // an atomic on a bone is culled and placed by where the bone now is.
 TEST_F(AnimatedFramesTest, WorldMatricesWrittenIntoFramesMoveTheirObjects) {
-  for (const std::uint32_t flags : {kHierarchyUpdateWorldMatrices, kHierarchyUpdateModelMatrices | kHierarchyUpdateWorldMatrices}) {
+  for (const std::uint32_t flags :
+       {kHierarchyUpdateWorldMatrices, kHierarchyUpdateModelMatrices | kHierarchyUpdateWorldMatrices}) {
     SCOPED_TRACE(flags);
     Frame* root = CreateFrame();
     Frame* bone = CreateFrame();
@@ -200,8 +201,10 @@ TEST_F(AnimationTest, LoopAndTimeCallbacksFireWhenTheirTimesAreCrossed) {
   ASSERT_TRUE(SetCurrentAnimation(h, a));
   static int loops, times;
   loops = times = 0;
-  SetHierarchyLoopCallback(h, [](AnimHierarchy* x, void*) { return ++loops, x; }, nullptr);
-  SetHierarchyTimeCallback(h, [](AnimHierarchy* x, void*) { return ++times, x; }, 1.0f, nullptr);
+  SetHierarchyLoopCallback(
+      h, [](AnimHierarchy* x, void*) { return ++loops, x; }, nullptr);
+  SetHierarchyTimeCallback(
+      h, [](AnimHierarchy* x, void*) { return ++times, x; }, 1.0f, nullptr);
   AddAnimationTime(h, 0.9f);
   EXPECT_EQ(times, 0);
   AddAnimationTime(h, 0.2f);  // 0.9 -> 1.1
@@ -303,12 +306,18 @@ TEST_F(AnimationTest, AnimationsRoundTripAndBadChunksAreRefused) {
     std::uint32_t value;
   };
   const Case cases[] = {
-      {"format version", body + 0, 0x101},     {"unknown scheme", body + 4, 9},
-      {"zero duration", body + 16, 0},         {"negative duration", body + 16, minusOne},
-      {"NaN duration", body + 16, nan},        {"more keys than the chunk", body + 8, 7},
-      {"huge key count", body + 8, 0x7FFFFFFF}, {"negative key count", body + 8, 0xFFFFFFFF},
-      {"previous inside a key", key5Previous, 37}, {"previous after the key", key5Previous, 5 * 36},
-      {"previous far outside", key5Previous, 0x7FFFFFF0}, {"NaN key time", body + 20 + 36, nan},
+      {"format version", body + 0, 0x101},
+      {"unknown scheme", body + 4, 9},
+      {"zero duration", body + 16, 0},
+      {"negative duration", body + 16, minusOne},
+      {"NaN duration", body + 16, nan},
+      {"more keys than the chunk", body + 8, 7},
+      {"huge key count", body + 8, 0x7FFFFFFF},
+      {"negative key count", body + 8, 0xFFFFFFFF},
+      {"previous inside a key", key5Previous, 37},
+      {"previous after the key", key5Previous, 5 * 36},
+      {"previous far outside", key5Previous, 0x7FFFFFF0},
+      {"NaN key time", body + 20 + 36, nan},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bad = bytes;

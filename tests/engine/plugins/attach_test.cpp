@@ -44,8 +44,8 @@ TEST(EnginePluginAttach, AttachesEveryPlugInInOrderAgainWithoutChangeAndNeverOnc
     sizeAgain = g_enginePluginRegistry.size;
   });
   ASSERT_TRUE(engine.ok()) << "every plug-in opens on engine start";
-  const std::uint32_t order[] = {kMaterialModuleId, kWorldModuleId,    kSkinPluginId,           kAnimationPluginId,
-                                 kSplinePluginId,   kRandomPluginId,   kCollisionPluginId,      kMaterialEffectsPluginId};
+  const std::uint32_t order[] = {kMaterialModuleId, kWorldModuleId,  kSkinPluginId,      kAnimationPluginId,
+                                 kSplinePluginId,   kRandomPluginId, kCollisionPluginId, kMaterialEffectsPluginId};
   for (std::size_t i = 0; i < std::size(order); ++i) {
     ASSERT_GE(At(first, order[i]), 0) << std::hex << order[i];
     if (i > 0) {

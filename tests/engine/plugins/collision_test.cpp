@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "collision_fixture.h"
+#include "engine/core/chunk.h"
 #include "engine/core/error.h"
 #include "engine/core/stream.h"
-#include "engine/core/chunk.h"
 #include "tools/chunkwriter/collision_writer.h"
 #include "tools/chunkwriter/model_writer.h"
 
@@ -334,11 +334,16 @@ TEST_F(CollisionEngineTest, BrokenTreesAreRefusedWhole) {
       {"an unknown axis", [](CollisionTreeRecord& t) { t.nodes[1].axis = 12; }},
       {"a child past the nodes", [](CollisionTreeRecord& t) { t.nodes[0].rightIndex = 2; }},
       {"a child past the leaves", [](CollisionTreeRecord& t) { t.nodes[1].rightIndex = 3; }},
-      {"a node that is its own child", [](CollisionTreeRecord& t) { t.nodes[1].rightKind = 2, t.nodes[1].rightIndex = 1; }},
+      {"a node that is its own child",
+       [](CollisionTreeRecord& t) { t.nodes[1].rightKind = 2, t.nodes[1].rightIndex = 1; }},
       {"a leaf reached twice", [](CollisionTreeRecord& t) { t.nodes[1].rightIndex = 1; }},
-      {"a leaf range past the indices", [](CollisionTreeRecord& t) { t.leaves[2] = {3, 4}; }},
+      {"a leaf range past the indices",
+       [](CollisionTreeRecord& t) {
+         t.leaves[2] = {3, 4};
+       }},
       {"an index past the triangles", [](CollisionTreeRecord& t) { t.indices[3] = 6; }},
-      {"a chain deeper than the stack", [](CollisionTreeRecord& t) {
+      {"a chain deeper than the stack",
+       [](CollisionTreeRecord& t) {
          t = {};
          for (std::uint16_t i = 0; i < 33; ++i)
            t.nodes.push_back({chunkwriter::kAxisX, chunkwriter::kChildLeaf,

@@ -396,15 +396,14 @@ TEST_F(CollisionEngineTest, ABspDeeperThanTheWalksStacksFailsTheQuery) {
   point.type = kCollisionPoint;
   point.point = middle;
   // Down through the sector with x rising, so that every plane leaves its right child pending.
-  const CollisionPrimitive shapes[] = {collision_test::Line({box.min.x - 1, box.max.y + 500, middle.z},
-                                                            {box.max.x + 1, box.min.y - 500, middle.z}),
-                                       collision_test::Sphere(middle, 1000), cube, point};
+  const CollisionPrimitive shapes[] = {
+      collision_test::Line({box.min.x - 1, box.max.y + 500, middle.z}, {box.max.x + 1, box.min.y - 500, middle.z}),
+      collision_test::Sphere(middle, 1000), cube, point};
   for (std::int32_t depth : {kMaxWorldDepth, kMaxWorldDepth + 6}) {
     SCOPED_TRACE(depth);
     std::vector<PlaneSector> chain(static_cast<std::size_t>(depth));
     for (std::size_t i = 0; i < chain.size(); ++i)
-      chain[i] = {0, 0, i + 1 < chain.size() ? static_cast<void*>(&chain[i + 1]) : sector, nullptr, FLT_MAX,
-                  -FLT_MAX};
+      chain[i] = {0, 0, i + 1 < chain.size() ? static_cast<void*>(&chain[i + 1]) : sector, nullptr, FLT_MAX, -FLT_MAX};
     world->root = chain.data();
     World* const want = depth <= kMaxWorldDepth ? world : nullptr;
     for (CollisionPrimitive shape : shapes) {
@@ -424,10 +423,10 @@ TEST_F(CollisionEngineTest, ABspDeeperThanTheWalksStacksFailsTheQuery) {
         }
       }
       test_support::ClearError();
-      EXPECT_EQ(ForEachWorldAtomicIntersection(
-                    world, &shape, [](CollisionPrimitive* p, WorldSector*, Atomic*, float, void*) { return p; },
-                    nullptr),
-                want);
+      EXPECT_EQ(
+          ForEachWorldAtomicIntersection(
+              world, &shape, [](CollisionPrimitive* p, WorldSector*, Atomic*, float, void*) { return p; }, nullptr),
+          want);
       if (!want) {
         EXPECT_EQ(test_support::ErrorCode(), ErrCollisionUnsupported);
       }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/plugin_stream.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
-#include "engine/core/plugin_stream.h"
 #include "engine/plugins/material_effects.h"
 #include "engine/world/material.h"
 #include "tests/engine/world/world_render_fixture.h"
@@ -85,7 +85,8 @@ class MaterialEffectsRenderTest : public WorldRenderTest {
           return std::uint32_t(0x60 + x * 8) << 24 | std::uint32_t(x * 16) << 16 | std::uint32_t(y * 16) << 8 | 0x40u;
         },
         true);
-    s.envOpaque = texture([](int x, int y) { return 0xFF000000u | std::uint32_t(y * 12) << 16 | 0x3000u | std::uint32_t(x * 14); });
+    s.envOpaque = texture(
+        [](int x, int y) { return 0xFF000000u | std::uint32_t(y * 12) << 16 | 0x3000u | std::uint32_t(x * 14); });
     s.bump = texture([](int x, int) { return (x / 3) % 2 ? 0xFFFFFFFFu : 0xFF202020u; });
     s.second = texture([](int x, int y) { return ((x + y) % 4) < 2 ? 0xFF103010u : 0xFF301010u; });
     constexpr int kSide = 5, kPer = kSide * kSide, kTrisPer = (kSide - 1) * (kSide - 1) * 2;
@@ -316,7 +317,8 @@ TEST_F(MaterialEffectsRenderTest, AnAdditiveDualTextureOnAOneTextureDeviceIsASec
     if (d.log[i].rfind("DrawIndexedPrimitive(", 0) == 0) draws.push_back(i);
   ASSERT_GE(draws.size(), 2u);
   const auto sentBetween = [&](const std::string& call) {
-    return std::find(d.log.begin() + std::ptrdiff_t(draws[draws.size() - 2]), d.log.begin() + std::ptrdiff_t(draws.back()),
+    return std::find(d.log.begin() + std::ptrdiff_t(draws[draws.size() - 2]),
+                     d.log.begin() + std::ptrdiff_t(draws.back()),
                      call) != d.log.begin() + std::ptrdiff_t(draws.back());
   };
   EXPECT_TRUE(sentBetween("SetRenderState(34,0)")) << "black fog";
@@ -396,7 +398,8 @@ TEST_F(MaterialEffectsRenderTest, AFailedBumpTextureLeavesTheSlotWithoutOneAndTh
   SetCurrentTextureDictionary(dictionary);
   auto count = [&] {
     int n = 0;
-    ForEachTextureInDictionary(dictionary, [](Texture* t, void* d) { return ++*static_cast<int*>(d), t; }, &n);
+    ForEachTextureInDictionary(
+        dictionary, [](Texture* t, void* d) { return ++*static_cast<int*>(d), t; }, &n);
     return n;
   };
   Material* m = CreateMaterial();
@@ -501,7 +504,8 @@ TEST_F(MaterialEffectsRenderTest, SampleCourtMirrorsTheSkyInItsStandsAndScoreboa
   RotateFrame(GetGroupFrame(stadium), &xAxis, -90, kCombineReplace);
   AddGroupToWorld(world_, stadium);
   Atomic* board = nullptr;
-  ForEachAtomic(stadium, [](Atomic* a, void* d) { return *static_cast<Atomic**>(d) = a, a; }, &board);
+  ForEachAtomic(
+      stadium, [](Atomic* a, void* d) { return *static_cast<Atomic**>(d) = a, a; }, &board);
   ASSERT_NE(board, nullptr);
   EXPECT_TRUE(AtomicHasMaterialEffects(board));
   EXPECT_EQ(board->pipeline, GetMaterialEffectsAtomicPipeline());

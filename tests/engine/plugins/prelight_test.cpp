@@ -77,7 +77,8 @@ TEST_F(PreLightTest, CopiesPrelitColoursOfTheSelectedVerticesOfAVisibleMesh) {
     sink.onBody = [&](PipelineNode* node, PipelineParams*, Packet* packet) {
       ++sinkVisits;
       Cluster* cam = LockCluster(packet, 0, node);
-      if (cam && cam->data) seen.assign(static_cast<CameraVertex*>(cam->data), static_cast<CameraVertex*>(cam->data) + n);
+      if (cam && cam->data)
+        seen.assign(static_cast<CameraVertex*>(cam->data), static_cast<CameraVertex*>(cam->data) + n);
       DestroyPacket(packet);
       return 1;
     };
@@ -94,8 +95,8 @@ TEST_F(PreLightTest, CopiesPrelitColoursOfTheSelectedVerticesOfAVisibleMesh) {
     ASSERT_EQ(seen.size(), n);
     for (std::uint32_t i = 0; i < n; ++i) {
       const bool coloured = std::find(c.coloured.begin(), c.coloured.end(), int(i)) != c.coloured.end();
-      const std::array<float, 4> want = coloured ? std::array<float, 4>{255, 64, float(32 + i), 128}
-                                                 : std::array<float, 4>{-1, -1, -1, -1};
+      const std::array<float, 4> want =
+          coloured ? std::array<float, 4>{255, 64, float(32 + i), 128} : std::array<float, 4>{-1, -1, -1, -1};
       EXPECT_EQ((std::array<float, 4>{seen[i].r, seen[i].g, seen[i].b, seen[i].a}), want) << "vertex " << i;
     }
   }

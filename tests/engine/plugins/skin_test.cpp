@@ -212,7 +212,12 @@ TEST_F(SkinTest, VerticesLandWhereTheirWeightedBonesPutThemInBothForms) {
   const float r = std::sqrt(0.5f);
   const Case cases[] = {
       {"one bone", {1, 0, 0, 0}, {1, 0, 0, 0}, 1, {-2, 6, 3}, {0, 1, 0}},
-      {"two bones", {0.25f, 0.75f, 0, 0}, {0, 1, 0, 0}, 2, {1.25f, 5, 3}, {0.25f / std::sqrt(0.625f), 0.75f / std::sqrt(0.625f), 0}},
+      {"two bones",
+       {0.25f, 0.75f, 0, 0},
+       {0, 1, 0, 0},
+       2,
+       {1.25f, 5, 3},
+       {0.25f / std::sqrt(0.625f), 0.75f / std::sqrt(0.625f), 0}},
       {"halves renormalised", {0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}, 2, {4.5f, 4, 3}, {r, r, 0}},
       {"four bones", {0.1f, 0.2f, 0.3f, 0.4f}, {0, 1, 2, 3}, 4, {1.7f, 3.4f, 2.3f}, {0.1f + 0.6f + 0.4f, 0.2f, 0}},
       {"0.999 shortcut in four", {0.9995f, 0, 0.0005f, 0}, {0, 1, 2, 3}, 4, {11, 2, 3}, {1, 0, 0}},
@@ -246,7 +251,7 @@ TEST_F(SkinTest, VerticesLandWhereTheirWeightedBonesPutThemInBothForms) {
 TEST_F(SkinTest, InverseBindMatrixAppliesBeforeTheBone) {
   AnimHierarchy* h = fourBones();
   SkinData* s = skin(1, 4, {1, 0, 0, 0}, {1, 0, 0, 0});
-  s->inverseMatrices[1].pos = {-1, 0, 0};  // the bone's bind position is (1, 0, 0)
+  s->inverseMatrices[1].pos = {-1, 0, 0};         // the bone's bind position is (1, 0, 0)
   s->inverseMatrices[1].flags = kMatrixIdentity;  // a file's flag word is not trusted
   const Matrix m = GetSkinBoneMatrix(nullptr, s, h, 1);
   // The bind position (1, 0, 0) -> (0, 0, 0) -> turned -> moved to (0, 5, 0);

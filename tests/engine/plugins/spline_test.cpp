@@ -89,8 +89,10 @@ TEST_F(SplineTest, OpenAndClosedSplinesPassThroughTheirControlPointsAndFollowThe
         const Vec3 want{g[i][0], g[i][1], g[i][2]};
         ExpectNear(At(s, float(i) / spans), want, 0.05f, "control point");
       }
-      if (type == kSplineOpen) ExpectNear(At(s, 1.0f), Vec3{g[m - 1][0], g[m - 1][1], g[m - 1][2]}, 0.05f, "end");
-      else ExpectNear(At(s, 1.0f), At(s, 0.0f), 0.01f, "closed at 1");
+      if (type == kSplineOpen)
+        ExpectNear(At(s, 1.0f), Vec3{g[m - 1][0], g[m - 1][1], g[m - 1][2]}, 0.05f, "end");
+      else
+        ExpectNear(At(s, 1.0f), At(s, 0.0f), 0.01f, "closed at 1");
       for (float t : {0.1f, 0.25f, 0.5f, 0.77f, 0.999f}) ExpectNear(At(s, t), Reference(s, t), 0.05f, "basis");
       ExpectNear(At(s, 1.25f), At(s, 0.25f), 0.01f, "wraps");
       ExpectNear(At(s, -0.25f), At(s, 0.25f), 0.01f, "mirrored");

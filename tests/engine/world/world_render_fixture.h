@@ -149,9 +149,9 @@ class WorldRenderTest : public RasterTest {
       Vec3 at;
       float turn, scale;
     };
-    for (const Place& p : {Place{"accessor\\rck01.dff", {-75, -5, 250}, 30, 1.4f},
-                           Place{"accessor\\ball.dff", {-5, -20, 220}, 0, 5.0f},
-                           Place{"accessor\\chair01.dff", {60, -55, 260}, 200, 1.0f}}) {
+    for (const Place& p :
+         {Place{"accessor\\rck01.dff", {-75, -5, 250}, 30, 1.4f}, Place{"accessor\\ball.dff", {-5, -20, 220}, 0, 5.0f},
+          Place{"accessor\\chair01.dff", {60, -55, 260}, 200, 1.0f}}) {
       AtomicGroup* group = readModel(p.path);
       ASSERT_NE(group, nullptr) << p.path;
       Frame* frame = GetGroupFrame(group);

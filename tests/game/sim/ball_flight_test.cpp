@@ -165,7 +165,6 @@ TEST(BallFlight, PredictionMatchesTheSimulatedLandingAndLeavesTheBallAlone) {
   EXPECT_EQ(ball.flight.position, Vec3d(-11, 1.2f, 1));
   EXPECT_EQ(ball.flight.velocity, Vec3d(30, 6, -1));
 
-
   ball.predict(2.0, points, 128, true);
   ASSERT_FALSE(listener.contacts.empty());
   EXPECT_EQ(listener.contacts[0].kind, kContactGround);

@@ -315,9 +315,16 @@ TEST(MatchScore, SetsPerMatchDecideTheEndOfTheMatch) {
     int winner;  // side, -1 still running
   };
   const Case cases[] = {
-      {1, "GG", 1, 0},        {1, "HH", 1, 1},         {3, "GGHH", 2, -1},  {3, "GGHHGG", 3, 0}, {3, "HHHH", 2, 1},
-      {5, "GGHHGGHH", 4, -1}, {5, "GGHHGGHHHH", 5, 1}, {5, "GGGGGG", 3, 0}, {2, "GG", 1, 0},  // 2 sets are not taken:
-                                                                                              // one set stays
+      {1, "GG", 1, 0},
+      {1, "HH", 1, 1},
+      {3, "GGHH", 2, -1},
+      {3, "GGHHGG", 3, 0},
+      {3, "HHHH", 2, 1},
+      {5, "GGHHGGHH", 4, -1},
+      {5, "GGHHGGHHHH", 5, 1},
+      {5, "GGGGGG", 3, 0},
+      {2, "GG", 1, 0},  // 2 sets are not taken:
+                        // one set stays
       {4, "GG", 1, 0},
   };
   for (const Case& c : cases) {

@@ -38,11 +38,9 @@ TEST(PhysicsMaths, EllipseInsideIsStrictAndProjectsOnUnnormalisedAxes) {
     Vec3d p;
     bool inside;
   } cases[] = {
-      {{1, 0, 1}, true},
-      {{3, 0, 1}, false},  // on the boundary, q1 = 1
-      {{1, 0, 1.999}, true},
-      {{1, 0, 2}, false},
-      {{2.4, 5, 1.6}, true},  // 0.49 + 0.36; the height off the plane is not looked at
+      {{1, 0, 1}, true},      {{3, 0, 1}, false},  // on the boundary, q1 = 1
+      {{1, 0, 1.999}, true},  {{1, 0, 2}, false},
+      {{2.4, 5, 1.6}, true},   // 0.49 + 0.36; the height off the plane is not looked at
       {{2.6, 0, 1.7}, false},  // 0.64 + 0.49
   };
   for (const Case& k : cases) EXPECT_EQ(IsInsideEllipse(a1, a2, c, k.p, 2, 1), k.inside) << k.p.x << "," << k.p.z;
@@ -122,7 +120,8 @@ TEST(PhysicsMaths, VectorAngleQuadrantsAndNearZeroComponents) {
       {-1, -1, 3.1415927f + std::atan(1.0f)},
       {1, -1, TwoPi - std::atan(1.0f)},
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(VectorAngle2D(c.x, c.y), static_cast<float>(c.expected)) << c.x << "," << c.y;
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(VectorAngle2D(c.x, c.y), static_cast<float>(c.expected)) << c.x << "," << c.y;
 
   float x = 1, y = 0;
   RotatePoint2D(&x, &y, static_cast<float>(kPi / 2));
@@ -143,12 +142,10 @@ TEST(Shapes, SpheresCylindersAndRayPlane) {
     Vec3d centreB;
     bool overlap;
   } cylinders[] = {
-      {1, 0, {0, 0, 0}, false},   // different axes never overlap
-      {1, 1, {0, 1, 0}, true},    // halfLength 0.5 + 0.5 reach exactly
-      {1, 1, {0, 1.01, 0}, false},
-      {1, 1, {2, 0, 0}, true},    // radii 1 + 1
-      {1, 1, {2, 0, 0.1}, false},
-      {5, 5, {100, 100, 100}, true},  // an unknown axis overlaps
+      {1, 0, {0, 0, 0}, false},                                    // different axes never overlap
+      {1, 1, {0, 1, 0}, true},                                     // halfLength 0.5 + 0.5 reach exactly
+      {1, 1, {0, 1.01, 0}, false}, {1, 1, {2, 0, 0}, true},        // radii 1 + 1
+      {1, 1, {2, 0, 0.1}, false},  {5, 5, {100, 100, 100}, true},  // an unknown axis overlaps
   };
   for (const auto& c : cylinders) {
     CylinderShape ca, cb;

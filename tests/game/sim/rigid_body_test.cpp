@@ -91,8 +91,7 @@ TEST(RigidBody, AJammingContactEndsItsCompressionAtTheBound) {
   box.position = {0, 0.5, 0};
   const Vec3d point{0.05, 0.5 - 0.464, 0};
   RigidBody still = StaticBody();
-  EXPECT_EQ(ResolveContact({30, -0.5, 0}, {}, 0, point, {0, 1, 0}, box, still, 0.7, 0.57, 1.0),
-            kMaxCompressionSteps);
+  EXPECT_EQ(ResolveContact({30, -0.5, 0}, {}, 0, point, {0, 1, 0}, box, still, 0.7, 0.57, 1.0), kMaxCompressionSteps);
   EXPECT_TRUE(std::isfinite(box.velocity.x) && std::isfinite(box.angularVelocity.z));
   EXPECT_GT(box.velocity.y, 0);  // what it gathered still pushes the box off the court
   EXPECT_LT(box.velocity.x, 30);

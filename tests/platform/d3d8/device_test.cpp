@@ -99,8 +99,7 @@ TEST_F(D3D8Test, FullScreenSwitchesTheWindowAndNeedsAListedMode) {
 
 TEST_F(D3D8Test, ClearPresentAndReadBackEveryPixel) {
   device();
-  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kRed, 1.0f, 0),
-            D3D_OK);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kRed, 1.0f, 0), D3D_OK);
   ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   UINT w = 0, h = 0;
   const auto pixels = backBuffer(&w, &h);

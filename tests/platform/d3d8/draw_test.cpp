@@ -68,8 +68,8 @@ class D3D8DrawTest : public D3D8Test {
   }
   void quad(float x0, float y0, float x1, float y1, D3DCOLOR c, float z = 0.5f, float u0 = 0, float v0 = 0,
             float u1 = 1, float v1 = 1) {
-    const TLVertex v[4] = {{x0, y0, z, 1, c, u0, v0}, {x1, y0, z, 1, c, u1, v0}, {x0, y1, z, 1, c, u0, v1},
-                           {x1, y1, z, 1, c, u1, v1}};
+    const TLVertex v[4] = {
+        {x0, y0, z, 1, c, u0, v0}, {x1, y0, z, 1, c, u1, v0}, {x0, y1, z, 1, c, u0, v1}, {x1, y1, z, 1, c, u1, v1}};
     ASSERT_EQ(device_->SetVertexShader(kTLFvf), D3D_OK);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)), D3D_OK);
   }
@@ -100,7 +100,8 @@ TEST_F(D3D8DrawTest, PointFilteredQuadReproducesTheTextureTexelForTexel) {
   device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
   quad(0, 0, 4, 4, 0xFFFFFFFF);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_TRUE(Near(pixel(x, y), texels[y * 4 + x])) << x << "," << y << " " << Hex(pixel(x, y));
+    for (int x = 0; x < 4; ++x)
+      EXPECT_TRUE(Near(pixel(x, y), texels[y * 4 + x])) << x << "," << y << " " << Hex(pixel(x, y));
   EXPECT_TRUE(Near(pixel(4, 0), 0xFF000000));
   device_->SetTexture(0, nullptr);
   EXPECT_EQ(t->Release(), 0u);
@@ -170,15 +171,16 @@ TEST_F(D3D8DrawTest, CullModeFollowsTheScreenWinding) {
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   device_->SetVertexShader(kTLFvf);
   // On screen: clockwise goes right along the top, then down to the left.
-  const TLVertex cw[] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {15, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
-                         {0, 15, 0.5f, 1, 0xFFFF0000, 0, 0}};
-  const TLVertex ccw[] = {{16, 16, 0.5f, 1, 0xFF00FF00, 0, 0}, {16, 31, 0.5f, 1, 0xFF00FF00, 0, 0},
-                          {31, 16, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  const TLVertex cw[] = {
+      {0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {15, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {0, 15, 0.5f, 1, 0xFFFF0000, 0, 0}};
+  const TLVertex ccw[] = {
+      {16, 16, 0.5f, 1, 0xFF00FF00, 0, 0}, {16, 31, 0.5f, 1, 0xFF00FF00, 0, 0}, {31, 16, 0.5f, 1, 0xFF00FF00, 0, 0}};
   struct Case {
     DWORD cull;
     bool cwDrawn, ccwDrawn;
   };
-  for (const Case& c : {Case{D3DCULL_NONE, true, true}, Case{D3DCULL_CW, false, true}, Case{D3DCULL_CCW, true, false}}) {
+  for (const Case& c :
+       {Case{D3DCULL_NONE, true, true}, Case{D3DCULL_CW, false, true}, Case{D3DCULL_CCW, true, false}}) {
     clear(0xFF000000);
     device_->SetRenderState(D3DRS_CULLMODE, c.cull);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(TLVertex)), D3D_OK);
@@ -192,8 +194,8 @@ TEST_F(D3D8DrawTest, FlatShadingTakesTheFirstVertexColour) {
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   device_->SetVertexShader(kTLFvf);
-  const TLVertex tri[] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {32, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
-                          {0, 32, 0.5f, 1, 0xFF0000FF, 0, 0}};
+  const TLVertex tri[] = {
+      {0, 0, 0.5f, 1, 0xFFFF0000, 0, 0}, {32, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {0, 32, 0.5f, 1, 0xFF0000FF, 0, 0}};
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(TLVertex)), D3D_OK);
   EXPECT_TRUE(Near(pixel(1, 1), 0xFFFF0000));
   EXPECT_TRUE(Near(pixel(25, 2), 0xFFFF0000));
@@ -213,10 +215,10 @@ TEST_F(D3D8DrawTest, DepthCompareFunctionsAndDepthWrite) {
     float z;
     bool drawn;
   };
-  const Case cases[] = {{D3DCMP_LESS, 0.25f, true},      {D3DCMP_LESS, 0.5f, false},   {D3DCMP_LESSEQUAL, 0.5f, true},
-                        {D3DCMP_EQUAL, 0.5f, true},      {D3DCMP_EQUAL, 0.75f, false}, {D3DCMP_GREATER, 0.75f, true},
-                        {D3DCMP_GREATER, 0.5f, false},   {D3DCMP_NOTEQUAL, 0.5f, false}, {D3DCMP_NEVER, 0.25f, false},
-                        {D3DCMP_ALWAYS, 0.9f, true},     {D3DCMP_GREATEREQUAL, 0.5f, true}};
+  const Case cases[] = {{D3DCMP_LESS, 0.25f, true},    {D3DCMP_LESS, 0.5f, false},       {D3DCMP_LESSEQUAL, 0.5f, true},
+                        {D3DCMP_EQUAL, 0.5f, true},    {D3DCMP_EQUAL, 0.75f, false},     {D3DCMP_GREATER, 0.75f, true},
+                        {D3DCMP_GREATER, 0.5f, false}, {D3DCMP_NOTEQUAL, 0.5f, false},   {D3DCMP_NEVER, 0.25f, false},
+                        {D3DCMP_ALWAYS, 0.9f, true},   {D3DCMP_GREATEREQUAL, 0.5f, true}};
   for (const Case& c : cases) {
     clear(0xFF000000, 0.5f);
     device_->SetRenderState(D3DRS_ZFUNC, c.func);
@@ -259,11 +261,16 @@ TEST_F(D3D8DrawTest, BlendPairsTheEngineUses) {
   struct Case {
     DWORD s, d;
   };
-  const Case cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_ONE, D3DBLEND_ONE},
-                        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},       {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
-                        {D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR},   {D3DBLEND_ZERO, D3DBLEND_SRCALPHA},
-                        {D3DBLEND_SRCALPHA, D3DBLEND_ONE},         {D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO},
-                        {D3DBLEND_ONE, D3DBLEND_ZERO},             {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR}};
+  const Case cases[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                        {D3DBLEND_ONE, D3DBLEND_ONE},
+                        {D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
+                        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+                        {D3DBLEND_DESTCOLOR, D3DBLEND_SRCCOLOR},
+                        {D3DBLEND_ZERO, D3DBLEND_SRCALPHA},
+                        {D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                        {D3DBLEND_INVSRCALPHA, D3DBLEND_ZERO},
+                        {D3DBLEND_ONE, D3DBLEND_ZERO},
+                        {D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR}};
   auto factor = [&](DWORD f, int c) -> float {
     switch (f) {
       case D3DBLEND_ZERO: return 0;
@@ -299,9 +306,9 @@ TEST_F(D3D8DrawTest, AlphaTestWithReferenceAndFunction) {
     DWORD func, alpha;
     bool drawn;
   };
-  const Case cases[] = {{D3DCMP_GREATER, 0x80, false},     {D3DCMP_GREATER, 0x81, true},     {D3DCMP_GREATEREQUAL, 0x80, true},
-                        {D3DCMP_LESS, 0x7F, true},         {D3DCMP_LESS, 0x80, false},       {D3DCMP_EQUAL, 0x80, true},
-                        {D3DCMP_NOTEQUAL, 0x80, false},    {D3DCMP_NEVER, 0xFF, false},      {D3DCMP_ALWAYS, 0x00, true}};
+  const Case cases[] = {{D3DCMP_GREATER, 0x80, false},  {D3DCMP_GREATER, 0x81, true}, {D3DCMP_GREATEREQUAL, 0x80, true},
+                        {D3DCMP_LESS, 0x7F, true},      {D3DCMP_LESS, 0x80, false},   {D3DCMP_EQUAL, 0x80, true},
+                        {D3DCMP_NOTEQUAL, 0x80, false}, {D3DCMP_NEVER, 0xFF, false},  {D3DCMP_ALWAYS, 0x00, true}};
   for (const Case& c : cases) {
     clear(0xFF000000);
     device_->SetRenderState(D3DRS_ALPHAFUNC, c.func);
@@ -390,11 +397,12 @@ TEST_F(D3D8DrawTest, VertexAndTableFogAtKnownDepths) {
     clear(0xFF000000);
     device_->SetRenderState(D3DRS_FOGTABLEMODE, c.table);
     device_->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertex);
-    const ColourVertex v[] = {{-1, 1, c.z, 0xFFFFFFFF}, {1, 1, c.z, 0xFFFFFFFF}, {-1, -1, c.z, 0xFFFFFFFF},
-                              {1, -1, c.z, 0xFFFFFFFF}};
+    const ColourVertex v[] = {
+        {-1, 1, c.z, 0xFFFFFFFF}, {1, 1, c.z, 0xFFFFFFFF}, {-1, -1, c.z, 0xFFFFFFFF}, {1, -1, c.z, 0xFFFFFFFF}};
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
     EXPECT_TRUE(Near(pixel(16, 16), Grey(c.f, 0xFFFF0000)))
-        << "table " << c.table << " vertex " << c.vertex << " " << Hex(pixel(16, 16)) << " want " << Hex(Grey(c.f, 0xFFFF0000));
+        << "table " << c.table << " vertex " << c.vertex << " " << Hex(pixel(16, 16)) << " want "
+        << Hex(Grey(c.f, 0xFFFF0000));
   }
 }
 
@@ -410,8 +418,8 @@ TEST_F(D3D8DrawTest, TableFogUsesEyeDepthUnderAPerspectiveProjection) {
   device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
   device_->SetRenderState(D3DRS_FOGSTART, F(0.0f));
   device_->SetRenderState(D3DRS_FOGEND, F(20.0f));
-  const ColourVertex v[] = {{-10, 10, 10, 0xFFFFFFFF}, {10, 10, 10, 0xFFFFFFFF}, {-10, -10, 10, 0xFFFFFFFF},
-                            {10, -10, 10, 0xFFFFFFFF}};
+  const ColourVertex v[] = {
+      {-10, 10, 10, 0xFFFFFFFF}, {10, 10, 10, 0xFFFFFFFF}, {-10, -10, 10, 0xFFFFFFFF}, {10, -10, 10, 0xFFFFFFFF}};
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
   EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
 }
@@ -430,8 +438,8 @@ TEST_F(D3D8DrawTest, TableFogUsesEyeDistanceUnderAParallelProjection) {
   device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
   device_->SetRenderState(D3DRS_FOGSTART, F(0.0f));
   device_->SetRenderState(D3DRS_FOGEND, F(20.0f));
-  const ColourVertex v[] = {{-1, 1, 10, 0xFFFFFFFF}, {1, 1, 10, 0xFFFFFFFF}, {-1, -1, 10, 0xFFFFFFFF},
-                            {1, -1, 10, 0xFFFFFFFF}};
+  const ColourVertex v[] = {
+      {-1, 1, 10, 0xFFFFFFFF}, {1, 1, 10, 0xFFFFFFFF}, {-1, -1, 10, 0xFFFFFFFF}, {1, -1, 10, 0xFFFFFFFF}};
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
   EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
 }
@@ -527,7 +535,8 @@ class D3D8LightTest : public D3D8DrawTest {
   }
   // A screen-filling quad at z = 0.5 facing the viewer (normal towards -z).
   void litQuad() {
-    const LitVertex v[] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    const LitVertex v[] = {
+        {-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
     ASSERT_EQ(device_->SetVertexShader(kLitFvf), D3D_OK);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
   }
@@ -541,7 +550,8 @@ class D3D8LightTest : public D3D8DrawTest {
     for (int j = 0; j < 16; ++j)
       for (int i = 0; i < 16; ++i) {
         const std::uint16_t a = std::uint16_t(j * 17 + i);
-        for (std::uint16_t k : {a, std::uint16_t(a + 1), std::uint16_t(a + 17), std::uint16_t(a + 1), std::uint16_t(a + 18), std::uint16_t(a + 17)})
+        for (std::uint16_t k : {a, std::uint16_t(a + 1), std::uint16_t(a + 17), std::uint16_t(a + 1),
+                                std::uint16_t(a + 18), std::uint16_t(a + 17)})
           idx.push_back(k);
       }
     ASSERT_EQ(device_->SetVertexShader(kLitFvf), D3D_OK);
@@ -686,8 +696,10 @@ TEST_F(D3D8LightTest, AmbientTimesMaterialAndColourVertexSources) {
     float x, y, z, nx, ny, nz;
     D3DCOLOR c;
   };
-  const V v[] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF0000}, {1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
-                 {-1, -1, 0.5f, 0, 0, -1, 0xFFFF0000}, {1, -1, 0.5f, 0, 0, -1, 0xFFFF0000}};
+  const V v[] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                 {1, 1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                 {-1, -1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                 {1, -1, 0.5f, 0, 0, -1, 0xFFFF0000}};
   device_->SetRenderState(D3DRS_AMBIENT, 0);
   D3DLIGHT8 l = light(D3DLIGHT_DIRECTIONAL);
   device_->SetLight(0, &l);
@@ -790,11 +802,15 @@ TEST_F(D3D8StageTest, EveryStageOperation) {
       {"selectarg1", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, t},
       {"selectarg2", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, d},
       {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, mul)},
-      {"modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return 2 * a * b; })},
-      {"modulate4x", D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return 4 * a * b; })},
+      {"modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
+       each(t, d, [](float a, float b) { return 2 * a * b; })},
+      {"modulate4x", D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
+       each(t, d, [](float a, float b) { return 4 * a * b; })},
       {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a + b; })},
-      {"addsigned", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a + b - 0.5f; })},
-      {"subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a - b; })},
+      {"addsigned", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
+       each(t, d, [](float a, float b) { return a + b - 0.5f; })},
+      {"subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
+       each(t, d, [](float a, float b) { return a - b; })},
       {"blenddiffusealpha", D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR, 0,
        each(t, f, [&](float a, float b) { return a * d.a + b * (1 - d.a); })},
       {"blendtexturealpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_DIFFUSE, D3DTA_TFACTOR, 0,
@@ -807,9 +823,11 @@ TEST_F(D3D8StageTest, EveryStageOperation) {
        each(each(t, d, mul), f, [](float a, float b) { return a + b; })},
       {"addsigned2x", D3DTOP_ADDSIGNED2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
        each(t, d, [](float a, float b) { return 2 * (a + b - 0.5f); })},
-      {"addsmooth", D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, each(t, d, [](float a, float b) { return a + b - a * b; })},
+      {"addsmooth", D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0,
+       each(t, d, [](float a, float b) { return a + b - a * b; })},
       {"lerp", D3DTOP_LERP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR,
-       Rgba{f.r * t.r + (1 - f.r) * d.r, f.g * t.g + (1 - f.g) * d.g, f.b * t.b + (1 - f.b) * d.b, f.a * t.a + (1 - f.a) * d.a}},
+       Rgba{f.r * t.r + (1 - f.r) * d.r, f.g * t.g + (1 - f.g) * d.g, f.b * t.b + (1 - f.b) * d.b,
+            f.a * t.a + (1 - f.a) * d.a}},
       {"tfactor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 0, f},
       {"complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0,
        Rgba{1 - t.r, 1 - t.g, 1 - t.b, 1 - t.a}},
@@ -829,8 +847,8 @@ TEST_F(D3D8StageTest, EveryStageOperation) {
     device_->SetTextureStageState(0, D3DTSS_ALPHAARG0, c.arg0);
     quad(0, 0, 4, 4, kDiffuse);
     // The back buffer keeps no alpha: colour is compared, alpha through a blend below.
-    EXPECT_TRUE(Near(pixel(1, 1), Pack(c.expected) | 0xFF000000)) << c.name << " " << Hex(pixel(1, 1)) << " want "
-                                                                  << Hex(Pack(c.expected));
+    EXPECT_TRUE(Near(pixel(1, 1), Pack(c.expected) | 0xFF000000))
+        << c.name << " " << Hex(pixel(1, 1)) << " want " << Hex(Pack(c.expected));
   }
   // Dot product: 4 (t - 0.5).(d - 0.5), into every channel.
   {
@@ -839,7 +857,8 @@ TEST_F(D3D8StageTest, EveryStageOperation) {
     device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
     quad(0, 0, 4, 4, kDiffuse);
-    const float v = std::clamp(4 * ((t.r - 0.5f) * (f.r - 0.5f) + (t.g - 0.5f) * (f.g - 0.5f) + (t.b - 0.5f) * (f.b - 0.5f)), 0.0f, 1.0f);
+    const float v = std::clamp(
+        4 * ((t.r - 0.5f) * (f.r - 0.5f) + (t.g - 0.5f) * (f.g - 0.5f) + (t.b - 0.5f) * (f.b - 0.5f)), 0.0f, 1.0f);
     EXPECT_GT(v, 0.5f);
     EXPECT_TRUE(Near(pixel(1, 1), Pack({v, v, v, 1}))) << "dotproduct3 " << Hex(pixel(1, 1));
   }
@@ -958,7 +977,8 @@ TEST_F(D3D8StageTest, CameraSpaceNormalWithACount2Transform) {
   for (float nx : {-0.8f, 0.8f}) {
     clear(0xFF000000);
     const float nz = -std::sqrt(1 - nx * nx);
-    const LitVertex v[] = {{-1, 1, 0.5f, nx, 0, nz}, {1, 1, 0.5f, nx, 0, nz}, {-1, -1, 0.5f, nx, 0, nz}, {1, -1, 0.5f, nx, 0, nz}};
+    const LitVertex v[] = {
+        {-1, 1, 0.5f, nx, 0, nz}, {1, 1, 0.5f, nx, 0, nz}, {-1, -1, 0.5f, nx, 0, nz}, {1, -1, 0.5f, nx, 0, nz}};
     device_->SetVertexShader(kLitFvf);
     ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
     EXPECT_TRUE(Near(pixel(16, 16), nx < 0 ? 0xFFFF0000 : 0xFF00FF00)) << nx << " " << Hex(pixel(16, 16));
@@ -971,7 +991,8 @@ TEST_F(D3D8StageTest, CameraSpaceNormalWithACount2Transform) {
 
 TEST_F(D3D8DrawTest, BufferDrawsWithBaseVertexIndex) {
   IDirect3DVertexBuffer8* vb = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kTLFvf, D3DPOOL_MANAGED, &vb), D3D_OK);
+  ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_WRITEONLY, kTLFvf, D3DPOOL_MANAGED, &vb),
+            D3D_OK);
   BYTE* data = nullptr;
   ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
   auto* v = reinterpret_cast<TLVertex*>(data);
@@ -1092,7 +1113,8 @@ TEST_F(D3D8DrawTest, UserPointerDrawLargerThanTheStreamBuffer) {
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   // 400,000 degenerate triangles first, then one that shows: 33.6 MB of vertices.
   std::vector<TLVertex> v(3 * 400001, TLVertex{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0});
-  const TLVertex tri[3] = {{0, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {8, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {0, 8, 0.5f, 1, 0xFF00FF00, 0, 0}};
+  const TLVertex tri[3] = {
+      {0, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {8, 0, 0.5f, 1, 0xFF00FF00, 0, 0}, {0, 8, 0.5f, 1, 0xFF00FF00, 0, 0}};
   std::copy(tri, tri + 3, v.end() - 3);
   device_->SetVertexShader(kTLFvf);
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 400001, v.data(), sizeof(TLVertex)), D3D_OK);
@@ -1114,15 +1136,17 @@ TEST_F(D3D8DrawTest, DestinationAlphaOfAnXFormatTargetReadsOne) {
 
 TEST_F(D3D8DrawTest, DynamicBufferStreamsWithNoOverwriteAndDiscard) {
   IDirect3DVertexBuffer8* vb = nullptr;
-  ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb),
-            D3D_OK);
+  ASSERT_EQ(
+      device_->CreateVertexBuffer(8 * sizeof(TLVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb),
+      D3D_OK);
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   device_->SetVertexShader(kTLFvf);
   device_->SetStreamSource(0, vb, sizeof(TLVertex));
   auto write = [&](UINT first, DWORD flags, float x, D3DCOLOR c) {
     BYTE* data = nullptr;
     ASSERT_EQ(vb->Lock(first * sizeof(TLVertex), 4 * sizeof(TLVertex), &data, flags | D3DLOCK_NOSYSLOCK), D3D_OK);
-    const TLVertex q[4] = {{x, 0, 0.5f, 1, c, 0, 0}, {x + 4, 0, 0.5f, 1, c, 0, 0}, {x, 4, 0.5f, 1, c, 0, 0}, {x + 4, 4, 0.5f, 1, c, 0, 0}};
+    const TLVertex q[4] = {
+        {x, 0, 0.5f, 1, c, 0, 0}, {x + 4, 0, 0.5f, 1, c, 0, 0}, {x, 4, 0.5f, 1, c, 0, 0}, {x + 4, 4, 0.5f, 1, c, 0, 0}};
     std::memcpy(data, q, sizeof q);
     ASSERT_EQ(vb->Unlock(), D3D_OK);
   };
@@ -1153,8 +1177,10 @@ TEST_F(D3D8StageTest, ProjectedThreeComponentCoordinates) {
   };
   // (0.75, 0.25) after the divide by q = 4: the top-right texel.
   const float q = 4;
-  const V v[] = {{-1, 1, 0.5f, 0.75f * q, 0.25f * q, q}, {1, 1, 0.5f, 0.75f * q, 0.25f * q, q},
-                 {-1, -1, 0.5f, 0.75f * q, 0.25f * q, q}, {1, -1, 0.5f, 0.75f * q, 0.25f * q, q}};
+  const V v[] = {{-1, 1, 0.5f, 0.75f * q, 0.25f * q, q},
+                 {1, 1, 0.5f, 0.75f * q, 0.25f * q, q},
+                 {-1, -1, 0.5f, 0.75f * q, 0.25f * q, q},
+                 {1, -1, 0.5f, 0.75f * q, 0.25f * q, q}};
   device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
   EXPECT_TRUE(Near(pixel(16, 16), 0xFF00FF00)) << Hex(pixel(16, 16));

@@ -269,8 +269,7 @@ TEST_F(D3D8Test, RenderTargetTextureClearedThenCopiedTopRowFirst) {
   EXPECT_EQ(device_->CopyRects(other, nullptr, 0, target, nullptr), D3DERR_INVALIDCALL);
 
   ASSERT_EQ(device_->SetRenderTarget(oldTarget, oldDepth), D3D_OK);
-  for (IUnknown* u : std::initializer_list<IUnknown*>{other, target, image, level, oldTarget, oldDepth})
-    u->Release();
+  for (IUnknown* u : std::initializer_list<IUnknown*>{other, target, image, level, oldTarget, oldDepth}) u->Release();
   EXPECT_EQ(rt->Release(), 0u);
 }
 
@@ -320,9 +319,12 @@ TEST_F(D3D8Test, BufferLocksKeepWhatWasWritten) {
     HRESULT result;
   };
   const Case cases[] = {
-      {0, 0, D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK, D3D_OK}, {16, 16, D3DLOCK_NOOVERWRITE, D3D_OK},
-      {60, 4, D3DLOCK_NOSYSLOCK, D3D_OK},                  {0, 0, D3DLOCK_READONLY, D3D_OK},
-      {60, 8, 0, D3DERR_INVALIDCALL},                      {65, 0, 0, D3DERR_INVALIDCALL},
+      {0, 0, D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK, D3D_OK},
+      {16, 16, D3DLOCK_NOOVERWRITE, D3D_OK},
+      {60, 4, D3DLOCK_NOSYSLOCK, D3D_OK},
+      {0, 0, D3DLOCK_READONLY, D3D_OK},
+      {60, 8, 0, D3DERR_INVALIDCALL},
+      {65, 0, 0, D3DERR_INVALIDCALL},
   };
   for (const Case& c : cases) {
     const HRESULT hr = vb->Lock(c.offset, c.size, &data, c.flags);
@@ -360,9 +362,7 @@ TEST_F(D3D8Test, BufferLocksKeepWhatWasWritten) {
   EXPECT_EQ(got->Release(), 1u);
   EXPECT_EQ(ib->Release(), 0u);
   ASSERT_EQ(device_->SetIndices(nullptr, 0), D3D_OK);
-  EXPECT_EQ(device_->CreateIndexBuffer(16, 0, D3DFORMAT(103),
-                                       D3DPOOL_MANAGED, &ib),
-            D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->CreateIndexBuffer(16, 0, D3DFORMAT(103), D3DPOOL_MANAGED, &ib), D3DERR_INVALIDCALL);
   EXPECT_EQ(vb->Release(), 0u);
 }
 

@@ -13,8 +13,8 @@ TEST(D3D8OnWin32Window, DeviceFollowsTheClientAreaAndPresents) {
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "d3d8test";
   ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND hwnd = CreateWindowExA(0, "d3d8test", "Direct3D", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND hwnd = CreateWindowExA(0, "d3d8test", "Direct3D", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr, nullptr,
+                              nullptr);
   ASSERT_NE(hwnd, nullptr);
   RECT client{};
   ASSERT_TRUE(GetClientRect(hwnd, &client));

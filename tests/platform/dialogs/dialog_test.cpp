@@ -211,8 +211,8 @@ TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRuns) {
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "DialogTestOwner";
   RegisterClassA(&wc);
-  HWND owner = CreateWindowExA(0, "DialogTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
-                               nullptr, nullptr, nullptr);
+  HWND owner = CreateWindowExA(0, "DialogTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   probe_.script = [&](HWND dlg, DialogEvent) {
     EXPECT_FALSE(IsWindowEnabled(owner));
@@ -276,7 +276,7 @@ TEST_F(DialogTest, LayoutInDialogUnitsAndWhatIsDrawn) {
   probe_.script = [&](HWND dlg, DialogEvent) {
     RECT client{};
     GetClientRect(dlg, &client);
-    EXPECT_EQ(client.right, 300);  // 200 x 6 / 4
+    EXPECT_EQ(client.right, 300);   // 200 x 6 / 4
     EXPECT_EQ(client.bottom, 195);  // 120 x 13 / 8
     RECT ok = win32test::ControlRect(GetDlgItem(dlg, IDOK));
     EXPECT_EQ(ok.left, 120);

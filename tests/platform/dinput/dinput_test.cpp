@@ -102,8 +102,9 @@ TEST_F(DirectInputTest, EnumerationFollowsSdlOrderWithDistinctStableGuids) {
 
   // An instance GUID opens that very device.
   IDirectInputDevice7A* d = nullptr;
-  ASSERT_EQ(again->CreateDeviceEx(first[3].guidInstance, IID_IDirectInputDevice7A, reinterpret_cast<void**>(&d), nullptr),
-            DI_OK);
+  ASSERT_EQ(
+      again->CreateDeviceEx(first[3].guidInstance, IID_IDirectInputDevice7A, reinterpret_cast<void**>(&d), nullptr),
+      DI_OK);
   DIDEVICEINSTANCEA info{};
   info.dwSize = sizeof info;
   ASSERT_EQ(d->GetDeviceInfo(&info), DI_OK);
@@ -183,9 +184,9 @@ TEST_F(DirectInputTest, EveryDefaultBindingKeyReadsAtItsIndex) {
   const struct {
     SDL_Scancode key;
     int dik;
-  } keys[] = {{SDL_SCANCODE_Z, DIK_Z},         {SDL_SCANCODE_X, DIK_X},         {SDL_SCANCODE_A, DIK_A},
+  } keys[] = {{SDL_SCANCODE_Z, DIK_Z},         {SDL_SCANCODE_X, DIK_X},           {SDL_SCANCODE_A, DIK_A},
               {SDL_SCANCODE_S, DIK_S},         {SDL_SCANCODE_LSHIFT, DIK_LSHIFT}, {SDL_SCANCODE_SPACE, DIK_SPACE},
-              {SDL_SCANCODE_UP, DIK_UP},       {SDL_SCANCODE_DOWN, DIK_DOWN},   {SDL_SCANCODE_LEFT, DIK_LEFT},
+              {SDL_SCANCODE_UP, DIK_UP},       {SDL_SCANCODE_DOWN, DIK_DOWN},     {SDL_SCANCODE_LEFT, DIK_LEFT},
               {SDL_SCANCODE_RIGHT, DIK_RIGHT}, {SDL_SCANCODE_BACKSPACE, DIK_BACK}};
   std::array<BYTE, 256> state{};
   for (const auto& k : keys) {
@@ -348,9 +349,10 @@ TEST_F(JoystickTest, HatsButtonsRangesAndDeadZones) {
     Uint8 hat;
     DWORD pov;
   };
-  const HatCase hats[] = {{SDL_HAT_CENTERED, 0xFFFFFFFFu}, {SDL_HAT_UP, 0},        {SDL_HAT_RIGHTUP, 4500},
-                          {SDL_HAT_RIGHT, 9000},           {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000},
-                          {SDL_HAT_LEFTDOWN, 22500},       {SDL_HAT_LEFT, 27000},  {SDL_HAT_LEFTUP, 31500}};
+  const HatCase hats[] = {
+      {SDL_HAT_CENTERED, 0xFFFFFFFFu}, {SDL_HAT_UP, 0},       {SDL_HAT_RIGHTUP, 4500},   {SDL_HAT_RIGHT, 9000},
+      {SDL_HAT_RIGHTDOWN, 13500},      {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500}, {SDL_HAT_LEFT, 27000},
+      {SDL_HAT_LEFTUP, 31500}};
   for (const auto& c : hats) {
     SDL_JoystickSetVirtualHat(sdl_, 0, c.hat);
     const DIJOYSTATE s = Read(d);

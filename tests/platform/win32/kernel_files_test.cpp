@@ -94,14 +94,13 @@ TEST_F(KernelFilesTest, ReadSeekTruncateAndAccess) {
   EXPECT_FALSE(CloseHandle(h));  // closed already
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   // Truncating needs write access: refused, and the file stays whole.
-  EXPECT_EQ(CreateFileA(win("SaveGame\\Slot1\\character.dat").c_str(), GENERIC_READ, 0, nullptr, TRUNCATE_EXISTING,
-                        0, nullptr),
+  EXPECT_EQ(CreateFileA(win("SaveGame\\Slot1\\character.dat").c_str(), GENERIC_READ, 0, nullptr, TRUNCATE_EXISTING, 0,
+                        nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(fs::file_size(root_ / "SaveGame" / "Slot1" / "character.dat"), 10u);
 
-  h = CreateFileA(win("SaveGame\\Slot1\\character.dat").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                  nullptr);
+  h = CreateFileA(win("SaveGame\\Slot1\\character.dat").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   SetFilePointer(h, 4, nullptr, FILE_BEGIN);
   EXPECT_TRUE(SetEndOfFile(h));
@@ -222,12 +221,12 @@ TEST(Wildcards, WindowsRules) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*", "anything", true},       {"*.*", "nodot", true},      {"*.dat", "A.DAT", true},
-      {"*.dat", "a.dat.bak", false}, {"?.bin", "x.bin", true},    {"?.bin", "xy.bin", false},
-      {"slot*", "Slot12", true},     {"name.*", "name", true},    {"a*b*c", "aXbYc", true},
-      {"a*b*c", "aXbY", false},      {"*.", "noext", true},       {"", "x", false},
+      {"*", "anything", true},  {"*.*", "nodot", true},     {"*.dat", "A.DAT", true},  {"*.dat", "a.dat.bak", false},
+      {"?.bin", "x.bin", true}, {"?.bin", "xy.bin", false}, {"slot*", "Slot12", true}, {"name.*", "name", true},
+      {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},   {"*.", "noext", true},     {"", "x", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(ErrnoMapping, DiskFullAndExistingAndMissing) {

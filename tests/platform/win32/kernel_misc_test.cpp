@@ -52,7 +52,9 @@ TEST(SystemTime, RoundTripsThroughFileTimeAndRefusesBadDates) {
   EXPECT_EQ(back.wMonth, 1);
   EXPECT_EQ(back.wDay, 1);
 
-  SYSTEMTIME bad[] = {{2025, 2, 0, 29, 0, 0, 0, 0}, {2026, 13, 0, 1, 0, 0, 0, 0}, {1600, 1, 0, 1, 0, 0, 0, 0},
+  SYSTEMTIME bad[] = {{2025, 2, 0, 29, 0, 0, 0, 0},
+                      {2026, 13, 0, 1, 0, 0, 0, 0},
+                      {1600, 1, 0, 1, 0, 0, 0, 0},
                       {2026, 1, 0, 1, 24, 0, 0, 0}};
   for (const auto& b : bad) EXPECT_FALSE(SystemTimeToFileTime(&b, &ft)) << b.wYear << "-" << b.wMonth;
   SYSTEMTIME leap{2024, 2, 0, 29, 0, 0, 0, 0};
@@ -200,7 +202,8 @@ TEST(MessageBox, HookRecordsAndHeadlessRunsWriteOneLineWithTheDefaultButton) {
   struct Case {
     UINT type;
     int answer;
-  } cases[] = {{MB_OK, IDOK}, {MB_YESNO | MB_DEFBUTTON2, IDNO}, {MB_OKCANCEL, IDOK}, {MB_RETRYCANCEL | MB_DEFBUTTON4, IDRETRY}};
+  } cases[] = {
+      {MB_OK, IDOK}, {MB_YESNO | MB_DEFBUTTON2, IDNO}, {MB_OKCANCEL, IDOK}, {MB_RETRYCANCEL | MB_DEFBUTTON4, IDRETRY}};
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxA(nullptr, "Cannot Create Window", "Fatal", c.type), c.answer);

@@ -43,8 +43,8 @@ class WindowTest : public ::testing::Test {
     }
   }
   HWND make(DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) {
-    hwnd_ = CreateWindowExA(0, "TEST.recording", "Courtmarch", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    hwnd_ = CreateWindowExA(0, "TEST.recording", "Courtmarch", style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     return hwnd_;
   }
   std::vector<UINT> messages() const {

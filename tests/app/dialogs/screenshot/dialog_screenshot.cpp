@@ -19,8 +19,8 @@
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/win32_testhooks.h"
-#include "tests/support/fake_dinput.h"
 #include "tests/support/fake_device.h"
+#include "tests/support/fake_dinput.h"
 
 namespace {
 
@@ -80,8 +80,10 @@ int main() {
   {
     test_support::FakeDevice device;
     device.subsystems = {"Mesa llvmpipe (LLVM 15.0.6, 256 bits)", "Second display"};
-    device.videoModes = {{640, 480, 16, kVideoModeFullScreen}, {800, 600, 16, kVideoModeFullScreen},
-                         {1024, 768, 32, kVideoModeFullScreen}, {640, 480, 32, 0}};
+    device.videoModes = {{640, 480, 16, kVideoModeFullScreen},
+                         {800, 600, 16, kVideoModeFullScreen},
+                         {1024, 768, 32, kVideoModeFullScreen},
+                         {640, 480, 32, 0}};
     void* window = nullptr;
     if (!InitEngine(nullptr, 0, 0x800000) || !OpenEngine(&window)) return 4;
     {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/core/device.h"
-#include "engine/core/engine.h"
+#include "engine/core/kernel/device.h"
+#include "engine/core/kernel/engine.h"
 
 namespace bench {
 

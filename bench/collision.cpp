@@ -9,8 +9,8 @@
 
 #include "bench/bare_engine.h"
 #include "bench/compare.h"
-#include "engine/core/device.h"
-#include "engine/core/engine.h"
+#include "engine/core/kernel/device.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/plugins/collision.h"
 
 namespace {

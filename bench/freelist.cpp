@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/compare.h"
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 
 namespace {
 

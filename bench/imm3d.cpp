@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bench/compare.h"
-#include "engine/core/camera.h"
-#include "engine/core/engine.h"
-#include "engine/core/imm3d.h"
-#include "engine/core/raster.h"
-#include "engine/core/render_state.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/core/pipeline/imm3d.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_reset.h"

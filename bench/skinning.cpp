@@ -12,9 +12,9 @@
 
 #include "app/pack/pack_file_system.h"
 #include "bench/compare.h"
-#include "engine/core/bmp.h"
-#include "engine/core/camera.h"
-#include "engine/core/image.h"
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/camera.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/world_plugin.h"

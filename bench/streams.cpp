@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/compare.h"
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "tools/chunkwriter/chunkwriter.h"
 
 namespace {

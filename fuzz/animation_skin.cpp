@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/frame.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/geometry.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/frame.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/geometry.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/stream.h"
+#include "engine/core/kernel/stream.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/memory_reader.h"
 #include "tests/support/engine_fixture.h"

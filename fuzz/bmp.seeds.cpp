@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/bmp.h"
-#include "engine/core/image.h"
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "fuzz/support/seeds.h"
 #include "tests/support/bmp_bytes.h"
 #include "tests/support/engine_fixture.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/stream.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/collision.h"
 #include "engine/world/world_plugin.h"
 #include "fuzz/support/check.h"

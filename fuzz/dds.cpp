@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/dds.h"
-#include "engine/core/image.h"
-#include "engine/core/raster.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/dds.h"
+#include "engine/core/image/image.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/d3d8_engine.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/pack/pack_file_system.h"
-#include "engine/core/chunk.h"
-#include "engine/core/engine.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/stream.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/rng.h"
 #include "fuzz/support/sandbox.h"

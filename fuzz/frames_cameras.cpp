@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/camera.h"
-#include "engine/core/chunk.h"
-#include "engine/core/frame.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/stream.h"
 #include "fuzz/support/check.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"

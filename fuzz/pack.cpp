@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/pack/pack_file_system.h"
-#include "engine/core/filefuncs.h"
-#include "engine/core/memory.h"
-#include "engine/core/strfuncs.h"
+#include "engine/core/kernel/filefuncs.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/strfuncs.h"
 #include "fuzz/support/rng.h"
 #include "tools/packwriter/packwriter.h"
 

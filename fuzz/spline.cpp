@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/spline.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/memory_reader.h"

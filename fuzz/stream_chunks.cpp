@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/engine.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
 #include "fuzz/support/check.h"
 #include "tests/support/engine_fixture.h"
 

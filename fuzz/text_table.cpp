@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/memory_reader.h"
 #include "tests/support/engine_fixture.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/memory.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/raster.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/d3d8_engine.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/camera.h"
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/placement.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/image.h"
-#include "engine/core/stream.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/stream.h"
 
 namespace ui {
 

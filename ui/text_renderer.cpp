@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/bbox.h"
-#include "engine/core/engine.h"
-#include "engine/core/imm3d.h"
-#include "engine/core/matrix.h"
-#include "engine/core/raster.h"
-#include "engine/core/render_state.h"
+#include "engine/core/kernel/bbox.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/matrix.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/core/pipeline/imm3d.h"
 
 namespace ui {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 // the image search path, released when dropped.
 #pragma once
 
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
 
 namespace ui {
 

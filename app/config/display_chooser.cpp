@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 
 DisplayChooser::~DisplayChooser() {
   if (engineHeld_) {

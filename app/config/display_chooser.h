@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/config/display_choice_store.h"
-#include "engine/core/device.h"
+#include "engine/core/kernel/device.h"
 
 class DisplayChooser : public DisplayChoiceStore {
  public:

@@ -2,6 +2,7 @@
 // the services it offers back to the game's objects.
 #pragma once
 
+#include "data_path_source.h"
 #include "platform/win32/wintypes.h"
 
 #include <string>
@@ -11,7 +12,7 @@
 // (system-modal), or debugger output only.
 enum ReportKind { kReportInfo = 0, kReportWarning = 1, kReportError = 2, kReportDebug = 3 };
 
-class AppCallbacks {
+class AppCallbacks : public DataPathSource {
  public:
   virtual int exitHook() = 0;
   virtual int onFocusLost() = 0;
@@ -19,20 +20,14 @@ class AppCallbacks {
   // 1 to go on; 0 (a failure) or 2 (nothing left to run) end the program.
   virtual int stepStates() = 0;
   virtual void report(int kind, const char* text) = 0;
-  // The path of a data file: data folder + "\" + name, or without a data
-  // folder program folder + "Data\" + name. 0, or -1 with `out` empty when
-  // the result would be longer than a path may be (kMaxPathLength).
-  virtual int dataPath(std::string& out, std::string_view name) = 0;
+  // dataPath (DataPathSource): without a data folder, program folder +
+  // "Data\" + name.
   virtual bool returnTrue(int unused) = 0;
   virtual bool userFlag() = 0;
   virtual DWORD clockMilliseconds() = 0;
   virtual float frameTime() = 0;
   virtual void resetFrameTimer() = 0;
   virtual DWORD setTimerPaused(bool paused) = 0;
-
-  // The longest path the framework builds: the capacity of the buffers the
-  // engine and the game hand such paths to, less the terminator.
-  static constexpr size_t kMaxPathLength = 287;
 
  protected:
   ~AppCallbacks() = default;

@@ -5,7 +5,7 @@
 #include "app/framework/app_framework.h"
 #include "app/framework/focus_targets.h"
 #include "app/framework/game_state.h"
-#include "app/view/view_camera.h"
+#include "handles/view_camera.h"
 
 #include <array>
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/freelist.h"
-#include "engine/core/memory.h"
-#include "engine/core/strfuncs.h"
+#include "engine/core/kernel/freelist.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/strfuncs.h"
 
 namespace {
 

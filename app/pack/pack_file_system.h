@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/filefuncs.h"
+#include "engine/core/kernel/filefuncs.h"
 
 struct FreeList;
 

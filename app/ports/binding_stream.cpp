@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/core/stream.h"
+#include "engine/core/kernel/stream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The vertex-buffer pool, the four rotating dynamic vertex buffers and the
 // index buffers of immediate drawing.
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/d3d8/d3d8_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/device.h"
+#include "engine/core/kernel/device.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/windows.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/raster.h"
+#include "engine/core/kernel/raster.h"
 #include "engine/d3d8/d3d8_device.h"
 
 inline constexpr std::uint32_t kD3D8RasterExtensionId = 0x40C;

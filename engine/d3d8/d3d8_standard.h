@@ -4,4 +4,4 @@
 
 #include <cstdint>
 
-#include "engine/core/device.h"
+#include "engine/core/kernel/device.h"

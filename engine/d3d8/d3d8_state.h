@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "engine/core/surface.h"
+#include "engine/core/kernel/surface.h"
 
-#include "engine/core/bbox.h"
-#include "engine/core/raster.h"
+#include "engine/core/kernel/bbox.h"
+#include "engine/core/kernel/raster.h"
 #include "engine/d3d8/d3d8_device.h"
 
 struct Camera;

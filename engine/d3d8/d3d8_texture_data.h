@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/raster.h"
+#include "engine/core/kernel/raster.h"
 
 struct BinaryStream;
 struct Image;

@@ -1,6 +1,6 @@
 // Releasing and re-creating every default-pool resource around a device
 // reset, and the scene bracket that recovers a lost device.
-#include "engine/core/freelist.h"
+#include "engine/core/kernel/freelist.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_reset.h"

@@ -2,7 +2,7 @@
 // index buffer.
 #include <cstring>
 
-#include "engine/core/imm_vertex.h"
+#include "engine/core/pipeline/imm_vertex.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_renderstate.h"

@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "engine/core/imm3d.h"
-#include "engine/core/imm_nodes.h"
-#include "engine/core/imm_vertex.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/render_state_vector.h"
+#include "engine/core/pipeline/imm3d.h"
+#include "engine/core/pipeline/imm_nodes.h"
+#include "engine/core/pipeline/imm_vertex.h"
+#include "engine/core/pipeline/pipeline.h"
+#include "engine/core/pipeline/render_state_vector.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_renderstate.h"

@@ -8,10 +8,10 @@
 #define CM_HAVE_MXCSR 1
 #endif
 
-#include "engine/core/cpu.h"
-#include "engine/core/engine.h"
-#include "engine/core/matrix.h"
-#include "engine/core/vector.h"
+#include "engine/core/kernel/cpu.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/matrix.h"
+#include "engine/core/kernel/vector.h"
 #include "engine/d3d8/d3d8_camera.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_raster.h"

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/dds.h"
-#include "engine/core/error.h"
-#include "engine/core/image.h"
-#include "engine/core/memory.h"
-#include "engine/core/resample.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/dds.h"
+#include "engine/core/image/image.h"
+#include "engine/core/image/resample.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_state.h"

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/error.h"
-#include "engine/core/image.h"
-#include "engine/core/quantizer.h"
-#include "engine/core/resample.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/image.h"
+#include "engine/core/image/quantizer.h"
+#include "engine/core/image/resample.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/error.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_state.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/engine.h"
-#include "engine/core/imm_vertex.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/pipeline/imm_vertex.h"
 #include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_raster_internal.h"

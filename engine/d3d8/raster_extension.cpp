@@ -2,7 +2,7 @@
 // resources across a device reset.
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/d3d8/d3d8_raster.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_raster_internal.h"
 #include "engine/d3d8/d3d8_state.h"

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/engine.h"
-#include "engine/core/imm3d.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/pipeline/imm3d.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_raster.h"

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/chunk.h"
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
-#include "engine/core/frame.h"
-#include "engine/core/frame_ring.h"
-#include "engine/core/freelist.h"
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/frame_ring.h"
+#include "engine/core/kernel/freelist.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/matrix.h"
-#include "engine/core/quat.h"
+#include "engine/core/kernel/matrix.h"
+#include "engine/core/kernel/quat.h"
 
 struct Animation;
 struct AnimHierarchy;

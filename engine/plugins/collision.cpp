@@ -7,10 +7,10 @@
 #include <new>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/world.h"

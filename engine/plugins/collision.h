@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/bbox.h"
-#include "engine/core/vector.h"
+#include "engine/core/kernel/bbox.h"
+#include "engine/core/kernel/vector.h"
 
 struct Atomic;
 struct BinaryStream;

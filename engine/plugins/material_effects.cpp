@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "engine/core/chunk.h"
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
-#include "engine/core/freelist.h"
-#include "engine/core/raster.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/freelist.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/material_effects_render.h"
 #include "engine/world/atomic.h"
 #include "engine/world/material.h"

@@ -1,7 +1,7 @@
 // Dual texture: a second texture blended over the base, in one multi-texture
 // pass where the device's stages can express the blend, else in a second
 // blended pass.
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_state.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/camera.h"
-#include "engine/core/engine.h"
-#include "engine/core/frame.h"
-#include "engine/core/matrix.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/matrix.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_state.h"

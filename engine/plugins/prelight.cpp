@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "engine/core/imm_vertex.h"
+#include "engine/core/pipeline/imm_vertex.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/pipeline.h"
+#include "engine/core/pipeline/pipeline.h"
 
 NodeDefinition* GetPreLightNodeDefinition();
 std::int32_t PreLightNode(PipelineNode* node, PipelineParams* params);

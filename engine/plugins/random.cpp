@@ -1,7 +1,7 @@
 #include "engine/plugins/random.h"
 
-#include "engine/core/engine.h"
-#include "engine/core/memory.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/memory.h"
 
 namespace {
 

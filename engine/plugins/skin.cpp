@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "engine/core/chunk.h"
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
-#include "engine/core/freelist.h"
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/freelist.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/skin_internal.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/matrix.h"
+#include "engine/core/kernel/matrix.h"
 
 struct AnimHierarchy;
 struct Atomic;

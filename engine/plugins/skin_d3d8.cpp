@@ -5,10 +5,10 @@
 // world matrix.
 #include <cstring>
 
-#include "engine/core/arena.h"
-#include "engine/core/engine.h"
-#include "engine/core/frame.h"
-#include "engine/core/pipeline.h"
+#include "engine/core/kernel/arena.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_state.h"

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/core/chunk.h"
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/chunk.h"
-#include "engine/core/vector.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/vector.h"
 
 struct BinaryStream;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/core/camera.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
 #include "engine/world/world_plugin.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/bbox.h"
-#include "engine/core/frame.h"
+#include "engine/core/kernel/bbox.h"
+#include "engine/core/kernel/frame.h"
 #include "engine/world/world_common.h"
 
 struct Atomic;

@@ -2,10 +2,10 @@
 // atomics (chunk 20), lights and cameras.
 #include <cstring>
 
-#include "engine/core/camera.h"
-#include "engine/core/chunk.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/camera.h"
-#include "engine/core/engine.h"
-#include "engine/core/memory.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"

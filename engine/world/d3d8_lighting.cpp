@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/light.h"

@@ -4,9 +4,9 @@
 // against the owner before a buffer is made from it.
 #include <cstring>
 
-#include "engine/core/chunk.h"
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/geometry.h"
 #include "engine/world/mesh.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/arena.h"
+#include "engine/core/kernel/arena.h"
 #include "engine/d3d8/d3d8_state.h"
 
 struct Atomic;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/engine.h"
-#include "engine/core/memory.h"
-#include "engine/core/pipeline.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"

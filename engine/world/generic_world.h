@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/core/imm_vertex.h"
-#include "engine/core/pipeline.h"
+#include "engine/core/pipeline/imm_vertex.h"
+#include "engine/core/pipeline/pipeline.h"
 
 struct Light;
 struct Material;

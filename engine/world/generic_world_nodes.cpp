@@ -5,11 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/camera.h"
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
-#include "engine/core/imm_nodes.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/pipeline/imm_nodes.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/generic_world.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/core/chunk.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
 
 PluginRegistry g_geometryPluginRegistry = MakePluginRegistry(sizeof(Geometry));
 

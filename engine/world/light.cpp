@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/matrix.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/matrix.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
 
 PluginRegistry g_lightPluginRegistry = MakePluginRegistry(sizeof(Light));
 

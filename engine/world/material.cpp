@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
 
 PluginRegistry g_materialPluginRegistry = MakePluginRegistry(sizeof(Material));
 

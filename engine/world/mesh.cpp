@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/freelist.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/freelist.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/world/material.h"
 
 MeshHeader g_emptyMeshHeader{0, 0, 0, 0, 0};

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "engine/core/camera.h"
-#include "engine/core/freelist.h"
-#include "engine/core/plugin_stream.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/freelist.h"
+#include "engine/core/kernel/plugin_stream.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"

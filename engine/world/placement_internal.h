@@ -1,7 +1,7 @@
 // What the world module needs of placement: the ties of a sector.
 #pragma once
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 
 struct Atomic;
 struct Light;

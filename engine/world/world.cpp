@@ -3,10 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/camera.h"
-#include "engine/core/freelist.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/plugin_stream.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/freelist.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/world/atomic.h"
 #include "engine/world/light.h"
 #include "engine/world/placement.h"

@@ -1,8 +1,8 @@
 #include "engine/world/world_common.h"
 
-#include "engine/core/arena.h"
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/arena.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 
 bool FindWorldChunk(BinaryStream* stream, std::uint32_t type, std::uint32_t* length, std::uint32_t* limit) {
   std::uint32_t version = 0;

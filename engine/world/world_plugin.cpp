@@ -1,6 +1,6 @@
 #include "engine/world/world_plugin.h"
 
-#include "engine/core/plugin_stream.h"
+#include "engine/core/kernel/plugin_stream.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/geometry.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"
 

@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
 #include "engine/world/world_plugin.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "tests/support/fake_device.h"
 
 namespace test_support {

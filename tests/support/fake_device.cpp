@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 
 namespace test_support {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/device.h"
+#include "engine/core/kernel/device.h"
 
 namespace test_support {
 

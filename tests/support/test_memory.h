@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "engine/core/memory.h"
+#include "engine/core/kernel/memory.h"
 
 namespace test_support {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/pipeline.h"
+#include "engine/core/pipeline/pipeline.h"
 
 namespace test_support {
 

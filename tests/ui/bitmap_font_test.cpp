@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/ui/ui_bytes.h"
 #include "ui/bitmap_font.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/stream.h"
+#include "engine/core/kernel/stream.h"
 #include "tools/makedata/texts.h"
 
 namespace uitest {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/core/memory.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/collision.h"
 #include "tools/chunkwriter/collision_writer.h"
 #include "tools/makedata/d3d8_session.h"

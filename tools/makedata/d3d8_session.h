@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "platform/win32/windows.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/camera.h"
-#include "engine/core/chunk.h"
-#include "engine/core/frame.h"
-#include "engine/core/raster.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/atomic.h"

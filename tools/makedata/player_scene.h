@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/core/vector.h"
+#include "engine/core/kernel/vector.h"
 
 struct Animation;
 struct AnimHierarchy;

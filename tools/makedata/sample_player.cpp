@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/frame.h"
-#include "engine/core/memory.h"
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/geometry.h"

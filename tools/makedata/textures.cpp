@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/bmp.h"
-#include "engine/core/image.h"
-#include "engine/core/memory.h"
-#include "engine/core/resample.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/image/resample.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/stream.h"
 #include "tools/ddswriter/ddswriter.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/engine_bytes.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "tests/support/fake_device.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "app/config/display_chooser.h"
 #include "app/dialogs/dialog_state.h"
 #include "app/input/input_manager.h"
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/win32_testhooks.h"
 #include "tests/support/fake_device.h"

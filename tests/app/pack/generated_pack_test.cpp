@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/pack/pack_file_system.h"
-#include "engine/core/filefuncs.h"
-#include "engine/core/memory.h"
-#include "engine/core/strfuncs.h"
+#include "engine/core/kernel/filefuncs.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/strfuncs.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "engine/core/bmp.h"
+#include "engine/core/image/bmp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/error.h"
-#include "engine/core/image.h"
-#include "engine/core/stream.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/stream.h"
 #include "tests/support/bmp_bytes.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"

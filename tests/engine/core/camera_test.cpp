@@ -1,4 +1,4 @@
-#include "engine/core/camera.h"
+#include "engine/core/kernel/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 #include "tools/chunkwriter/camera_writer.h"

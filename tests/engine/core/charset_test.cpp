@@ -1,4 +1,4 @@
-#include "engine/core/charset.h"
+#include "engine/core/image/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/camera.h"
-#include "engine/core/error.h"
-#include "engine/core/image.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/error.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/dds.h"
+#include "engine/core/image/dds.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/image.h"
-#include "engine/core/stream.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/stream.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 #include "tools/ddswriter/ddswriter.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "tests/support/engine_fixture.h"
 
 using test_support::EngineFixture;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fake_device.h"
 #include "tests/support/test_memory.h"

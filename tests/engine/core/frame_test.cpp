@@ -1,4 +1,4 @@
-#include "engine/core/frame.h"
+#include "engine/core/kernel/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 #include "tools/chunkwriter/frame_list_writer.h"

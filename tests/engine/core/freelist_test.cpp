@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "tests/support/test_memory.h"
 
 using test_support::TestMemory;

@@ -1,4 +1,4 @@
-#include "engine/core/image.h"
+#include "engine/core/image/image.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/error.h"
-#include "engine/core/filefuncs.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/filefuncs.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 

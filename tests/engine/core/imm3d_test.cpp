@@ -1,4 +1,4 @@
-#include "engine/core/imm3d.h"
+#include "engine/core/pipeline/imm3d.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/camera.h"
-#include "engine/core/engine.h"
-#include "engine/core/frame.h"
-#include "engine/core/imm_nodes.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/raster.h"
-#include "engine/core/render_state.h"
-#include "engine/core/render_state_vector.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/core/pipeline/imm_nodes.h"
+#include "engine/core/pipeline/pipeline.h"
+#include "engine/core/pipeline/render_state_vector.h"
 #include "tests/support/engine_fixture.h"
 
 using test_support::ClearError;

@@ -1,4 +1,4 @@
-#include "engine/core/pipeline.h"
+#include "engine/core/pipeline/pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 #include "tests/support/test_nodes.h"

@@ -1,4 +1,4 @@
-#include "engine/core/quantizer.h"
+#include "engine/core/image/quantizer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/core/image.h"
+#include "engine/core/image/image.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/raster.h"
+#include "engine/core/kernel/raster.h"
 
 #include <gtest/gtest.h>
 

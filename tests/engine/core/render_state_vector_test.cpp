@@ -1,10 +1,10 @@
-#include "engine/core/render_state_vector.h"
+#include "engine/core/pipeline/render_state_vector.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
-#include "engine/core/render_state.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/render_state.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 

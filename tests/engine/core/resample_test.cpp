@@ -1,4 +1,4 @@
-#include "engine/core/resample.h"
+#include "engine/core/image/resample.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/image.h"
-#include "engine/core/raster.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/raster.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 

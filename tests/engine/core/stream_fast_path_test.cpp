@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/engine.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/stream.h"
 #include "tests/support/engine_fixture.h"
 
 using test_support::ClearError;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/cpu.h"
-#include "engine/core/engine.h"
+#include "engine/core/kernel/cpu.h"
+#include "engine/core/kernel/engine.h"
 
 namespace {
 

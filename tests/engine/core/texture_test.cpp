@@ -1,4 +1,4 @@
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/error.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/stream.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 

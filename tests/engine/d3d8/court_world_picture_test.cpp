@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/imm3d.h"
-#include "engine/core/render_state.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/core/pipeline/imm3d.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
 #include "platform/win32/dialogs_testhooks.h"

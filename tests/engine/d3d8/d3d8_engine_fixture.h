@@ -6,8 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
-#include "engine/core/error.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/error.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/windows.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/charset.h"
+#include "engine/core/image/charset.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "tests/engine/d3d8/raster_fixture.h"
 

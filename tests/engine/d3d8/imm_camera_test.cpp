@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/imm3d.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/render_state.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/core/pipeline/imm3d.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "tests/engine/d3d8/raster_fixture.h"

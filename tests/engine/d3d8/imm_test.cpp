@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/camera.h"
-#include "engine/core/imm3d.h"
-#include "engine/core/imm_vertex.h"
-#include "engine/core/memory.h"
-#include "engine/core/pipeline.h"
-#include "engine/core/raster.h"
-#include "engine/core/render_state.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/memory.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/core/pipeline/imm3d.h"
+#include "engine/core/pipeline/imm_vertex.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"

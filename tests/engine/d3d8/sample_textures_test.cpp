@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/bmp.h"
-#include "engine/core/chunk.h"
-#include "engine/core/image.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "tests/engine/d3d8/raster_fixture.h"
 #include "tools/makedata/textures.h"

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/chunk.h"
-#include "engine/core/frame.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world_plugin.h"

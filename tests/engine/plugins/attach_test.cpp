@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/error.h"
-#include "engine/core/plugin.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/plugin.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/attach.h"
 #include "engine/plugins/collision.h"

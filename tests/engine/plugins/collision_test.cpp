@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "collision_fixture.h"
-#include "engine/core/chunk.h"
-#include "engine/core/error.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/stream.h"
 #include "tools/chunkwriter/collision_writer.h"
 #include "tools/chunkwriter/model_writer.h"
 

@@ -13,9 +13,9 @@
 
 #include "app/pack/pack_file_system.h"
 #include "collision_fixture.h"
-#include "engine/core/chunk.h"
-#include "engine/core/error.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
 #include "tools/makedata/court_collision.h"

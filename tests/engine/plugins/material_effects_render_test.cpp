@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/plugin_stream.h"
+#include "engine/core/kernel/plugin_stream.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/plugins/material_effects.h"

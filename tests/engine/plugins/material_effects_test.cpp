@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/plugin_stream.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/plugin_stream.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/material_effects.h"
 #include "engine/world/atomic.h"
 #include "engine/world/material.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "engine/core/imm_vertex.h"
-#include "engine/core/pipeline.h"
+#include "engine/core/pipeline/imm_vertex.h"
+#include "engine/core/pipeline/pipeline.h"
 #include "engine/plugins/prelight.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_nodes.h"

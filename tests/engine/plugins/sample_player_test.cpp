@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/pack/pack_file_system.h"
-#include "engine/core/bmp.h"
-#include "engine/core/chunk.h"
-#include "engine/core/image.h"
-#include "engine/core/stream.h"
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/stream.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/plugins/skin_internal.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/pack/pack_file_system.h"
-#include "engine/core/error.h"
-#include "engine/core/stream.h"
+#include "engine/core/kernel/error.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/plugins/spline.h"
 #include "tests/support/engine_fixture.h"
 #include "tools/chunkwriter/spline_writer.h"

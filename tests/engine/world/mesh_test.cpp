@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/chunk.h"
-#include "engine/core/plugin_stream.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/plugin_stream.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
 #include "engine/world/mesh.h"

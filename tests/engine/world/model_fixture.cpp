@@ -1,6 +1,6 @@
 #include "model_fixture.h"
 
-#include "engine/core/chunk.h"
+#include "engine/core/kernel/chunk.h"
 #include "engine/world/world_plugin.h"
 
 namespace world_test {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/chunk.h"
-#include "engine/core/stream.h"
-#include "engine/core/texture.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/stream.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 #include "tools/chunkwriter/chunkwriter.h"

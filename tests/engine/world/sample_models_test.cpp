@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/chunk.h"
+#include "engine/core/kernel/chunk.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "model_fixture.h"

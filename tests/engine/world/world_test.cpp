@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/camera.h"
-#include "engine/core/chunk.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/chunk.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"

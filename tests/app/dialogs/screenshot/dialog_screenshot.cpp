@@ -15,7 +15,7 @@
 #include "app/dialogs/dialog_state.h"
 #include "app/dialogs/setup_dialogs.h"
 #include "app/input/input_manager.h"
-#include "engine/core/engine.h"
+#include "engine/core/kernel/engine.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/win32_testhooks.h"

@@ -1,3 +1,0 @@
-#include "engine/core/device.h"
-
-std::int32_t NoStandardFunction(void*, void*, std::int32_t) { return 0; }

@@ -9,21 +9,37 @@ namespace fs = std::filesystem;
 
 const std::vector<FolderRule>& ProjectRules() {
   // clang-format off
+  // The layers, lowest first; each includes only those below it:
+  //   platform < engine (core < d3d8 < world < plugins) < Include < handles < sound < ui
+  //   < game/sim/physics < game/scene < game/sim < ui/ingame < sound/match < frontend < app
   static const std::vector<FolderRule> rules = {
       {"platform/",        {"platform/"}},
       // The GL backend gets plain records and never reaches back into the device.
       {"platform/d3d8/gl/", {"platform/d3d8/gl/", "platform/d3d8/d3d8types.h", "platform/d3d8/internal/formats.h",
                              "platform/d3d8/internal/dxt.h", "platform/win32/"}},
-      {"engine/",          {"engine/", "platform/"}},
       {"engine/core/",     {"engine/core/", "platform/"}},
+      {"engine/d3d8/",     {"engine/core/", "engine/d3d8/", "platform/"}},
+      {"engine/world/",    {"engine/core/", "engine/d3d8/", "engine/world/", "platform/"}},
+      {"engine/plugins/",  {"engine/", "platform/"}},
       {"Include/",         {"Include/", "engine/"}},
-      {"game/",            {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
-      {"ui/",              {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
-      {"frontend/",        {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/"}},
+      // Engine objects held by the game folders, and the view camera that presents them.
+      {"handles/",         {"handles/", "Include/", "engine/"}},
+      // The sound library plays through the DirectSound layer itself.
+      {"sound/",           {"sound/", "handles/", "Include/", "engine/", "platform/"}, {"sound/match/"}},
+      {"ui/",              {"ui/", "sound/", "handles/", "Include/", "engine/"}, {"ui/ingame/", "sound/match/"}},
+      {"game/sim/physics/", {"game/sim/physics/", "ui/", "sound/", "handles/", "Include/", "engine/"},
+                           {"ui/ingame/", "sound/match/"}},
+      {"game/scene/",      {"game/scene/", "game/sim/physics/", "ui/", "sound/", "handles/", "Include/", "engine/"},
+                           {"ui/ingame/", "sound/match/"}},
+      // The play mode declares what it calls above itself (the match listener, the in-game menu).
+      {"game/sim/",        {"game/", "ui/", "sound/", "handles/", "Include/", "engine/"}, {"ui/ingame/", "sound/match/"}},
+      {"ui/ingame/",       {"game/", "ui/", "sound/", "handles/", "Include/", "engine/"}, {"sound/match/"}},
+      {"sound/match/",     {"game/", "ui/", "sound/", "handles/", "Include/", "engine/", "platform/"}},
+      {"frontend/",        {"frontend/", "game/", "ui/", "sound/", "handles/", "Include/", "engine/"}},
       // The career's calendar takes local time and its day arithmetic from the Win32 time functions.
       {"frontend/calendar_date.cpp", {"frontend/", "Include/", "platform/win32/winbase.h"}},
-      // The sound library plays through the DirectSound layer itself.
-      {"sound/",           {"game/", "sound/", "ui/", "frontend/", "engine/", "Include/", "platform/"}},
+      // The shell sits on everything.
+      {"app/",             {"app/", "frontend/", "game/", "ui/", "sound/", "handles/", "Include/", "engine/", "platform/"}},
   };
   // clang-format on
   return rules;
@@ -68,6 +84,8 @@ bool Allowed(std::string_view file, std::string_view target, const std::vector<F
   if (!owner.empty() && !StartsWith(file, owner)) return false;
   const FolderRule* rule = RuleFor(file, rules);
   if (!rule) return true;
+  for (std::string_view never : rule->mayNot)
+    if (StartsWith(target, never)) return false;
   for (std::string_view may : rule->may)
     if (StartsWith(target, may)) return true;
   return false;

@@ -10,10 +10,12 @@
 namespace conventions {
 
 // Files below `folder` (the longest matching folder of the table decides) may
-// include headers below any of `may`; a folder without a row may include anything.
+// include headers below any of `may` but none below `mayNot` (a higher layer
+// nested inside an allowed folder); a folder without a row may include anything.
 struct FolderRule {
   std::string_view folder;
   std::vector<std::string_view> may;
+  std::vector<std::string_view> mayNot = {};
 };
 
 // The project's rules.

@@ -4,7 +4,7 @@
 
 #include "handles/handle_utils.h"
 #include "handles/view_camera.h"
-#include "tests/app/view/view_fixture.h"
+#include "tests/handles/view/view_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "engine/core/kernel/stream.h"
-#include "tests/app/view/view_fixture.h"
+#include "tests/handles/view/view_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
 #include "handles/handle_utils.h"
-#include "tests/app/view/view_fixture.h"
+#include "tests/handles/view/view_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/app/view/immediate.h"
+#include "tests/handles/view/immediate.h"
 
 #include <algorithm>
 

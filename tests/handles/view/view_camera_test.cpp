@@ -5,8 +5,8 @@
 
 #include "engine/core/kernel/camera.h"
 #include "handles/handle_utils.h"
-#include "tests/app/view/immediate.h"
-#include "tests/app/view/view_fixture.h"
+#include "tests/handles/view/immediate.h"
+#include "tests/handles/view/view_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "handles/handle_utils.h"
 #include "platform/win32/dialogs_testhooks.h"
-#include "tests/app/view/view_fixture.h"
+#include "tests/handles/view/view_fixture.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 #include "engine/world/mesh.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/freelist.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/world/material.h"
+#include "engine/world/mesh_strips.h"
 
 MeshHeader g_emptyMeshHeader{0, 0, 0, 0, 0};
 
@@ -68,7 +69,11 @@ bool SortedEntries(MeshBuilder* builder, std::vector<MeshBuilderEntry*>& sorted)
     return SetWorldError(ErrOutOfMemory);
   }
   for (std::int32_t i = 0; i < builder->count; ++i) sorted[i] = &builder->entries[i];
-  std::qsort(sorted.data(), sorted.size(), sizeof(MeshBuilderEntry*), CompareBuilderTriangles);
+  // Stable, so that a material's triangles keep the order they were added in
+  // and the strips built from them are the same on every library.
+  std::stable_sort(sorted.begin(), sorted.end(), [](const MeshBuilderEntry* a, const MeshBuilderEntry* b) {
+    return CompareBuilderTriangles(&a, &b) < 0;
+  });
   return true;
 }
 
@@ -121,31 +126,27 @@ MeshHeader* BuildMeshLists(MeshBuilder* builder) {
   return header;
 }
 
-// One strip per material: the triangles in sorted order, each joined to the
-// strip so far by repeated indices that make degenerate triangles, with one
-// more repeat where the strip's parity would turn the next triangle over.
-void AppendStripTriangle(std::vector<std::uint16_t>& strip, const std::uint16_t* v) {
-  if (!strip.empty()) {
-    const bool odd = strip.size() % 2 == 1;
-    strip.push_back(strip.back());
-    strip.push_back(v[0]);
-    if (odd) strip.push_back(v[0]);
-  }
-  strip.insert(strip.end(), v, v + 3);
-}
-
+// One strip per material, built across the triangles' shared edges.
 MeshHeader* BuildMeshStrips(MeshBuilder* builder) {
   std::vector<MeshBuilderEntry*> sorted;
   if (!SortedEntries(builder, sorted)) return nullptr;
   const auto runs = MaterialRuns(sorted);
   if (runs.size() > 0xFFFF) return SetWorldError(ErrBadModelData);
-  std::vector<std::vector<std::uint16_t>> strips(runs.size());
+  std::vector<Strip> strips(runs.size());
   std::size_t total = 0;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    for (std::size_t i = runs[r].first; i < runs[r].first + runs[r].second; ++i) {
-      AppendStripTriangle(strips[r], sorted[i]->vertex);
+  try {
+    std::vector<StripTriangleIndices> group;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      group.clear();
+      for (std::size_t i = runs[r].first; i < runs[r].first + runs[r].second; ++i) {
+        const std::uint16_t* v = sorted[i]->vertex;
+        group.push_back({v[0], v[1], v[2]});
+      }
+      strips[r] = JoinStrips(BuildGroupStrips(group));
+      total += strips[r].size();
     }
-    total += strips[r].size();
+  } catch (const std::bad_alloc&) {
+    return SetWorldError(ErrOutOfMemory);
   }
   MeshHeader* header = AllocateHeader(kMeshFlagStrips, runs.size(), total);
   if (header == nullptr) return nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/d3d8/d3d8_reset.h"
 #include "engine/world/d3d8_world.h"
+#include "engine/world/mesh.h"
 #include "tests/engine/world/world_render_fixture.h"
 
 namespace {
@@ -26,6 +27,43 @@ TEST_F(WorldRenderTest, SampleModelsDrawLitAndTexturedThroughTheDefaultPipeline)
   }
   EXPECT_GT(covered, 800) << "the models fill part of the view";
   EXPECT_LT(dark, covered / 10) << "lit models are not black";
+}
+
+// The same models with their meshes rebuilt as triangle strips cover the
+// same pixels in the same colours.
+TEST_F(WorldRenderTest, SampleModelsBuiltAsStripsDrawAsTheirLists) {
+  const Vec2 window{0.6f, 0.45f};
+  SetCameraViewWindow(camera_, &window);
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  ASSERT_NO_FATAL_FAILURE(placeSampleModels());
+  addLight(kLightAmbient, {0.35f, 0.35f, 0.35f, 1});
+  addLight(kLightDirectional, {0.8f, 0.8f, 0.75f, 1}, {0, 0, 0}, {0.4f, -0.6f, 1.0f});
+  const std::vector<std::uint32_t> lists = drawFrame();
+  int rebuilt = 0;
+  for (AtomicGroup* group : groups_) {
+    ForEachAtomic(
+        group,
+        [](Atomic* atomic, void* count) {
+          Geometry* geometry = atomic->geometry;
+          geometry->flags |= kGeometryStrips;
+          LockGeometry(geometry, kGeometryLockTriangles);
+          if (UnlockGeometry(geometry) != nullptr && geometry->mesh->flags == kMeshFlagStrips)
+            ++*static_cast<int*>(count);
+          return atomic;
+        },
+        &rebuilt);
+  }
+  EXPECT_GE(rebuilt, 3);
+  const std::vector<std::uint32_t> strips = drawFrame();
+  savePicture("models_strips.png", strips);
+  int covered = 0, differ = 0;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (MostChannelDiff(lists[i], 0xFF304050) <= 8 && MostChannelDiff(strips[i], 0xFF304050) <= 8) continue;
+    ++covered;
+    differ += MostChannelDiff(lists[i], strips[i]) > 8;
+  }
+  EXPECT_GT(covered, 800);
+  EXPECT_LE(differ, covered / 200) << "of " << covered << " covered pixels";
 }
 
 // A black model (neither lit nor prelit) drawn with a texture leaves the

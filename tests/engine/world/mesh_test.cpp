@@ -15,6 +15,7 @@
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
 #include "engine/world/mesh.h"
+#include "engine/world/mesh_strips.h"
 #include "model_fixture.h"
 #include "tools/chunkwriter/model_writer.h"
 
@@ -81,6 +82,83 @@ TEST_F(WorldEngineTest, StripsAndListsKeepEveryTriangleWithItsWinding) {
   }
   DestroyMaterial(a);
   DestroyMaterial(b);
+}
+
+// One material's triangles, as added, to the strip of its mesh.
+TEST_F(WorldEngineTest, StripsGrowAcrossSharedEdgesFromTheLeastConnectedTriangle) {
+  struct Case {
+    const char* name;
+    std::vector<Tri> triangles;
+    std::vector<std::uint16_t> strip;
+  };
+  const Case cases[] = {
+      {"one triangle, as stored", {{5, 6, 7}}, {5, 6, 7}},
+      // the second is the head of bucket 1; turned to leave across (2, 1)
+      {"two triangles", {{0, 1, 2}, {2, 1, 3}}, {3, 2, 1, 0}},
+      // the third grows into the second and stops at the odd count; the
+      // first is left alone and joined on with repeats
+      {"three in a row", {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}}, {0, 1, 2, 2, 4, 4, 4, 2, 3, 1}},
+      // all have two neighbours: forward, then backward with a swap and the
+      // parity repeat, reversed in front
+      {"closed ring of four", {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}}, {2, 3, 2, 0, 1, 0, 4, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshBuilder* builder = CreateMeshBuilder(0);
+    for (const Tri& t : c.triangles) AddMeshBuilderTriangle(builder, nullptr, t[0], t[1], t[2]);
+    MeshHeader* header = BuildMeshHeader(builder, kMeshFlagStrips);
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->meshCount, 1);
+    const Mesh& mesh = GetMeshes(header)[0];
+    EXPECT_EQ(std::vector<std::uint16_t>(mesh.indices, mesh.indices + mesh.indexCount), c.strip);
+    EXPECT_EQ(header->totalIndexCount, c.strip.size());
+    DestroyMeshHeader(header);
+  }
+}
+
+TEST(MeshStrips, JoiningKeepsEveryStripAtAnEvenPosition) {
+  struct Case {
+    const char* name;
+    std::vector<Strip> strips;
+    Strip joined;
+  };
+  const Case cases[] = {
+      {"odd, on the last index", {{0, 1, 2}, {2, 3, 4}}, {0, 1, 2, 2, 2, 3, 4}},
+      {"even, on the last index", {{0, 1, 2, 3}, {3, 5, 6}}, {0, 1, 2, 3, 3, 5, 6}},
+      {"odd, on the one before", {{0, 1, 2}, {1, 5, 6}}, {0, 1, 2, 1, 1, 5, 6}},
+      {"even, on the one before", {{0, 1, 2, 3}, {2, 5, 6}}, {0, 1, 2, 3, 2, 2, 2, 5, 6}},
+      {"odd, nothing shared", {{0, 1, 2}, {7, 8, 9}}, {0, 1, 2, 2, 7, 7, 7, 8, 9}},
+      {"even, nothing shared", {{0, 1, 2, 3}, {7, 8, 9}}, {0, 1, 2, 3, 3, 7, 7, 8, 9}},
+      {"a shared index first, then list order",
+       {{0, 1, 2}, {5, 6, 7}, {2, 3, 4}, {2, 8, 9}},
+       {0, 1, 2, 2, 2, 3, 4, 4, 5, 5, 5, 6, 7, 7, 2, 2, 2, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JoinStrips(c.strips), c.joined);
+  }
+}
+
+// A grid of 10 x 10 quads, two triangles each: 600 indices as a list.
+TEST_F(WorldEngineTest, AGridStripIsShorterThanItsListAndKeepsEveryTriangle) {
+  MeshBuilder* builder = CreateMeshBuilder(200);
+  std::multiset<Tri> wanted;
+  for (std::uint16_t y = 0; y < 10; ++y) {
+    for (std::uint16_t x = 0; x < 10; ++x) {
+      const auto a = static_cast<std::uint16_t>(y * 11 + x), b = static_cast<std::uint16_t>(a + 1),
+                 c = static_cast<std::uint16_t>(a + 11), d = static_cast<std::uint16_t>(a + 12);
+      for (const Tri& t : {Tri{a, b, c}, Tri{c, b, d}}) {
+        AddMeshBuilderTriangle(builder, nullptr, t[0], t[1], t[2]);
+        wanted.insert(Canonical(t));
+      }
+    }
+  }
+  MeshHeader* header = BuildMeshHeader(builder, kMeshFlagStrips);
+  ASSERT_NE(header, nullptr);
+  const Mesh& mesh = GetMeshes(header)[0];
+  EXPECT_LT(mesh.indexCount, 600u);
+  EXPECT_EQ(StripTriangles(mesh), wanted);
+  DestroyMeshHeader(header);
 }
 
 TEST_F(WorldEngineTest, OpaqueMeshesComeBeforeTransparentOnes) {

@@ -96,7 +96,8 @@ Light* SetLightColor(Light* light, const LightColor* color) {
 Light* SetLightConeAngle(Light* light, float angle) {
   // The angle is in radians: a bound of 180 would let every angle up to
   // 180 radians through and wrap the cone round.
-  if (!(angle >= 0.0f && angle <= std::numbers::pi_v<float>)) return SetWorldError(ErrBadModelData);
+  // A refused angle is the caller's to handle: nothing is recorded.
+  if (!(angle >= 0.0f && angle <= std::numbers::pi_v<float>)) return nullptr;
   light->cone = -std::cos(angle);
   return light;
 }

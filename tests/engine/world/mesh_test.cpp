@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/error.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
@@ -357,8 +358,10 @@ TEST_F(WorldEngineTest, LightConeAnglesAreRadiansUpToPi) {
   for (const Case& c : cases) {
     SetLightConeAngle(light, 1.0f);
     const float before = light->cone;
+    ClearEngineError();
     Light* result = SetLightConeAngle(light, c.angle);
     EXPECT_EQ(result != nullptr, c.accepted) << c.angle;
+    EXPECT_EQ(GetEngineErrorSlot()->code, ErrNone) << "a refused angle records nothing: " << c.angle;
     if (c.accepted) {
       EXPECT_FLOAT_EQ(light->cone, -std::cos(c.angle));
       EXPECT_NEAR(GetLightConeAngle(light), c.angle, 1e-3f);

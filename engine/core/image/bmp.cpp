@@ -111,6 +111,9 @@ bool ReadBmpHeader(BinaryStream* stream, BmpHeader* header) {
   header->height = static_cast<std::int32_t>(height);
   header->paletteEntries = 0;
   if (header->bits <= 8) {
+    // Palette entries are 3 bytes after the core header and 4 after the
+    // 40-byte one; after any other header their size is not known.
+    if (size != kCoreHeaderSize && size != kInfoHeaderSize) return SetError(ErrUnsupportedConversion);
     header->paletteEntries = 1u << header->bits;
     const std::uint32_t used = size == kCoreHeaderSize ? 0 : Load32(work + 28);
     if (used > 0 && used < header->paletteEntries) header->paletteEntries = used;

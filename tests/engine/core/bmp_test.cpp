@@ -223,6 +223,16 @@ TEST_F(BmpTest, RefusedFilesReleaseEverything) {
       {"header size 3", [](BmpBytes& f) { f.headerSize = 3; }, ErrUnsupportedConversion},
       {"header size 13", [](BmpBytes& f) { f.headerSize = 13; }, ErrUnsupportedConversion},
       {"header size 39", [](BmpBytes& f) { f.headerSize = 39; }, ErrUnsupportedConversion},
+      {"palette after a 124-byte header",
+       [](BmpBytes& f) {
+         f.headerSize = 124, f.bits = 8, f.palette = test_support::BmpPalette(256), f.pixels = {0, 0, 0, 0};
+       },
+       ErrUnsupportedConversion},
+      {"palette after a 64-byte header",
+       [](BmpBytes& f) {
+         f.headerSize = 64, f.bits = 1, f.palette = test_support::BmpPalette(2), f.pixels = {0, 0, 0, 0};
+       },
+       ErrUnsupportedConversion},
       {"RLE4", [](BmpBytes& f) { f.bits = 4, f.compression = 2, f.palette = test_support::BmpPalette(16); },
        ErrUnsupportedConversion},
       {"bit fields", [](BmpBytes& f) { f.bits = 16, f.compression = 3; }, ErrUnsupportedConversion},

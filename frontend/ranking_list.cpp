@@ -282,7 +282,8 @@ int SimulateComputerMatch(MatchSetup& setup) {
   for (int s = 0; s < sets; ++s) {
     int g[2] = {0, 0};
     while (g[0] < games && g[1] < games) ++g[RandomUnit() <= 0.2f + 0.6f * share ? 0 : 1];
-    if (rules->tiebreak) ++g[g[0] > g[1] ? 0 : 1];
+    // "game.dat" keeps the flag as "no tie-break": 0 plays one.
+    if (rules->tiebreak == 0) ++g[g[0] > g[1] ? 0 : 1];
     setup.result.setGames(0, s, g[0]);
     setup.result.setGames(1, s, g[1]);
   }

@@ -117,11 +117,20 @@ TEST_F(RankingWorld, ComputerMatchesFillEverySetOfTheRules) {
   EXPECT_EQ(SimulateComputerMatch(setup), -1);  // no players
   setup.setAttributes(0, &strong);
   setup.setAttributes(1, &none);
-  ASSERT_EQ(SimulateComputerMatch(setup), 0);
-  for (int s = 0; s < 3; ++s) {
-    EXPECT_EQ(std::max(setup.result.getGames(0, s), setup.result.getGames(1, s)), 4);
+  // The "game.dat" flag is "no tie-break": at 0 the winner of each set gets
+  // the tie-break's game on top of the games per set.
+  for (std::uint8_t noTiebreak : {0, 1}) {
+    SCOPED_TRACE(int(noTiebreak));
+    rules.setTiebreak(noTiebreak);
+    ASSERT_EQ(SimulateComputerMatch(setup), 0);
+    for (int s = 0; s < 3; ++s) {
+      const int more = std::max(setup.result.getGames(0, s), setup.result.getGames(1, s));
+      const int fewer = std::min(setup.result.getGames(0, s), setup.result.getGames(1, s));
+      EXPECT_EQ(more, noTiebreak ? 4 : 5);
+      EXPECT_LT(fewer, 4);
+    }
+    EXPECT_EQ(setup.result.getGames(0, 3), -1);
   }
-  EXPECT_EQ(setup.result.getGames(0, 3), -1);
   // Two sides without skill play evenly instead of dividing by zero.
   setup.setAttributes(0, &none);
   ASSERT_EQ(SimulateComputerMatch(setup), 0);

@@ -183,8 +183,9 @@ int ResolveContact(const Vec3d& velocityA, const Vec3d& velocityB, double /*dept
   p = MulMat3dVec3d(lower.transpose().multiply(lower), SubVec3d(u, u0));
   const double target = (1 + restitution) * p.z;
 
-  // restitution
-  while (p.z < target) {
+  // restitution: bounded like the compression, since past about 1e14 a step
+  // no longer moves the impulse
+  for (int rebound = 0; p.z < target && rebound < kMaxCompressionSteps; ++rebound) {
     const Vec3d dp = stepOf(u);
     u.add(MulMat3dVec3d(k, dp));
     p.add(dp);

@@ -44,7 +44,8 @@ int ResolveContact(const Vec3d& velocityA, const Vec3d& velocityB, double depth,
                    const Vec3d& normal, RigidBody& a, RigidBody& b, double restitution, double friction, double factor);
 
 // Off-centre contacts with friction can keep the normal speed from ever turning; the
-// compression ends here with the impulse gathered so far.
+// compression ends here with the impulse gathered so far. The restitution that
+// follows takes at most as many steps.
 inline constexpr int kMaxCompressionSteps = 10000;
 
 // A static record for the stadium side of a response.

@@ -97,6 +97,23 @@ TEST(RigidBody, AJammingContactEndsItsCompressionAtTheBound) {
   EXPECT_LT(box.velocity.x, 30);
 }
 
+// A target the restitution steps cannot reach (past about 1e14 a step of 0.01
+// no longer moves the impulse at all): it ends at the same bound as the
+// compression, with a finite push off the court.
+TEST(RigidBody, ARestitutionOutOfReachEndsAtTheBound) {
+  for (double restitution : {1e20, HUGE_VAL}) {
+    SCOPED_TRACE(restitution);
+    BallFlight ball;
+    ball.setup(0.134, 0.8, 0.0325, 3);
+    ball.position = {0, 0.0325, 0};
+    ball.velocity = {0, -5, 0};
+    RigidBody still = StaticBody();
+    ResolveContact(ball.velocity, {}, 0, {0, 0, 0}, {0, 1, 0}, ball, still, restitution, 0.1, 1.0);
+    EXPECT_TRUE(std::isfinite(ball.velocity.y));
+    EXPECT_GT(ball.velocity.y, 5);
+  }
+}
+
 TEST(BoxBody, AtRestOnTheCourtItTouchesButGetsNoResponse) {
   TriangleListCollision court;
   TriangleListCollision::AddQuad(court.world, {-500, 0, -500}, {-500, 0, 500}, {500, 0, 500}, {500, 0, -500});

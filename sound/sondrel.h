@@ -242,6 +242,7 @@ class Sondrel {
     bool queued = false, queuedLoop = false;
     bool pausedRunning = false;  // paused while playing: resume plays on
     std::int32_t lengthSeconds = -1;
+    bool lengthPending = false;  // lengthSeconds is still to be read from the graph
   };
   const Music& music() const { return music_; }
 
@@ -278,6 +279,7 @@ class Sondrel {
   SondrelResult stepVoices(EventChannel& channel, bool& waitedForPlaying);
   SondrelResult applyVolumeChange();
   SondrelResult dropNewTrack(SondrelResult code);
+  void readTrackLength();
 
   SoundTables tables_;
 

@@ -94,6 +94,7 @@ SondrelResult Sondrel::shutdownMusic() {
   if (music_.control) music_.control->Stop();
   music_.initialised = false;
   music_.running = music_.trackLoaded = music_.fading = music_.queued = music_.pausedRunning = false;
+  music_.lengthPending = false;
   release(music_.newSource);
   release(music_.source);
   release(music_.seeking);
@@ -127,6 +128,8 @@ SondrelResult Sondrel::playMusic(int track, bool loop) {
   music_.fadeLevel = 1000;
   music_.pausedRunning = false;
 
+  // The graph is about to change: the loaded track's length is taken first.
+  readTrackLength();
   const std::u16string wide = widen(path);
   if (failed(music_.graph->AddSourceFilter(wide.c_str(), wide.c_str(), &music_.newSource))) {
     music_.newSource = nullptr;
@@ -180,17 +183,11 @@ SondrelResult Sondrel::playMusic(int track, bool loop) {
     filters->Release();
   }
 
-  // the track's length in whole seconds
+  // The track's length is read when it is first asked for: the graph finds
+  // it by decoding the whole file, and waiting for that here would hold up
+  // every start of a track.
   music_.lengthSeconds = -1;
-  GUID format{};
-  LONGLONG duration = 0;
-  if (!failed(music_.seeking->GetTimeFormat(&format)) &&
-      !failed(music_.seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME)) &&
-      !failed(music_.seeking->GetDuration(&duration))) {
-    music_.lengthSeconds = static_cast<std::int32_t>(duration / 10000000);
-    if (!(format == TIME_FORMAT_MEDIA_TIME) && failed(music_.seeking->SetTimeFormat(&format)))
-      music_.lengthSeconds = -1;
-  }
+  music_.lengthPending = true;
 
   LONGLONG zero = 0;
   if (failed(music_.seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning)))
@@ -263,8 +260,25 @@ SondrelResult Sondrel::stopMusic() {
   return SN_OK;
 }
 
+// The length in whole seconds of the track the last playMusic loaded.
+void Sondrel::readTrackLength() {
+  if (!music_.lengthPending) return;
+  music_.lengthPending = false;
+  GUID format{};
+  LONGLONG duration = 0;
+  if (!failed(music_.seeking->GetTimeFormat(&format)) &&
+      !failed(music_.seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME)) &&
+      !failed(music_.seeking->GetDuration(&duration))) {
+    music_.lengthSeconds = static_cast<std::int32_t>(duration / 10000000);
+    if (!(format == TIME_FORMAT_MEDIA_TIME) && failed(music_.seeking->SetTimeFormat(&format)))
+      music_.lengthSeconds = -1;
+  }
+}
+
 std::int32_t Sondrel::musicDuration() const {
   if (!config_.music || !music_.initialised) return 10;
+  // Reading the length changes nothing the caller sees but the stored figure.
+  const_cast<Sondrel*>(this)->readTrackLength();
   return music_.lengthSeconds;
 }
 

@@ -217,6 +217,9 @@ HRESULT Graph::Render(IPin* pin) {
     if (!dsound::AcquireOutput("")) return VFW_E_NO_AUDIO_HARDWARE;
     holdsOutput_ = true;
   }
+  // Whether the file decodes to anything is known at its first samples; they
+  // are waited for before the mixer is held up.
+  if (auto* source = dynamic_cast<SourceFilter*>(static_cast<Pin*>(pin)->filter())) source->track()->hasAudio();
   {
     Guard lock(dsound::MixerMutex());
     auto* p = static_cast<Pin*>(pin);
@@ -309,10 +312,15 @@ HRESULT Graph::SetTimeFormat(const GUID* format) {
 
 HRESULT Graph::GetDuration(LONGLONG* duration) {
   if (!duration) return E_POINTER;
-  Guard lock(dsound::MixerMutex());
-  const Renderer* r = firstRenderer();
-  if (!r) return E_NOTIMPL;
-  *duration = FramesToUnits(r->track()->frames());
+  std::shared_ptr<Track> track;
+  {
+    Guard lock(dsound::MixerMutex());
+    const Renderer* r = firstRenderer();
+    if (!r) return E_NOTIMPL;
+    track = r->track();
+  }
+  // Just after the start the length may still be being found: the wait holds up no mixing.
+  *duration = FramesToUnits(track->frames());
   return S_OK;
 }
 

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dsound/mixer_bridge.h"
@@ -56,7 +57,30 @@ MediaReader::~MediaReader() {
   av_frame_free(&frame_);
 }
 
-bool MediaReader::open(const std::string& path) {
+bool MediaReader::open(const std::string& path) { return openFile(path) && openStreams(); }
+
+int MediaReader::Probe(const std::string& path) {
+  QuietFfmpeg();
+  // What the first look of avformat_open_input sees: up to 2 KB, the same
+  // name, and a format only when it is sure of it.
+  constexpr std::size_t kFirstLook = 2048;
+  std::vector<unsigned char> bytes(kFirstLook + AVPROBE_PADDING_SIZE, 0);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return -1;
+  const std::size_t got = std::fread(bytes.data(), 1, kFirstLook, file);
+  std::fclose(file);
+  const std::string url = "file:" + path;
+  AVProbeData probe{};
+  probe.filename = url.c_str();
+  probe.buf = bytes.data();
+  probe.buf_size = static_cast<int>(got);
+  int score = AVPROBE_SCORE_RETRY;
+  const AVInputFormat* format = av_probe_input_format2(&probe, 1, &score);
+  if (!format) return -1;
+  return ReferencesOtherFiles(format->name) ? 0 : 1;
+}
+
+bool MediaReader::openFile(const std::string& path) {
   QuietFfmpeg();
   // A music file is outside input: it is read as the one local file it is, and
   // formats that would open further files or URLs named inside it (playlists,
@@ -67,7 +91,10 @@ bool MediaReader::open(const std::string& path) {
   const int opened = avformat_open_input(&format_, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) return false;
-  if (ReferencesOtherFiles(format_->iformat->name)) return false;
+  return !ReferencesOtherFiles(format_->iformat->name);
+}
+
+bool MediaReader::openStreams() {
   if (avformat_find_stream_info(format_, nullptr) < 0) return false;
   packet_ = av_packet_alloc();
   frame_ = av_frame_alloc();
@@ -173,32 +200,76 @@ LONGLONG MediaReader::containerDuration() const {
 // ---- Track
 
 std::shared_ptr<Track> Track::Open(const std::string& path) {
-  MediaReader reader;
-  if (!reader.open(path)) return nullptr;
+  // Only what tells a music file from anything else is read here; the rest
+  // of the opening and the length are found on a thread of their own, so
+  // that starting a track costs the caller next to nothing. A file whose
+  // first bytes do not tell is opened here, as far as its format.
+  std::unique_ptr<MediaReader> reader;
+  switch (MediaReader::Probe(path)) {
+    case 0: return nullptr;
+    case 1: break;
+    default:
+      reader = std::make_unique<MediaReader>();
+      if (!reader->openFile(path)) return nullptr;
+  }
   std::shared_ptr<Track> track(new Track());
   track->path_ = path;
-  // The exact length is what the decoder gives; one pass finds it.
-  std::vector<float> chunk;
-  std::int64_t frames = 0;
-  while (frames < kScanFrames && reader.next(chunk)) {
-    frames += static_cast<std::int64_t>(chunk.size() / 2);
-    chunk.clear();
-  }
-  frames += static_cast<std::int64_t>(chunk.size() / 2);
-  if (frames >= kScanFrames) {
-    const LONGLONG d = reader.containerDuration();
-    if (d > 0) frames = std::max<std::int64_t>(frames, d * dsound::kMixRate / 10000000);
-  }
-  track->frames_ = frames;
-  track->ring_.assign(2 * kRingFrames, 0.0f);
+  track->scanner_ = std::thread(&Track::scan, track.get(), std::move(reader));
   return track;
 }
 
-Track::~Track() { stop(); }
+Track::~Track() {
+  stop();
+  scanQuit_ = true;
+  if (scanner_.joinable()) scanner_.join();
+}
+
+void Track::scan(std::unique_ptr<MediaReader> reader) {
+  // The exact length is what the decoder gives; one pass finds it.
+  std::vector<float> chunk;
+  std::int64_t frames = 0;
+  if (!reader) {
+    reader = std::make_unique<MediaReader>();
+    if (!reader->openFile(path_)) reader.reset();
+  }
+  if (reader && reader->openStreams()) {
+    while (frames < kScanFrames && !scanQuit_ && reader->next(chunk)) {
+      frames += static_cast<std::int64_t>(chunk.size() / 2);
+      chunk.clear();
+      if (frames > 0 && !audioKnown_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        audioKnown_ = true;
+        scanned_.notify_all();
+      }
+    }
+    frames += static_cast<std::int64_t>(chunk.size() / 2);
+    if (frames >= kScanFrames) {
+      const LONGLONG d = reader->containerDuration();
+      if (d > 0) frames = std::max<std::int64_t>(frames, d * dsound::kMixRate / 10000000);
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  frames_ = frames;
+  audioKnown_ = lengthKnown_ = true;
+  scanned_.notify_all();
+}
+
+bool Track::hasAudio() const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  scanned_.wait(lock, [&] { return audioKnown_; });
+  return frames_ > 0 || !lengthKnown_;
+}
+
+std::int64_t Track::frames() const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  scanned_.wait(lock, [&] { return lengthKnown_; });
+  return frames_;
+}
 
 void Track::start() {
+  if (!hasAudio()) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (thread_.joinable() || frames_ == 0) return;
+  if (thread_.joinable()) return;
   quit_ = false;
   thread_ = std::thread(&Track::run, this);
 }
@@ -221,9 +292,11 @@ void Track::stop() {
 }
 
 void Track::seek(std::int64_t frame) {
+  // The start needs no length, which may still be being found.
+  const std::int64_t end = frame > 0 ? frames() : 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    seekTo_ = std::clamp<std::int64_t>(frame, 0, frames_);
+    seekTo_ = std::clamp<std::int64_t>(frame, 0, end);
     position_ = seekTo_;
     seekPending_ = true;
     ++generation_;
@@ -267,7 +340,11 @@ void Track::run() {
   std::size_t pendingAt = 0;  // floats of `pending` already in the ring
   bool readerDone = false;
   std::int64_t skip = 0;
+  // The ring is made here rather than when the file is added; nothing reads
+  // it before this thread has filled some of it.
+  std::vector<float> ring(ring_.empty() ? 2 * kRingFrames : 0);
   std::unique_lock<std::mutex> lock(mutex_);
+  if (ring_.empty()) ring_.swap(ring);
   while (!quit_) {
     if (seekPending_) {
       // Decoding from the start and dropping up to the target is exact for every format.

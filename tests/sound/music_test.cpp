@@ -82,6 +82,24 @@ TEST_F(MusicTest, ATrackPlaysAndTracksOutsideTheTableAreRefused) {
   EXPECT_EQ(sourcesInGraph(), 1);
 }
 
+// The length is read from the graph when it is first asked for: asked late,
+// it is still the length of the track the last successful start loaded.
+TEST_F(MusicTest, TheLengthAskedLateIsThatOfTheLoadedTrack) {
+  ASSERT_EQ(s_.playMusic(13, true), SN_OK);
+  const int menu = s_.musicDuration();
+  ASSERT_EQ(s_.playMusic(4, false), SN_OK);
+  const int won = s_.musicDuration();
+  ASSERT_GT(won, 0);
+  ASSERT_NE(menu, won);
+  ASSERT_EQ(s_.playMusic(13, true), SN_OK);
+  ASSERT_EQ(s_.playMusic(4, false), SN_OK);
+  EXPECT_EQ(s_.musicDuration(), won);
+  ASSERT_EQ(s_.playMusic(13, true), SN_OK);
+  s_.setMusicFolder((folderPrefix() + "nothing/").c_str());
+  EXPECT_EQ(s_.playMusic(2, false), SN_FAILED_FILENOTFOUND);
+  EXPECT_EQ(s_.musicDuration(), menu);
+}
+
 TEST_F(MusicTest, AMusicFolderNamedWithLettersBeyondAsciiPlays) {
   const std::filesystem::path folder = folder_ / "M\u00fcsik \u97f3\u697d \U0001F3BE";
   std::filesystem::create_directories(folder);

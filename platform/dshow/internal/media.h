@@ -3,6 +3,7 @@
 // its own, through a ring that the mixer drains.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,14 @@ class MediaReader {
 
   // False when FFmpeg cannot open the file; hasAudio() tells whether it has a decodable audio stream.
   bool open(const std::string& path);
+  // The two halves of open(): the file's format (false for none, or one that
+  // would open other files), then its streams and decoder.
+  bool openFile(const std::string& path);
+  bool openStreams();
+  // From the file's first bytes alone: 1 when they name a format FFmpeg would
+  // open it as, 0 when that format is refused (see openFile), -1 when they do
+  // not tell.
+  static int Probe(const std::string& path);
   bool hasAudio() const { return codec_ != nullptr; }
   // Appends the next decoded samples to `out`; false at the end of the stream
   // or at the first error (a broken file ends where it breaks).
@@ -61,16 +70,19 @@ class MediaReader {
 };
 
 // The decoded track of one source filter: its length, found by decoding it
-// once when the file is opened, and the playback ring. The mixer side reads
-// with the mixer lock held; the decoder thread never takes that lock.
+// once on a thread of its own from when the file is opened, and the playback
+// ring. The mixer side reads with the mixer lock held; neither the scanning
+// nor the decoder thread takes that lock.
 class Track {
  public:
   // Null when FFmpeg cannot open the file.
   static std::shared_ptr<Track> Open(const std::string& path);
   ~Track();
 
-  bool hasAudio() const { return frames_ > 0; }
-  std::int64_t frames() const { return frames_; }  // playable length in output frames
+  // Whether the file decodes to anything; waits for its first samples.
+  bool hasAudio() const;
+  // The playable length in output frames; waits until the scan has found it.
+  std::int64_t frames() const;
 
   // Starts or stops the decoder thread (a renderer is connected or not).
   void start();
@@ -89,13 +101,20 @@ class Track {
  private:
   Track() = default;
   void run();
+  void scan(std::unique_ptr<MediaReader> reader);
 
   std::string path_;
-  std::int64_t frames_ = 0;
   std::int64_t firstPts_ = 0;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  // the scan: frames_ holds once lengthKnown_ is set; audioKnown_ is set at
+  // the first samples or with the length
+  mutable std::condition_variable scanned_;
+  std::thread scanner_;
+  std::atomic<bool> scanQuit_{false};
+  bool audioKnown_ = false, lengthKnown_ = false;
+  std::int64_t frames_ = 0;
   std::thread thread_;
   bool quit_ = false;
   bool finished_ = false;         // the decoder reached the end (or broke) for this generation

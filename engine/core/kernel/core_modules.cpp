@@ -1,7 +1,5 @@
 // The core modules in their registration order: they open in this order at
-// StartEngine and close in reverse at StopEngine. A module not built yet has
-// no data and no-op hooks; its owner fills in its row (data size, open,
-// close) and includes its header here.
+// StartEngine and close in reverse at StopEngine.
 #include "engine/core/kernel/core_modules.h"
 
 #include <cstdint>

@@ -33,6 +33,17 @@ chunkwriter::AtomicGroupRecord OneAtomic(chunkwriter::GeometryRecord geometry) {
   return group;
 }
 
+// Turned a quarter about x: what was modelled along +y lies along +z.
+chunkwriter::GeometryRecord AlongZ(chunkwriter::GeometryRecord g) {
+  for (auto& target : g.targets) {
+    for (Vec3f& p : target.positions) p = {p[0], -p[2], p[1]};
+    for (Vec3f& n : target.normals) n = {n[0], -n[2], n[1]};
+  }
+  return g;
+}
+
+// Along its z from the grip at the origin, as a hand holds it: the racket
+// point of the shot table, 50 cm along the racket, lies in the head.
 chunkwriter::GeometryRecord Racket() {
   ShapeBuilder s;
   s.geometry.materials = {Textured(kRacketTexture), Textured(kRacketTexture, {230, 230, 230, 160})};
@@ -54,7 +65,7 @@ chunkwriter::GeometryRecord Racket() {
   // The string bed, both faces.
   s.quad({-kA, kCentre - kB, 0}, {kA, kCentre - kB, 0}, {kA, kCentre + kB, 0}, {-kA, kCentre + kB, 0}, 1);
   s.quad({-kA, kCentre + kB, 0}, {kA, kCentre + kB, 0}, {kA, kCentre - kB, 0}, {-kA, kCentre - kB, 0}, 1);
-  return s.geometry;
+  return AlongZ(s.geometry);
 }
 
 // A ball of 3.3 cm radius: a latitude and longitude sphere, prelit yellow.

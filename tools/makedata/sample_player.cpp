@@ -106,6 +106,8 @@ Q Turn(int axis, float degrees) {
   return q;
 }
 constexpr int kAhead = 0, kLeft = 1, kUp = 2;
+// The hands' quarter turn, signed so that their z takes the place of their y.
+constexpr float kHandQuarterTurn = -90;
 // The turns applied in order, first to last.
 Q Turns(std::initializer_list<Q> turns) {
   Q q;
@@ -114,10 +116,15 @@ Q Turns(std::initializer_list<Q> turns) {
 }
 
 // The root's rest rotation takes the art's (ahead, left, up) to (z, x, y); the
-// hands carry the same turn, so that a held racket points ahead along their y.
+// hands carry the same turn and a quarter turn about their own x, so that a
+// held racket, modelled along its z, points ahead along their z.
 constexpr Q kRootRest{0.5f, 0.5f, 0.5f, -0.5f};
 
-Q BindRotation(int i) { return i == kPelvis || i == kLeftHand || i == kRightHand ? kRootRest : Q{}; }
+Q BindRotation(int i) {
+  if (i == kPelvis) return kRootRest;
+  if (i == kLeftHand || i == kRightHand) return Mul(kRootRest, Turn(kAhead, kHandQuarterTurn));
+  return Q{};
+}
 Vec3f BindTranslation(int i) {
   const Bone& b = kBones[i];
   if (b.parent < 0) return b.joint;
@@ -261,6 +268,41 @@ Pose Forehand(float s) {
   return p;
 }
 
+// A key pose of a stroke: the phases of the forehand above, the spine bowed
+// forward, and the body carried sideways and ahead (the root's travel).
+struct Swing {
+  Stroke k;
+  float bend = 0;
+  Vec3f carry{0, 0, 0};
+};
+
+Swing MixSwing(const Swing& a, const Swing& b, float f) {
+  Swing out;
+  out.k = Between(a.k, b.k, f);
+  f = f * f * (3 - 2 * f);
+  out.bend = a.bend + (b.bend - a.bend) * f;
+  for (int i = 0; i < 3; ++i) out.carry[i] = a.carry[i] + (b.carry[i] - a.carry[i]) * f;
+  return out;
+}
+
+Pose SwingPose(const Swing& w) {
+  const Stroke& k = w.k;
+  Pose p;
+  p.turn[kPelvis] = Turn(kUp, k.hips);
+  p.turn[kSpineLow] = Turns({Turn(kLeft, 6 + 0.4f * w.bend), Turn(kUp, 0.25f * k.body)});
+  p.turn[kSpineMid] = Turns({Turn(kLeft, 0.35f * w.bend), Turn(kUp, 0.35f * k.body)});
+  p.turn[kChest] = Turns({Turn(kLeft, 0.25f * w.bend), Turn(kUp, 0.4f * k.body)});
+  p.turn[kNeck] = Turns({Turn(kLeft, -0.6f * w.bend), Turn(kUp, -0.6f * (k.body + k.hips))});
+  Arm(p, true, k.raise, k.swing, k.elbow);
+  p.turn[kRightHand] = Turn(kAhead, k.wrist);
+  Arm(p, false, k.raiseL, k.swingL, k.elbowL);
+  Legs(p, 0.5f * k.knees, k.knees, 0.5f * k.knees, k.knees, 6);
+  p.turn[kLeftFoot] = Mul(p.turn[kLeftFoot], Turn(kUp, -k.hips));
+  p.turn[kRightFoot] = Mul(p.turn[kRightFoot], Turn(kUp, -k.hips));
+  p.rootOffset = {w.carry[0], w.carry[1] - k.drop, w.carry[2]};
+  return p;
+}
+
 // The game's animation clock runs 0.04 s ahead of its own: the cycle runs from
 // 0.04 to the duration, and a first key at 0 repeats the pose at 0.04.
 constexpr float kLead = 0.04f;
@@ -296,14 +338,286 @@ Animation* MakeAnimation(const Motion& m) {
   return a;
 }
 
-// What each animation id is made of for now, and whether it has a contact tag.
+// What the ids without a motion of their own copy.
 MotionKind KindOf(int id) {
-  if (id == 6 || (id >= 17 && id <= 19) || (id >= 22 && id <= 52) || id == 55 || id == 56) return kSwingMotion;
-  if (id == 7 || id == 8 || (id >= 11 && id <= 15) || id == 20 || id == 21 || id == 53 || id == 54 || id == 95)
-    return kRunMotion;
+  if (id == 6) return kSwingMotion;
+  if (id == 11 || (id >= 12 && id <= 15) || id == 95) return kRunMotion;
   return kIdleMotion;
 }
-bool HasContact(int id) { return KindOf(id) == kSwingMotion && id != 6; }
+
+// --- strokes ------------------------------------------------------------------
+
+// Where each node is for a pose, by the engine's own key conversion.
+std::array<Matrix, kNodes> PoseMatrices(const Pose& pose) {
+  std::array<Matrix, kNodes> world{};
+  for (int i = 0; i < kNodes; ++i) {
+    StandardKeyFrame k = BindKey(i);
+    const Q q = Mul(BindRotation(i), pose.turn[i]);
+    k.q = {{q.x, q.y, q.z}, q.w};
+    if (i == kPelvis) k.t = k.t + Vec3{pose.rootOffset[0], pose.rootOffset[1], pose.rootOffset[2]};
+    Matrix local;
+    StandardKeyToMatrix(&local, &k);
+    if (kBones[i].parent < 0) {
+      world[i] = local;
+    } else {
+      MultiplyMatrix(&world[i], &local, &world[kBones[i].parent]);
+    }
+  }
+  return world;
+}
+
+Vec3 RacketPoint(const Pose& pose) {
+  const Matrix m = PoseMatrices(pose)[kRightHand];
+  return m.at * kRacketPointReach + m.pos;
+}
+
+// clang-format off
+// id, racket point at contact (x his left, y up, z ahead), contact tag, duration, body carried.
+constexpr StrokeContact kStrokes[kStrokeContactCount] = {
+    {17, {-20, 220, 35}, 1.10f, 1.70f, {0, 0, 10}},      // serve
+    {18, {-15, 230, 45}, 1.20f, 1.90f, {0, 0, 15}},      // serve2
+    {22, {-25, 218, 35}, 0.70f, 1.24f, {0, 0, 0}},       // smash2
+    {23, {-10, 222, 50}, 0.66f, 1.20f, {0, 0, 10}},      // smash3
+    {24, {-20, 110, 75}, 0.40f, 0.84f, {0, -8, 15}},     // blockm
+    {25, {20, 110, 75}, 0.40f, 0.84f, {0, -8, 15}},      // mblock
+    {26, {-10, 160, 70}, 0.40f, 0.84f, {0, 0, 15}},      // blockh
+    {27, {-15, 55, 80}, 0.42f, 0.90f, {0, -30, 15}},     // blockl
+    {28, {35, 60, 70}, 0.42f, 0.90f, {0, -30, 10}},      // loblock_l
+    {29, {-35, 60, 70}, 0.42f, 0.90f, {0, -30, 10}},     // loblock_r
+    {30, {70, 55, 45}, 0.74f, 1.24f, {0, -36, 5}},       // hardbhl
+    {31, {75, 95, 45}, 0.74f, 1.24f, {0, -8, 5}},        // hardbhm
+    {32, {70, 150, 40}, 0.74f, 1.24f, {0, 0, 5}},        // hardbhh
+    {33, {65, 58, 55}, 0.64f, 1.10f, {0, -34, 5}},       // softbhl
+    {34, {70, 100, 55}, 0.40f, 0.76f, {0, -6, 5}},       // softbhm, a short practice swing
+    {35, {65, 145, 50}, 0.64f, 1.10f, {0, 0, 5}},        // softbhh
+    {36, {-75, 55, 45}, 0.74f, 1.24f, {0, -36, 5}},      // hardfhl
+    {37, {-80, 95, 45}, 0.74f, 1.24f, {0, -8, 5}},       // hardfhm
+    {38, {-70, 150, 40}, 0.74f, 1.24f, {0, 0, 5}},       // hardfhh
+    {39, {-70, 58, 55}, 0.64f, 1.10f, {0, -34, 5}},      // softfhl
+    {40, {-75, 100, 55}, 0.64f, 1.10f, {0, -6, 5}},      // softfhm
+    {41, {-65, 145, 50}, 0.40f, 0.76f, {0, 0, 5}},       // softfhh, a short practice swing
+    {42, {135, 45, 40}, 0.70f, 1.30f, {60, -35, 10}},    // breachl
+    {43, {145, 100, 35}, 0.70f, 1.30f, {65, -15, 10}},   // breachm
+    {44, {130, 160, 30}, 0.70f, 1.30f, {70, -10, 5}},    // breachh
+    {45, {155, 45, 60}, 0.74f, 1.36f, {80, -40, 25}},    // breachl2
+    {46, {160, 95, 55}, 0.74f, 1.36f, {85, -20, 25}},    // breachm2
+    {47, {145, 155, 50}, 0.74f, 1.36f, {80, -10, 20}},   // breachh2
+    {48, {-135, 50, 40}, 0.70f, 1.30f, {-65, -40, 10}},  // freachl
+    {49, {-145, 100, 35}, 0.70f, 1.30f, {-65, -15, 10}}, // freachm
+    {50, {-130, 160, 30}, 0.70f, 1.30f, {-70, -10, 5}},  // freachh
+    {51, {-30, 45, 140}, 0.70f, 1.30f, {-10, -35, 65}},  // frontrl
+    {52, {-30, 150, 130}, 0.70f, 1.30f, {-10, -10, 60}}, // frontrh
+    {53, {-175, 60, 60}, 0.72f, 1.50f, {-95, -40, 20}},  // fstumble
+    {54, {175, 60, 60}, 0.72f, 1.50f, {95, -40, 20}},    // bstumble
+    {55, {-60, 105, -45}, 0.60f, 1.10f, {0, -8, -10}},   // reversef
+    {56, {60, 105, -45}, 0.60f, 1.10f, {0, -8, -10}},    // reverseb
+    {57, {215, 40, 40}, 0.66f, 1.70f, {140, -55, 10}},   // hfall_l
+    {58, {-215, 40, 40}, 0.66f, 1.70f, {-140, -55, 10}}, // hfall_r
+    {59, {235, 30, 15}, 0.70f, 1.80f, {160, -62, -5}},   // rolll2
+    {60, {-235, 30, 15}, 0.70f, 1.80f, {-160, -62, -5}}, // rollr2
+};
+// clang-format on
+
+float Distance(const Vec3& a, const Vec3& b) {
+  const Vec3 d = a - b;
+  return std::sqrt(DotVec3(d, d));
+}
+
+// The contact pose: the right arm and the turn of the body found so that the
+// racket point meets the stroke's point, the body carried and lowered as the
+// table says.
+Swing SolveContact(const StrokeContact& c) {
+  Swing w;
+  w.carry = {c.carried[0], 0, c.carried[2]};
+  const float drop = -c.carried[1];
+  w.k = kHit;
+  w.k.drop = drop;
+  w.k.knees = 22 + 1.2f * drop;
+  w.bend = 0.5f * drop;
+  const bool left = c.point[0] > 10, behind = c.point[2]<0, overhead = c.point[1]> 200;
+  const Vec3 target{c.point[0], c.point[1], c.point[2]};
+  float* params[5] = {&w.k.raise, &w.k.swing, &w.k.elbow, &w.k.wrist, &w.k.body};
+  const float lo[5] = {-40, -150, 0, -140, -100}, hi[5] = {175, 170, 150, 140, 100};
+  auto cost = [&] {
+    float e = Distance(RacketPoint(SwingPose(w)), target);
+    // A light pull towards moderate angles keeps the pose natural.
+    for (float* p : params) e += 0.002f * std::fabs(*p);
+    return e;
+  };
+  Swing best = w;
+  float bestCost = 1e30f;
+  const float starts[4][5] = {{30, 20, 20, -60, 0}, {40, 110, 40, 0, 60}, {150, 30, 30, 0, 0}, {20, -90, 30, 40, -60}};
+  for (const auto& start : starts) {
+    for (int i = 0; i < 5; ++i) *params[i] = start[i];
+    if (left) w.k.hips = 25;
+    if (behind) w.k.hips = left ? 40 : -40;
+    if (overhead) w.k.raiseL = 60;
+    float now = cost();
+    for (float step : {40.0f, 20.0f, 10.0f, 5.0f, 2.5f, 1.0f, 0.5f, 0.25f}) {
+      for (bool better = true; better;) {
+        better = false;
+        for (int i = 0; i < 5; ++i)
+          for (float d : {step, -step}) {
+            const float was = *params[i];
+            *params[i] = std::clamp(was + d, lo[i], hi[i]);
+            const float e = cost();
+            if (e + 1e-5f < now) {
+              now = e;
+              better = true;
+            } else {
+              *params[i] = was;
+            }
+          }
+      }
+    }
+    if (now < bestCost) {
+      bestCost = now;
+      best = w;
+    }
+  }
+  return best;
+}
+
+// A timed motion: key poses at engine times, eased between.
+struct TimedMotion {
+  std::vector<std::pair<float, Swing>> keys;
+  float duration;
+  Pose operator()(float t) const {
+    if (t <= keys.front().first) return SwingPose(keys.front().second);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+      if (t <= keys[i].first) {
+        const float f = (t - keys[i - 1].first) / (keys[i].first - keys[i - 1].first);
+        return SwingPose(MixSwing(keys[i - 1].second, keys[i].second, f));
+      }
+    return SwingPose(keys.back().second);
+  }
+};
+
+Swing Ready() {
+  Swing w;
+  w.k = kReady;
+  return w;
+}
+
+TimedMotion StrokeMotion(const StrokeContact& c) {
+  const Swing hit = SolveContact(c);
+  const float side = c.point[0] > 10 ? -1.0f : 1.0f;  // the backhand swings the other way
+  const bool serve = c.id == 17 || c.id == 18, fall = c.id >= 57;
+  Swing back = hit, follow = hit;
+  // Racket back: the body turned away, the arm out to the side and behind.
+  back.k.swing -= 60 * side;
+  back.k.body -= 40 * side;
+  back.k.raise = std::min(back.k.raise + 25, 175.0f);
+  back.k.elbow = std::max(back.k.elbow - 10, 0.0f);
+  back.k.wrist -= 25;
+  back.k.drop *= 0.6f;
+  back.carry = {hit.carry[0] * 0.3f, 0, hit.carry[2] * 0.3f};
+  follow.k.swing += 45 * side;
+  follow.k.body += 40 * side;
+  follow.k.elbow = std::min(follow.k.elbow + 35, 150.0f);
+  TimedMotion m;
+  m.duration = c.duration;
+  const float t = c.contact;
+  if (serve) {
+    // The toss from the left hand at 0.64 s of the game's clock, the racket
+    // behind the head, the hit overhead, the arm across the body.
+    Swing stance = Ready(), toss = Ready(), trophy = hit;
+    toss.k.raiseL = 165;
+    toss.k.swingL = 20;
+    toss.k.elbowL = 5;
+    toss.k.raise = 40;
+    toss.k.swing = -40;
+    toss.k.knees = 35;
+    toss.k.drop = 8;
+    trophy.k.raise = 150;
+    trophy.k.swing = -30;
+    trophy.k.elbow = 130;
+    trophy.k.raiseL = 150;
+    follow.k.raise = 20;
+    follow.k.swing = 90;
+    follow.k.elbow = 60;
+    m.keys = {{kLead, stance}, {0.68f, toss},       {t - 0.18f, trophy},
+              {t, hit},        {t + 0.25f, follow}, {c.duration, Ready()}};
+    return m;
+  }
+  const float backAt = std::max(kLead + 0.05f, t - 0.30f);
+  m.keys = {{kLead, Ready()}, {backAt, back}, {t, hit}, {std::min(t + 0.25f, c.duration - 0.1f), follow}};
+  if (fall) {
+    // Down on the court and staying there.
+    Swing down = follow;
+    down.k.drop += 25;
+    down.bend += 25;
+    m.keys.push_back({c.duration, down});
+  } else {
+    m.keys.push_back({c.duration, Ready()});
+  }
+  return m;
+}
+
+// Root travel: the body carried along x (his left) by `reach` over the motion.
+TimedMotion Sideways(float reach, float duration, bool steady) {
+  TimedMotion m;
+  m.duration = duration;
+  for (int k = 0; k <= 8; ++k) {
+    const float s = float(k) / 8;
+    Swing w = Ready();
+    w.k.knees = 26 + 8 * std::fabs(Wave(s * 2));
+    w.carry = {reach * (steady ? s : s * s * (3 - 2 * s)), 0, 0};
+    m.keys.push_back({kLead + (duration - kLead) * s, w});
+  }
+  return m;
+}
+
+// Keys at the given engine times (the first at 0 repeats the pose at 0.04).
+Animation* MakeTimedAnimation(const TimedMotion& m) {
+  std::vector<float> times = {0.0f};
+  for (const auto& [at, pose] : m.keys) times.push_back(at);
+  // Eased in between: two further keys inside each gap.
+  std::vector<float> all = {0.0f};
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    if (i > 1) {
+      const float a = times[i - 1], b = times[i];
+      all.push_back(a + (b - a) / 3);
+      all.push_back(a + 2 * (b - a) / 3);
+    }
+    all.push_back(times[i]);
+  }
+  const int n = int(all.size());
+  Animation* a = CreateAnimation(kStandardKeyFrameScheme, n * kNodes, 0, m.duration);
+  if (a == nullptr) return nullptr;
+  auto* keys = static_cast<StandardKeyFrame*>(a->keys);
+  for (int k = 0; k < n; ++k) {
+    const Pose pose = m(k == 0 ? kLead : all[std::size_t(k)]);
+    for (int i = 0; i < kNodes; ++i) {
+      StandardKeyFrame& key = keys[k * kNodes + i];
+      key = BindKey(i);
+      const Q q = Mul(BindRotation(i), pose.turn[i]);
+      key.q = {{q.x, q.y, q.z}, q.w};
+      if (i == kPelvis) key.t = key.t + Vec3{pose.rootOffset[0], pose.rootOffset[1], pose.rootOffset[2]};
+      key.time = all[std::size_t(k)];
+      key.previous = k > 0 ? reinterpret_cast<KeyFrameHeader*>(&keys[(k - 1) * kNodes + i]) : nullptr;
+    }
+  }
+  return a;
+}
+
+// The motion of an id that has one of its own; null for the copies.
+Animation* OwnAnimation(int id, bool* failed) {
+  TimedMotion m;
+  if (const StrokeContact* c = FindStrokeContact(id)) {
+    m = StrokeMotion(*c);
+  } else if (id == 7 || id == 8) {
+    m = Sideways(id == 7 ? kSideStep : -kSideStep, kSideStepDuration, false);
+  } else if (id == 20 || id == 21) {
+    // The serve walks: a steady stride to his left ("swalkb") or right, looped.
+    m = Sideways(id == 20 ? 50.0f : -50.0f, 0.8f, true);
+  } else {
+    return nullptr;
+  }
+  Animation* a = MakeTimedAnimation(m);
+  *failed = a == nullptr;
+  return a;
+}
 
 // --- building geometry ----------------------------------------------------------
 
@@ -629,19 +943,24 @@ std::vector<std::uint8_t> GroupBytes(const std::vector<chunkwriter::FrameRecord>
 }
 
 // For each id of the set: its animation chunk, then its tag chunk (the
-// contact tag on strokes, an empty chunk otherwise).
+// contact tag on strokes and serves, an empty chunk otherwise).
 bool AnimationSetBytes(int firstId, int count, std::vector<std::uint8_t>& bytes) {
   Animation* made[3] = {};
   bool ok = true;
   for (int m = 0; m < 3 && ok; ++m) ok = (made[m] = MakeAnimation(kMotions[m])) != nullptr;
   for (int id = firstId; ok && id < firstId + count; ++id) {
+    bool failed = false;
+    Animation* own = OwnAnimation(id, &failed);
+    ok = !failed;
+    Animation* motion = own != nullptr ? own : made[KindOf(id)];
     std::vector<std::uint8_t> chunk;
-    ok = Written(chunk, [&](BinaryStream* s) { return WriteAnimation(made[KindOf(id)], s); });
+    ok = ok && Written(chunk, [&](BinaryStream* s) { return WriteAnimation(motion, s); });
+    if (own != nullptr) DestroyAnimation(own);
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     chunkwriter::ChunkWriter tags;
-    if (HasContact(id)) {
+    if (const StrokeContact* c = FindStrokeContact(id)) {
       tags.chunk(kTagListChunk,
-                 [](chunkwriter::ChunkWriter& t) { t.i32(1).i32(0).f32(kForehandContact).i32(kContactTagKey); });
+                 [c](chunkwriter::ChunkWriter& t) { t.i32(1).i32(0).f32(c->contact).i32(kContactTagKey); });
     } else {
       tags.header(kTagListChunk, 0);
     }
@@ -653,6 +972,14 @@ bool AnimationSetBytes(int firstId, int count, std::vector<std::uint8_t>& bytes)
 }
 
 }  // namespace
+
+const StrokeContact* StrokeContacts() { return kStrokes; }
+
+const StrokeContact* FindStrokeContact(int id) {
+  for (const StrokeContact& c : kStrokes)
+    if (c.id == id) return &c;
+  return nullptr;
+}
 
 bool AddSamplePlayer(PackFiles& files) {
   D3D8SessionOptions options;

@@ -30,7 +30,7 @@ inline constexpr std::int32_t kBoneLeftFoot = 7;
 inline constexpr std::int32_t kBoneRightFoot = 8;
 inline constexpr std::int32_t kPlayerNodeCount = 20;
 
-// Animation ids (in anims1) of the three motions everything else copies for now.
+// Animation ids (in anims1) of the idle, the run and the middle hard forehand.
 inline constexpr int kAnimIdle = 0;
 inline constexpr int kAnimRun = 11;
 inline constexpr int kAnimForehand = 37;  // "hardfhm"
@@ -43,6 +43,28 @@ inline constexpr std::int32_t kContactTagKey = 1;
 inline constexpr std::uint32_t kTagListChunk = 0x17034901;
 inline constexpr std::uint32_t kMaterialNamePlugin = 0x1703490C;
 inline constexpr std::uint32_t kAtomicUserIdPlugin = 0x17034902;
+
+// A stroke of the shot table (and the two serves): where its racket point
+// (50 cm along the racket from the right hand) passes at the contact tag, with
+// the man at the origin facing +z, x to his left, y up, in centimetres; the
+// contact tag's engine time; the animation's duration; how far the body has
+// been carried by then.
+struct StrokeContact {
+  int id;
+  float point[3];
+  float contact;
+  float duration;
+  float carried[3];
+};
+// Ids 17, 18 and 22..60 in that order.
+inline constexpr int kStrokeContactCount = 41;
+const StrokeContact* StrokeContacts();
+const StrokeContact* FindStrokeContact(int id);
+// The racket point lies this far along the racket frame's at axis.
+inline constexpr float kRacketPointReach = 50.0f;
+// Where "stepl" and "stepr" leave the body (x to his left), over their duration.
+inline constexpr float kSideStep = 60.0f;
+inline constexpr float kSideStepDuration = 0.5f;
 
 // Starts an engine of its own to write the skins and animations with the
 // engine's writers; false (with a message on stderr) when that fails.

@@ -120,7 +120,7 @@ class SamplePlayerTest : public ::testing::Test {
   }
   Vec3 racketHead() {
     const Matrix* m = GetFrameWorldMatrix(GetGroupFrame(player_.racket()));
-    return m->up * 52.0f + m->pos;
+    return m->at * 52.0f + m->pos;
   }
 
   std::vector<std::uint32_t> draw(bool withPlayer) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/image/texture.h"
@@ -158,6 +159,10 @@ class WorldRenderTest : public RasterTest {
       const float k = p.scale * grow;
       const Vec3 scale{k, k, k}, up{0, 1, 0}, at = p.at * grow + offset;
       ScaleFrame(frame, &scale, kCombineReplace);
+      // The racket is modelled along its z, as a hand holds it: stood upright here.
+      const Vec3 across{1, 0, 0};
+      if (std::string_view(p.path).find("rck") != std::string_view::npos)
+        RotateFrame(frame, &across, -90, kCombinePostConcat);
       RotateFrame(frame, &up, p.turn, kCombinePostConcat);
       TranslateFrame(frame, &at, kCombinePostConcat);
     }

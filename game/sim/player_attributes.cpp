@@ -114,6 +114,26 @@ void PlayerAttributes::readFrom(ByteReader& in) {
   for (float& s : skills) s = in.f32();
 }
 
+float PlayerAttributes::skillAt(int byteOffset) const {
+  const int i = (byteOffset - 12) / 4;
+  if (byteOffset % 4 != 0 || i < 0 || i >= kSkillCount) return 0;
+  return skills[static_cast<std::size_t>(i)];
+}
+
+void PlayerAttributes::gainFirstSkill(PlayerAttributes& a, float count) {
+  a.skills[0] = std::clamp(a.skills[0] + count * SkillValue(a.skillAt(20), 5, 25), 0.0f, 100.0f);
+}
+
+void PlayerAttributes::loseFirstSkill(PlayerAttributes& a, float count) {
+  a.skills[0] = std::clamp(a.skills[0] - count * SkillValue(a.skillAt(16), 5, 0.5f), 0.0f, 100.0f);
+}
+
+float SkillValue(float skill, float a, float b) {
+  const float s = std::clamp(skill, 0.0f, 100.0f);
+  if (b >= a) return a + s * (b - a) / 100;
+  return b + (a - b) * (100 - s) / 100;
+}
+
 const PlayerAttributes& GetPredefinedPlayer(int i) { return kPredefined[clampCharacter(i)]; }
 
 int GetPredefinedSex(int i) { return GetPredefinedPlayer(i).sex; }

@@ -41,8 +41,20 @@ struct PlayerAttributes {
   void writeTo(ByteWriter& out) const;
   void readFrom(ByteReader& in);
 
+  // The skill at a byte offset of the row (12, 16, .. 60); 0 for any other offset.
+  float skillAt(int byteOffset) const;
+
+  // The career's two changes of the first skill: up by count x (the skill at
+  // byte 20 mapped from 5 to 25), down by count x (the skill at byte 16 mapped
+  // from 5 to 0.5); both keep it within 0..100.
+  static void gainFirstSkill(PlayerAttributes& attributes, float count);
+  static void loseFirstSkill(PlayerAttributes& attributes, float count);
+
   bool operator==(const PlayerAttributes&) const = default;
 };
+
+// A skill (clamped to 0..100) mapped linearly from atZero at 0 to atHundred at 100.
+float SkillValue(float skill, float atZero, float atHundred);
 
 // Row i clamped to 0..19 (rows 0..9 men, 10..19 women).
 const PlayerAttributes& GetPredefinedPlayer(int i);

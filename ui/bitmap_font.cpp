@@ -20,17 +20,17 @@ bool ReadCount(BinaryStream* stream, std::int32_t& count) {
 
 }  // namespace
 
-int BitmapFont::load(const DataPath& dataPath, const char* name, bool withCodeTable) {
+int BitmapFont::load(DataPath& dataPath, const char* name, bool withCodeTable) {
   release();
   std::string path;
-  if (!dataPath || dataPath(path, std::string("menu\\") + name + ".ff") != 0 || path.empty()) return -1;
+  if (dataPath.dataPath(path, std::string("menu\\") + name + ".ff") != 0 || path.empty()) return -1;
   BinaryStream* stream = OpenStream(kStreamFileName, kStreamRead, path.c_str());
   if (stream == nullptr) return -1;
   const int result = loadTables(stream, withCodeTable);
   CloseStream(stream, nullptr);
   if (result != 0) return -1;
   std::string folder;
-  if (dataPath(folder, "menu\\") == 0) SetImagePath(folder.c_str());
+  if (dataPath.dataPath(folder, "menu\\") == 0) SetImagePath(folder.c_str());
   readPages(name);
   return 0;
 }

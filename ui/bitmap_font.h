@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "handles/engine_handles.h"
 #include "ui/data_path.h"
-#include "ui/texture_handle.h"
 
 struct BinaryStream;
 
@@ -35,7 +35,7 @@ class BitmapFont {
   BitmapFont& operator=(const BitmapFont&) = delete;
 
   // 0, or -1 with the font left empty.
-  int load(const DataPath& dataPath, const char* name, bool withCodeTable);
+  int load(DataPath& dataPath, const char* name, bool withCodeTable);
   // The glyph and code tables from an open stream (the caller closes it);
   // the pages are not read. 0 or -1 with the font left empty.
   int loadTables(BinaryStream* stream, bool withCodeTable);

@@ -1,14 +1,12 @@
-// The application's data-path operation as the toolkit's loaders receive it:
-// writes the full path of a file under the data folder ("menu\res.ffn"), 0 or
-// -1 when there is none.
+// The data-path callbacks every loader of the toolkit receives: the shell's
+// data-path source, which writes the full path of a file or folder under the
+// data folder ("menu\res.ffn"), 0 or -1 when there is none.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
+#include "data_path_source.h"
 
 namespace ui {
 
-using DataPath = std::function<int(std::string& out, std::string_view name)>;
+using DataPath = DataPathSource;
 
 }  // namespace ui

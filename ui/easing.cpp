@@ -7,6 +7,7 @@
 namespace ui {
 
 float uiClock = 0.0f;
+float uiFrameTime = 0.0f;
 
 namespace {
 

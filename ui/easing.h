@@ -8,8 +8,10 @@
 
 namespace ui {
 
-// Seconds, advanced once a frame by the front end and by the in-game menu.
+// Seconds, advanced once a frame by the front end and by the in-game menu;
+// uiFrameTime is that frame's step, which animations step by.
 extern float uiClock;
+extern float uiFrameTime;
 
 float BezierEase(float p0, float p1, float p2, float p3, float t);
 float ClampedLerp(float a, float b, float t);

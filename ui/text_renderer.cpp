@@ -9,6 +9,7 @@
 #include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
+#include "ui/menu_camera.h"
 
 namespace ui {
 
@@ -17,9 +18,6 @@ namespace {
 constexpr std::int32_t kFirstCodeTableFont = 50;
 constexpr std::int32_t kCodeTableFonts = 3;
 constexpr std::int32_t kRegularFonts = 4;
-// Half extents of the interface camera's view window.
-constexpr float kViewHalfWidth = 40.0f;
-constexpr float kViewHalfHeight = 30.0f;
 constexpr std::uint32_t kVertexFlags = 0x19;
 
 std::uint32_t VertexColour(float alpha, std::uint32_t colour) {
@@ -28,10 +26,8 @@ std::uint32_t VertexColour(float alpha, std::uint32_t colour) {
 }
 
 Imm3DVertex Vertex(float x, float y, float u, float v, std::uint32_t colour) {
-  // Virtual screen to the interface camera's plane.
-  const float px = 320.0f + (x - 320.0f) * kViewHalfWidth / 320.0f;
-  const float py = -240.0f + (y + 240.0f) * kViewHalfHeight / 240.0f;
-  return Imm3DVertex{px, py, 0.0f, 0.0f, 1.0f, 0.0f, colour, u, v};
+  const Vec3 p = ScreenToCamera(x, y);
+  return Imm3DVertex{p.x, p.y, p.z, 0.0f, 1.0f, 0.0f, colour, u, v};
 }
 
 // Glyph sizes are the font file's own: a measure beyond an int is held at

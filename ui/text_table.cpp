@@ -18,9 +18,9 @@ bool ReadU16(BinaryStream* stream, std::uint16_t& value) {
 
 }  // namespace
 
-int TextTable::load(const DataPath& dataPath, const char* name) {
+int TextTable::load(DataPath& dataPath, const char* name) {
   std::string path;
-  if (!dataPath || dataPath(path, std::string("menu\\") + name + ".ffn") != 0 || path.empty()) return -1;
+  if (dataPath.dataPath(path, std::string("menu\\") + name + ".ffn") != 0 || path.empty()) return -1;
   BinaryStream* stream = OpenStream(kStreamFileName, kStreamRead, path.c_str());
   if (stream == nullptr) return -1;
   const int result = loadFromStream(stream);

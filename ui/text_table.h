@@ -29,7 +29,7 @@ class TextTable {
 
   // 0, or -1 with the table left empty (a file that cannot be opened leaves
   // it as it was).
-  int load(const DataPath& dataPath, const char* name);
+  int load(DataPath& dataPath, const char* name);
   // The same over an open stream, which the caller closes.
   int loadFromStream(BinaryStream* stream);
   // The first entry in file order with this id, or null.

@@ -25,6 +25,7 @@
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "platform/win32/windows.h"
+#include "tests/support/menu/data_paths.h"
 #include "tests/ui/ui_bytes.h"
 #include "tools/makedata/texts.h"
 #include "ui/bitmap_font.h"
@@ -125,10 +126,10 @@ class GeneratedFontsTest : public ::testing::Test {
   // What the boot does: the table, the regular fonts up to its largest font
   // number, font 50 with its code table, then the renderer.
   void boot() {
-    const ui::DataPath path = [](std::string& out, std::string_view name) {
+    test_support::FunctionDataPath path([](std::string& out, std::string_view name) {
       out = "data\\" + std::string(name);
       return 0;
-    };
+    });
     ASSERT_EQ(table_.load(path, "res"), 0);
     ASSERT_GE(table_.largestFont(), 1);
     ASSERT_LE(table_.largestFont(), 4);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/engine_fixture.h"
+#include "tests/support/menu/data_paths.h"
 #include "tests/support/test_memory.h"
 #include "tests/ui/ui_bytes.h"
 #include "ui/text_table.h"
@@ -104,13 +105,13 @@ TEST_F(TextTableTest, LoadsFromTheMenuFolderOfTheDataPathAndKeepsTheTableWhenThe
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   std::string asked;
-  const ui::DataPath path = [&](std::string& out, std::string_view name) {
+  test_support::FunctionDataPath path([&](std::string& out, std::string_view name) {
     asked = std::string(name);
     std::string rel(name);
     for (char& c : rel) c = c == '\\' ? '/' : c;
     out = (dir / rel).string();
     return 0;
-  };
+  });
   ASSERT_EQ(table.load(path, "res"), 0);
   EXPECT_EQ(asked, "menu\\res.ffn");
   ASSERT_NE(table.find(42), nullptr);

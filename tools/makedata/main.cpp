@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/makedata/court_collision.h"
+#include "tools/makedata/menu_models.h"
 #include "tools/makedata/music.h"
 #include "tools/makedata/pack_contents.h"
 #include "tools/makedata/sample_player.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   if (!makedata::AddFonts(files)) return 1;
   if (!makedata::AddSampleWorlds(files)) return 1;
   if (!makedata::AddSamplePlayer(files)) return 1;
+  if (!makedata::AddMenuModels(files)) return 1;
   packwriter::PackLayout layout;
   layout.sortByName = true;
   const fs::path pack = data / "drix.pak";

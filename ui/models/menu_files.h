@@ -1,0 +1,14 @@
+// Every model and animation file of the menu folder that the toolkit's
+// loaders ask for by name. The sample data writes each of them, and a test
+// checks the generated pack against this list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// Data paths ("menu\quest.dff"), in name order.
+const std::vector<std::string>& RequiredMenuFiles();
+
+}  // namespace ui

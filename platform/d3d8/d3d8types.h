@@ -1,6 +1,7 @@
 // Direct3D 8 types, enumerations and constants, with their documented values.
 #pragma once
 
+#include "platform/win32/d3dvector.h"
 #include "platform/win32/wintypes.h"
 
 #define MAKEFOURCC(a, b, c, d) \
@@ -621,9 +622,6 @@ enum D3DTRANSFORMSTATETYPE : DWORD {
 #define D3DVS_VERSION(major, minor) (0xFFFE0000 | ((major) << 8) | (minor))
 
 // ---- structures
-struct D3DVECTOR {
-  float x, y, z;
-};
 struct D3DCOLORVALUE {
   float r, g, b, a;
 };

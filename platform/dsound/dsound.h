@@ -2,7 +2,7 @@
 // buffer, with 3D buffers, the 3D listener and the property-set interface.
 #pragma once
 
-#include "platform/d3d8/d3d8types.h"  // D3DVECTOR, shared with the 3D interfaces
+#include "platform/win32/d3dvector.h"
 #include "platform/win32/unknwn.h"
 #include "platform/win32/wintypes.h"
 

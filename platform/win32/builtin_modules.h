@@ -1,5 +1,6 @@
 // The modules LoadLibraryA can find: code built into this program, standing
-// in for the libraries the game loads at run time.
+// in for the libraries the game loads at run time. The table is defined above
+// this folder (platform/builtin_modules.cpp), beside the APIs that export.
 #pragma once
 
 #include "platform/win32/winbase.h"

@@ -198,7 +198,7 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // ---- modules ------------------------------------------------------------
 using FARPROC = LONG_PTR(WINAPI*)();
-// Only the built-in modules of platform/win32/builtin_modules.cpp exist;
+// Only the built-in modules of platform/builtin_modules.cpp exist;
 // names compare without case and with or without ".dll".
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName);

@@ -14,6 +14,13 @@ const std::vector<FolderRule>& ProjectRules() {
   //   < game/sim/physics < game/scene < game/sim < ui/ingame < sound/match < frontend < app
   static const std::vector<FolderRule> rules = {
       {"platform/",        {"platform/"}},
+      // Inside the platform layer win32 is the base and knows no sibling; each API
+      // sits on it alone, but for the music graph, which plays through the mixer.
+      {"platform/win32/",  {"platform/win32/"}},
+      {"platform/d3d8/",   {"platform/d3d8/", "platform/win32/"}},
+      {"platform/dinput/", {"platform/dinput/", "platform/win32/"}},
+      {"platform/dsound/", {"platform/dsound/", "platform/win32/"}},
+      {"platform/dshow/",  {"platform/dshow/", "platform/dsound/", "platform/win32/"}},
       // The GL backend gets plain records and never reaches back into the device.
       {"platform/d3d8/gl/", {"platform/d3d8/gl/", "platform/d3d8/d3d8types.h", "platform/d3d8/internal/formats.h",
                              "platform/d3d8/internal/dxt.h", "platform/win32/"}},

@@ -3,8 +3,9 @@
 #include "platform/dinput/dinput.h"
 #include "platform/dsound/eax.h"
 
-// Each API folder adds its exports here, one line each, once its factory
-// exists (with the include of its header above), for example
+// The one place of the platform layer that knows every API: the kernel's module
+// functions find exports through the declaration in win32, which knows none of
+// its siblings. Each API adds its exports here, one line each, for example
 //   {"dinput", "DirectInputCreateEx", reinterpret_cast<FARPROC>(&DirectInputCreateEx)},
 //   {"EAX", "EAXDirectSoundCreate8", reinterpret_cast<FARPROC>(&EAXDirectSoundCreate8)},
 // Keep the last line: it ends the table.

@@ -131,7 +131,7 @@ HRESULT Device::createSwapSurfaces() {
   const bool lockable = (params_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
   backBuffer_ = new SurfaceImpl(this, SurfaceKind::RenderTarget, params_.BackBufferFormat, params_.BackBufferWidth,
                                 params_.BackBufferHeight, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, lockable);
-  backBuffer_->makeDeviceOwned();
+  backBuffer_->makeInternallyOwned();
   if (!backBuffer_->createGl()) {
     releaseSwapSurfaces();
     return D3DERR_OUTOFVIDEOMEMORY;
@@ -140,7 +140,7 @@ HRESULT Device::createSwapSurfaces() {
     autoDepth_ =
         new SurfaceImpl(this, SurfaceKind::DepthStencil, params_.AutoDepthStencilFormat, params_.BackBufferWidth,
                         params_.BackBufferHeight, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false);
-    autoDepth_->makeDeviceOwned();
+    autoDepth_->makeInternallyOwned();
     if (!autoDepth_->createGl()) {
       releaseSwapSurfaces();
       return D3DERR_OUTOFVIDEOMEMORY;

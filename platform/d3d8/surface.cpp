@@ -27,7 +27,8 @@ SurfaceImpl::SurfaceImpl(Device* device, SurfaceKind kind, D3DFORMAT format, UIN
 }
 
 SurfaceImpl::SurfaceImpl(TextureStorage* container, UINT face, UINT level, UINT width, UINT height)
-    : device_(container->device()),
+    : ComObject(container->holder()->lifetime()),
+      device_(container->device()),
       kind_(SurfaceKind::Level),
       container_(container),
       face_(face),
@@ -73,21 +74,6 @@ void SurfaceImpl::deviceGone() {
   }
   glTexture_ = glRenderbuffer_ = 0;
   device_ = nullptr;
-}
-
-ULONG SurfaceImpl::AddRef() { return container_ ? container_->owner()->AddRef() : ComObject::AddRef(); }
-ULONG SurfaceImpl::Release() { return container_ ? container_->owner()->Release() : ComObject::Release(); }
-void SurfaceImpl::internalAddRef() {
-  if (container_)
-    container_->holder()->holderAddRef();
-  else
-    ComObject::internalAddRef();
-}
-void SurfaceImpl::internalRelease() {
-  if (container_)
-    container_->holder()->holderRelease();
-  else
-    ComObject::internalRelease();
 }
 
 HRESULT SurfaceImpl::GetDevice(IDirect3DDevice8** device) { return AnswerDevice(device_, device); }

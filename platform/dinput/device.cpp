@@ -41,23 +41,10 @@ Device::~Device() {
   parent_->Release();
 }
 
-HRESULT Device::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDirectInputDevice7A) {
-    AddRef();
-    *object = static_cast<IDirectInputDevice7A*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Device::AddRef() { return ++refs_; }
-
-ULONG Device::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
+std::span<const Device::Row> Device::Interfaces() {
+  static constexpr Row kRows[] = {Offer<IDirectInputDevice7A>(IID_IUnknown),
+                                  Offer<IDirectInputDevice7A>(IID_IDirectInputDevice7A)};
+  return kRows;
 }
 
 bool Device::openJoystick(int deviceIndex) {

@@ -61,23 +61,9 @@ DirectInput::~DirectInput() {
   if (ownsSdl_ && SDL_WasInit(kSdlParts) == kSdlParts) SDL_QuitSubSystem(kSdlParts);
 }
 
-HRESULT DirectInput::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDirectInput7A) {
-    AddRef();
-    *object = static_cast<IDirectInput7A*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG DirectInput::AddRef() { return ++refs_; }
-
-ULONG DirectInput::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
+std::span<const DirectInput::Row> DirectInput::Interfaces() {
+  static constexpr Row kRows[] = {Offer<IDirectInput7A>(IID_IUnknown), Offer<IDirectInput7A>(IID_IDirectInput7A)};
+  return kRows;
 }
 
 HRESULT DirectInput::EnumDevices(DWORD devType, LPDIENUMDEVICESCALLBACKA callback, LPVOID context, DWORD flags) {

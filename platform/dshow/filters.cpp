@@ -22,19 +22,10 @@ void CopyName(WCHAR* to, std::size_t capacity, const std::u16string& name) {
 
 // ---- Pin
 
-HRESULT Pin::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPin) {
-    AddRef();
-    *object = static_cast<IPin*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+std::span<const Pin::Row> Pin::Interfaces() {
+  static constexpr Row kRows[] = {Offer<IPin>(IID_IUnknown), Offer<IPin>(IID_IPin)};
+  return kRows;
 }
-
-ULONG Pin::AddRef() { return filter_->AddRef(); }
-ULONG Pin::Release() { return filter_->Release(); }
 
 HRESULT Pin::ConnectedTo(IPin** pin) {
   if (!pin) return E_POINTER;
@@ -64,25 +55,6 @@ HRESULT Pin::QueryDirection(PIN_DIRECTION* direction) {
 
 Filter::Filter() { CountObject(1); }
 Filter::~Filter() { CountObject(-1); }
-
-HRESULT Filter::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter || iid == IID_IBaseFilter) {
-    AddRef();
-    *object = static_cast<IBaseFilter*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Filter::AddRef() { return ++refs_; }
-
-ULONG Filter::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
 
 HRESULT Filter::Stop() {
   Guard lock(dsound::MixerMutex());
@@ -146,6 +118,12 @@ void Filter::disconnect() {
 
 // ---- SourceFilter
 
+std::span<const SourceFilter::Row> SourceFilter::Interfaces() {
+  static constexpr Row kRows[] = {Offer<IBaseFilter>(IID_IUnknown), Offer<IBaseFilter>(IID_IPersist),
+                                  Offer<IBaseFilter>(IID_IMediaFilter), Offer<IBaseFilter>(IID_IBaseFilter)};
+  return kRows;
+}
+
 HRESULT SourceFilter::GetClassID(CLSID* clsid) {
   if (!clsid) return E_POINTER;
   *clsid = CLSID_MediaFileSource;
@@ -166,13 +144,11 @@ Renderer::~Renderer() {
   if (track) track->stop();
 }
 
-HRESULT Renderer::QueryInterface(REFIID iid, void** object) {
-  if (object && iid == IID_IAMDirectSound) {
-    AddRef();
-    *object = static_cast<IAMDirectSound*>(this);
-    return S_OK;
-  }
-  return Filter::QueryInterface(iid, object);
+std::span<const Renderer::Row> Renderer::Interfaces() {
+  static constexpr Row kRows[] = {Offer<IBaseFilter>(IID_IUnknown), Offer<IBaseFilter>(IID_IPersist),
+                                  Offer<IBaseFilter>(IID_IMediaFilter), Offer<IBaseFilter>(IID_IBaseFilter),
+                                  Offer<IAMDirectSound>(IID_IAMDirectSound)};
+  return kRows;
 }
 
 HRESULT Renderer::GetClassID(CLSID* clsid) {

@@ -88,32 +88,14 @@ Graph::~Graph() {
   CountObject(-1);
 }
 
-HRESULT Graph::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IFilterGraph || iid == IID_IGraphBuilder)
-    *object = static_cast<IGraphBuilder*>(this);
-  else if (iid == IID_IMediaControl)
-    *object = static_cast<IMediaControl*>(this);
-  else if (iid == IID_IMediaSeeking)
-    *object = static_cast<IMediaSeeking*>(this);
-  else if (iid == IID_IMediaEvent || iid == IID_IMediaEventEx)
-    *object = static_cast<IMediaEventEx*>(this);
-  else if (iid == IID_IBasicAudio)
-    *object = static_cast<IBasicAudio*>(this);
-  else {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG Graph::AddRef() { return ++refs_; }
-
-ULONG Graph::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
+std::span<const Graph::Row> Graph::Interfaces() {
+  static constexpr Row kRows[] = {
+      Offer<IGraphBuilder>(IID_IUnknown),      Offer<IGraphBuilder>(IID_IFilterGraph),
+      Offer<IGraphBuilder>(IID_IGraphBuilder), Offer<IMediaControl>(IID_IMediaControl),
+      Offer<IMediaSeeking>(IID_IMediaSeeking), Offer<IMediaEventEx>(IID_IMediaEvent),
+      Offer<IMediaEventEx>(IID_IMediaEventEx), Offer<IBasicAudio>(IID_IBasicAudio),
+  };
+  return kRows;
 }
 
 std::u16string Graph::uniqueName(std::u16string name) const {

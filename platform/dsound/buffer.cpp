@@ -59,32 +59,22 @@ Buffer::~Buffer() {
   CountObject(-1);
 }
 
-HRESULT Buffer::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer) {
-    *object = static_cast<IDirectSoundBuffer*>(static_cast<IDirectSoundBuffer8*>(this));
-  } else if (iid == IID_IDirectSoundBuffer8 && !primary_) {
-    *object = static_cast<IDirectSoundBuffer8*>(this);
-  } else if (iid == IID_IDirectSound3DBuffer && !primary_ && is3D()) {
-    *object = static_cast<IDirectSound3DBuffer*>(this);
-  } else if (iid == IID_IDirectSound3DListener && primary_ && is3D()) {
-    *object = static_cast<IDirectSound3DListener*>(this);
-  } else if (iid == IID_IKsPropertySet && !primary_) {
-    *object = static_cast<IKsPropertySet*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG Buffer::AddRef() { return ++refs_; }
-
-ULONG Buffer::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
+// The primary buffer is IDirectSoundBuffer alone, with the listener when it
+// is 3D; a secondary buffer adds the version 8 buffer, the property set and,
+// when 3D, the 3D buffer.
+std::span<const Buffer::Row> Buffer::Interfaces() {
+  constexpr auto secondary = [](const Buffer* b) { return !b->primary_; };
+  constexpr auto secondary3D = [](const Buffer* b) { return !b->primary_ && b->is3D(); };
+  constexpr auto primary3D = [](const Buffer* b) { return b->primary_ && b->is3D(); };
+  static constexpr Row kRows[] = {
+      Offer<IDirectSoundBuffer8>(IID_IUnknown),
+      Offer<IDirectSoundBuffer8>(IID_IDirectSoundBuffer),
+      Offer<IDirectSoundBuffer8>(IID_IDirectSoundBuffer8, secondary),
+      Offer<IDirectSound3DBuffer>(IID_IDirectSound3DBuffer, secondary3D),
+      Offer<IDirectSound3DListener>(IID_IDirectSound3DListener, primary3D),
+      Offer<IKsPropertySet>(IID_IKsPropertySet, secondary),
+  };
+  return kRows;
 }
 
 Buffer* Buffer::duplicate() {

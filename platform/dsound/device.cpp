@@ -132,23 +132,10 @@ Device::~Device() {
   CountObject(-1);
 }
 
-HRESULT Device::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDirectSound || iid == IID_IDirectSound8) {
-    AddRef();
-    *object = static_cast<IDirectSound8*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG Device::AddRef() { return ++refs_; }
-
-ULONG Device::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
+std::span<const Device::Row> Device::Interfaces() {
+  static constexpr Row kRows[] = {Offer<IDirectSound8>(IID_IUnknown), Offer<IDirectSound8>(IID_IDirectSound),
+                                  Offer<IDirectSound8>(IID_IDirectSound8)};
+  return kRows;
 }
 
 HRESULT Device::SetCooperativeLevel(HWND hwnd, DWORD level) {

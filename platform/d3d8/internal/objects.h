@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/gl/gl_backend.h"
 #include "platform/d3d8/internal/hooks.h"
+#include "platform/win32/com_object.h"
 
 namespace d3d8 {
 
@@ -22,43 +24,22 @@ struct LiveCount {
   ~LiveCount() { --Hooks().liveObjects; }
 };
 
-// Application references (AddRef/Release) and the device's own ones (bindings,
-// owned back buffer): the object goes when both reach zero. Release answers the
-// application's count, so a released texture still bound to a stage reads 0.
+// Every object answers only IUnknown; the device's own references (bindings,
+// an owned back buffer) are the layer's count of the platform's one object
+// rule, so a released texture still bound to a stage reads 0.
 template <class Interface>
-class ComObject : public Interface {
+class ComObject : public platform::ComObject<ComObject<Interface>, Interface> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    if (refs_ == 0) return 0;
-    const ULONG left = --refs_;
-    if (left == 0 && internalRefs_ == 0) delete this;
-    return left;
-  }
-  virtual void internalAddRef() { ++internalRefs_; }
-  virtual void internalRelease() {
-    if (internalRefs_ > 0 && --internalRefs_ == 0 && refs_ == 0) delete this;
-  }
-  ULONG publicRefs() const { return refs_; }
-  // For objects the device creates for itself: no application reference.
-  void makeDeviceOwned() {
-    refs_ = 0;
-    internalRefs_ = 1;
+  using Row = platform::InterfaceRow<ComObject>;
+  static std::span<const Row> Interfaces() {
+    static constexpr Row kRows[] = {ComObject::template Offer<Interface>(IID_IUnknown)};
+    return kRows;
   }
 
  protected:
-  ULONG refs_ = 1;
-  ULONG internalRefs_ = 0;
+  using platform::ComObject<ComObject<Interface>, Interface>::ComObject;
+
+ private:
   LiveCount live_;
 };
 
@@ -90,12 +71,6 @@ class SurfaceImpl : public ComObject<IDirect3DSurface8>, public Tracked {
   SurfaceImpl(TextureStorage* container, UINT face, UINT level, UINT width, UINT height);
   ~SurfaceImpl() override;
   bool createGl();  // standalone render targets and depth-stencil surfaces
-
-  // IUnknown: a level shares its texture's count.
-  ULONG AddRef() override;
-  ULONG Release() override;
-  void internalAddRef() override;
-  void internalRelease() override;
 
   HRESULT GetDevice(IDirect3DDevice8** device) override;
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
@@ -208,6 +183,8 @@ class TextureHolder {
  public:
   virtual ~TextureHolder() = default;
   virtual TextureStorage& storage() = 0;
+  // What the texture's levels count with.
+  virtual platform::ComLifetime* lifetime() = 0;
   virtual void holderAddRef() = 0;
   virtual void holderRelease() = 0;
 };
@@ -220,6 +197,7 @@ class TextureResource : public ComObject<Interface>, public Tracked, public Text
   TextureResource(Device* device, D3DFORMAT format, UINT width, UINT height, UINT levels, DWORD usage, D3DPOOL pool);
   ~TextureResource() override;
   TextureStorage& storage() override { return storage_; }
+  platform::ComLifetime* lifetime() override { return this; }
   void holderAddRef() override { this->internalAddRef(); }
   void holderRelease() override { this->internalRelease(); }
 

@@ -5,10 +5,12 @@
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/dinput/dinput.h"
+#include "platform/win32/com_object.h"
 
 namespace platform::dinput {
 
@@ -68,15 +70,10 @@ class DirectInput;
 
 enum class DeviceKind { Keyboard, Mouse, Joystick };
 
-class Device : public IDirectInputDevice7A {
+class Device : public platform::ComObject<Device, IDirectInputDevice7A> {
  public:
   Device(DirectInput* parent, DeviceKind kind);
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
-
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const Row> Interfaces();
   HRESULT GetCapabilities(DIDEVCAPS* caps) override;
   HRESULT SetProperty(REFGUID property, LPCDIPROPHEADER header) override;
   HRESULT Acquire() override;
@@ -115,7 +112,6 @@ class Device : public IDirectInputDevice7A {
   SDL_Joystick* joystick() const;
   int axisForOffset(DWORD offset) const;
 
-  ULONG refs_ = 1;
   DirectInput* parent_;
   DeviceKind kind_;
   const DIDATAFORMAT* format_ = nullptr;
@@ -141,21 +137,15 @@ class Device : public IDirectInputDevice7A {
   std::string name_;
 };
 
-class DirectInput : public IDirectInput7A {
+class DirectInput : public platform::ComObject<DirectInput, IDirectInput7A> {
  public:
   DirectInput();
-  DirectInput(const DirectInput&) = delete;
-  DirectInput& operator=(const DirectInput&) = delete;
-
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const Row> Interfaces();
   HRESULT EnumDevices(DWORD devType, LPDIENUMDEVICESCALLBACKA callback, LPVOID context, DWORD flags) override;
   HRESULT CreateDeviceEx(REFGUID instance, REFIID iid, LPVOID* device, LPUNKNOWN outer) override;
 
  private:
-  ~DirectInput();
-  ULONG refs_ = 1;
+  ~DirectInput() override;
   bool ownsSdl_ = false;
 };
 

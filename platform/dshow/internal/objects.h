@@ -8,12 +8,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/internal/media.h"
 #include "platform/dsound/mixer_bridge.h"
+#include "platform/win32/com_object.h"
 
 namespace platform::dshow {
 
@@ -25,13 +27,12 @@ void CountObject(int delta);
 std::string ToUtf8(const char16_t* text);
 
 // A pin lives inside its filter and shares the filter's reference count.
-class Pin final : public IPin {
+class Pin final : public ComObject<Pin, IPin> {
  public:
-  Pin(Filter* filter, PIN_DIRECTION direction, const char16_t* name)
-      : filter_(filter), direction_(direction), name_(name) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  template <class Owner>
+  Pin(Owner* filter, PIN_DIRECTION direction, const char16_t* name)
+      : ComObject(static_cast<ComLifetime*>(filter)), filter_(filter), direction_(direction), name_(name) {}
+  static std::span<const Row> Interfaces();
   HRESULT ConnectedTo(IPin** pin) override;
   HRESULT QueryPinInfo(PIN_INFO* info) override;
   HRESULT QueryDirection(PIN_DIRECTION* direction) override;
@@ -45,13 +46,11 @@ class Pin final : public IPin {
   std::u16string name_;
 };
 
+// What both filters share; each is a ComObject of its own with Filter as a base.
 class Filter : public IBaseFilter {
  public:
   Filter();
   virtual ~Filter();
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT Stop() override;
   HRESULT Pause() override;
   HRESULT Run(REFERENCE_TIME start) override;
@@ -73,16 +72,16 @@ class Filter : public IBaseFilter {
   }
 
  protected:
-  std::atomic<ULONG> refs_{1};
   Graph* graph_ = nullptr;  // set while in a graph, not referenced
   std::u16string name_;
   OAFilterState state_ = State_Stopped;
 };
 
 // The file source: one output pin, audio when the file has a stream FFmpeg decodes.
-class SourceFilter final : public Filter {
+class SourceFilter final : public ComObject<SourceFilter, Filter> {
  public:
   explicit SourceFilter(std::shared_ptr<Track> track) : track_(std::move(track)) {}
+  static std::span<const Row> Interfaces();
   HRESULT GetClassID(CLSID* clsid) override;
   std::vector<Pin*> pins() override { return {&out_}; }
   const std::shared_ptr<Track>& track() const { return track_; }
@@ -94,13 +93,11 @@ class SourceFilter final : public Filter {
 };
 
 // The audio renderer: plays its connected source as one stream voice of the mixer.
-class Renderer final : public Filter, public IAMDirectSound, public dsound::StreamSource {
+class Renderer final : public ComObject<Renderer, Filter, IAMDirectSound, dsound::StreamSource> {
  public:
   Renderer();
   ~Renderer() override;
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override { return Filter::AddRef(); }
-  ULONG Release() override { return Filter::Release(); }
+  static std::span<const Row> Interfaces();
   HRESULT GetClassID(CLSID* clsid) override;
   HRESULT SetFocusWindow(HWND hwnd, BOOL mixWithoutFocus) override;
   HRESULT GetFocusWindow(HWND* hwnd, BOOL* mixWithoutFocus) override;
@@ -133,7 +130,9 @@ class Renderer final : public Filter, public IAMDirectSound, public dsound::Stre
 // A snapshot of pins or filters, each held until the enumerator goes, so a
 // graph may change while it is walked.
 template <class Interface, class Out, class Item, const GUID& Iid>
-class SnapshotEnumerator final : public Interface {
+class SnapshotEnumerator final : public ComObject<SnapshotEnumerator<Interface, Out, Item, Iid>, Interface> {
+  using Base = ComObject<SnapshotEnumerator, Interface>;
+
  public:
   SnapshotEnumerator(std::vector<Item*> items, std::size_t at) : items_(std::move(items)), at_(at) {
     for (Item* i : items_) i->AddRef();
@@ -143,21 +142,10 @@ class SnapshotEnumerator final : public Interface {
     for (Item* i : items_) i->Release();
     CountObject(-1);
   }
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == Iid) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+  static std::span<const typename Base::Row> Interfaces() {
+    static constexpr typename Base::Row kRows[] = {Base::template Offer<Interface>(IID_IUnknown),
+                                                   Base::template Offer<Interface>(Iid)};
+    return kRows;
   }
   HRESULT Next(ULONG count, Out** out, ULONG* fetched) override {
     if (!out || (count > 1 && !fetched)) return E_POINTER;
@@ -184,24 +172,17 @@ class SnapshotEnumerator final : public Interface {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<Item*> items_;
   std::size_t at_;
 };
 using PinEnumerator = SnapshotEnumerator<IEnumPins, IPin, Pin, IID_IEnumPins>;
 using FilterEnumerator = SnapshotEnumerator<IEnumFilters, IBaseFilter, Filter, IID_IEnumFilters>;
 
-class Graph final : public IGraphBuilder,
-                    public IMediaControl,
-                    public IMediaSeeking,
-                    public IMediaEventEx,
-                    public IBasicAudio {
+class Graph final : public ComObject<Graph, IGraphBuilder, IMediaControl, IMediaSeeking, IMediaEventEx, IBasicAudio> {
  public:
   Graph();
-  ~Graph();
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  ~Graph() override;
+  static std::span<const Row> Interfaces();
 
   // IFilterGraph, IGraphBuilder
   HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override;
@@ -247,7 +228,6 @@ class Graph final : public IGraphBuilder,
   std::u16string uniqueName(std::u16string name) const;
   void postEvent(LONG code, LONG_PTR p1, LONG_PTR p2);
 
-  std::atomic<ULONG> refs_{1};
   std::vector<Entry> filters_;
   OAFilterState state_ = State_Stopped;
   LONG volume_ = 0;

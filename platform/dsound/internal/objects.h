@@ -5,12 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/eax.h"
 #include "platform/dsound/internal/mixer.h"
 #include "platform/dsound/internal/reverb.h"
+#include "platform/win32/com_object.h"
 
 namespace platform::dsound {
 
@@ -68,20 +70,17 @@ struct VoiceGains {
   float left = 0, right = 0, send = 0;
 };
 
-class Device final : public IDirectSound8 {
+class Device final : public ComObject<Device, IDirectSound8> {
  public:
   explicit Device(std::shared_ptr<DeviceCore> core);
-  ~Device();
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  ~Device() override;
+  static std::span<const Row> Interfaces();
   HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override;
   HRESULT GetCaps(LPDSCAPS caps) override;
   HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original, LPDIRECTSOUNDBUFFER* duplicate) override;
   HRESULT SetCooperativeLevel(HWND hwnd, DWORD level) override;
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<DeviceCore> core_;
 };
 
@@ -94,23 +93,15 @@ struct SampleData {
 // IDirectSoundBuffer8, and for 3D buffers IDirectSound3DBuffer; the primary
 // buffer with CTRL3D answers IDirectSound3DListener; secondary buffers answer
 // IKsPropertySet (the EAX listener set of their device).
-class Buffer final : public IDirectSoundBuffer8,
-                     public IDirectSound3DBuffer,
-                     public IDirectSound3DListener,
-                     public IKsPropertySet {
+class Buffer final
+    : public ComObject<Buffer, IDirectSoundBuffer8, IDirectSound3DBuffer, IDirectSound3DListener, IKsPropertySet> {
  public:
   Buffer(std::shared_ptr<DeviceCore> core, DWORD flags, const WAVEFORMATEX& format, std::shared_ptr<SampleData> data,
          bool primary);
-  ~Buffer();
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer() override;
 
   static Buffer* From(IDirectSoundBuffer* b) { return static_cast<Buffer*>(static_cast<IDirectSoundBuffer8*>(b)); }
-
-  // IUnknown, shared by all interfaces.
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static std::span<const Row> Interfaces();
 
   // IDirectSoundBuffer
   HRESULT GetCaps(LPDSBCAPS caps) override;
@@ -194,7 +185,6 @@ class Buffer final : public IDirectSoundBuffer8,
   HRESULT set3d(DWORD apply, void (*edit)(Params3D&, const void*), const void* arg);
   HRESULT setListener(DWORD apply, void (*edit)(ListenerParams&, const void*), const void* arg);
 
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<DeviceCore> core_;
   DWORD flags_;
   WAVEFORMATEX format_;

@@ -3,6 +3,8 @@
 // deferred settings), and the EAX 2.0 listener property set.
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 
 #include "platform/dsound/internal/objects.h"
 
@@ -16,7 +18,7 @@ bool Finite(float v) { return std::isfinite(v); }
 bool FiniteVector(D3DVALUE x, D3DVALUE y, D3DVALUE z) { return Finite(x) && Finite(y) && Finite(z); }
 bool ValidApply(DWORD apply) { return apply == DS3D_IMMEDIATE || apply == DS3D_DEFERRED; }
 
-bool Valid3D(const Params3D& p) {
+bool Valid(const Params3D& p) {
   return FiniteVector(p.position.x, p.position.y, p.position.z) &&
          FiniteVector(p.velocity.x, p.velocity.y, p.velocity.z) && p.insideAngle <= DS3D_MAXCONEANGLE &&
          p.outsideAngle <= DS3D_MAXCONEANGLE && p.insideAngle <= p.outsideAngle &&
@@ -25,7 +27,7 @@ bool Valid3D(const Params3D& p) {
          p.minDistance > 0.0f && Finite(p.maxDistance) && p.maxDistance > 0.0f && p.mode <= DS3DMODE_DISABLE;
 }
 
-bool ValidListener(const ListenerParams& l) {
+bool Valid(const ListenerParams& l) {
   auto finite = [](const D3DVECTOR& v) { return FiniteVector(v.x, v.y, v.z); };
   if (!finite(l.position) || !finite(l.velocity) || !finite(l.front) || !finite(l.top)) return false;
   const D3DVECTOR& f = l.front;
@@ -37,10 +39,6 @@ bool ValidListener(const ListenerParams& l) {
          l.rolloffFactor <= DS3D_MAXROLLOFFFACTOR && l.dopplerFactor >= DS3D_MINDOPPLERFACTOR &&
          l.dopplerFactor <= DS3D_MAXDOPPLERFACTOR;
 }
-
-struct Vec {
-  D3DVALUE x, y, z;
-};
 
 // ---- EAX listener fields: where each lives in the block, and its range.
 struct EaxField {
@@ -106,285 +104,195 @@ bool FieldInRange(const EaxField& f, const void* value) {
   return v >= static_cast<LONG>(f.min) && v <= static_cast<LONG>(f.max);
 }
 
+// ---- The 3D properties: each is a field of the buffer's or the listener's
+// parameters and of the public record of all of them. Getters read what is
+// pending; setters check the whole result and defer or apply it.
+
+template <class Block, class Record, class T>
+struct Property {
+  T Block::*inBlock;
+  T Record::*inRecord;
+};
+template <class T>
+using BufferProperty = Property<Params3D, DS3DBUFFER, T>;
+template <class T>
+using ListenerProperty = Property<ListenerParams, DS3DLISTENER, T>;
+
+constexpr BufferProperty<D3DVECTOR> kPosition{&Params3D::position, &DS3DBUFFER::vPosition};
+constexpr BufferProperty<D3DVECTOR> kVelocity{&Params3D::velocity, &DS3DBUFFER::vVelocity};
+constexpr BufferProperty<DWORD> kInsideAngle{&Params3D::insideAngle, &DS3DBUFFER::dwInsideConeAngle};
+constexpr BufferProperty<DWORD> kOutsideAngle{&Params3D::outsideAngle, &DS3DBUFFER::dwOutsideConeAngle};
+constexpr BufferProperty<D3DVECTOR> kConeOrientation{&Params3D::coneOrientation, &DS3DBUFFER::vConeOrientation};
+constexpr BufferProperty<LONG> kConeOutsideVolume{&Params3D::coneOutsideVolume, &DS3DBUFFER::lConeOutsideVolume};
+constexpr BufferProperty<float> kMinDistance{&Params3D::minDistance, &DS3DBUFFER::flMinDistance};
+constexpr BufferProperty<float> kMaxDistance{&Params3D::maxDistance, &DS3DBUFFER::flMaxDistance};
+constexpr BufferProperty<DWORD> kMode{&Params3D::mode, &DS3DBUFFER::dwMode};
+constexpr std::tuple kBufferRecord{kPosition,          kVelocity,    kInsideAngle, kOutsideAngle, kConeOrientation,
+                                   kConeOutsideVolume, kMinDistance, kMaxDistance, kMode};
+
+constexpr ListenerProperty<D3DVECTOR> kListenerPosition{&ListenerParams::position, &DS3DLISTENER::vPosition};
+constexpr ListenerProperty<D3DVECTOR> kListenerVelocity{&ListenerParams::velocity, &DS3DLISTENER::vVelocity};
+constexpr ListenerProperty<D3DVECTOR> kFront{&ListenerParams::front, &DS3DLISTENER::vOrientFront};
+constexpr ListenerProperty<D3DVECTOR> kTop{&ListenerParams::top, &DS3DLISTENER::vOrientTop};
+constexpr ListenerProperty<float> kDistanceFactor{&ListenerParams::distanceFactor, &DS3DLISTENER::flDistanceFactor};
+constexpr ListenerProperty<float> kRolloffFactor{&ListenerParams::rolloffFactor, &DS3DLISTENER::flRolloffFactor};
+constexpr ListenerProperty<float> kDopplerFactor{&ListenerParams::dopplerFactor, &DS3DLISTENER::flDopplerFactor};
+constexpr std::tuple kListenerRecord{kListenerPosition, kListenerVelocity, kFront,        kTop,
+                                     kDistanceFactor,   kRolloffFactor,    kDopplerFactor};
+
+template <class Block, class Record>
+const auto& RecordOf() {
+  if constexpr (std::is_same_v<Block, Params3D>)
+    return kBufferRecord;
+  else
+    return kListenerRecord;
+}
+
 }  // namespace
+
+// The blocks behind the properties, under the mixer lock.
+struct PropertyAccess {
+  static Params3D& pending(Buffer& b, const Params3D*) { return b.pending3d_; }
+  static Params3D& applied(Buffer& b, const Params3D*) { return b.applied3d_; }
+  static ListenerParams& pending(Buffer& b, const ListenerParams*) { return b.core_->listenerPending; }
+  static ListenerParams& applied(Buffer& b, const ListenerParams*) { return b.core_->listener; }
+
+  template <class Block, class Read>
+  static HRESULT read(Buffer& b, const Read& read) {
+    Guard lock(MixerMutex());
+    read(pending(b, static_cast<const Block*>(nullptr)));
+    return DS_OK;
+  }
+
+  // An immediate change takes effect alone; other deferred values wait.
+  template <class Block, class Edit>
+  static HRESULT change(Buffer& b, DWORD apply, const Edit& edit) {
+    if (!ValidApply(apply)) return DSERR_INVALIDPARAM;
+    Guard lock(MixerMutex());
+    Block& pendingBlock = pending(b, static_cast<const Block*>(nullptr));
+    Block next = pendingBlock;
+    edit(next);
+    if (!Valid(next)) return DSERR_INVALIDPARAM;
+    pendingBlock = next;
+    if (apply == DS3D_IMMEDIATE) edit(applied(b, static_cast<const Block*>(nullptr)));
+    return DS_OK;
+  }
+
+  template <class Block, class Record, class T>
+  static HRESULT get(Buffer& b, const Property<Block, Record, T>& p, T* out) {
+    if (!out) return DSERR_INVALIDPARAM;
+    return read<Block>(b, [&](const Block& block) { *out = block.*p.inBlock; });
+  }
+
+  template <class Block, class Record, class T>
+  static HRESULT set(Buffer& b, DWORD apply, const Property<Block, Record, T>& p, const T& value) {
+    return change<Block>(b, apply, [&](Block& block) { block.*p.inBlock = value; });
+  }
+
+  // Two properties set at once, checked together.
+  template <class Block, class Record, class T, class U>
+  static HRESULT set(Buffer& b, DWORD apply, const Property<Block, Record, T>& p, const T& first,
+                     const Property<Block, Record, U>& q, const U& second) {
+    return change<Block>(b, apply, [&](Block& block) {
+      block.*p.inBlock = first;
+      block.*q.inBlock = second;
+    });
+  }
+
+  template <class Block, class Record>
+  static HRESULT getRecord(Buffer& b, Record* record) {
+    if (!record || record->dwSize != sizeof(Record)) return DSERR_INVALIDPARAM;
+    return read<Block>(b, [&](const Block& block) {
+      std::apply([&](const auto&... p) { ((record->*p.inRecord = block.*p.inBlock), ...); }, RecordOf<Block, Record>());
+    });
+  }
+
+  template <class Block, class Record>
+  static HRESULT setRecord(Buffer& b, DWORD apply, const Record* record) {
+    if (!record || record->dwSize != sizeof(Record)) return DSERR_INVALIDPARAM;
+    return change<Block>(b, apply, [&](Block& block) {
+      std::apply([&](const auto&... p) { ((block.*p.inBlock = record->*p.inRecord), ...); }, RecordOf<Block, Record>());
+    });
+  }
+};
+
+using P = PropertyAccess;
 
 // ---- IDirectSound3DBuffer
 
-HRESULT Buffer::set3d(DWORD apply, void (*edit)(Params3D&, const void*), const void* arg) {
-  if (!ValidApply(apply)) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  Params3D next = pending3d_;
-  edit(next, arg);
-  if (!Valid3D(next)) return DSERR_INVALIDPARAM;
-  pending3d_ = next;
-  if (apply == DS3D_IMMEDIATE) {
-    // An immediate change takes effect alone; other deferred values wait.
-    edit(applied3d_, arg);
-  }
-  return DS_OK;
-}
-
-HRESULT Buffer::GetAllParameters(LPDS3DBUFFER params) {
-  if (!params || params->dwSize != sizeof(DS3DBUFFER)) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  const Params3D& p = pending3d_;
-  params->vPosition = p.position;
-  params->vVelocity = p.velocity;
-  params->dwInsideConeAngle = p.insideAngle;
-  params->dwOutsideConeAngle = p.outsideAngle;
-  params->vConeOrientation = p.coneOrientation;
-  params->lConeOutsideVolume = p.coneOutsideVolume;
-  params->flMinDistance = p.minDistance;
-  params->flMaxDistance = p.maxDistance;
-  params->dwMode = p.mode;
-  return DS_OK;
-}
-
+HRESULT Buffer::GetAllParameters(LPDS3DBUFFER params) { return P::getRecord<Params3D>(*this, params); }
 HRESULT Buffer::SetAllParameters(LPCDS3DBUFFER params, DWORD apply) {
-  if (!params || params->dwSize != sizeof(DS3DBUFFER)) return DSERR_INVALIDPARAM;
-  return set3d(
-      apply,
-      [](Params3D& p, const void* a) {
-        const auto& s = *static_cast<const DS3DBUFFER*>(a);
-        p = {s.vPosition,          s.vVelocity,        s.dwInsideConeAngle,
-             s.dwOutsideConeAngle, s.vConeOrientation, s.lConeOutsideVolume,
-             s.flMinDistance,      s.flMaxDistance,    s.dwMode};
-      },
-      params);
+  return P::setRecord<Params3D>(*this, apply, params);
 }
 
 HRESULT Buffer::GetConeAngles(LPDWORD inside, LPDWORD outside) {
   if (!inside && !outside) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  if (inside) *inside = pending3d_.insideAngle;
-  if (outside) *outside = pending3d_.outsideAngle;
-  return DS_OK;
+  return P::read<Params3D>(*this, [&](const Params3D& p) {
+    if (inside) *inside = p.*kInsideAngle.inBlock;
+    if (outside) *outside = p.*kOutsideAngle.inBlock;
+  });
 }
-
 HRESULT Buffer::SetConeAngles(DWORD inside, DWORD outside, DWORD apply) {
-  const DWORD a[2] = {inside, outside};
-  return set3d(
-      apply,
-      [](Params3D& p, const void* v) {
-        p.insideAngle = static_cast<const DWORD*>(v)[0];
-        p.outsideAngle = static_cast<const DWORD*>(v)[1];
-      },
-      a);
+  return P::set(*this, apply, kInsideAngle, inside, kOutsideAngle, outside);
 }
 
-HRESULT Buffer::GetConeOrientation(LPD3DVECTOR orientation) {
-  if (!orientation) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *orientation = pending3d_.coneOrientation;
-  return DS_OK;
-}
-
+HRESULT Buffer::GetConeOrientation(LPD3DVECTOR v) { return P::get(*this, kConeOrientation, v); }
 HRESULT Buffer::SetConeOrientation(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
-  const Vec v{x, y, z};
-  return set3d(
-      apply,
-      [](Params3D& p, const void* a) {
-        const Vec& v = *static_cast<const Vec*>(a);
-        p.coneOrientation = {v.x, v.y, v.z};
-      },
-      &v);
+  return P::set(*this, apply, kConeOrientation, D3DVECTOR{x, y, z});
 }
-
-HRESULT Buffer::GetConeOutsideVolume(LPLONG volume) {
-  if (!volume) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *volume = pending3d_.coneOutsideVolume;
-  return DS_OK;
-}
-
+HRESULT Buffer::GetConeOutsideVolume(LPLONG volume) { return P::get(*this, kConeOutsideVolume, volume); }
 HRESULT Buffer::SetConeOutsideVolume(LONG volume, DWORD apply) {
-  return set3d(
-      apply, [](Params3D& p, const void* a) { p.coneOutsideVolume = *static_cast<const LONG*>(a); }, &volume);
+  return P::set(*this, apply, kConeOutsideVolume, volume);
 }
+HRESULT Buffer::GetMaxDistance(D3DVALUE* distance) { return P::get(*this, kMaxDistance, distance); }
+HRESULT Buffer::SetMaxDistance(D3DVALUE distance, DWORD apply) { return P::set(*this, apply, kMaxDistance, distance); }
+HRESULT Buffer::GetMinDistance(D3DVALUE* distance) { return P::get(*this, kMinDistance, distance); }
+HRESULT Buffer::SetMinDistance(D3DVALUE distance, DWORD apply) { return P::set(*this, apply, kMinDistance, distance); }
+HRESULT Buffer::GetMode(LPDWORD mode) { return P::get(*this, kMode, mode); }
+HRESULT Buffer::SetMode(DWORD mode, DWORD apply) { return P::set(*this, apply, kMode, mode); }
 
-HRESULT Buffer::GetMaxDistance(D3DVALUE* distance) {
-  if (!distance) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *distance = pending3d_.maxDistance;
-  return DS_OK;
+// Position and velocity: the primary buffer answers as the listener. Velocities
+// are kept and answered; there is no Doppler shift.
+HRESULT Buffer::GetPosition(LPD3DVECTOR v) {
+  return primary_ ? P::get(*this, kListenerPosition, v) : P::get(*this, kPosition, v);
 }
-
-HRESULT Buffer::SetMaxDistance(D3DVALUE distance, DWORD apply) {
-  return set3d(
-      apply, [](Params3D& p, const void* a) { p.maxDistance = *static_cast<const float*>(a); }, &distance);
+HRESULT Buffer::GetVelocity(LPD3DVECTOR v) {
+  return primary_ ? P::get(*this, kListenerVelocity, v) : P::get(*this, kVelocity, v);
 }
-
-HRESULT Buffer::GetMinDistance(D3DVALUE* distance) {
-  if (!distance) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *distance = pending3d_.minDistance;
-  return DS_OK;
-}
-
-HRESULT Buffer::SetMinDistance(D3DVALUE distance, DWORD apply) {
-  return set3d(
-      apply, [](Params3D& p, const void* a) { p.minDistance = *static_cast<const float*>(a); }, &distance);
-}
-
-HRESULT Buffer::GetMode(LPDWORD mode) {
-  if (!mode) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *mode = pending3d_.mode;
-  return DS_OK;
-}
-
-HRESULT Buffer::SetMode(DWORD mode, DWORD apply) {
-  return set3d(
-      apply, [](Params3D& p, const void* a) { p.mode = *static_cast<const DWORD*>(a); }, &mode);
-}
-
-HRESULT Buffer::GetPosition(LPD3DVECTOR position) {
-  if (!position) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *position = primary_ ? core_->listenerPending.position : pending3d_.position;
-  return DS_OK;
-}
-
-HRESULT Buffer::GetVelocity(LPD3DVECTOR velocity) {
-  if (!velocity) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *velocity = primary_ ? core_->listenerPending.velocity : pending3d_.velocity;
-  return DS_OK;
-}
-
 HRESULT Buffer::SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
-  const Vec v{x, y, z};
-  if (primary_)
-    return setListener(
-        apply,
-        [](ListenerParams& l, const void* a) {
-          const Vec& v = *static_cast<const Vec*>(a);
-          l.position = {v.x, v.y, v.z};
-        },
-        &v);
-  return set3d(
-      apply,
-      [](Params3D& p, const void* a) {
-        const Vec& v = *static_cast<const Vec*>(a);
-        p.position = {v.x, v.y, v.z};
-      },
-      &v);
+  const D3DVECTOR v{x, y, z};
+  return primary_ ? P::set(*this, apply, kListenerPosition, v) : P::set(*this, apply, kPosition, v);
 }
-
-// Velocities are kept and answered; there is no Doppler shift.
 HRESULT Buffer::SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
-  const Vec v{x, y, z};
-  if (primary_)
-    return setListener(
-        apply,
-        [](ListenerParams& l, const void* a) {
-          const Vec& v = *static_cast<const Vec*>(a);
-          l.velocity = {v.x, v.y, v.z};
-        },
-        &v);
-  return set3d(
-      apply,
-      [](Params3D& p, const void* a) {
-        const Vec& v = *static_cast<const Vec*>(a);
-        p.velocity = {v.x, v.y, v.z};
-      },
-      &v);
+  const D3DVECTOR v{x, y, z};
+  return primary_ ? P::set(*this, apply, kListenerVelocity, v) : P::set(*this, apply, kVelocity, v);
 }
 
 // ---- IDirectSound3DListener
 
-HRESULT Buffer::setListener(DWORD apply, void (*edit)(ListenerParams&, const void*), const void* arg) {
-  if (!ValidApply(apply)) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  ListenerParams next = core_->listenerPending;
-  edit(next, arg);
-  if (!ValidListener(next)) return DSERR_INVALIDPARAM;
-  core_->listenerPending = next;
-  if (apply == DS3D_IMMEDIATE) edit(core_->listener, arg);
-  return DS_OK;
-}
-
-HRESULT Buffer::GetAllParameters(LPDS3DLISTENER params) {
-  if (!params || params->dwSize != sizeof(DS3DLISTENER)) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  const ListenerParams& l = core_->listenerPending;
-  params->vPosition = l.position;
-  params->vVelocity = l.velocity;
-  params->vOrientFront = l.front;
-  params->vOrientTop = l.top;
-  params->flDistanceFactor = l.distanceFactor;
-  params->flRolloffFactor = l.rolloffFactor;
-  params->flDopplerFactor = l.dopplerFactor;
-  return DS_OK;
-}
-
+HRESULT Buffer::GetAllParameters(LPDS3DLISTENER params) { return P::getRecord<ListenerParams>(*this, params); }
 HRESULT Buffer::SetAllParameters(LPCDS3DLISTENER params, DWORD apply) {
-  if (!params || params->dwSize != sizeof(DS3DLISTENER)) return DSERR_INVALIDPARAM;
-  return setListener(
-      apply,
-      [](ListenerParams& l, const void* a) {
-        const auto& s = *static_cast<const DS3DLISTENER*>(a);
-        l = {s.vPosition,        s.vVelocity,       s.vOrientFront,   s.vOrientTop,
-             s.flDistanceFactor, s.flRolloffFactor, s.flDopplerFactor};
-      },
-      params);
+  return P::setRecord<ListenerParams>(*this, apply, params);
 }
-
-HRESULT Buffer::GetDistanceFactor(D3DVALUE* factor) {
-  if (!factor) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *factor = core_->listenerPending.distanceFactor;
-  return DS_OK;
-}
-
+HRESULT Buffer::GetDistanceFactor(D3DVALUE* factor) { return P::get(*this, kDistanceFactor, factor); }
 HRESULT Buffer::SetDistanceFactor(D3DVALUE factor, DWORD apply) {
-  return setListener(
-      apply, [](ListenerParams& l, const void* a) { l.distanceFactor = *static_cast<const float*>(a); }, &factor);
+  return P::set(*this, apply, kDistanceFactor, factor);
 }
-
-HRESULT Buffer::GetDopplerFactor(D3DVALUE* factor) {
-  if (!factor) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *factor = core_->listenerPending.dopplerFactor;
-  return DS_OK;
-}
-
-HRESULT Buffer::SetDopplerFactor(D3DVALUE factor, DWORD apply) {
-  return setListener(
-      apply, [](ListenerParams& l, const void* a) { l.dopplerFactor = *static_cast<const float*>(a); }, &factor);
-}
+HRESULT Buffer::GetDopplerFactor(D3DVALUE* factor) { return P::get(*this, kDopplerFactor, factor); }
+HRESULT Buffer::SetDopplerFactor(D3DVALUE factor, DWORD apply) { return P::set(*this, apply, kDopplerFactor, factor); }
+HRESULT Buffer::GetRolloffFactor(D3DVALUE* factor) { return P::get(*this, kRolloffFactor, factor); }
+HRESULT Buffer::SetRolloffFactor(D3DVALUE factor, DWORD apply) { return P::set(*this, apply, kRolloffFactor, factor); }
 
 HRESULT Buffer::GetOrientation(LPD3DVECTOR front, LPD3DVECTOR top) {
   if (!front || !top) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *front = core_->listenerPending.front;
-  *top = core_->listenerPending.top;
-  return DS_OK;
+  return P::read<ListenerParams>(*this, [&](const ListenerParams& l) {
+    *front = l.*kFront.inBlock;
+    *top = l.*kTop.inBlock;
+  });
 }
-
 HRESULT Buffer::SetOrientation(D3DVALUE xFront, D3DVALUE yFront, D3DVALUE zFront, D3DVALUE xTop, D3DVALUE yTop,
                                D3DVALUE zTop, DWORD apply) {
-  const Vec v[2] = {{xFront, yFront, zFront}, {xTop, yTop, zTop}};
-  return setListener(
-      apply,
-      [](ListenerParams& l, const void* a) {
-        const Vec* v = static_cast<const Vec*>(a);
-        l.front = {v[0].x, v[0].y, v[0].z};
-        l.top = {v[1].x, v[1].y, v[1].z};
-      },
-      v);
-}
-
-HRESULT Buffer::GetRolloffFactor(D3DVALUE* factor) {
-  if (!factor) return DSERR_INVALIDPARAM;
-  Guard lock(MixerMutex());
-  *factor = core_->listenerPending.rolloffFactor;
-  return DS_OK;
-}
-
-HRESULT Buffer::SetRolloffFactor(D3DVALUE factor, DWORD apply) {
-  return setListener(
-      apply, [](ListenerParams& l, const void* a) { l.rolloffFactor = *static_cast<const float*>(a); }, &factor);
+  return P::set(*this, apply, kFront, D3DVECTOR{xFront, yFront, zFront}, kTop, D3DVECTOR{xTop, yTop, zTop});
 }
 
 HRESULT Buffer::CommitDeferredSettings() {

@@ -179,11 +179,10 @@ class Buffer final
   void commitDeferred() { applied3d_ = pending3d_; }
 
  private:
+  friend struct PropertyAccess;  // the 3D property table (buffer3d.cpp)
   template <int Channels, int Bits>
   void mixFormat(float* stereo, float* send, std::size_t frames, const VoiceGains& g);
   std::uint32_t frameCount() const { return static_cast<std::uint32_t>(data_->bytes.size() / format_.nBlockAlign); }
-  HRESULT set3d(DWORD apply, void (*edit)(Params3D&, const void*), const void* arg);
-  HRESULT setListener(DWORD apply, void (*edit)(ListenerParams&, const void*), const void* arg);
 
   std::shared_ptr<DeviceCore> core_;
   DWORD flags_;

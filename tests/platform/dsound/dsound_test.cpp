@@ -359,6 +359,106 @@ TEST_F(DirectSoundTest, ThreeDDefaultsAreDirectSounds) {
   EXPECT_EQ(l.flDopplerFactor, 1.0f);
 }
 
+// Each property's setter, its getter and the all-parameters record name the
+// same field, for the 3D buffer and for the listener.
+TEST_F(DirectSoundTest, EveryThreeDPropertyReadsBackThroughItsGetterAndTheRecord) {
+  IDirectSound3DBuffer* s = source3D();
+  ASSERT_EQ(s->SetPosition(1, 2, 3, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(s->SetVelocity(4, 5, 6, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(s->SetConeAngles(30, 200, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(s->SetConeOrientation(0, 1, 0, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(s->SetConeOutsideVolume(-1500, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(s->SetMinDistance(2.5f, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(s->SetMaxDistance(75, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(s->SetMode(DS3DMODE_HEADRELATIVE, DS3D_DEFERRED), DS_OK);
+  D3DVECTOR v{};
+  DWORD inside = 0, outside = 0, mode = 0;
+  LONG volume = 0;
+  D3DVALUE f = 0;
+  ASSERT_EQ(s->GetPosition(&v), DS_OK);
+  EXPECT_EQ(v.z, 3.0f);
+  ASSERT_EQ(s->GetVelocity(&v), DS_OK);
+  EXPECT_EQ(v.x, 4.0f);
+  ASSERT_EQ(s->GetConeAngles(&inside, nullptr), DS_OK);
+  ASSERT_EQ(s->GetConeAngles(nullptr, &outside), DS_OK);
+  EXPECT_EQ(inside, 30u);
+  EXPECT_EQ(outside, 200u);
+  ASSERT_EQ(s->GetConeOrientation(&v), DS_OK);
+  EXPECT_EQ(v.y, 1.0f);
+  ASSERT_EQ(s->GetConeOutsideVolume(&volume), DS_OK);
+  EXPECT_EQ(volume, -1500);
+  ASSERT_EQ(s->GetMinDistance(&f), DS_OK);
+  EXPECT_EQ(f, 2.5f);
+  ASSERT_EQ(s->GetMaxDistance(&f), DS_OK);
+  EXPECT_EQ(f, 75.0f);
+  ASSERT_EQ(s->GetMode(&mode), DS_OK);
+  EXPECT_EQ(mode, DWORD(DS3DMODE_HEADRELATIVE));
+  DS3DBUFFER b{};
+  b.dwSize = sizeof b;
+  ASSERT_EQ(s->GetAllParameters(&b), DS_OK);
+  EXPECT_EQ(b.vPosition.y, 2.0f);
+  EXPECT_EQ(b.vVelocity.z, 6.0f);
+  EXPECT_EQ(b.dwInsideConeAngle, 30u);
+  EXPECT_EQ(b.dwOutsideConeAngle, 200u);
+  EXPECT_EQ(b.vConeOrientation.y, 1.0f);
+  EXPECT_EQ(b.lConeOutsideVolume, -1500);
+  EXPECT_EQ(b.flMinDistance, 2.5f);
+  EXPECT_EQ(b.flMaxDistance, 75.0f);
+  EXPECT_EQ(b.dwMode, DWORD(DS3DMODE_HEADRELATIVE));
+  // The record goes back in whole; a cone whose inside passes its outside is
+  // refused and changes nothing.
+  b.flMaxDistance = 50;
+  b.vPosition = {-7, 0, 0};
+  ASSERT_EQ(s->SetAllParameters(&b, DS3D_IMMEDIATE), DS_OK);
+  ASSERT_EQ(s->GetMaxDistance(&f), DS_OK);
+  EXPECT_EQ(f, 50.0f);
+  ASSERT_EQ(s->GetPosition(&v), DS_OK);
+  EXPECT_EQ(v.x, -7.0f);
+  EXPECT_EQ(s->SetConeAngles(300, 200, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
+  ASSERT_EQ(s->GetConeAngles(&inside, &outside), DS_OK);
+  EXPECT_EQ(inside, 30u);
+
+  ASSERT_EQ(listener_->SetPosition(1, 1, 1, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(listener_->SetVelocity(0, 0, 9, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(listener_->SetOrientation(1, 0, 0, 0, 0, 1, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(listener_->SetDistanceFactor(0.5f, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(listener_->SetRolloffFactor(2, DS3D_DEFERRED), DS_OK);
+  ASSERT_EQ(listener_->SetDopplerFactor(3, DS3D_DEFERRED), DS_OK);
+  D3DVECTOR front{}, top{};
+  ASSERT_EQ(listener_->GetPosition(&v), DS_OK);
+  EXPECT_EQ(v.y, 1.0f);
+  ASSERT_EQ(listener_->GetVelocity(&v), DS_OK);
+  EXPECT_EQ(v.z, 9.0f);
+  ASSERT_EQ(listener_->GetOrientation(&front, &top), DS_OK);
+  EXPECT_EQ(front.x, 1.0f);
+  EXPECT_EQ(top.z, 1.0f);
+  EXPECT_EQ(listener_->GetOrientation(&front, nullptr), DSERR_INVALIDPARAM);
+  ASSERT_EQ(listener_->GetDistanceFactor(&f), DS_OK);
+  EXPECT_EQ(f, 0.5f);
+  ASSERT_EQ(listener_->GetRolloffFactor(&f), DS_OK);
+  EXPECT_EQ(f, 2.0f);
+  ASSERT_EQ(listener_->GetDopplerFactor(&f), DS_OK);
+  EXPECT_EQ(f, 3.0f);
+  DS3DLISTENER l{};
+  l.dwSize = sizeof l;
+  ASSERT_EQ(listener_->GetAllParameters(&l), DS_OK);
+  EXPECT_EQ(l.vPosition.x, 1.0f);
+  EXPECT_EQ(l.vVelocity.z, 9.0f);
+  EXPECT_EQ(l.vOrientFront.x, 1.0f);
+  EXPECT_EQ(l.vOrientTop.z, 1.0f);
+  EXPECT_EQ(l.flDistanceFactor, 0.5f);
+  EXPECT_EQ(l.flRolloffFactor, 2.0f);
+  EXPECT_EQ(l.flDopplerFactor, 3.0f);
+  l.flRolloffFactor = 0;
+  ASSERT_EQ(listener_->SetAllParameters(&l, DS3D_IMMEDIATE), DS_OK);
+  ASSERT_EQ(listener_->GetRolloffFactor(&f), DS_OK);
+  EXPECT_EQ(f, 0.0f);
+  // Front and top along one line span no frame.
+  EXPECT_EQ(listener_->SetOrientation(0, 0, 1, 0, 0, 2, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
+  ASSERT_EQ(listener_->GetOrientation(&front, &top), DS_OK);
+  EXPECT_EQ(front.x, 1.0f);
+}
+
 TEST_F(DirectSoundTest, LockAcrossTheEndReturnsTwoParts) {
   IDirectSoundBuffer* b = make(0, 1, 16, 44100, 1000);
   void* p1 = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/kernel/device.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/windows.h"
 
@@ -69,9 +70,6 @@ bool BuildVideoModeList();
 void TakeAdapterDisplayMode();
 void FreeVideoModeList();
 std::int32_t GetFormatBitDepth(D3DFORMAT format);
-bool IsSseAvailable();
-const D3DCAPS8* GetDeviceCaps();
-inline bool HasHardwareTnl() { return (D3D8().caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0; }
 
 // The depth-stencil format chosen for a depth in bits (16 or 32), as start
 // and the z-buffer rasters choose it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/kernel/raster.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 
 inline constexpr std::uint32_t kD3D8RasterExtensionId = 0x40C;
@@ -22,11 +23,7 @@ inline constexpr std::uint8_t kRasterLockedWrite = 0x4;
 inline constexpr std::uint8_t kRasterLockedRead = 0x2;
 inline constexpr std::uint8_t kRasterPaletteLocked = 0x8;
 inline constexpr std::uint8_t kRasterPaletteWritten = 0x10;
-// Set by the owner of a texture raster that must be drawn in a pass of its
-// own: two different rasters that both carry it are never combined in one
-// multi-texture pass, and the drawing falls back to blended passes. The
-// device never sets or clears it.
-inline constexpr std::uint8_t kRasterSeparatePass = 0x20;
+// Bit 5 (kRasterSeparatePass) is the owner's, declared with the public calls.
 
 // A palettised raster's palette: 256 Direct3D entries and its number.
 struct D3D8PaletteEntry {
@@ -98,7 +95,6 @@ bool ChooseD3D8Format(std::uint32_t type, std::uint32_t flags, std::uint32_t* ch
 bool ApplyD3D8RasterFormat(Raster* raster, std::uint32_t flags);
 bool ValidateD3D8RasterFormat(Raster* raster, std::uint32_t flags);
 void ClampTextureSize(std::int32_t* width, std::int32_t* height, std::uint32_t type);
-std::uint8_t HasRasterAlpha(const Raster* raster);
 
 // The raster that clears and raster drawing act on.
 Raster* GetD3D8RasterContext();

@@ -7,6 +7,7 @@
 
 #include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/render_state.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 
 inline constexpr std::uint32_t kRenderStateCount = 180;
@@ -48,12 +49,8 @@ struct D3D8EngineStates {
 
 D3D8EngineStates& D3D8Engine();
 
-// The Direct3D render-state cache (numbers 0..179; stages 0..3, types 0..31).
-bool SetDeviceRenderState(std::uint32_t state, DWORD value);
-bool GetDeviceRenderState(std::uint32_t state, DWORD* value);
-bool SetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type, DWORD value);
+// The rest of the Direct3D render-state cache.
 bool GetDeviceTextureStageState(std::uint32_t stage, std::uint32_t type, DWORD* value);
-void FlushDeviceRenderStates();
 // Marks every last-sent value unknown (0xFFFFFFFF with its unknown flag), so
 // that each state set afterwards is sent once.
 void ClearDeviceRenderStateCache();
@@ -64,37 +61,19 @@ void RestoreDeviceRenderStates();
 std::int32_t SetEngineRenderStateD3D8(std::int32_t state, void* value);
 std::int32_t GetEngineRenderStateD3D8(std::int32_t state, void* outValue);
 
-// One setter per engine state; each does nothing when the value is the one
-// kept.
+// The rest of the setters of the engine's states; each does nothing when the
+// value is the one kept.
 bool SetDeviceTextureRaster(Raster* raster, std::uint32_t stage);
-Raster* GetDeviceStageRaster(std::uint32_t stage);
 // Unbinds the raster from every stage that holds it (before it is destroyed).
 void ForgetDeviceStageRaster(const Raster* raster);
-// What a stage needs of a texture: its raster (may be null) and its filter
-// and addressing word (bits 0-7 filter mode, 8-11 address U, 12-15 address V).
-struct D3D8TextureParts {
-  Raster* raster;
-  std::uint32_t filterAddressing;
-};
-// Null unsets the stage.
-bool SetDeviceTexture(const D3D8TextureParts* texture, std::uint32_t stage);
 bool SetDeviceTextureAddress(std::uint32_t mode);
 bool SetDeviceTextureAddressU(std::uint32_t mode);
 bool SetDeviceTextureAddressV(std::uint32_t mode);
 bool SetDeviceTextureFilter(std::uint32_t mode);
-bool SetDeviceSrcBlend(std::uint32_t blend);
-bool SetDeviceDestBlend(std::uint32_t blend);
-bool SetDeviceZWrite(bool on);
 bool SetDeviceZTest(bool on);
 bool SetDeviceShadeMode(std::uint32_t mode);
-bool SetDeviceVertexAlpha(bool on);
-bool GetDeviceVertexAlpha();
-// Blending, alpha test and stage 0's alpha operation as the kept vertex and
-// texture alpha ask, after a draw that set them by hand.
-void ResendDeviceAlphaStates();
 bool SetDeviceCullMode(std::uint32_t mode);
 bool SetDeviceFogEnable(bool on);
-bool SetDeviceFogColour(std::uint32_t colour);
 bool SetDeviceFogType(std::uint32_t type);
 bool SetDeviceFogDensity(float density);
 bool SetDeviceStencilEnable(std::uint32_t on);

@@ -11,6 +11,7 @@
 
 #include "engine/core/kernel/bbox.h"
 #include "engine/core/kernel/raster.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 
 struct Camera;
@@ -80,32 +81,14 @@ void ResetDeviceStateCache(bool keepLights = false);
 // Frees the transform cache, its free list and the light cache (at stop).
 void FreeDeviceStateCache();
 
-bool SetDeviceVertexShader(DWORD shader);
-bool SetDevicePixelShader(DWORD shader);
-bool SetDeviceStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride);
-bool SetDeviceIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex);
-// matrix: 16 floats, or null for the identity. Indices from 260 are refused.
-bool SetDeviceTransform(std::uint32_t index, const D3DMATRIX* matrix);
 void GetDeviceTransform(std::uint32_t index, D3DMATRIX* out);
-bool SetDeviceWorldMatrix(const Matrix* matrix);
-bool SetDeviceMaterial(const RGBA* colour, const SurfaceProperties* properties, bool modulate);
-bool SetDeviceLight(std::uint32_t index, const D3DLIGHT8* light);
-bool EnableDeviceLight(std::uint32_t index, bool enable);
 bool EqualDeviceLights(const D3DLIGHT8* a, const D3DLIGHT8* b);
 // Primitives drawn from n vertices (or indices) of a Direct3D primitive type.
 UINT DevicePrimitiveCount(D3DPRIMITIVETYPE type, UINT n, bool indexed);
-bool DrawDeviceIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                UINT indexCount);
-bool DrawDevicePrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT vertexCount);
 
 // Pool and dynamic buffers.
 bool CreateDynamicVertexBuffers();
 void ReturnDynamicVertexBuffers();
-bool LockDynamicVertexBuffer(UINT stride, UINT vertexCount, IDirect3DVertexBuffer8** buffer, void** data,
-                             UINT* baseVertexIndex);
-bool UnlockVertexBuffer(IDirect3DVertexBuffer8* buffer);
-bool AcquireVertexBuffer(DWORD vertexFormat, std::uint32_t size, IDirect3DVertexBuffer8** ownerSlot);
-D3D8VertexBufferEntry* ReturnVertexBuffer(IDirect3DVertexBuffer8* buffer);
 bool CreateVertexBufferPool();
 void DestroyVertexBufferPool();
 // Around a device reset: default-pool buffers go and come back empty; the
@@ -114,22 +97,12 @@ void DestroyVertexBufferPool();
 void ReleasePoolBuffers();
 bool RestorePoolBuffers();
 
-bool CreateDeviceIndexBuffer(UINT indexCount, IDirect3DIndexBuffer8** buffer);
-bool CreateDevicePixelShader(const DWORD* byteCode, DWORD* handle);
-HRESULT DeleteDevicePixelShader(DWORD handle);
-bool SetDevicePixelShaderConstant(DWORD first, const void* data, DWORD count);
-
 // Format checks on the HAL device of the selected adapter, with the current
 // mode's format as adapter format.
 bool SupportsDxt();
 bool CheckDepthStencilFormat(D3DFORMAT format);
 bool CheckTextureFormat(D3DFORMAT format);
 bool CheckRenderTargetTextureFormat(D3DFORMAT format);
-
-// True when the volume lies wholly inside all six planes (touching a plane
-// counts as inside).
-bool IsSphereInCameraFrustum(const Camera* camera, const BoundingSphere* sphere);
-bool IsBoxInCameraFrustum(const Camera* camera, const BoundingBox* box);
 
 // The index buffers of immediate 2D and 3D (10000 indices each) with their
 // write positions in indices.

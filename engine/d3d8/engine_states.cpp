@@ -362,6 +362,8 @@ bool SetDeviceVertexAlpha(bool on) {
 }
 
 bool GetDeviceVertexAlpha() { return s_kept.vertexAlpha; }
+bool GetDeviceZWrite() { return s_kept.zWrite; }
+std::uint32_t GetDeviceFogColour() { return s_kept.fogColour; }
 
 void ResendDeviceAlphaStates() { SendAlpha(); }
 

@@ -102,6 +102,7 @@ void TearDownDeviceResources() {
 D3D8DeviceState& D3D8() { return s_state; }
 
 const D3DCAPS8* GetDeviceCaps() { return &D3D8().caps; }
+IDirect3DDevice8* GetD3D8Device() { return D3D8().device; }
 bool IsSseAvailable() { return D3D8().sse; }
 
 std::int32_t GetFormatBitDepth(D3DFORMAT format) {

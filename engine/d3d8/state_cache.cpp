@@ -64,6 +64,7 @@ bool FrustumReady(const Camera* camera) { return camera != nullptr; }
 }  // namespace
 
 D3D8StateCache& D3D8Cache() { return s_cache; }
+float* DeviceAmbientColour() { return s_cache.ambientColour; }
 
 void ResetDeviceStateCache(bool keepLights) {
   s_cache.vertexShader = kUnknownShader;

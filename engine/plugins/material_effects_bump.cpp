@@ -17,8 +17,7 @@
 #include "engine/core/kernel/memory.h"
 #include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/vector.h"
-#include "engine/d3d8/d3d8_renderstate.h"
-#include "engine/d3d8/d3d8_state.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/plugins/material_effects_render.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"
@@ -362,8 +361,7 @@ void DrawBumpMap(const EffectsMesh& m, const BumpMapSlot& bump, const EnvMapSlot
         envDrawn = withEnv;
       } else {
         // colour x (1 - height), then colour x height at the shifted coordinates added
-        const D3D8EngineStates& kept = D3D8Engine();
-        const bool vertexAlpha = kept.vertexAlpha, zWrite = kept.zWrite;
+        const bool vertexAlpha = GetDeviceVertexAlpha(), zWrite = GetDeviceZWrite();
         SetDevicePixelShader(0);
         SetDeviceVertexAlpha(true);
         SetDeviceRenderState(D3DRS_ALPHABLENDENABLE, TRUE);

@@ -2,9 +2,7 @@
 // pass where the device's stages can express the blend, else in a second
 // blended pass.
 #include "engine/core/image/texture.h"
-#include "engine/d3d8/d3d8_device.h"
-#include "engine/d3d8/d3d8_renderstate.h"
-#include "engine/d3d8/d3d8_state.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/plugins/material_effects_render.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/material.h"
@@ -51,9 +49,8 @@ void DrawTwoPass(const EffectsMesh& m, const DualSlot& dual) {
                           (src == kDestColour && dst == kSrcColour);
   DWORD fog = 0;
   GetDeviceRenderState(D3DRS_FOGENABLE, &fog);
-  const D3D8EngineStates& kept = D3D8Engine();
-  const bool zWrite = kept.zWrite;
-  const std::uint32_t fogColour = kept.fogColour;
+  const bool zWrite = GetDeviceZWrite();
+  const std::uint32_t fogColour = GetDeviceFogColour();
   const D3D8TextureParts parts{dual.texture->raster, dual.texture->filterAddressing};
   SetDeviceTexture(&parts, 0);
   SetDeviceVertexAlpha(true);
@@ -167,7 +164,7 @@ bool DrawSinglePass(const EffectsMesh& m, const DualSlot& dual) {
         fx.modulate2xChecked = true;
         FlushDeviceRenderStates();
         DWORD passes = 0;
-        if (FAILED(D3D8().device->ValidateDevice(&passes)) || passes > 1) {
+        if (FAILED(GetD3D8Device()->ValidateDevice(&passes)) || passes > 1) {
           fx.caps.modulate2x = false;
           ResetStages();
           return false;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/d3d8/d3d8types.h"
+#include "engine/d3d8/d3d8_api.h"
 
 struct EffectsDeviceCaps {
   bool multiTexture;  // more than one blend stage

@@ -11,9 +11,7 @@
 #include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/matrix.h"
 #include "engine/core/pipeline/pipeline.h"
-#include "engine/d3d8/d3d8_raster.h"
-#include "engine/d3d8/d3d8_renderstate.h"
-#include "engine/d3d8/d3d8_state.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/material.h"
@@ -109,7 +107,7 @@ void DeleteShaders() {
 
 // All four or none: a form is only chosen when its shader exists.
 bool CreateShaders() {
-  if (D3D8().device == nullptr || !s_render.caps.pixelShaders) return false;
+  if (GetD3D8Device() == nullptr || !s_render.caps.pixelShaders) return false;
   const bool ok = CreateDevicePixelShader(kBumpCode, &s_render.bumpShader) &&
                   CreateDevicePixelShader(kEnvOverBaseCode, &s_render.envOverBaseShader) &&
                   CreateDevicePixelShader(kEnvOnlyCode, &s_render.envOnlyShader) &&
@@ -333,9 +331,8 @@ void DrawEnvMapPass(const EffectsMesh& m, const EnvMapSlot& env) {
   DWORD lighting = 0, fog = 0;
   GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
   GetDeviceRenderState(D3DRS_FOGENABLE, &fog);
-  const D3D8EngineStates& kept = D3D8Engine();
-  const bool zWrite = kept.zWrite, vertexAlpha = kept.vertexAlpha;
-  const std::uint32_t fogColour = kept.fogColour;
+  const bool zWrite = GetDeviceZWrite(), vertexAlpha = GetDeviceVertexAlpha();
+  const std::uint32_t fogColour = GetDeviceFogColour();
   SetEnvMapStage(0, env);
   SetDeviceVertexAlpha(true);
   SetDeviceSrcBlend(5);
@@ -377,6 +374,6 @@ bool OpenMaterialEffectsRenderPath() {
 void CloseMaterialEffectsRenderPath() {
   if (s_render.atomicPipeline != nullptr) DestroyPipeline(s_render.atomicPipeline);
   if (s_render.sectorPipeline != nullptr) DestroyPipeline(s_render.sectorPipeline);
-  if (D3D8().device != nullptr) DeleteShaders();
+  if (GetD3D8Device() != nullptr) DeleteShaders();
   s_render = EffectsRenderState{};
 }

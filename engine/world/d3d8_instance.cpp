@@ -9,7 +9,7 @@
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/memory.h"
 #include "engine/core/pipeline/pipeline.h"
-#include "engine/d3d8/d3d8_renderstate.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/geometry.h"
@@ -137,7 +137,7 @@ void CloseVertexBufferPool() {
 bool AcquirePooledVertexBuffer(DWORD format, std::uint32_t size, IDirect3DVertexBuffer8** buffer,
                                std::uint32_t* baseIndex) {
   const std::uint32_t vertexSize = GetVertexFormatSize(format);
-  IDirect3DDevice8* device = D3D8().device;
+  IDirect3DDevice8* device = GetD3D8Device();
   if (s_pool.poolRecords == nullptr || device == nullptr || vertexSize == 0 || size == 0 || size % vertexSize != 0)
     return false;
   VertexFormatPool* pool = FindPool(format);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/core/kernel/engine.h"
-#include "engine/d3d8/d3d8_renderstate.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/light.h"
 #include "engine/world/world.h"
@@ -111,7 +111,7 @@ void ResetTemplates() {
   s_light.local = D3DLIGHT8{};
   s_light.local.Diffuse = s_light.local.Specular = s_light.local.Ambient = black;
   s_light.local.Falloff = 1.0f;
-  float* ambient = D3D8Cache().ambientColour;
+  float* ambient = DeviceAmbientColour();
   ambient[0] = ambient[1] = ambient[2] = 0.0f;
 }
 
@@ -129,7 +129,7 @@ D3D8LightExtension* GetD3D8LightExtension(Light* light) {
 
 bool OpenD3D8Lighting() {
   CloseD3D8Lighting();
-  const DWORD most = D3D8().device != nullptr ? D3D8().caps.MaxActiveLights : 0;
+  const DWORD most = GetD3D8Device() != nullptr ? GetDeviceCaps()->MaxActiveLights : 0;
   s_light.maxActive = most == 0 ? 0xFFFFFFFFu : most;
   ResetTemplates();
   return true;
@@ -150,7 +150,7 @@ void CloseD3D8Lighting() {
 const D3DLIGHT8* GetLastD3D8Light() { return &s_light.last; }
 
 bool SetGlobalD3D8Lights(std::uint32_t mask) {
-  float* ambient = D3D8Cache().ambientColour;
+  float* ambient = DeviceAmbientColour();
   ambient[0] = ambient[1] = ambient[2] = 0.0f;
   World* world = GetEngineInstance()->currentWorld;
   bool any = false;

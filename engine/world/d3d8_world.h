@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/kernel/arena.h"
-#include "engine/d3d8/d3d8_state.h"
+#include "engine/d3d8/d3d8_api.h"
 
 struct Atomic;
 struct Light;

@@ -6,7 +6,7 @@
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/memory.h"
 #include "engine/core/pipeline/pipeline.h"
-#include "engine/d3d8/d3d8_renderstate.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/geometry.h"

@@ -26,8 +26,10 @@ const std::vector<FolderRule>& ProjectRules() {
                              "platform/d3d8/internal/dxt.h", "platform/win32/"}},
       {"engine/core/",     {"engine/core/", "platform/"}},
       {"engine/d3d8/",     {"engine/core/", "engine/d3d8/", "platform/"}},
-      {"engine/world/",    {"engine/core/", "engine/d3d8/", "engine/world/", "platform/"}},
-      {"engine/plugins/",  {"engine/", "platform/"}},
+      // The device halves of the world, skinning and material-effects pipelines
+      // reach the device layer, and through it Direct3D, by its public header only.
+      {"engine/world/",    {"engine/core/", "engine/d3d8/d3d8_api.h", "engine/world/"}},
+      {"engine/plugins/",  {"engine/core/", "engine/d3d8/d3d8_api.h", "engine/world/", "engine/plugins/"}},
       {"Include/",         {"Include/", "engine/"}},
       // Engine objects held by the game folders, and the view camera that presents them.
       {"handles/",         {"handles/", "Include/", "engine/"}},

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "controls.h"
+#include "port_selector.h"
 
 class PlayerControls;
 class InputMapper;
 class PortInputs;
 
-class ActivePortSelector {
+class ActivePortSelector final : public PortSelector {
  public:
   explicit ActivePortSelector(PortInputs* portInputs = nullptr) : inputs_(portInputs) {}
   void bind(PortInputs* portInputs) { inputs_ = portInputs; }
@@ -23,14 +24,14 @@ class ActivePortSelector {
   static bool hasInput(const PlayerControls* controls);
   const InputMapper* portInput(int port) const;
 
-  int disablePort(int port);
-  int enablePort(int port);
-  bool isDisabled(int port) const;
+  int disablePort(int port) override;
+  int enablePort(int port) override;
+  bool isDisabled(int port) const override;
   bool isDisconnectedDisabled(int port) const;
-  int connectedCount() const;
+  int connectedCount() const override;
   static constexpr int portCount() { return kPortCount; }
 
-  int activePort() const { return active_; }
+  int activePort() const override { return active_; }
   float timer() const { return timer_; }
 
   static constexpr float kHoldSeconds = 0.5f;

@@ -1,0 +1,16 @@
+// The controller ports as the game modules above the shell see them: how
+// many are connected, which one drives a single-player menu, and which are
+// kept out of it. The shell's active-port selector implements it.
+#pragma once
+
+class PortSelector {
+ public:
+  virtual int connectedCount() const = 0;
+  virtual int activePort() const = 0;  // -1 when none
+  virtual int disablePort(int port) = 0;
+  virtual int enablePort(int port) = 0;
+  virtual bool isDisabled(int port) const = 0;
+
+ protected:
+  ~PortSelector() = default;
+};

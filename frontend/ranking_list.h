@@ -62,6 +62,8 @@ class RankingList {
   int rebase(NameGenerator* names, const void* simulation);
 
   const NameGenerator* nameSource() const { return names_; }
+  NameGenerator* nameSource() { return names_; }
+  const void* simulationContext() const { return simulation_; }
   std::uint32_t origin() const { return origin_; }
   const WideName& playerName() const { return playerName_; }
   const std::array<RankedPlayer, kRecords>& records() const { return records_; }

@@ -91,6 +91,8 @@ int PlayerAppearance::set(int character, int outfit) {
   return 0;
 }
 
+int CharacterTopVariant(int character) { return in(character, 20) ? kCharacterLooks[character].variant : -1; }
+
 bool PlayerAppearance::isValid() const {
   const int tops = topVariant == -1 ? kMenTops : kWomenTops;
   return in(body, kBodies) && in(head, kHeads) && in(face, kFaces) && in(skin, kSkins) && in(shoes, kShoes) &&

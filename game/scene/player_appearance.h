@@ -37,3 +37,7 @@ struct PlayerAppearance {
 
   bool operator==(const PlayerAppearance&) const = default;
 };
+
+// The women's top variant 0..3 (textures "a".."d") of predefined character
+// 0..19 as its table row gives it; -1 outside.
+int CharacterTopVariant(int character);

@@ -2,6 +2,7 @@
 // enter, the draw or match each becomes, its result and the ranking points
 // of a finished draw.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/plugins/random.h"
@@ -29,6 +30,11 @@ constexpr ClassRow kClasses[4] = {
     {35.7f, 125, 75, 250, 40},
     {112.5f, 250, 225, 500, 1},
 };
+
+// Counters read from a file stay below the int32 limit whatever they held.
+void addCount(std::int32_t& counter, int n) {
+  counter = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(counter) + n, INT32_MAX));
+}
 
 int draw(int range) { return static_cast<int>(NextRandom() % static_cast<std::uint32_t>(range)); }
 
@@ -207,7 +213,7 @@ int CareerProfile::enterEvent(int i) {
 // A tournament's draw
 
 TournamentDraw* CareerProfile::buildTournamentDraw() {
-  if (r_.pending != 2 || !draw_ || !ranking_) return nullptr;
+  if (r_.pending != 2) return nullptr;
   const CareerTournament& t = r_.tournaments[r_.chosenTournament];
   // A draw that cannot be built gives the entry back, so that the career
   // can go on.
@@ -216,6 +222,7 @@ TournamentDraw* CareerProfile::buildTournamentDraw() {
     r_.pending = 0;
     return nullptr;
   };
+  if (!draw_ || !ranking_) return refuse();
   TournamentDraw& d = *draw_;
   d.reset(&r_.rules, t.kind, 1, CareerCrowdFill(t.stadium, worldRank()));
   d.setStadium(t.stadium);
@@ -308,14 +315,14 @@ int CareerProfile::finishTournament(const MatchSetup& setup) {
     const bool doubles = t.kind != 0;
     const int winner = draw_->winnerLine(draw_->roundCount() - 1, 0);
     catalogue::addTwoToAllSkills(r_.attributes);
-    r_.statistics.matchesWon += wins;
+    addCount(r_.statistics.matchesWon, wins);
     if (winner >= 0 && winner == (doubles ? 2 * myLine : myLine)) {
       earn(t.prize);
-      ++r_.statistics.tournamentsWon;
-      r_.statistics.matchesPlayed += wins;
+      addCount(r_.statistics.tournamentsWon, 1);
+      addCount(r_.statistics.matchesPlayed, wins);
       r_.points += 2500.0f;
     } else {
-      r_.statistics.matchesPlayed += wins + 1;
+      addCount(r_.statistics.matchesPlayed, wins + 1);
     }
   }
   advanceDays(t.duration, t.startDay - r_.daysPlayed, false, true);
@@ -365,13 +372,14 @@ void CareerProfile::updateRankingFromDraw(int days) {
 // An event's match
 
 MatchSettings* CareerProfile::buildEventMatch() {
-  if (r_.pending != 3 || !settings_ || !ranking_) return nullptr;
+  if (r_.pending != 3) return nullptr;
   const CareerEvent& e = r_.events[r_.chosenEvent];
   auto refuse = [&]() -> MatchSettings* {
     spend(-e.cost);
     r_.pending = 0;
     return nullptr;
   };
+  if (!settings_ || !ranking_) return refuse();
   MatchSettings& s = *settings_;
   s.reset(&r_.rules, e.kind, 1, CareerCrowdFill(e.stadium, worldRank()));
   s.setStadium(e.stadium);
@@ -425,10 +433,10 @@ int CareerProfile::finishEvent(const MatchSetup& setup) {
   if (!setup.quit && setup.result.setsWon(0) > setup.result.setsWon(1)) {
     earn(e.prize);
     catalogue::addOneToAllSkills(r_.attributes);
-    ++r_.statistics.eventsWon;
-    ++r_.statistics.matchesWon;
+    addCount(r_.statistics.eventsWon, 1);
+    addCount(r_.statistics.matchesWon, 1);
   }
-  ++r_.statistics.matchesPlayed;
+  addCount(r_.statistics.matchesPlayed, 1);
   advanceDays(e.duration, e.startDay - r_.daysPlayed, false, false);
   return 0;
 }

@@ -93,8 +93,10 @@ int RankingList::attach(NameGenerator* names, const void* simulation) {
   names_ = names;
   simulation_ = simulation;
   // The writer's "address of the first record": only differences between
-  // entries and it carry meaning.
-  origin_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(records_.data()));
+  // entries and it carry meaning. A fixed one keeps the file of one world the
+  // same from run to run, where an address would differ (and tell where the
+  // heap lies).
+  origin_ = kFileOrigin;
   return 0;
 }
 

@@ -31,6 +31,7 @@ class RankingList {
   static constexpr int kRecords = 200;
   static constexpr std::size_t kFileBytes = 26480;
   using Image = std::array<std::uint8_t, kFileBytes>;
+  static constexpr std::uint32_t kFileOrigin = 0x00400000;
 
   int attach(NameGenerator* names, const void* simulation);
   void clear();

@@ -59,10 +59,11 @@ struct CareerWorld {
     return profile.startNew();
   }
 
-  // Plays the entered tournament's draw to its end; the player's matches are
-  // won when `win` says so, every other one is simulated.
-  int playTournament(bool win, bool abandon = false) {
-    TournamentDraw* d = profile.buildTournamentDraw();
+  // Plays the entered tournament's draw (built here unless given) to its
+  // end; the player's matches are won when `win` says so, and abandoned when
+  // `abandon` does; every other one is simulated.
+  int playTournament(bool win, bool abandon = false, TournamentDraw* built = nullptr) {
+    TournamentDraw* d = built ? built : profile.buildTournamentDraw();
     if (!d) return -1;
     MatchSetup setup;
     for (int done = 0; done == 0;) {

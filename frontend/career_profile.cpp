@@ -248,9 +248,9 @@ void CareerProfile::earn(int amount) {
   r_.moneyEarned = clampedSum(r_.moneyEarned, amount);
 }
 
-void CareerProfile::rest(int days) { r_.attributes.gainFirstSkill(days); }
+void CareerProfile::rest(int days) { PlayerAttributes::gainFirstSkill(r_.attributes, static_cast<float>(days)); }
 
-void CareerProfile::tire(int days) { r_.attributes.loseFirstSkill(days); }
+void CareerProfile::tire(int days) { PlayerAttributes::loseFirstSkill(r_.attributes, static_cast<float>(days)); }
 
 // ---------------------------------------------------------------------------------------------
 // The day cycle

@@ -84,25 +84,6 @@ float PlayerAttributes::getAverage() const {
   return sum * (1.0f / kSkillCount);
 }
 
-namespace {
-
-// From the value at skill 0 to the value at skill 100, the skill clamped.
-float mapSkill(float skill, float at0, float at100) {
-  const float s = std::isnan(skill) ? 0.0f : std::clamp(skill, 0.0f, 100.0f);
-  if (at100 >= at0) return at0 + s * (at100 - at0) / 100.0f;
-  return at100 + (at0 - at100) * (100.0f - s) / 100.0f;
-}
-
-}  // namespace
-
-void PlayerAttributes::gainFirstSkill(int days) {
-  skills[0] = std::clamp(skills[0] + static_cast<float>(days) * mapSkill(skills[2], 5.0f, 25.0f), 0.0f, 100.0f);
-}
-
-void PlayerAttributes::loseFirstSkill(int days) {
-  skills[0] = std::clamp(skills[0] - static_cast<float>(days) * mapSkill(skills[1], 5.0f, 0.5f), 0.0f, 100.0f);
-}
-
 const char* PlayerAttributes::getBodyName(int which) const {
   const CharacterModels& c = kCharacters[clampCharacter(character)];
   return which == 0 ? c.bodyHigh : c.bodyLow;

@@ -29,11 +29,6 @@ struct PlayerAttributes {
   void clampSkills();
   void clampSkillsTo(float maximum);
   float getAverage() const;
-  // The career's fatigue: days x a rate mapped from another skill, onto the
-  // first skill, clamped to 0..100. Recovery runs at 5..25 a day by the third
-  // skill; activity costs 5..0.5 a day by the second.
-  void gainFirstSkill(int days);
-  void loseFirstSkill(int days);
   // Character tables; a character outside 0..19 is taken as the nearest one.
   const char* getBodyName(int which) const;
   const char* getHeadName() const;  // ponytail model or null

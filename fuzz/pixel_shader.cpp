@@ -1,7 +1,7 @@
 // Random bytes as ps.1.x byte code into CreatePixelShader. Like the real call it
-// takes no length: the layer reads at most its token limit, so the input sits in
-// a buffer of that many end tokens, and a comment or constant that swallows the
-// first end token still reads inside the buffer. Code that is accepted must draw: its
+// takes no length: the layer reads no further than the first end token, so the
+// input sits in a buffer of end tokens and a comment or constant that swallows the
+// first of them is refused, not read on. Code that is accepted must draw: its
 // translation must compile. Refused code leaves no handle.
 #include <algorithm>
 #include <cstdint>

@@ -345,7 +345,12 @@ class Translator {
 
 bool TranslatePixelShader(const DWORD* code, std::size_t limit, PixelShaderCode& out) {
   if (code == nullptr) return false;
-  return Translator(code, limit).run(out);
+  // The code comes without a length: the first end token is the only mark of
+  // where the caller's buffer surely still holds it. A comment or constant that
+  // reaches beyond it would read past the code.
+  std::size_t end = 0;
+  while (end < limit && code[end] != kEndToken) ++end;
+  return Translator(code, end < limit ? end + 1 : limit).run(out);
 }
 
 }  // namespace d3d8::gl

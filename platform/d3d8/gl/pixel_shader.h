@@ -22,9 +22,11 @@ struct PixelShaderCode {
 };
 
 // Checks at most `limit` tokens of `code` (the end token included) and fills
-// `out` (all but the id). False for anything malformed: a version other than
+// `out` (all but the id). The code ends at the first token that reads as the end
+// token, wherever it stands. False for anything malformed: a version other than
 // ps.1.0-1.4, an unknown opcode or modifier, a register out of range, a token
-// missing, no end token within the limit.
+// missing, no end token within the limit, a comment or instruction running past
+// the end.
 bool TranslatePixelShader(const DWORD* code, std::size_t limit, PixelShaderCode& out);
 
 }  // namespace d3d8::gl

@@ -216,6 +216,9 @@ TEST_F(PixelShaderTest, MalformedCodeIsRefused) {
       {"relative addressing", {Version(1), MOV, r0, Src(C, 0) | 0x2000, kEnd}},
       {"empty write mask", {Version(1), MOV, Dst(R, 0, 0), Src(V, 0), kEnd}},
       {"def of infinity", {Version(1), DEF, Dst(C, 0), F(std::numeric_limits<float>::infinity()), 0, 0, 0, kEnd}},
+      // The code ends at its first end token: what follows it is not the caller's.
+      {"comment over the end", {Version(1), 0x0002FFFE, 0, kEnd, MOV, r0, Src(V, 0), kEnd}},
+      {"def over the end", {Version(1), DEF, Dst(C, 0), kEnd, 0, 0, 0, MOV, r0, Src(V, 0), kEnd}},
   };
   for (const Case& c : cases) {
     DWORD handle = 7;

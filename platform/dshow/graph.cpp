@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <string>
 
 #include "platform/dshow/dshow_testhooks.h"
@@ -336,10 +337,15 @@ HRESULT Graph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* sto
   Track& track = *r->track();
   if (how != AM_SEEKING_NoPositioning) {
     LONGLONG target = *current;
-    if (how == AM_SEEKING_RelativePositioning || how == AM_SEEKING_IncrementalPositioning)
-      target += FramesToUnits(track.position());
+    if (how == AM_SEEKING_RelativePositioning || how == AM_SEEKING_IncrementalPositioning) {
+      const LONGLONG from = FramesToUnits(track.position());
+      // A step near the largest time would overflow from any place but the start.
+      target =
+          target > std::numeric_limits<LONGLONG>::max() - from ? std::numeric_limits<LONGLONG>::max() : target + from;
+    }
     if (target < 0) return E_INVALIDARG;
-    track.seek(UnitsToFrames(target));
+    // Clamped before converting: a time far past the end overflows the frame count.
+    track.seek(target >= FramesToUnits(track.frames()) ? track.frames() : UnitsToFrames(target));
     for (const Entry& e : filters_)
       if (auto* other = dynamic_cast<Renderer*>(e.filter)) other->restartCompletion();
     if (currentFlags & AM_SEEKING_ReturnTime) *current = FramesToUnits(track.position());

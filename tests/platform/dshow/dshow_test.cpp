@@ -16,6 +16,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,46 @@ TEST_F(MusicTest, EventsWaitOnlyWhenAskedAndSeekingNeedsATrack) {
   ASSERT_EQ(control_->Run(), S_OK);
   dsoundtest::Render(kStep);
   EXPECT_EQ(completions(), 1);
+}
+
+TEST_F(MusicTest, RelativeSeeksCountFromThePlaceAndNoSeekPassesTheEnd) {
+  ASSERT_EQ(load(WinPath("music\\track.wma")), S_OK);
+  LONGLONG duration = 0;
+  ASSERT_EQ(seeking_->GetDuration(&duration), S_OK);
+  constexpr LONGLONG kSecond = 10000000;
+  constexpr DWORD kAbsolute = AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime;
+  const struct {
+    const char* name;
+    LONGLONG start;  // an absolute seek first
+    DWORD how;
+    LONGLONG by;
+    LONGLONG expected;
+  } cases[] = {
+      {"relative", kSecond, AM_SEEKING_RelativePositioning, kSecond / 2, kSecond * 3 / 2},
+      {"incremental", kSecond, AM_SEEKING_IncrementalPositioning, kSecond / 2, kSecond * 3 / 2},
+      {"relative back", kSecond, AM_SEEKING_RelativePositioning, -kSecond / 2, kSecond / 2},
+      {"past the end", 0, AM_SEEKING_AbsolutePositioning, 10 * kSecond, duration},
+      {"the largest time", 0, AM_SEEKING_AbsolutePositioning, std::numeric_limits<LONGLONG>::max(), duration},
+      {"the largest step", kSecond, AM_SEEKING_RelativePositioning, std::numeric_limits<LONGLONG>::max(), duration},
+      {"a step past the end", 2 * kSecond, AM_SEEKING_IncrementalPositioning, 5 * kSecond, duration},
+  };
+  for (const auto& c : cases) {
+    LONGLONG at = c.start;
+    ASSERT_EQ(seeking_->SetPositions(&at, kAbsolute, nullptr, AM_SEEKING_NoPositioning), S_OK) << c.name;
+    LONGLONG by = c.by;
+    ASSERT_EQ(seeking_->SetPositions(&by, c.how | AM_SEEKING_ReturnTime, nullptr, AM_SEEKING_NoPositioning), S_OK)
+        << c.name;
+    // Frames and time units do not divide evenly: within a frame of the time asked.
+    EXPECT_LE(by, c.expected) << c.name;
+    EXPECT_GT(by, c.expected - kSecond / 44100 - 1) << c.name;
+    LONGLONG position = -1;
+    ASSERT_EQ(seeking_->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, by) << c.name;
+  }
+  // Before the start is refused, from wherever it counts.
+  LONGLONG back = -10 * kSecond;
+  EXPECT_EQ(seeking_->SetPositions(&back, AM_SEEKING_RelativePositioning, nullptr, AM_SEEKING_NoPositioning),
+            E_INVALIDARG);
 }
 
 TEST(ComBasics, InitialisationIsCountedAndOnlyTheFilterGraphIsMade) {

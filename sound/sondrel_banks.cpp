@@ -284,6 +284,9 @@ SondrelResult Sondrel::loadScene(int scene) {
   slotsUsed_ += static_cast<int>(count);
   if (bank_) closeBank(&bank_);
   if (result == SN_OK) return store(SN_OK);
+  // Closing the bank forgot its name, but a report of a damaged bank must say which file it was
+  // (a loose sample's failure keeps the sample's own name).
+  if (bankMode_ && (lastResult_ == SN_FAILED_FILEERROR || lastResult_ == SN_FAILED_PARSEERROR)) setFileName(path);
   return result;
 }
 

@@ -359,6 +359,8 @@ TEST_F(BrokenBankTest, BrokenBanksAndWavesGiveTheirCodes) {
     EXPECT_EQ(s.lastFileResult(), c.file);
     EXPECT_EQ(s.lastParseResult(), c.parse);
     EXPECT_FALSE(s.extendedInformation().empty());
+    EXPECT_NE(std::string(s.errorReport()).find("Filename\t\t\t: " + folderPrefix() + "bank.m2s"), std::string::npos)
+        << s.errorReport();
     // The failed entry keeps nothing; the list's slots are all taken.
     EXPECT_EQ(s.slotsUsed(), 4);
     const std::uint32_t failedId = c.loadedBefore == 0 ? 1 : c.loadedBefore == 1 ? 2 : 3;

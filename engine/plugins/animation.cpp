@@ -1,7 +1,9 @@
 #include "engine/plugins/animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "engine/core/kernel/chunk.h"
@@ -145,6 +147,10 @@ bool AttachAnimationPlugin() {
     std::int32_t more[2];
     if (!ReadStreamInts(stream, more, sizeof more)) return nullptr;
     if (more[1] < static_cast<std::int32_t>(sizeof(KeyFrameHeader)) || more[1] > 0x10000) return nullptr;
+    // Three keys per node are sized from the key size alone, which the file does not back.
+    const std::size_t keySize = (static_cast<std::size_t>(more[1]) + 7) & ~std::size_t{7};
+    if (static_cast<std::size_t>(n) * (3 * keySize + sizeof(HierarchyNode) + sizeof(Matrix)) > kMaxReadObjectBytes)
+      return nullptr;
     AnimHierarchy* h =
         CreateHierarchy(n, nullptr, nullptr, static_cast<std::uint32_t>(more[0]) & ~kHierarchySubHierarchy, more[1]);
     if (!h) return nullptr;
@@ -712,7 +718,8 @@ Animation* ReadStandardKeys(BinaryStream* stream, Animation* a, std::uint32_t le
     k[i].time = r[0];
     k[i].q = {{r[1], r[2], r[3]}, r[4]};
     k[i].t = {r[5], r[6], r[7]};
-    if (!std::isfinite(r[0])) return nullptr;
+    // Time, rotation and translation all become matrices: no NaN or infinity gets in.
+    if (!std::all_of(std::begin(r), std::end(r), [](float f) { return std::isfinite(f); })) return nullptr;
     // The offset becomes a pointer: it must name a whole key earlier in the
     // array, which also ends every walk back through previous keys.
     const std::uint32_t offset = static_cast<std::uint32_t>(previous);

@@ -1,5 +1,6 @@
 #include "engine/plugins/skin.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/kernel/chunk.h"
@@ -235,6 +236,8 @@ SkinData* ReadSkinBody(BinaryStream* stream, std::uint32_t length, std::int32_t 
     if (ok) std::memcpy(&s->inverseMatrices[b], f, 64);
   }
   if (ok && !BonesInRange(s)) ok = false;
+  // A weight scales a bone's matrix into the vertex: it is a finite share, never negative.
+  for (std::int32_t i = 0; ok && i < 4 * vertexCount; ++i) ok = std::isfinite(s->weights[i]) && s->weights[i] >= 0.0f;
   if (!ok) return DestroySkin(s);
   return s;
 }

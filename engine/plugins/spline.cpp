@@ -1,5 +1,6 @@
 #include "engine/plugins/spline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -254,7 +255,11 @@ Spline* ReadSplineStream(BinaryStream* stream, std::uint32_t length) {
   std::memcpy(spline->name, head.name, strnlen(head.name, sizeof head.name));
   const bool built = head.type == kSplineOpen ? BuildOpenSplinePath(control, m, spline->path)
                                               : BuildClosedSplinePath(control, m, spline->path);
-  if (!built) {
+  // A point far out enough makes the path overflow even where the points themselves are finite.
+  auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  const bool usable =
+      built && std::all_of(control, control + m, finite) && std::all_of(spline->path, spline->path + n, finite);
+  if (!usable) {
     EngineFree(control);
     EngineFree(spline);
     return SetError(ErrNullArgument);

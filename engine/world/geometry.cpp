@@ -1,5 +1,6 @@
 #include "engine/world/geometry.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/kernel/chunk.h"
@@ -53,6 +54,8 @@ Material* TriangleMaterial(const Geometry* g, const GeometryTriangle& t) {
   return t.material < 0 ? nullptr : GetMaterialFromList(&g->materials, t.material);
 }
 
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 // Reads n bytes into out, or fails the struct.
 bool Take(BinaryStream* stream, void* out, std::size_t n, std::uint32_t* left) {
   if (n > *left) return SetWorldError(ErrBadModelData);
@@ -86,12 +89,18 @@ bool ReadGeometryArrays(BinaryStream* stream, Geometry* g, std::int32_t targets,
     if (!Take(stream, raw, 24, left)) return false;
     MorphTarget& target = g->morphTargets[i];
     target.sphere = BoundingSphere{{LoadF32(raw), LoadF32(raw + 4), LoadF32(raw + 8)}, LoadF32(raw + 12)};
+    // Positions and bounds feed every matrix and placement after: no NaN or infinity gets in.
+    if (!Finite(target.sphere.centre) || !std::isfinite(target.sphere.radius)) {
+      return SetWorldError(ErrBadModelData);
+    }
     const bool positions = LoadU32(raw + 16) != 0, normals = LoadU32(raw + 20) != 0;
     // A flag for an array the geometry does not have would read into nothing.
     if ((positions && target.positions == nullptr) || (normals && target.normals == nullptr)) {
       return SetWorldError(ErrBadModelData);
     }
     if (positions && !Take(stream, target.positions, 12 * v, left)) return false;
+    for (std::size_t k = 0; positions && k < v; ++k)
+      if (!Finite(target.positions[k])) return SetWorldError(ErrBadModelData);
     if (normals && !Take(stream, target.normals, 12 * v, left)) return false;
   }
   return true;
@@ -257,6 +266,12 @@ Geometry* ReadGeometry(BinaryStream* stream, std::uint32_t* limit) {
   // 8 bytes per triangle, 24 per morph target; triangles need vertices.
   if (triangles < 0 || vertices < 0 || targets < 1 || static_cast<std::uint32_t>(targets) > left / 24 ||
       (!native && static_cast<std::uint32_t>(triangles) > left / 8) || (!native && triangles > 0 && vertices == 0)) {
+    return SetWorldError(ErrBadModelData);
+  }
+  // Every morph target gets its arrays whether the file carries them or not.
+  const std::size_t perTarget =
+      native ? 0 : static_cast<std::size_t>(vertices) * ((flags & kGeometryNormals) ? 24 : 12);
+  if (static_cast<std::size_t>(targets) * (sizeof(MorphTarget) + perTarget) > kMaxReadObjectBytes) {
     return SetWorldError(ErrBadModelData);
   }
   Geometry* g = CreateGeometry(vertices, triangles, flags);

@@ -1,6 +1,7 @@
 // Reading worlds (chunk 11): the world and all its sectors in one block whose
 // size follows from the counts of the world's struct; every sector is checked
 // against what remains of the block and of the chunk.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -59,6 +60,9 @@ std::int32_t SetCount(std::uint32_t flags) {
 
 void* ReadNode(ReadContext& c, bool atomic, std::int32_t depth, std::uint32_t* limit);
 
+// Boxes, planes and positions place every sector and atomic: no NaN or infinity gets in.
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 WorldSector* ReadAtomicSector(ReadContext& c, std::uint32_t* limit) {
   std::uint8_t raw[kSectorStructSize];
   std::uint32_t length = 0;
@@ -76,6 +80,7 @@ WorldSector* ReadAtomicSector(ReadContext& c, std::uint32_t* limit) {
   sector->type = kSectorTypeAtomic;
   sector->tightBox.min = Vec3{LoadF32(raw + 12), LoadF32(raw + 16), LoadF32(raw + 20)};
   sector->tightBox.max = Vec3{LoadF32(raw + 24), LoadF32(raw + 28), LoadF32(raw + 32)};
+  if (!Finite(sector->tightBox.min) || !Finite(sector->tightBox.max)) return SetWorldError(ErrBadModelData);
   sector->materialBase = static_cast<std::uint16_t>(base);
   sector->triangleCount = static_cast<std::uint16_t>(triangles);
   sector->vertexCount = static_cast<std::uint16_t>(vertices);
@@ -89,6 +94,8 @@ WorldSector* ReadAtomicSector(ReadContext& c, std::uint32_t* limit) {
     if (v != 0) {
       if (!ReadInto(c, p, 12 * v, &left)) return nullptr;
       sector->positions = static_cast<Vec3*>(p);
+      for (std::uint64_t i = 0; i < v; ++i)
+        if (!Finite(sector->positions[i])) return SetWorldError(ErrBadModelData);
       if ((flags & kWorldNormals) && !ReadInto(c, p, 4 * v, &left)) return nullptr;
       if (flags & kWorldNormals) sector->normals = static_cast<std::uint32_t*>(p);
       if ((flags & kWorldPrelit) && !ReadInto(c, p, 4 * v, &left)) return nullptr;
@@ -150,6 +157,9 @@ PlaneSector* ReadPlaneSector(ReadContext& c, std::int32_t depth, std::uint32_t* 
   const bool split = (c.world->flags & kWorldSplitBounds) != 0;
   plane->leftValue = split ? LoadF32(raw + 16) : plane->value;
   plane->rightValue = split ? LoadF32(raw + 20) : plane->value;
+  if (!std::isfinite(plane->value) || !std::isfinite(plane->leftValue) || !std::isfinite(plane->rightValue)) {
+    return SetWorldError(ErrBadModelData);
+  }
   plane->left = ReadNode(c, LoadU32(raw + 8) != 0, depth + 1, limit);
   if (plane->left == nullptr) return nullptr;
   plane->right = ReadNode(c, LoadU32(raw + 12) != 0, depth + 1, limit);
@@ -242,6 +252,10 @@ World* ReadWorld(BinaryStream* stream, std::uint32_t* limit) {
   world->renderOrder = kRenderOrderBackToFront;
   world->surface = SurfaceProperties{LoadF32(raw + 16), LoadF32(raw + 20), LoadF32(raw + 24)};
   world->origin = Vec3{-LoadF32(raw + 4), -LoadF32(raw + 8), -LoadF32(raw + 12)};
+  if (!Finite(world->origin)) {
+    SetWorldError(ErrBadModelData);
+    return FailRead(c, false);
+  }
   world->texCoordSetCount = sets;
   world->render = DefaultWorldSectorRender;
 

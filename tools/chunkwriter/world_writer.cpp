@@ -138,7 +138,8 @@ std::size_t CountSectors(const BuiltNode& node) {
 
 ChunkWriter& worldStruct(ChunkWriter& w, const WorldStruct& s) {
   return w.structChunk([&](ChunkWriter& b) {
-    b.u32(s.rootIsAtomic ? 1 : 0).f32(0).f32(0).f32(0).f32(s.surface[0]).f32(s.surface[1]).f32(s.surface[2]);
+    b.u32(s.rootIsAtomic ? 1 : 0).f32(-s.origin[0]).f32(-s.origin[1]).f32(-s.origin[2]);
+    b.f32(s.surface[0]).f32(s.surface[1]).f32(s.surface[2]);
     b.u32(s.triangles).u32(s.vertices).u32(s.planes).u32(s.atomics).u32(s.collision).u32(s.flags);
   });
 }
@@ -154,6 +155,10 @@ ChunkWriter& atomicSectorChunk(ChunkWriter& w, const SectorRecord& s, std::uint3
         hi[k] = std::max(hi[k], p[k]);
       }
     }
+  }
+  if (s.boxPatch) {
+    lo = (*s.boxPatch)[0];
+    hi = (*s.boxPatch)[1];
   }
   return w.chunk(kChunkAtomicSector, [&](ChunkWriter& c) {
     c.structChunk([&](ChunkWriter& b) {
@@ -197,6 +202,7 @@ ChunkWriter& worldChunk(ChunkWriter& w, const WorldRecord& world) {
   WorldStruct s;
   s.rootIsAtomic = root.leaf;
   s.surface = world.surface;
+  s.origin = world.origin;
   s.triangles = totals.triangles;
   s.vertices = totals.vertices;
   s.planes = totals.planes;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tools/chunkwriter/chunkwriter.h"
@@ -39,6 +40,7 @@ struct WorldRecord {
   std::vector<WorldTriangle> triangles;
   std::uint32_t maxTrianglesPerSector = 64;
   Vec3f surface = {1, 0, 1};
+  Vec3f origin = {0, 0, 0};  // stored as its inverse
   // Writes the sub-chunks of each atomic sector's extension chunk from the
   // sector as written (a collision tree, say); unset, the extension is empty.
   std::function<void(ChunkWriter&, const SectorRecord&)> sectorExtension;
@@ -72,6 +74,7 @@ struct SectorRecord {
   std::vector<std::array<std::uint16_t, 4>> triangles;
   std::int32_t triangleCountPatch = -1;  // written instead of the real count when >= 0
   std::int32_t vertexCountPatch = -1;
+  std::optional<std::array<Vec3f, 2>> boxPatch;  // written instead of the box around the positions
 };
 ChunkWriter& atomicSectorChunk(ChunkWriter& w, const SectorRecord& sector, std::uint32_t flags,
                                const std::function<void(ChunkWriter&)>& extension = {});
@@ -81,6 +84,7 @@ ChunkWriter& planeSectorChunk(ChunkWriter& w, std::int32_t axis, float value, fl
 struct WorldStruct {
   bool rootIsAtomic = true;
   Vec3f surface = {1, 0, 1};
+  Vec3f origin = {0, 0, 0};  // stored as its inverse
   std::uint32_t triangles = 0, vertices = 0, planes = 0, atomics = 1, collision = 0;
   std::uint32_t flags = kWorldPrelit | kWorldTexCoords1 | kWorldSplitBounds;
 };

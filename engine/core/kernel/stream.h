@@ -53,6 +53,11 @@ struct BinaryStream {
   std::int32_t owned;  // OpenStream allocated the record
 };
 
+// The most a reader sizes for one object (a geometry, a hierarchy) from counts
+// that the file need not back with data: a small file claiming more is refused
+// rather than given a large share of memory.
+inline constexpr std::size_t kMaxReadObjectBytes = std::size_t{64} << 20;
+
 // Plug-in id of the stream module.
 inline constexpr std::int32_t kStreamModuleId = 0x404;
 // Room the stream module asks for in the instance.

@@ -220,6 +220,16 @@ TEST_F(AnimationTest, LoopAndTimeCallbacksFireWhenTheirTimesAreCrossed) {
   // A step of many durations wraps at once instead of looping for each.
   AddAnimationTime(h, 2.0e6f + 0.25f);
   EXPECT_NEAR(h->currentTime, 0.75f, 0.05f);
+
+  // A step that lands exactly on the callback's time makes it due, once.
+  ASSERT_TRUE(SetAnimationTime(h, 0.0f));
+  times = 0;
+  AddAnimationTime(h, 0.5f);
+  EXPECT_EQ(times, 0);
+  AddAnimationTime(h, 0.5f);  // exactly 1.0
+  EXPECT_EQ(times, 1);
+  AddAnimationTime(h, 0.25f);
+  EXPECT_EQ(times, 1);
 }
 
 TEST_F(AnimationTest, SetTimeBackStepsThroughPreviousKeysAndTheNextAdvanceReseeks) {
@@ -318,6 +328,9 @@ TEST_F(AnimationTest, AnimationsRoundTripAndBadChunksAreRefused) {
       {"previous after the key", key5Previous, 5 * 36},
       {"previous far outside", key5Previous, 0x7FFFFFF0},
       {"NaN key time", body + 20 + 36, nan},
+      {"NaN key rotation", body + 20 + 36 + 4, nan},
+      {"infinite key translation", body + 20 + 36 + 20, 0x7F800000u},
+      {"overflowed key translation", body + 20 + 36 + 24, 0xFF800000u},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bad = bytes;
@@ -344,6 +357,41 @@ TEST(AnimationClaimTest, AChunkClaimingMoreThanTheStreamHoldsIsRefusedWithoutSiz
   PutWord(bytes, 12 + 8, 0x04000000u);  // key count the claim would admit
   EXPECT_EQ(ReadBack(bytes), nullptr);
   EXPECT_LT(memory.largestRequest(), std::size_t{1} << 20);
+}
+
+// 5,500 nodes fill 66 KB of a file; at 64 KB a key their three keys each would
+// ask for 1 GB. The file backs no key: the hierarchy is refused unsized.
+TEST(AnimationClaimTest, AHierarchyWhoseKeysWouldTakeGigabytesIsRefused) {
+  test_support::TestMemory memory;
+  test_support::StartedEngine engine([] { ASSERT_TRUE(AttachAnimationPlugin()); }, 0,
+                                     test_support::TestMemory::table());
+  ASSERT_TRUE(engine.ok());
+  constexpr std::int32_t kNodes = 5500;
+  Frame* f = CreateFrame();
+  SetFrameHierarchy(f, CreateHierarchy(kNodes, nullptr, nullptr, 0, 40));
+  BinaryStream* s = OpenStream(kStreamMemory, kStreamWrite, nullptr);
+  ASSERT_NE(WritePluginData(&g_framePluginRegistry, s, f), nullptr);
+  StreamMemory m{};
+  CloseStream(s, &m);
+  DestroyHierarchy(GetFrameHierarchy(f));
+  DestroyFrame(f);
+  std::vector<std::uint8_t> bytes(m.start, m.start + m.length);
+  EngineFree(m.start);
+  // The extension's header, the sub-chunk's, version, node id, count, flags: then the key size.
+  ASSERT_EQ(chunk_detail::LoadLittle32(&bytes[12 + 12 + 8]), static_cast<std::uint32_t>(kNodes));
+  ASSERT_EQ(chunk_detail::LoadLittle32(&bytes[12 + 12 + 16]), 40u);
+  for (std::uint32_t keySize : {0x10000u, 5000u}) {
+    PutWord(bytes, 12 + 12 + 16, keySize);
+    Frame* g = CreateFrame();
+    StreamMemory in{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+    s = OpenStream(kStreamMemory, kStreamRead, &in);
+    ReadPluginData(&g_framePluginRegistry, s, g);
+    CloseStream(s, nullptr);
+    EXPECT_EQ(GetFrameHierarchy(g), nullptr) << keySize;
+    if (GetFrameHierarchy(g)) DestroyHierarchy(GetFrameHierarchy(g));
+    DestroyFrame(g);
+    EXPECT_LE(memory.largestRequest(), kMaxReadObjectBytes) << keySize;
+  }
 }
 
 TEST_F(AnimationTest, HierarchyTravelsInTheFrameExtensionAndAnOverdeepStackIsRefused) {

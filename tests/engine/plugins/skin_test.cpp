@@ -153,6 +153,10 @@ TEST_F(SkinTest, SkinStreamRoundTripsAndRefusesCountsAndBonesOutOfRange) {
       {"count that overflows the block size", body, 0x04000001},
       {"bone number at the bone count", body + 4, 20},
       {"bone number 255", body + 4 + 99 * 4 + 1, 0x0000FF00 | 18},
+      // The weights follow the 400 bone numbers.
+      {"NaN weight", body + 4 + 400 + 7 * 16, 0x7FC00000u},
+      {"infinite weight", body + 4 + 400 + 7 * 16 + 4, 0x7F800000u},
+      {"negative weight", body + 4 + 400 + 99 * 16 + 12, 0xBE800000u},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bad = bytes;

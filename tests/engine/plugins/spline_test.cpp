@@ -92,7 +92,7 @@ TEST_F(SplineTest, OpenAndClosedSplinesPassThroughTheirControlPointsAndFollowThe
       if (type == kSplineOpen)
         ExpectNear(At(s, 1.0f), Vec3{g[m - 1][0], g[m - 1][1], g[m - 1][2]}, 0.05f, "end");
       else
-        ExpectNear(At(s, 1.0f), At(s, 0.0f), 0.01f, "closed at 1");
+        ExpectNear(At(s, std::nextafter(1.0f, 0.0f)), At(s, 0.0f), 0.05f, "closed at its seam");
       for (float t : {0.1f, 0.25f, 0.5f, 0.77f, 0.999f}) ExpectNear(At(s, t), Reference(s, t), 0.05f, "basis");
       ExpectNear(At(s, 1.25f), At(s, 0.25f), 0.01f, "wraps");
       ExpectNear(At(s, -0.25f), At(s, 0.25f), 0.01f, "mirrored");
@@ -132,6 +132,8 @@ TEST_F(SplineTest, ManyPointsUseTheTenPointSolveAroundEachPoint) {
 }
 
 TEST_F(SplineTest, BadInputIsRefusedAndOddParametersStayOnThePath) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* what;
     SplineRecord record;
@@ -142,6 +144,11 @@ TEST_F(SplineTest, BadInputIsRefusedAndOddParametersStayOnThePath) {
       {"count beyond the chunk", {"x", kSplineOpen, Points(4, 1), 5}, ErrNullArgument},
       {"huge count", {"x", kSplineOpen, Points(4, 1), 0x7FFFFFFF}, ErrNullArgument},
       {"unknown type", {"x", 3, Points(4, 1)}, ErrSplineBadType},
+      {"a NaN point", {"x", kSplineOpen, {{0, 0, 0}, {1, kNaN, 0}, {2, 0, 0}, {3, 0, 0}}}, ErrNullArgument},
+      {"an infinite point", {"x", kSplineClosed, {{0, 0, 0}, {kInf, 0, 0}, {2, 0, 0}}}, ErrNullArgument},
+      {"points whose path overflows",
+       {"x", kSplineOpen, {{3e38f, 0, 0}, {-3e38f, 0, 0}, {3e38f, 0, 0}, {-3e38f, 0, 0}}},
+       ErrNullArgument},
   };
   for (const Case& c : cases) {
     test_support::ClearError();

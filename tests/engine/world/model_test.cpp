@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -32,6 +33,7 @@ using chunkwriter::GeometryRecord;
 using chunkwriter::MaterialRecord;
 using chunkwriter::meshExtension;
 using chunkwriter::MeshRecord;
+using chunkwriter::MorphTargetRecord;
 using chunkwriter::Vec3f;
 using world_test::ReadChunkWith;
 using world_test::WorldEngineTest;
@@ -484,6 +486,44 @@ TEST_F(WorldEngineTest, BrokenModelsAreRefusedWithoutLeaks) {
            g.prelight.clear();
            g.texCoords.clear();
          });
+       }},
+      {"NaN vertex position",
+       [] {
+         return WithGeometry([](GeometryRecord& g) {
+           g.targets[0].positions[2][1] = std::numeric_limits<float>::quiet_NaN();
+           g.targets[0].sphere = std::array<float, 4>{0, 0, 0, 2};
+         });
+       }},
+      {"infinite vertex position",
+       [] {
+         return WithGeometry([](GeometryRecord& g) {
+           g.targets[0].positions[3][0] = -std::numeric_limits<float>::infinity();
+           g.targets[0].sphere = std::array<float, 4>{0, 0, 0, 2};
+         });
+       }},
+      {"NaN bounding sphere",
+       [] {
+         return WithGeometry([](GeometryRecord& g) {
+           g.targets[0].sphere = std::array<float, 4>{0, std::numeric_limits<float>::quiet_NaN(), 0, 2};
+         });
+       }},
+      {"infinite bounding radius",
+       [] {
+         return WithGeometry([](GeometryRecord& g) {
+           g.targets[0].sphere = std::array<float, 4>{0, 0, 0, std::numeric_limits<float>::infinity()};
+         });
+       }},
+      // 36 KB of targets without arrays would have the reader size 1.1 GB of positions.
+      {"1,500 morph targets of 65,535 vertices without arrays",
+       [] {
+         std::vector<std::uint8_t> bytes = WithGeometry([](GeometryRecord& g) {
+           g.flags = 0x01;  // triangle strips: no prelight, texture sets or normals
+           g.prelight.clear();
+           g.texCoords.clear();
+           g.triangles.clear();
+           g.targets.assign(1500, MorphTargetRecord{{}, {}, std::array<float, 4>{0, 0, 0, 1}});
+         });
+         return Patched(bytes, kChunkGeometry, 32, 65535);
        }},
       {"empty frame list", [] { return GroupWith([](AtomicGroupRecord& g) { g.frames.clear(); }); }},
       {"stray root frame", [] { return GroupWith([](AtomicGroupRecord& g) { g.frames[1].parent = -1; }); }},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -437,7 +438,8 @@ cw::SectorRecord Triangle(std::uint16_t material = 0) {
 
 // A world of one plane and two sectors, each piece replaceable.
 std::vector<std::uint8_t> TwoSectorWorld(const std::function<void(cw::WorldStruct&)>& editStruct = {},
-                                         const cw::SectorRecord& left = Triangle(), std::int32_t axis = 0) {
+                                         const cw::SectorRecord& left = Triangle(), std::int32_t axis = 0,
+                                         float planeValue = 0.5f) {
   cw::WorldStruct s;
   s.rootIsAtomic = false;
   s.triangles = 2;
@@ -450,7 +452,7 @@ std::vector<std::uint8_t> TwoSectorWorld(const std::function<void(cw::WorldStruc
     cw::worldStruct(c, s);
     const cw::MaterialRecord materials[1] = {{}};
     cw::materialListChunk(c, materials);
-    cw::planeSectorChunk(c, axis, 0.5f, 1, 0, true, true, [&](cw::ChunkWriter& p) {
+    cw::planeSectorChunk(c, axis, planeValue, 1, 0, true, true, [&](cw::ChunkWriter& p) {
       cw::atomicSectorChunk(p, left, s.flags);
       cw::atomicSectorChunk(p, Triangle(), s.flags);
     });
@@ -498,6 +500,8 @@ TEST_F(WorldEngineTest, WorldsWithinTheWalkersDepthRead) {
 }
 
 TEST_F(WorldEngineTest, BrokenWorldsAreRefusedWithoutLeaks) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* name;
     std::function<std::vector<std::uint8_t>()> bytes;
@@ -540,6 +544,30 @@ TEST_F(WorldEngineTest, BrokenWorldsAreRefusedWithoutLeaks) {
        [] { return TwoSectorWorld([](cw::WorldStruct& s) { s.atomics = 5; }); }},
       {"nine texture sets", [] { return TwoSectorWorld([](cw::WorldStruct& s) { s.flags |= 9u << 16; }); }},
       {"deeper than the walkers' stacks", [] { return DeepWorld(65); }},
+      {"NaN plane value", [] { return TwoSectorWorld({}, Triangle(), 0, kNaN); }},
+      {"infinite plane value", [] { return TwoSectorWorld({}, Triangle(), 4, -kInf); }},
+      {"NaN sector box",
+       [] {
+         cw::SectorRecord s = Triangle();
+         s.boxPatch = std::array<cw::Vec3f, 2>{cw::Vec3f{0, kNaN, 0}, cw::Vec3f{1, 0, 1}};
+         return TwoSectorWorld({}, s);
+       }},
+      {"infinite sector box",
+       [] {
+         cw::SectorRecord s = Triangle();
+         s.boxPatch = std::array<cw::Vec3f, 2>{cw::Vec3f{0, 0, 0}, cw::Vec3f{1, kInf, 1}};
+         return TwoSectorWorld({}, s);
+       }},
+      {"NaN sector vertex",
+       [] {
+         cw::SectorRecord s = Triangle();
+         s.positions[1][2] = kNaN;
+         s.boxPatch = std::array<cw::Vec3f, 2>{cw::Vec3f{0, 0, 0}, cw::Vec3f{1, 0, 1}};
+         return TwoSectorWorld({}, s);
+       }},
+      {"NaN origin", [] { return TwoSectorWorld([](cw::WorldStruct& s) {
+                            s.origin = {0, kNaN, 0};
+                          }); }},
       {"totals sized for a chunk longer than the file",
        [] {
          std::vector<std::uint8_t> bytes = TwoSectorWorld([](cw::WorldStruct& s) { s.vertices = 0x08000000; });
@@ -572,10 +600,13 @@ TEST_F(WorldEngineTest, BrokenWorldsAreRefusedWithoutLeaks) {
     EXPECT_NE(test_support::ErrorCode(), ErrNone);
     EXPECT_EQ(live(), before);
   }
-  // The unbroken fixture reads.
-  World* world = ReadWorldBytes(TwoSectorWorld());
+  // The unbroken fixture reads, its origin the inverse of what is stored.
+  World* world = ReadWorldBytes(TwoSectorWorld([](cw::WorldStruct& s) { s.origin = {10, 20, 30}; }));
   ASSERT_NE(world, nullptr);
   EXPECT_EQ(Sectors(world).size(), 2u);
+  EXPECT_EQ(world->origin.x, 10.0f);
+  EXPECT_EQ(world->origin.y, 20.0f);
+  EXPECT_EQ(world->origin.z, 30.0f);
   DestroyWorld(world);
 }
 

@@ -269,24 +269,29 @@ BinaryStream* ReadMaterial(BinaryStream* stream, std::int32_t length, void* obje
   if (GetMaterialEffectsType(material) != kEffectsNone) SetMaterialEffects(material, kEffectsNone);
   if (SetMaterialEffects(material, type) == nullptr) return nullptr;
   MaterialEffects* e = Record(material);
+  // A read that fails gives back what it took: the textures of the slots read before.
+  auto fail = [material]() -> BinaryStream* {
+    SetMaterialEffects(material, kEffectsNone);
+    return SetError(ErrShortRead);
+  };
   EffectSlotKind want[2];
   SlotKinds(type, want[0], want[1]);
   for (int i = 0; i < 2; ++i) {
     std::int32_t kind = 0;
-    if (!r.readInt(kind)) return SetError(ErrShortRead);
+    if (!r.readInt(kind)) return fail();
     // A slot of another kind than its type names (or of no known kind) is refused.
-    if (kind != want[i]) return SetError(ErrShortRead);
+    if (kind != want[i]) return fail();
     EffectSlot& s = e->slots[i];
     switch (kind) {
       case kSlotBumpMap: {
         float c = 0;
         Texture *bump = nullptr, *source = nullptr;
-        if (!r.readFloat(c)) return SetError(ErrShortRead);
+        if (!r.readFloat(c)) return fail();
         s.bump.coefficient = -c;
         bool ok = r.readTexture(bump) && r.readTexture(source);
         if (!ok) {
           if (bump) ReleaseTexture(bump);
-          return SetError(ErrShortRead);
+          return fail();
         }
         if (bump != nullptr || source == nullptr) {
           s.bump.texture = bump;
@@ -302,15 +307,14 @@ BinaryStream* ReadMaterial(BinaryStream* stream, std::int32_t length, void* obje
       }
       case kSlotEnvMap: {
         Texture* t = nullptr;
-        if (!r.readFloat(s.env.coefficient) || !r.readInt(s.env.frameBufferAlpha) || !r.readTexture(t))
-          return SetError(ErrShortRead);
+        if (!r.readFloat(s.env.coefficient) || !r.readInt(s.env.frameBufferAlpha) || !r.readTexture(t)) return fail();
         s.env.texture = t;
         break;
       }
       case kSlotDual: {
         std::int32_t src = 0, dst = 0;
         Texture* t = nullptr;
-        if (!r.readInt(src) || !r.readInt(dst) || !r.readTexture(t)) return SetError(ErrShortRead);
+        if (!r.readInt(src) || !r.readInt(dst) || !r.readTexture(t)) return fail();
         s.dual.texture = t;
         // Blend modes the device does not know fall back to the default pair.
         SetMaterialDualBlendModes(material, ValidBlend(src) ? src : kDefaultSourceBlend,

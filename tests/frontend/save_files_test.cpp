@@ -222,6 +222,11 @@ TEST_F(SaveFiles, AProfileWriteCutShortAfterAnyOfItsStepsLeavesTheOldOrTheNewPro
     storage.writesBeforeFailure = step;
     storage.failsOnce = once;
     EXPECT_EQ(saves.saveProfile(4, &newer, &newerCareer, newerRanking.get()), step == 6 ? 0 : -1);
+    // A temporary file that failed, or came before one that did, is gone when the call returns;
+    // after a refused rename they all stay, for the next load to finish the save.
+    if (step < 3) {
+      for (const auto& [name, bytes] : storage.folders["5"]) EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+    }
     storage.writesBeforeFailure = -1;  // the program starts again
     storage.failsOnce = false;
 

@@ -18,6 +18,7 @@
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/render_state.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_state.h"
@@ -242,6 +243,8 @@ TEST_F(GeneratedFontsTest, TextsAndNumbersDrawnThroughTheInterfaceCameraAreReada
   boot();
   clear();
   ASSERT_NE(BeginCameraUpdate(camera_), nullptr);
+  // Glyphs clamp their coordinates and then give the caller's addressing back.
+  SetRenderState(kRenderStateTextureAddress, RenderStateValue(2));
   const ui::TextEntry* title = table_.find(298);
   renderer_.drawText(At(587, 57), title->text, title->length, title->font, 1, 0.25f, 1.0f, 0xFFFFFF, 0.0f);
   text(Glyphs("Font 1: Quick game, Options"), 1, 20, 100, 0.25f, 0xFFFFFF);
@@ -258,6 +261,10 @@ TEST_F(GeneratedFontsTest, TextsAndNumbersDrawnThroughTheInterfaceCameraAreReada
   renderer_.drawNumber(At(600, 360), 1234567890, 1, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f);
   renderer_.drawNumber(At(600, 410), 0, 2, 0, 0.3f, 1.0f, 0xFF8080, 0.0f);
   renderer_.drawNumber(At(450, 410), 120, 3, 0, 0.3f, 1.0f, 0x80FF80, 2.0f);
+  void* addressing = nullptr;
+  GetRenderState(kRenderStateTextureAddress, &addressing);
+  EXPECT_EQ(addressing, RenderStateValue(2));
+  SetRenderState(kRenderStateTextureAddress, RenderStateValue(1));
   EndCameraUpdate(camera_);
   const std::vector<std::uint32_t> px = frameBuffer();
 

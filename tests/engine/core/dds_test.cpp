@@ -74,7 +74,10 @@ TEST(DxtDecode, Dxt5AlphaTablesInBothModes) {
   struct Case {
     std::uint8_t a0, a1;
     std::uint8_t table[8];
-  } cases[] = {{200, 60, {200, 60, 180, 160, 140, 120, 100, 80}}, {60, 200, {60, 200, 88, 116, 144, 172, 0, 255}}};
+  } cases[] = {{200, 60, {200, 60, 180, 160, 140, 120, 100, 80}},
+               {60, 200, {60, 200, 88, 116, 144, 172, 0, 255}},
+               // Equal bytes are not the first above the second: the six-value table.
+               {100, 100, {100, 100, 100, 100, 100, 100, 0, 255}}};
   for (const Case& c : cases) {
     // Texel t takes index t % 8.
     std::uint64_t bits = 0;

@@ -327,6 +327,9 @@ TEST_F(Imm3DTest, StripsFansAndPolylinesBecomeLists) {
   };
   // Winding: (0,1,2) faces the camera, (2,1,3) too; the fan's (0,2,3) faces away.
   EXPECT_EQ(triangles(kPrimitiveTriStrip, {}), (std::vector<std::vector<std::uint16_t>>{{0, 1, 2}, {2, 1, 3}}));
+  // Indexed, the odd triangle turns too: (s1, s0, s2) after (s0, s1, s2) keeps facing the camera.
+  EXPECT_EQ(triangles(kPrimitiveTriStrip, {2, 0, 3, 1}),
+            (std::vector<std::vector<std::uint16_t>>{{2, 0, 3}, {3, 0, 1}}));
   EXPECT_EQ(triangles(kPrimitiveTriFan, {0, 1, 2, 3}), (std::vector<std::vector<std::uint16_t>>{{0, 1, 2}}));
   EXPECT_EQ(triangles(kPrimitiveTriFan, {0, 1, 3, 2}), (std::vector<std::vector<std::uint16_t>>{{0, 1, 3}, {0, 3, 2}}));
   const std::vector<Drawn> lines = render(kPrimitivePolyLine, {3, 0, 2, 1});

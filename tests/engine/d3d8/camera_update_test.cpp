@@ -72,6 +72,19 @@ TEST_F(CameraUpdateTest, AnUpdateRunsOneSceneWithTheCameraProjection) {
   EXPECT_FLOAT_EQ(projection._33, 0.01f);
   EXPECT_FLOAT_EQ(projection._34, 0.0f);
   EXPECT_FLOAT_EQ(projection._44, 1.0f);
+
+  // A view offset shears the third row and shifts the fourth back by as much.
+  const Vec2 window{2, 4}, offset{0.5f, -0.25f};
+  SetCameraViewWindow(camera_, &window);
+  SetCameraViewOffset(camera_, &offset);
+  ASSERT_TRUE(frame({}));
+  GetDeviceTransform(D3DTS_PROJECTION, &projection);
+  EXPECT_FLOAT_EQ(projection._11, 0.5f);
+  EXPECT_FLOAT_EQ(projection._22, 0.25f);
+  EXPECT_FLOAT_EQ(projection._31, 0.5f * 0.5f);
+  EXPECT_FLOAT_EQ(projection._32, -0.25f * 0.25f);
+  EXPECT_FLOAT_EQ(projection._41, -0.5f * 0.5f);
+  EXPECT_FLOAT_EQ(projection._42, 0.25f * 0.25f);
 }
 
 TEST_F(CameraUpdateTest, TheVerticalRetraceFlagResetsOnlyWhenItChanges) {

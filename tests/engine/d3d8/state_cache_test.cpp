@@ -113,6 +113,21 @@ TEST_F(StateCacheTest, LightsAreComparedAndEnabledOnlyWhenKnown) {
   light.Direction = {0, 1, 0};
   EXPECT_TRUE(SetDeviceLight(1, &light));
   EXPECT_EQ(CountCalls("SetLight"), 2);
+  // A spot light whose cone alone changes is sent again, each angle on its own.
+  light.Type = D3DLIGHT_SPOT;
+  light.Range = 100;
+  light.Theta = 0.5f;
+  light.Phi = 1.0f;
+  EXPECT_TRUE(SetDeviceLight(1, &light));
+  EXPECT_EQ(CountCalls("SetLight"), 3);
+  light.Theta = 0.25f;
+  EXPECT_TRUE(SetDeviceLight(1, &light));
+  EXPECT_EQ(CountCalls("SetLight"), 4);
+  light.Phi = 1.5f;
+  EXPECT_TRUE(SetDeviceLight(1, &light));
+  EXPECT_EQ(CountCalls("SetLight"), 5);
+  EXPECT_TRUE(SetDeviceLight(1, &light));
+  EXPECT_EQ(CountCalls("SetLight"), 5);
 
   EXPECT_TRUE(EnableDeviceLight(1, true));
   EXPECT_TRUE(EnableDeviceLight(1, true));

@@ -209,8 +209,16 @@ TEST_F(TextureDataTest, RasterChoiceFollowsTheAlphaAndTheDisplayDepth) {
     std::uint8_t alpha;
     std::int32_t displayDepth;
     std::uint32_t format;
-  } cases[] = {{8, 16, kRasterFormat1555},   {8, 32, kRasterFormat8888},  {128, 16, kRasterFormat4444},
-               {128, 32, kRasterFormat8888}, {255, 16, kRasterFormat565}, {255, 32, kRasterFormat888}};
+  } cases[] = {{8, 16, kRasterFormat1555},
+               {8, 32, kRasterFormat8888},
+               {128, 16, kRasterFormat4444},
+               {128, 32, kRasterFormat8888},
+               {255, 16, kRasterFormat565},
+               {255, 32, kRasterFormat888},
+               // The edges of the alphas that decide at once, and the last below them.
+               {16, 16, kRasterFormat4444},
+               {254, 16, kRasterFormat4444},
+               {15, 16, kRasterFormat1555}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.alpha) + " on " + std::to_string(c.displayDepth));
     D3D8().currentModeDepth = c.displayDepth;

@@ -231,6 +231,21 @@ TEST_F(CollisionEngineTest, MorphTargetsBlendAndOutOfRangeTargetsUseTheFirst) {
   EXPECT_EQ(Hits(a, high).size(), 1u);
 }
 
+// A frame scaled by 2 halves the query sphere in model space, radius and all.
+TEST_F(CollisionEngineTest, ASphereQueryScalesItsRadiusIntoTheAtomicsModelSpace) {
+  Geometry* g = CreateGeometry(3, 1, 0);
+  const Vec3 tri[3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+  for (int v = 0; v < 3; ++v) g->morphTargets[0].positions[v] = tri[v];
+  g->morphTargets[0].sphere = {{5, 5, 0}, 8};
+  g->triangles[0] = {{0, 1, 2}, -1};
+  Atomic* a = AtomicOf(g);
+  const Vec3 twice{2, 2, 2};
+  ScaleFrame(GetAtomicFrame(a), &twice, kCombineReplace);
+  // 3 above the scaled triangle: 1.5 above it in model space.
+  EXPECT_EQ(Hits(a, Sphere({4, 4, 3}, 3.1f)).size(), 1u) << "just inside";
+  EXPECT_TRUE(Hits(a, Sphere({4, 4, 3}, 2.9f)).empty()) << "just outside";
+}
+
 // A native geometry keeps its counts but no triangle or vertex arrays (its
 // device data holds them): the queries find nothing in it to test.
 TEST_F(CollisionEngineTest, ANativeGeometryHasNoTrianglesForTheQueries) {

@@ -202,6 +202,39 @@ TEST_F(MaterialEffectsTest, ARepeatedSubChunkLeavesNoTextureOfTheEarlierHeld) {
   ReleaseTexture(s_texture);
 }
 
+// A read that fails after it took the bump textures gives them back.
+TEST_F(MaterialEffectsTest, AReadFailingAfterTheBumpTexturesReleasesThem) {
+  static Texture* s_texture = nullptr;
+  s_texture = CreateTexture(nullptr);
+  ASSERT_NE(s_texture, nullptr);
+  SetTextureName(s_texture, "bumpy");
+  SetTextureReadCallback([](const char*, const char*) { return AddTextureReference(s_texture); });
+  Material* m = material();
+  SetMaterialEffects(m, kEffectsBumpEnvMap);
+  auto* e = const_cast<MaterialEffects*>(GetMaterialEffects(m));
+  e->slots[0].bump.texture = AddTextureReference(s_texture);
+  e->slots[0].bump.source = AddTextureReference(s_texture);
+  const auto bytes = written(m);  // ..., then the environment slot: kind, coefficient, alpha flag, no texture
+  auto unknownKind = bytes;
+  Put(unknownKind, bytes.size() - 16, 3);
+  auto cut = bytes;
+  Put(cut, 16, Int(cut, 16) - 4);
+  Put(cut, 4, Int(cut, 4) - 4);
+  cut.resize(cut.size() - 4);
+  // A first read may keep the texture where later reads find it: count from after one.
+  Material* whole = read(bytes);
+  ASSERT_NE(whole, nullptr);
+  DestroyMaterial(whole);
+  materials_.pop_back();
+  for (const auto& bad : {unknownKind, cut}) {
+    const std::int32_t before = s_texture->refCount;
+    EXPECT_EQ(read(bad), nullptr);
+    EXPECT_EQ(s_texture->refCount, before);
+  }
+  SetTextureReadCallback(nullptr);
+  ReleaseTexture(s_texture);
+}
+
 TEST_F(MaterialEffectsTest, AtomicFlagIsStreamedOnlyWhenSet) {
   Atomic* atomic = CreateAtomic();
   ASSERT_NE(atomic, nullptr);

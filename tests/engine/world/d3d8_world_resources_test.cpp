@@ -79,6 +79,33 @@ TEST_F(WorldRenderTest, SpotConesBecomeDeviceAnglesAndARadiusOfZeroSetsNothing) 
   EXPECT_FALSE(SetLocalD3D8Light(none));
 }
 
+// Object by object: the lights of the one before that this one does not use go off.
+TEST_F(WorldRenderTest, LightsOfThePreviousObjectAloneAreSwitchedOff) {
+  ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
+  Light* a = addLight(kLightPoint, {1, 0, 0, 1}, {0, 2, 0}, {0, -1, 0}, 4.0f);
+  Light* b = addLight(kLightPoint, {0, 1, 0, 1}, {2, 2, 0}, {0, -1, 0}, 4.0f);
+  Light* c = addLight(kLightPoint, {0, 0, 1, 1}, {-2, 2, 0}, {0, -1, 0}, 4.0f);
+  auto on = [](Light* light) {
+    BOOL enabled = FALSE;
+    EXPECT_TRUE(SUCCEEDED(D3D8().device->GetLightEnable(DWORD(GetD3D8LightExtension(light)->index), &enabled)));
+    return enabled != FALSE;
+  };
+  ASSERT_TRUE(SetLocalD3D8Light(a));
+  ASSERT_TRUE(SetLocalD3D8Light(b));
+  ApplyD3D8Lights(true);
+  EXPECT_TRUE(on(a));
+  EXPECT_TRUE(on(b));
+  ASSERT_TRUE(SetLocalD3D8Light(b));
+  ASSERT_TRUE(SetLocalD3D8Light(c));
+  ApplyD3D8Lights(true);
+  EXPECT_FALSE(on(a));
+  EXPECT_TRUE(on(b));
+  EXPECT_TRUE(on(c));
+  ApplyD3D8Lights(false);
+  EXPECT_FALSE(on(b));
+  EXPECT_FALSE(on(c));
+}
+
 TEST_F(WorldRenderTest, AnUnlitModelAfterALitOneKeepsNoLightOfIt) {
   ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
   const Vec2 window{0.6f, 0.45f};

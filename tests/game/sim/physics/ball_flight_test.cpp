@@ -84,6 +84,32 @@ TEST(BallFlight, DragFollowsTheAirConstants) {
   EXPECT_NEAR(f.velocity.x, 30 / (1 + c * 30 * 1), 0.01);
 }
 
+// Within 0.11 m above its radius, a ball not rising at 0.1 m/s or more is slowed by 0.8 of its speed.
+TEST(BallFlight, NearTheGroundASlowBallIsDamped) {
+  BallBody ball = MakeBall();
+  BallFlight& f = ball.flight;
+  f.gravity = 0;
+  const double c = 0.5 * 1.184 * std::numbers::pi * 0.0325 * 0.0325 * 0.6 / 0.15;
+  const struct {
+    const char* what;
+    double height;  // above the radius
+    double vy;
+    bool damped;
+  } cases[] = {
+      {"5 cm up, rolling", 0.05, 0, true},  {"5 cm up, rising slowly", 0.05, 0.09, true},
+      {"5 cm up, falling", 0.05, -1, true}, {"5 cm up, rising at 0.1", 0.05, 0.1, false},
+      {"12 cm up", 0.12, 0, false},
+  };
+  for (const auto& k : cases) {
+    const Vec3d v{2, k.vy, 0};
+    f.setState({0, f.radius + k.height, 0}, v, 0, 0);
+    f.computeForces();
+    const double drag = -c * LengthVec3d(v);
+    EXPECT_NEAR(f.acceleration.x, 2 * (drag - (k.damped ? 0.8 : 0)), 1e-9) << k.what;
+    EXPECT_NEAR(f.acceleration.y, k.vy * (drag - (k.damped ? 0.8 : 0)), 1e-9) << k.what;
+  }
+}
+
 double HeightAfter(double spin, double curve, double seconds) {
   BallBody ball = MakeBall();
   ball.flight.setState({0, 1, 0}, {20, 6, 0}, spin, curve);

@@ -50,6 +50,7 @@ class CapsuleImage : public MenuImage {
 
   void setHalfHeight(float h) { halfHeight_ = h; }
   void setCapsuleColour(std::uint32_t colour) { capsuleColour_ = colour; }
+  std::uint32_t capsuleColour() const { return capsuleColour_; }
   void setInsets(float left, float right) {
     leftInset_ = left;
     rightInset_ = right;

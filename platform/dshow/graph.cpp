@@ -344,8 +344,12 @@ HRESULT Graph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* sto
           target > std::numeric_limits<LONGLONG>::max() - from ? std::numeric_limits<LONGLONG>::max() : target + from;
     }
     if (target < 0) return E_INVALIDARG;
-    // Clamped before converting: a time far past the end overflows the frame count.
-    track.seek(target >= FramesToUnits(track.frames()) ? track.frames() : UnitsToFrames(target));
+    // Clamped before converting: a time far past the end overflows the frame count. The start
+    // needs no length, so a play from the top does not wait for the length to be found.
+    if (target == 0)
+      track.seek(0);
+    else
+      track.seek(target >= FramesToUnits(track.frames()) ? track.frames() : UnitsToFrames(target));
     for (const Entry& e : filters_)
       if (auto* other = dynamic_cast<Renderer*>(e.filter)) other->restartCompletion();
     if (currentFlags & AM_SEEKING_ReturnTime) *current = FramesToUnits(track.position());

@@ -981,6 +981,14 @@ const StrokeContact* FindStrokeContact(int id) {
   return nullptr;
 }
 
+AnimHierarchy* CreateSampleSkeleton() {
+  const std::array<std::uint32_t, kNodes> flags = NodeFlags();
+  std::array<std::int32_t, kNodes> ids{};
+  for (int i = 0; i < kNodes; ++i) ids[i] = kBones[i].id;
+  return CreateHierarchy(kNodes, flags.data(), ids.data(), kHierarchyLocalSpace,
+                         static_cast<std::int32_t>(kStandardKeyStreamSize));
+}
+
 bool AddSamplePlayer(PackFiles& files) {
   D3D8SessionOptions options;
   // The engine as the game attaches it, so that the game's extensions write their data.

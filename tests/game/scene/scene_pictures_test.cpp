@@ -208,7 +208,8 @@ TEST_F(ScenePicturesTest, DecalsFadeOnTheGround) {
   // ground at y = 0 would fight them for the depth test).
   chunkwriter::AtomicGroupRecord r;
   chunkwriter::GeometryRecord g;
-  g.targets.push_back({{{-3000, -10, -3000}, {3000, -10, -3000}, {-3000, -10, 3000}, {3000, -10, 3000}}, {}, std::nullopt});
+  g.targets.push_back(
+      {{{-3000, -10, -3000}, {3000, -10, -3000}, {-3000, -10, 3000}, {3000, -10, 3000}}, {}, std::nullopt});
   g.prelight = std::vector<chunkwriter::Colour>(4, {196, 110, 70, 255});
   g.triangles = {{0, 2, 1, 0}, {1, 2, 3, 0}, {0, 1, 2, 0}, {1, 3, 2, 0}};
   g.materials = {chunkwriter::MaterialRecord{}};

@@ -1,6 +1,8 @@
 #include "app/framework/game_app.h"
 
 #include "app/file/invalid_arg.h"
+#include "engine/plugins/attach.h"
+#include "game/scene/game_extensions.h"
 
 #include <cstdio>
 #include <string>
@@ -99,6 +101,8 @@ int GameApp::onFocusGained() {
   }
   return 1;
 }
+
+int GameApp::attachPlugins() { return AttachEnginePlugins() == 1 && AttachGameExtensions() == 0 ? 1 : 0; }
 
 int GameApp::closeGame() {
   while (count_ > 0) {

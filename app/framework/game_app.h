@@ -26,6 +26,9 @@ class GameApp : public AppFramework, public StateMachine {
   int stepStates() override;
 
   // SystemSetup
+  // The engine's plug-ins, then the game's extensions; 1, or 0 at the first
+  // that fails (the engine start then fails).
+  int attachPlugins() override;
   int returnTrue() override { return 1; }
   using AppFramework::returnTrue;
   int closeGame() override;

@@ -116,7 +116,7 @@ ChunkWriter& geometryChunk(ChunkWriter& w, const GeometryRecord& g,
     if (extension) {
       extension(c);
     } else {
-      c.emptyExtension();
+      Extensions(c, g.extensions);
     }
   });
 }
@@ -184,7 +184,7 @@ ChunkWriter& atomicGroupChunk(ChunkWriter& w, const AtomicGroupRecord& g) {
       c.structChunk([&](ChunkWriter& s) { s.i32(cam.frame); });
       cameraChunk(c, cam.camera);
     }
-    c.emptyExtension();
+    Extensions(c, g.extensions);
   });
 }
 

@@ -76,6 +76,8 @@ struct GeometryRecord {
   std::vector<MaterialRecord> materials;
   // Material list entries: -1 a new material (the next of `materials`), n a repeat of entry n. Empty: all new.
   std::vector<std::int32_t> materialIndices;
+  // Written when geometryChunk is given no extension callback.
+  std::vector<SubChunkRecord> extensions = {};
 };
 
 // A mesh of the mesh extension: its indices and material list index.
@@ -114,6 +116,7 @@ struct AtomicGroupRecord {
   std::uint32_t stamp = kDefaultStamp;  // of the group's struct
   // Versions up to 0x33000 have only the atomic count in the struct.
   bool lightAndCameraCounts = true;
+  std::vector<SubChunkRecord> extensions = {};
 };
 
 // The sphere a writer stores for positions: the centre of their box and the

@@ -17,6 +17,8 @@ namespace makedata {
 // What a session attaches before the engine opens, and its window's size.
 struct D3D8SessionOptions {
   std::function<void()> attach;
+  // Run once the engine has started.
+  std::function<void()> started;
   int width = 160;
   int height = 120;
   std::uint32_t arenaSize = 0x100000;
@@ -47,6 +49,7 @@ class D3D8Session {
     reached_ = 2;
     if (!StartEngine()) return;
     reached_ = 3;
+    if (options.started) options.started();
   }
   ~D3D8Session() {
     if (reached_ >= 3) StopEngine();

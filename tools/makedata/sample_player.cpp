@@ -16,12 +16,16 @@
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
+#include "engine/plugins/attach.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/geometry.h"
 #include "engine/world/world_plugin.h"
+#include "game/scene/extensions/tag_list.h"
+#include "game/scene/game_extensions.h"
 #include "tools/chunkwriter/model_writer.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/engine_bytes.h"
+#include "tools/makedata/game_data_writers.h"
 
 namespace makedata {
 
@@ -740,9 +744,7 @@ chunkwriter::MaterialRecord Named(const char* name, Colour colour) {
   chunkwriter::MaterialRecord m;
   m.colour = colour;
   m.surface = Vec3f{1, 0, 1};
-  std::vector<std::uint8_t> field(32, 0);
-  for (std::size_t i = 0; name[i] != 0 && i < 31; ++i) field[i] = static_cast<std::uint8_t>(name[i]);
-  m.extensions.push_back({kMaterialNamePlugin, field});
+  m.extensions = MaterialNameSubChunks(name);
   return m;
 }
 
@@ -933,9 +935,10 @@ std::vector<std::uint8_t> GroupBytes(const std::vector<chunkwriter::FrameRecord>
         e.emptyExtension();
         return;
       }
-      chunkwriter::ChunkWriter id;
-      id.i32(*userId);
-      e.extensionChunk([&](chunkwriter::ChunkWriter& x) { x.subChunk(kAtomicUserIdPlugin, id.data()); });
+      const std::vector<chunkwriter::SubChunkRecord> id = AtomicUserIdSubChunks(*userId);
+      e.extensionChunk([&](chunkwriter::ChunkWriter& x) {
+        for (const chunkwriter::SubChunkRecord& r : id) x.subChunk(r.pluginId, r.data);
+      });
     });
     c.emptyExtension();
   });
@@ -957,14 +960,11 @@ bool AnimationSetBytes(int firstId, int count, std::vector<std::uint8_t>& bytes)
     ok = ok && Written(chunk, [&](BinaryStream* s) { return WriteAnimation(motion, s); });
     if (own != nullptr) DestroyAnimation(own);
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-    chunkwriter::ChunkWriter tags;
-    if (const StrokeContact* c = FindStrokeContact(id)) {
-      tags.chunk(kTagListChunk,
-                 [c](chunkwriter::ChunkWriter& t) { t.i32(1).i32(0).f32(c->contact).i32(kContactTagKey); });
-    } else {
-      tags.header(kTagListChunk, 0);
-    }
-    bytes.insert(bytes.end(), tags.data().begin(), tags.data().end());
+    const StrokeContact* contact = FindStrokeContact(id);
+    TagList* tags = contact != nullptr ? TagList::create(1) : nullptr;
+    if (tags != nullptr) tags->entries[0] = {contact->contact, kContactTagKey};
+    ok = ok && (contact == nullptr || tags != nullptr) && AppendTagChunk(tags, bytes);
+    TagList::destroy(tags);
   }
   for (Animation* a : made)
     if (a != nullptr) DestroyAnimation(a);
@@ -981,19 +981,26 @@ const StrokeContact* FindStrokeContact(int id) {
   return nullptr;
 }
 
+AnimHierarchy* CreateSampleSkeleton() {
+  const std::array<std::uint32_t, kNodes> flags = NodeFlags();
+  std::array<std::int32_t, kNodes> ids{};
+  for (int i = 0; i < kNodes; ++i) ids[i] = kBones[i].id;
+  return CreateHierarchy(kNodes, flags.data(), ids.data(), kHierarchyLocalSpace,
+                         static_cast<std::int32_t>(kStandardKeyStreamSize));
+}
+
 bool AddSamplePlayer(PackFiles& files) {
   D3D8SessionOptions options;
-  options.attach = [] {
-    AttachWorldPlugin();
-    AttachAnimationPlugin();
-    AttachSkinPlugin();
-  };
+  // The engine as the game attaches it, so that the game's extensions write their data.
+  bool attached = false;
+  options.attach = [&attached] { attached = AttachEnginePlugins() == 1 && AttachGameExtensions() == 0; };
+  options.started = StartGameExtensions;
   D3D8Session session(options);
   auto fail = [](const char* what) {
     std::fprintf(stderr, "makedata: cannot make the sample player's %s\n", what);
     return false;
   };
-  if (!session.ok()) return fail("engine");
+  if (!session.ok() || !attached) return fail("engine");
 
   // The body: the group's frame, then one frame per bone in its bind pose.
   std::vector<chunkwriter::FrameRecord> frames = {chunkwriter::FrameRecord{}};

@@ -8,6 +8,8 @@
 
 #include "tools/makedata/pack_contents.h"
 
+struct AnimHierarchy;
+
 namespace makedata {
 
 inline constexpr const char* kPlayerBodyPath = "player\\maleh.chr";
@@ -65,6 +67,10 @@ inline constexpr float kRacketPointReach = 50.0f;
 // Where "stepl" and "stepr" leave the body (x to his left), over their duration.
 inline constexpr float kSideStep = 60.0f;
 inline constexpr float kSideStepDuration = 0.5f;
+
+// The sample player's skeleton as a hierarchy of its node flags and ids
+// (the body file's), for playing the sample animations without the body.
+AnimHierarchy* CreateSampleSkeleton();
 
 // Starts an engine of its own to write the skins and animations with the
 // engine's writers; false (with a message on stderr) when that fails.

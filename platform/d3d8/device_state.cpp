@@ -127,7 +127,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL8* material) {
   D3D8_ENTER("SetMaterial");
   if (!material) return D3DERR_INVALIDCALL;
   state_.material = *material;
-  ++drawDirty_.lighting;
+  ++drawDirty_.material;
   return D3D_OK;
 }
 

@@ -123,7 +123,7 @@ struct FixedFunction::Program {
 #define FF_LOCATION_FIELD(field, type, name, count, stages) GLint field = -1;
   FF_UNIFORMS(FF_LOCATION_FIELD)
 #undef FF_LOCATION_FIELD
-  std::uint32_t transforms = 0, view = 0, projection = 0, textureTransforms = 0, lighting = 0, fogGen = 0,
+  std::uint32_t transforms = 0, view = 0, projection = 0, textureTransforms = 0, lighting = 0, material = 0, fogGen = 0,
                 constants = 0, viewportGen = 0;
 };
 
@@ -265,15 +265,18 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
     glUniform4f(p.viewport, float(v.X), float(v.Y), float(v.Width), float(v.Height));
     glUniform2f(p.depthRange, v.MinZ, v.MaxZ);
   }
-  if (p.lighting != d.lighting || p.view != d.view) {
-    p.lighting = d.lighting;
-    p.view = d.view;
+  if (p.material != d.material) {
+    p.material = d.material;
     const D3DMATERIAL8& m = s.material;
     glUniform4fv(p.matDiffuse, 1, &m.Diffuse.r);
     glUniform4fv(p.matAmbient, 1, &m.Ambient.r);
     glUniform4fv(p.matSpecular, 1, &m.Specular.r);
     glUniform4fv(p.matEmissive, 1, &m.Emissive.r);
     glUniform1f(p.matPower, m.Power);
+  }
+  if (p.lighting != d.lighting || p.view != d.view) {
+    p.lighting = d.lighting;
+    p.view = d.view;
     float ambient[4];
     ColourToFloats(s.renderStates[D3DRS_AMBIENT], ambient);
     glUniform3fv(p.globalAmbient, 1, ambient);
@@ -441,14 +444,19 @@ GLuint FixedFunction::sampler(const FixedFunctionState& state, int stage, bool c
   return s;
 }
 
+// Only the stages the program samples: what a unit it does not read holds
+// makes no difference, and changing it anyway is a change of drawing state.
 void FixedFunction::bindTextures(const DrawRecord& draw) {
+  bool switched = false;
   for (int i = 0; i < kStages; ++i) {
     if (key_.stages[i].colorOp == D3DTOP_DISABLE) break;
     const TextureKind kind = draw.textureKinds[i];
+    if (kind == kNoTexture) continue;
     const GLuint name = draw.textures[i];
-    const GLuint samp = kind != kNoTexture ? sampler(*draw.state, i, kind == kTextureCube) : 0;
+    const GLuint samp = sampler(*draw.state, i, kind == kTextureCube);
     if (name != boundTextures_[i]) {
       glActiveTexture(GL_TEXTURE0 + i);
+      switched = i != 0;
       glBindTexture(kind == kTextureCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
       boundTextures_[i] = name;
     }
@@ -457,7 +465,8 @@ void FixedFunction::bindTextures(const DrawRecord& draw) {
       boundSamplers_[i] = samp;
     }
   }
-  glActiveTexture(GL_TEXTURE0);
+  // Uploads outside drawing bind on the first unit.
+  if (switched) glActiveTexture(GL_TEXTURE0);
 }
 
 void FixedFunction::setAttributes(GLuint buffer, std::uintptr_t base, UINT stride) {
@@ -545,24 +554,39 @@ bool FixedFunction::draw(const DrawRecord& draw) {
     current_ = p;
   }
 
-  framebuffers_->bindTarget(draw.colour, draw.depth);
-  if (shared_->stateTouched) {
+  const bool touched = shared_->stateTouched;
+  if (touched || !targetKnown_ || !(draw.colour == targetColour_) || !(draw.depth == targetDepth_) ||
+      targetDeletions_ != shared_->deletions) {
+    framebuffers_->bindTarget(draw.colour, draw.depth);
+    targetColour_ = draw.colour;
+    targetDepth_ = draw.depth;
+    targetDeletions_ = shared_->deletions;
+    targetKnown_ = true;
+  }
+  if (touched) {
     raster_->valid = false;
     boundTextures_.fill(~0u);
     boundSamplers_.fill(~0u);
     attribBuffer_ = 0;
     attribFvf_ = 0xFFFFFFFF;
     elementBuffer_ = ~0u;
+    viewportKnown_ = false;
     glUseProgram(p->program);
     shared_->stateTouched = false;
+    // Read here, at least once a frame (every clear and present touches the state), not at every draw.
+    checkErrors_ = platform::SettingOn(platform::Setting::Debug);
   }
   if (draw.dirty.raster != rasterSeen_ || !raster_->valid) {
     applyRaster(draw);
     rasterSeen_ = draw.dirty.raster;
   }
   const D3DVIEWPORT8& v = draw.viewport;
-  glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
-  glDepthRange(v.MinZ, v.MaxZ);
+  if (!viewportKnown_ || std::memcmp(&v, &viewport_, sizeof v) != 0) {
+    glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
+    glDepthRange(v.MinZ, v.MaxZ);
+    viewport_ = v;
+    viewportKnown_ = true;
+  }
   uploadUniforms(draw, *p);
   bindTextures(draw);
   setAttributes(vertexBuffer, vertexBase, draw.stride);
@@ -577,7 +601,7 @@ bool FixedFunction::draw(const DrawRecord& draw) {
   } else {
     glDrawArrays(draw.mode, draw.firstVertex, draw.count);
   }
-  if (platform::SettingOn(platform::Setting::Debug))
+  if (checkErrors_)
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
       OutputDebugStringA(("d3d8: GL error " + std::to_string(e) + " in a draw\n").c_str());
   return true;

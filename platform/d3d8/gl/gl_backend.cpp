@@ -2,6 +2,7 @@
 #include "platform/win32/sdl_bridge.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,21 @@ void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// The GL driver allocates its working memory for a frame (the binned scene with a
+// copy of the drawing state at each change, the shaded vertices of each draw) and
+// frees it again when the frame is done. Handed back to the kernel at once, every
+// page of it faults in anew at the next frame, which cost more than the drawing
+// itself: the process keeps what it frees instead, and large blocks come from
+// the heap too rather than from a mapping of their own each time.
+void KeepFreedMemory() {
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    return true;
+  }();
+  (void)kept;
 }
 
 bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
@@ -240,6 +256,7 @@ void BindTexture(ContextState& shared, GLenum target, GLuint texture) {
 // ---- context
 
 bool Context::create(SDL_Window* window) {
+  KeepFreedMemory();
   SetContextAttributes();
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) return false;

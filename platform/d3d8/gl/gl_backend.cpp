@@ -1,4 +1,5 @@
 #include "platform/d3d8/gl/gl_backend.h"
+#include "platform/d3d8/gl/call_counts.h"
 #include "platform/win32/sdl_bridge.h"
 
 #include <SDL.h>
@@ -50,6 +51,11 @@ GLenum CompressedFormat(D3DFORMAT format) {
 }
 
 }  // namespace
+
+CallCounts& Counts() {
+  static CallCounts counts;
+  return counts;
+}
 
 const Probe& ProbeGl() {
   static const Probe probe = [] {
@@ -194,6 +200,7 @@ void UploadLevel(ContextState& shared, GLuint texture, GLenum target, GLint leve
                  UINT levelHeight, const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc) {
   PixelFormat f;
   if (!texture || !FindPixelFormat(format, s3tc, &f)) return;
+  ++Counts().textureUploads;
   const GLenum bindTarget = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
                                 ? GL_TEXTURE_CUBE_MAP
                                 : target;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace bench {
 
@@ -22,9 +23,11 @@ struct BestTimes {
   double second = 1e300;
 };
 
-// The best of `repeats` alternating runs of each.
+// The best of `repeats` alternating runs of each; CM_BENCH_REPEATS=N asks for N
+// (a profile then sees mostly the timed runs, not the set-up).
 template <class First, class Second>
 BestTimes BestOfAlternating(int repeats, First&& first, Second&& second) {
+  if (const char* n = std::getenv("CM_BENCH_REPEATS")) repeats = std::max(1, std::atoi(n));
   BestTimes best;
   for (int r = 0; r < repeats; ++r) {
     best.first = std::min(best.first, Time(first));

@@ -1,6 +1,6 @@
 // Two cases at 960x720, each through the Direct3D 8 layer and in the same run
 // through hand-written GL on its own context, printing the frame rates and
-// their ratio:
+// their ratio, and what one frame asks of the layer:
 // - meshes: 2,000 draws a frame of 50-triangle indexed meshes, each with a new
 //   world matrix, texture and render state, one fixed shader on the GL side;
 // - quads: the engine's own pattern, 2,000 two-triangle screen-space batches a
@@ -19,6 +19,7 @@
 
 #include "bench/compare.h"
 #include "bench/gl_program.h"
+#include "bench/layer_counts.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 
@@ -446,6 +447,7 @@ bool Compare(const char* name, Layer& layer, Gl& gl) {
   std::printf("%s: layer frames per second: %.1f\n", name, layerFps);
   std::printf("%s: hand-written GL frames per second: %.1f\n", name, glFps);
   std::printf("%s: layer / hand-written ratio: %.3f\n", name, layerFps / glFps);
+  bench::PrintCounts(name, bench::CountFrame([&] { layer.frame(); }));
   // The layer must reach three quarters of the hand-written frame rate.
   return layerFps >= 0.75 * glFps;
 }

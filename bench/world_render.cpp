@@ -2,8 +2,8 @@
 // engine (camera update, world render through the default world pipelines,
 // present), and in the same run the same triangles drawn by hand-written GL
 // on its own context, one draw per material from static buffers. Prints both
-// frame rates and their ratio; the engine must reach 0.6 of the hand-written
-// rate.
+// frame rates and their ratio, then what one engine frame asks of the layer;
+// the engine must reach 0.6 of the hand-written rate.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -17,6 +17,7 @@
 
 #include "bench/compare.h"
 #include "bench/gl_program.h"
+#include "bench/layer_counts.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/chunk.h"
@@ -462,6 +463,7 @@ int main() {
     std::printf("engine frames per second: %.1f\n", engineFps);
     std::printf("hand-written GL frames per second: %.1f\n", glFps);
     std::printf("engine / hand-written ratio: %.3f\n", engineFps / glFps);
+    bench::PrintCounts("engine", bench::CountFrame([&] { engine.frame(); }));
     status = bench::ReportTarget(engineFps >= 0.6 * glFps);
   }
   gl.destroy();

@@ -57,15 +57,17 @@ GLuint BufferStorage::glName() {
     glBindBuffer(GL_COPY_WRITE_BUFFER, gl_);
     const GLenum usage = (usage_ & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     const bool written = dirtyEnd_ > dirtyBegin_;
+    gl::CallCounts& counts = gl::Counts();
+    ++counts.bufferUploads;
     if (orphan_ && (fresh || !written)) {
       glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(cpu_.size()), cpu_.data(), usage);
-      Hooks().bufferUploadBytes += cpu_.size();
+      counts.bufferUploadBytes += cpu_.size();
     } else {
       // After a discard only the bytes written since are defined: the GL
       // buffer is re-specified empty and takes just those.
       if (orphan_) glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(cpu_.size()), nullptr, usage);
       glBufferSubData(GL_COPY_WRITE_BUFFER, dirtyBegin_, dirtyEnd_ - dirtyBegin_, cpu_.data() + dirtyBegin_);
-      Hooks().bufferUploadBytes += dirtyEnd_ - dirtyBegin_;
+      counts.bufferUploadBytes += dirtyEnd_ - dirtyBegin_;
     }
     orphan_ = false;
     dirtyBegin_ = dirtyEnd_ = 0;

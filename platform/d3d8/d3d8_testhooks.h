@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/gl/call_counts.h"
 
 struct SDL_Window;
 
@@ -66,6 +67,12 @@ std::size_t LiveObjectCount();
 
 // Bytes of vertex and index buffers sent to OpenGL so far (tests look at the difference).
 std::uint64_t BufferUploadBytes();
+
+// What the layer was asked to do and what it sent to OpenGL since the process
+// started (draws, state calls, program changes, uploads): a frame's counts are
+// the difference over it.
+using CallCounts = d3d8::gl::CallCounts;
+CallCounts Counts();
 
 // Resolves a window handle to its SDL window in place of the Win32 layer (null restores it).
 void SetWindowResolver(std::function<SDL_Window*(HWND)> resolver);

@@ -6,6 +6,7 @@
 
 #include "platform/d3d8/internal/device.h"
 #include "platform/d3d8/internal/formats.h"
+#include "platform/d3d8/internal/hooks.h"
 #include "platform/d3d8/internal/render_states.h"
 
 namespace d3d8 {
@@ -104,7 +105,16 @@ void Device::resetState() {
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   D3D8_ENTER("SetTransform", state);
   if (!matrix || !IsTransformState(state)) return D3DERR_INVALIDCALL;
-  state_.transforms[state] = *matrix;
+  // The same matrix again changes nothing, and sends nothing again.
+  auto it = state_.transforms.find(state);
+  const D3DMATRIX& held = it == state_.transforms.end() ? kIdentity : it->second;
+  const bool changed = std::memcmp(&held, matrix, sizeof *matrix) != 0;
+  CountStateCall(changed);
+  if (!changed) return D3D_OK;
+  if (it != state_.transforms.end())
+    it->second = *matrix;
+  else
+    state_.transforms.emplace(state, *matrix);
   if (state == D3DTS_PROJECTION) {
     ++drawDirty_.projection;
   } else if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
@@ -126,8 +136,11 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 HRESULT Device::SetMaterial(const D3DMATERIAL8* material) {
   D3D8_ENTER("SetMaterial");
   if (!material) return D3DERR_INVALIDCALL;
+  const bool changed = std::memcmp(&state_.material, material, sizeof *material) != 0;
+  CountStateCall(changed);
+  if (!changed) return D3D_OK;
   state_.material = *material;
-  ++drawDirty_.lighting;
+  ++drawDirty_.material;
   return D3D_OK;
 }
 
@@ -153,6 +166,9 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   growLights(index);
   gl::LightSlot& slot = state_.lights[index];
+  const bool changed = std::memcmp(&slot.light, light, sizeof *light) != 0;
+  CountStateCall(changed);
+  if (!changed) return D3D_OK;
   if (slot.enabled && slot.light.Type != light->Type) ++drawDirty_.key;
   slot.light = *light;
   ++drawDirty_.lighting;
@@ -169,6 +185,7 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
   D3D8_ENTER("LightEnable", index, enable);
   if (index > 0xFFFF) return D3DERR_INVALIDCALL;
   growLights(index);
+  CountStateCall(state_.lights[index].enabled != (enable != FALSE));
   if (state_.lights[index].enabled != (enable != FALSE)) {
     state_.lights[index].enabled = enable != FALSE;
     ++drawDirty_.key;
@@ -186,6 +203,7 @@ HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   D3D8_ENTER("SetRenderState", state, value);
   if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
+  CountStateCall(state_.renderStates[state] != value);
   if (state_.renderStates[state] == value) return D3D_OK;
   state_.renderStates[state] = value;
   switch (kRenderStates[state].feeds) {
@@ -214,6 +232,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     if (storage->pool() == D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
     storage->holder()->holderAddRef();
   }
+  CountStateCall(storage != state_.textures[stage]);
   if (TextureStorage* old = state_.textures[stage]) old->holder()->holderRelease();
   state_.textures[stage] = storage;
   return D3D_OK;
@@ -230,6 +249,7 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   D3D8_ENTER("SetTextureStageState", stage, type, value);
   if (stage >= kD3DMaxTextureStages || type >= kD3DTextureStageStateCount) return D3DERR_INVALIDCALL;
+  CountStateCall(state_.stageStates[stage][type] != value);
   if (state_.stageStates[stage][type] == value) return D3D_OK;
   state_.stageStates[stage][type] = value;
   if (StageStateFeedsKey(type)) ++drawDirty_.key;  // the others are sampler state, looked up at each draw
@@ -272,6 +292,7 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
 
 HRESULT Device::SetVertexShader(DWORD handle) {
   D3D8_ENTER("SetVertexShader", handle);
+  CountStateCall(state_.vertexShader != handle);
   if (state_.vertexShader != handle) ++drawDirty_.key;
   state_.vertexShader = handle;
   return D3D_OK;
@@ -309,6 +330,7 @@ HRESULT Device::SetPixelShader(DWORD handle) {
     if (it == pixelShaders_.end()) return D3DERR_INVALIDCALL;
     code = it->second.get();
   }
+  CountStateCall(code != state_.pixelProgram);
   if (code != state_.pixelProgram) ++drawDirty_.key;
   state_.pixelShader = handle;
   state_.pixelProgram = code;
@@ -342,6 +364,9 @@ HRESULT Device::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count)
   D3D8_ENTER("SetPixelShaderConstant", reg, count);
   if (!data || reg >= DWORD(gl::kPixelShaderConstants) || count > DWORD(gl::kPixelShaderConstants) - reg)
     return D3DERR_INVALIDCALL;
+  const bool changed = std::memcmp(state_.pixelConstants.data() + 4 * reg, data, 16 * std::size_t(count)) != 0;
+  CountStateCall(changed);
+  if (!changed) return D3D_OK;
   std::memcpy(state_.pixelConstants.data() + 4 * reg, data, 16 * std::size_t(count));
   ++drawDirty_.constants;
   return D3D_OK;
@@ -391,6 +416,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UIN
   if (stream != 0) return D3DERR_INVALIDCALL;
   auto* vb = buffer ? dynamic_cast<VertexBufferImpl*>(buffer) : nullptr;
   if (buffer && (!vb || vb->storage().device() != this)) return D3DERR_INVALIDCALL;
+  CountStateCall(vb != state_.stream || stride != state_.streamStride);
   if (vb) vb->internalAddRef();
   if (state_.stream) state_.stream->internalRelease();
   state_.stream = vb;
@@ -411,6 +437,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) 
   D3D8_ENTER("SetIndices", buffer, baseVertexIndex);
   auto* ib = buffer ? dynamic_cast<IndexBufferImpl*>(buffer) : nullptr;
   if (buffer && (!ib || ib->storage().device() != this)) return D3DERR_INVALIDCALL;
+  CountStateCall(ib != state_.indices || baseVertexIndex != state_.baseVertexIndex);
   if (ib) ib->internalAddRef();
   if (state_.indices) state_.indices->internalRelease();
   state_.indices = ib;

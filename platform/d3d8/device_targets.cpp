@@ -54,6 +54,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurfac
     if (!ds || ds->device() != this || !ds->isDepthStencil()) return D3DERR_INVALIDCALL;
     if (ds->width() < rt->width() || ds->height() < rt->height()) return D3DERR_INVALIDCALL;
   }
+  CountStateCall(rt != renderTarget_ || ds != depthStencil_);
   setTargets(rt, ds);
   return D3D_OK;
 }
@@ -122,6 +123,9 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* viewport) {
   if (v.Width == 0 || v.Height == 0 || std::uint64_t(v.X) + v.Width > renderTarget_->width() ||
       std::uint64_t(v.Y) + v.Height > renderTarget_->height() || v.MinZ < 0.0f || v.MaxZ > 1.0f || v.MinZ > v.MaxZ)
     return D3DERR_INVALIDCALL;
+  const bool changed = std::memcmp(&viewport_, &v, sizeof v) != 0;
+  CountStateCall(changed);
+  if (!changed) return D3D_OK;
   viewport_ = v;
   ++drawDirty_.viewport;
   return D3D_OK;

@@ -146,7 +146,9 @@ std::size_t ProgramCount(IDirect3DDevice8* device) {
 
 std::size_t LiveObjectCount() { return Hooks().liveObjects; }
 
-std::uint64_t BufferUploadBytes() { return Hooks().bufferUploadBytes; }
+std::uint64_t BufferUploadBytes() { return d3d8::gl::Counts().bufferUploadBytes; }
+
+CallCounts Counts() { return d3d8::gl::Counts(); }
 
 void SetWindowResolver(std::function<SDL_Window*(HWND)> resolver) { Hooks().resolver = std::move(resolver); }
 

@@ -41,10 +41,10 @@ struct FixedFunctionState {
 // group changes, and the backend redoes what depends on a group it has not seen.
 struct DrawDirty {
   std::uint32_t key = 1, raster = 1, transforms = 1, view = 1, projection = 1, textureTransforms = 1, lighting = 1,
-                fog = 1, constants = 1, viewport = 1;
+                material = 1, fog = 1, constants = 1, viewport = 1;
   void all() {
-    ++key, ++raster, ++transforms, ++view, ++projection, ++textureTransforms, ++lighting, ++fog, ++constants,
-        ++viewport;
+    ++key, ++raster, ++transforms, ++view, ++projection, ++textureTransforms, ++lighting, ++material, ++fog,
+        ++constants, ++viewport;
   }
 };
 

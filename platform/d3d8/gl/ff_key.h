@@ -41,11 +41,18 @@ struct ProgramKey {
 };
 static_assert(std::is_trivially_copyable_v<ProgramKey>);
 
+// Eight bytes at a time: the key is looked up whenever a state of it changes, at most once a draw.
 struct ProgramKeyHash {
   std::size_t operator()(const ProgramKey& k) const {
+    static_assert(sizeof(ProgramKey) % 8 == 0);
     const auto* p = reinterpret_cast<const unsigned char*>(&k);
     std::uint64_t h = 1469598103934665603ull;
-    for (std::size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    for (std::size_t i = 0; i < sizeof k; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
     return std::size_t(h);
   }
 };

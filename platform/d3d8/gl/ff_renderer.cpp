@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/d3d8/gl/call_counts.h"
 #include "platform/d3d8/gl/ff_shader.h"
 #include "platform/d3d8/gl/ff_uniforms.h"
 #include "platform/win32/settings.h"
@@ -123,7 +124,7 @@ struct FixedFunction::Program {
 #define FF_LOCATION_FIELD(field, type, name, count, stages) GLint field = -1;
   FF_UNIFORMS(FF_LOCATION_FIELD)
 #undef FF_LOCATION_FIELD
-  std::uint32_t transforms = 0, view = 0, projection = 0, textureTransforms = 0, lighting = 0, fogGen = 0,
+  std::uint32_t transforms = 0, view = 0, projection = 0, textureTransforms = 0, lighting = 0, material = 0, fogGen = 0,
                 constants = 0, viewportGen = 0;
 };
 
@@ -228,8 +229,10 @@ FixedFunction::Program* FixedFunction::program(const ProgramKey& key, const Pixe
 void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
   const FixedFunctionState& s = *draw.state;
   const DrawDirty& d = draw.dirty;
+  std::uint64_t& updates = Counts().uniformUpdates;
   if (p.transforms != d.transforms) {
     p.transforms = d.transforms;
+    ++updates;
     const D3DMATRIX worldView = Multiply(Transform(s, D3DTS_WORLD), Transform(s, D3DTS_VIEW));
     glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
     if (p.normalMatrix >= 0) {
@@ -249,10 +252,12 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
   }
   if (p.projection != d.projection) {
     p.projection = d.projection;
+    ++updates;
     glUniformMatrix4fv(p.proj, 1, GL_FALSE, &Transform(s, D3DTS_PROJECTION).m[0][0]);
   }
   if (p.textureTransforms != d.textureTransforms) {
     p.textureTransforms = d.textureTransforms;
+    ++updates;
     if (p.texMatrix >= 0) {
       float t[4 * 16];
       for (int i = 0; i < 4; ++i) std::memcpy(t + 16 * i, &Transform(s, D3DTS_TEXTURE0 + i).m[0][0], 64);
@@ -261,19 +266,25 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
   }
   if (p.viewportGen != d.viewport) {
     p.viewportGen = d.viewport;
+    ++updates;
     const D3DVIEWPORT8& v = draw.viewport;
     glUniform4f(p.viewport, float(v.X), float(v.Y), float(v.Width), float(v.Height));
     glUniform2f(p.depthRange, v.MinZ, v.MaxZ);
   }
-  if (p.lighting != d.lighting || p.view != d.view) {
-    p.lighting = d.lighting;
-    p.view = d.view;
+  if (p.material != d.material) {
+    p.material = d.material;
+    ++updates;
     const D3DMATERIAL8& m = s.material;
     glUniform4fv(p.matDiffuse, 1, &m.Diffuse.r);
     glUniform4fv(p.matAmbient, 1, &m.Ambient.r);
     glUniform4fv(p.matSpecular, 1, &m.Specular.r);
     glUniform4fv(p.matEmissive, 1, &m.Emissive.r);
     glUniform1f(p.matPower, m.Power);
+  }
+  if (p.lighting != d.lighting || p.view != d.view) {
+    p.lighting = d.lighting;
+    p.view = d.view;
+    ++updates;
     float ambient[4];
     ColourToFloats(s.renderStates[D3DRS_AMBIENT], ambient);
     glUniform3fv(p.globalAmbient, 1, ambient);
@@ -308,6 +319,7 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
   }
   if (p.fogGen != d.fog) {
     p.fogGen = d.fog;
+    ++updates;
     float colour[4];
     ColourToFloats(s.renderStates[D3DRS_FOGCOLOR], colour);
     glUniform3fv(p.fogColor, 1, colour);
@@ -317,6 +329,7 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
   }
   if (p.constants != d.constants) {
     p.constants = d.constants;
+    ++updates;
     float tf[4];
     ColourToFloats(s.renderStates[D3DRS_TEXTUREFACTOR], tf);
     glUniform4fv(p.tfactor, 1, tf);
@@ -326,6 +339,7 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
   }
   // The bump matrices are stage states outside the key: sent at every draw of a shader that reads them.
   if (p.bumpEnv >= 0 || p.bumpLum >= 0) {
+    ++updates;
     float env[4 * kStages], lum[2 * kStages];
     for (int i = 0; i < kStages; ++i) {
       const auto& ts = s.stageStates[i];
@@ -339,6 +353,7 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
 }
 
 void FixedFunction::applyRaster(const DrawRecord& draw) {
+  ++Counts().rasterChanges;
   const auto& rs = draw.state->renderStates;
   const bool hasDepth = !draw.depth.empty();
   Raster want{};
@@ -441,23 +456,31 @@ GLuint FixedFunction::sampler(const FixedFunctionState& state, int stage, bool c
   return s;
 }
 
+// Only the stages the program samples: what a unit it does not read holds
+// makes no difference, and changing it anyway is a change of drawing state.
 void FixedFunction::bindTextures(const DrawRecord& draw) {
+  bool switched = false;
   for (int i = 0; i < kStages; ++i) {
     if (key_.stages[i].colorOp == D3DTOP_DISABLE) break;
     const TextureKind kind = draw.textureKinds[i];
+    if (kind == kNoTexture) continue;
     const GLuint name = draw.textures[i];
-    const GLuint samp = kind != kNoTexture ? sampler(*draw.state, i, kind == kTextureCube) : 0;
+    const GLuint samp = sampler(*draw.state, i, kind == kTextureCube);
     if (name != boundTextures_[i]) {
       glActiveTexture(GL_TEXTURE0 + i);
+      switched = i != 0;
       glBindTexture(kind == kTextureCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
       boundTextures_[i] = name;
+      ++Counts().textureBinds;
     }
     if (samp != boundSamplers_[i]) {
       glBindSampler(i, samp);
       boundSamplers_[i] = samp;
+      ++Counts().textureBinds;
     }
   }
-  glActiveTexture(GL_TEXTURE0);
+  // Uploads outside drawing bind on the first unit.
+  if (switched) glActiveTexture(GL_TEXTURE0);
 }
 
 void FixedFunction::setAttributes(GLuint buffer, std::uintptr_t base, UINT stride) {
@@ -500,6 +523,9 @@ std::uintptr_t FixedFunction::stream(GLuint buffer, GLenum target, std::size_t& 
   }
   const std::uintptr_t at = offset;
   glBufferSubData(target, GLintptr(at), GLsizeiptr(bytes), data);
+  CallCounts& counts = Counts();
+  ++counts.bufferUploads;
+  counts.bufferUploadBytes += bytes;
   offset += bytes;
   return at;
 }
@@ -542,27 +568,43 @@ bool FixedFunction::draw(const DrawRecord& draw) {
     p = program(key_, s.pixelProgram);
     if (!p) return false;
     glUseProgram(p->program);
+    ++Counts().programChanges;
     current_ = p;
   }
 
-  framebuffers_->bindTarget(draw.colour, draw.depth);
-  if (shared_->stateTouched) {
+  const bool touched = shared_->stateTouched;
+  if (touched || !targetKnown_ || !(draw.colour == targetColour_) || !(draw.depth == targetDepth_) ||
+      targetDeletions_ != shared_->deletions) {
+    framebuffers_->bindTarget(draw.colour, draw.depth);
+    targetColour_ = draw.colour;
+    targetDepth_ = draw.depth;
+    targetDeletions_ = shared_->deletions;
+    targetKnown_ = true;
+  }
+  if (touched) {
     raster_->valid = false;
     boundTextures_.fill(~0u);
     boundSamplers_.fill(~0u);
     attribBuffer_ = 0;
     attribFvf_ = 0xFFFFFFFF;
     elementBuffer_ = ~0u;
+    viewportKnown_ = false;
     glUseProgram(p->program);
     shared_->stateTouched = false;
+    // Read here, at least once a frame (every clear and present touches the state), not at every draw.
+    checkErrors_ = platform::SettingOn(platform::Setting::Debug);
   }
   if (draw.dirty.raster != rasterSeen_ || !raster_->valid) {
     applyRaster(draw);
     rasterSeen_ = draw.dirty.raster;
   }
   const D3DVIEWPORT8& v = draw.viewport;
-  glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
-  glDepthRange(v.MinZ, v.MaxZ);
+  if (!viewportKnown_ || std::memcmp(&v, &viewport_, sizeof v) != 0) {
+    glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
+    glDepthRange(v.MinZ, v.MaxZ);
+    viewport_ = v;
+    viewportKnown_ = true;
+  }
   uploadUniforms(draw, *p);
   bindTextures(draw);
   setAttributes(vertexBuffer, vertexBase, draw.stride);
@@ -577,7 +619,8 @@ bool FixedFunction::draw(const DrawRecord& draw) {
   } else {
     glDrawArrays(draw.mode, draw.firstVertex, draw.count);
   }
-  if (platform::SettingOn(platform::Setting::Debug))
+  ++Counts().draws;
+  if (checkErrors_)
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
       OutputDebugStringA(("d3d8: GL error " + std::to_string(e) + " in a draw\n").c_str());
   return true;

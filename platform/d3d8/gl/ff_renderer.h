@@ -65,6 +65,12 @@ class FixedFunction {
   GLuint elementBuffer_ = 0;
   std::array<GLuint, kStages> boundTextures_{};
   std::array<GLuint, kStages> boundSamplers_{};
+  Attachment targetColour_, targetDepth_;
+  std::uint32_t targetDeletions_ = 0;
+  bool targetKnown_ = false;
+  D3DVIEWPORT8 viewport_{};
+  bool viewportKnown_ = false;
+  bool checkErrors_ = false;  // GL errors reported under CM_DEBUG
 };
 
 }  // namespace d3d8::gl

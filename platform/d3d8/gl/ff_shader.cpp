@@ -37,6 +37,24 @@ std::string Uniforms(int stage) {
 const char* kCommon = R"(#version 330 core
 )";
 
+bool StageSamples(const StageKey& s) { return s.colorOp != D3DTOP_DISABLE; }
+
+bool Projected(const StageKey& s) { return s.projected && s.transformCount >= 2; }
+
+bool UsesPixelShader(const ProgramKey& k) { return k.pixelShader != std::array<std::uint8_t, 4>{}; }
+
+// What a stage's coordinates carry to the fragment shader: a pixel shader may
+// read all four; a projected lookup needs its divisor, a cube map three
+// components, any other lookup two; a stage without a texture reads none.
+int CoordComponents(const ProgramKey& k, int i) {
+  const StageKey& s = k.stages[i];
+  if (!StageSamples(s)) return 0;
+  if (UsesPixelShader(k)) return 4;
+  if (s.texture == 0) return 0;
+  if (s.texture == 2) return 3;
+  return Projected(s) ? 4 : 2;
+}
+
 // Texture coordinates of a stage, padded as Direct3D pads them for a transform
 // and carrying the projective divisor in w.
 std::string StageCoordinates(const ProgramKey& k, int i) {
@@ -63,7 +81,12 @@ std::string StageCoordinates(const ProgramKey& k, int i) {
   std::string code = "  {\n    vec4 c = " + in + ";\n";
   if (s.transformCount) code += "    c = uTexMatrix[" + N(i) + "] * c;\n";
   const int count = s.transformCount ? s.transformCount : 4;
-  if (s.projected && s.transformCount >= 2) {
+  const int components = CoordComponents(k, i);
+  if (components == 2) {
+    code += "    vTex" + N(i) + " = c.xy;\n";
+  } else if (components == 3) {
+    code += "    vTex" + N(i) + " = c.xyz;\n";
+  } else if (Projected(s)) {
     static const char* kComp = "xyzw";
     code += "    vTex" + N(i) + " = vec4(c.xyz, c." + kComp[count - 1] + ");\n";
   } else {
@@ -73,7 +96,13 @@ std::string StageCoordinates(const ProgramKey& k, int i) {
   return code;
 }
 
-bool StageSamples(const StageKey& s) { return s.colorOp != D3DTOP_DISABLE; }
+// The coordinates' declaration, or nothing for a stage that reads none.
+std::string CoordDeclaration(const ProgramKey& k, int i, const char* direction) {
+  static const char* const kTypes[] = {"", "float", "vec2", "vec3", "vec4"};
+  const int components = CoordComponents(k, i);
+  if (components == 0) return "";
+  return std::string(direction) + " " + kTypes[components] + " vTex" + N(i) + ";\n";
+}
 
 std::string Interp(const ProgramKey& k) { return k.flat ? "flat " : ""; }
 
@@ -97,8 +126,7 @@ std::string VertexShaderSource(const ProgramKey& k) {
   s += "\n" + kUniforms;
   s += Interp(k) + "out vec4 vDiffuse;\n" + Interp(k) + "out vec4 vSpecular;\n";
   s += "out float vFog;\n";
-  for (int i = 0; i < kStages; ++i)
-    if (StageSamples(k.stages[i])) s += "out vec4 vTex" + N(i) + ";\n";
+  for (int i = 0; i < kStages; ++i) s += CoordDeclaration(k, i, "out");
   s += "\nvoid main() {\n";
   s += k.diffuse ? "  vec4 diffuseIn = aDiffuse;\n" : "  vec4 diffuseIn = vec4(1.0);\n";
   s += k.specular ? "  vec4 specularIn = aSpecular;\n" : "  vec4 specularIn = vec4(0.0);\n";
@@ -189,7 +217,7 @@ std::string VertexShaderSource(const ProgramKey& k) {
     }
   }
   for (int i = 0; i < kStages; ++i)
-    if (StageSamples(k.stages[i])) s += StageCoordinates(k, i);
+    if (CoordComponents(k, i) != 0) s += StageCoordinates(k, i);
   s += k.pointSize ? "  gl_PointSize = aPointSize;\n" : "  gl_PointSize = uPointSize;\n";
   s += "}\n";
   return s;
@@ -270,7 +298,7 @@ std::string FragmentShaderSource(const ProgramKey& k, const PixelShaderCode* pix
   s += "in float vFog;\n";
   for (int i = 0; i < kStages; ++i) {
     if (!StageSamples(k.stages[i])) continue;
-    s += "in vec4 vTex" + N(i) + ";\n";
+    s += CoordDeclaration(k, i, "in");
     if (k.stages[i].texture == 2)
       s += "uniform samplerCube uTex" + N(i) + ";\n";
     else if (k.stages[i].texture == 1)
@@ -309,6 +337,8 @@ std::string FragmentShaderSource(const ProgramKey& k, const PixelShaderCode* pix
     const std::string I = N(i);
     if (st.texture == 2)
       s += "  vec4 tex" + I + " = texture(uTex" + I + ", vTex" + I + ".xyz);\n";
+    else if (st.texture == 1 && CoordComponents(k, i) == 2)
+      s += "  vec4 tex" + I + " = texture(uTex" + I + ", vTex" + I + ");\n";
     else if (st.texture == 1)
       s += "  vec4 tex" + I + " = texture(uTex" + I + ", vTex" + I + ".xy / vTex" + I + ".w);\n";
     s += "  {\n";

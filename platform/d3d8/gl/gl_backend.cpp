@@ -1,7 +1,9 @@
 #include "platform/d3d8/gl/gl_backend.h"
+#include "platform/d3d8/gl/call_counts.h"
 #include "platform/win32/sdl_bridge.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +22,21 @@ void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// The GL driver allocates its working memory for a frame (the binned scene with a
+// copy of the drawing state at each change, the shaded vertices of each draw) and
+// frees it again when the frame is done. Handed back to the kernel at once, every
+// page of it faults in anew at the next frame, which cost more than the drawing
+// itself: the process keeps what it frees instead, and large blocks come from
+// the heap too rather than from a mapping of their own each time.
+void KeepFreedMemory() {
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    return true;
+  }();
+  (void)kept;
+}
+
 bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
 
 GLenum CompressedFormat(D3DFORMAT format) {
@@ -34,6 +51,11 @@ GLenum CompressedFormat(D3DFORMAT format) {
 }
 
 }  // namespace
+
+CallCounts& Counts() {
+  static CallCounts counts;
+  return counts;
+}
 
 const Probe& ProbeGl() {
   static const Probe probe = [] {
@@ -178,6 +200,7 @@ void UploadLevel(ContextState& shared, GLuint texture, GLenum target, GLint leve
                  UINT levelHeight, const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc) {
   PixelFormat f;
   if (!texture || !FindPixelFormat(format, s3tc, &f)) return;
+  ++Counts().textureUploads;
   const GLenum bindTarget = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z
                                 ? GL_TEXTURE_CUBE_MAP
                                 : target;
@@ -240,6 +263,7 @@ void BindTexture(ContextState& shared, GLenum target, GLuint texture) {
 // ---- context
 
 bool Context::create(SDL_Window* window) {
+  KeepFreedMemory();
   SetContextAttributes();
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) return false;

@@ -28,9 +28,15 @@ struct HookState {
   std::vector<std::string> log;
   std::function<SDL_Window*(HWND)> resolver;
   std::size_t liveObjects = 0;
-  std::uint64_t bufferUploadBytes = 0;
 };
 HookState& Hooks();
+
+// Counts a call of a state setter of the device, and whether it changed anything.
+inline void CountStateCall(bool changed) {
+  gl::CallCounts& c = gl::Counts();
+  ++c.stateCalls;
+  c.stateChanges += changed;
+}
 
 std::string FormatArgs();
 template <class T, class... Rest>

@@ -11,6 +11,7 @@
 
 #include "bench/bare_engine.h"
 #include "bench/compare.h"
+#include "bench/sample_court.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/collision.h"
@@ -28,33 +29,8 @@
 
 namespace {
 
-template <class Read>
-void ReadChunk(std::vector<std::uint8_t> bytes, std::uint32_t type, Read read) {
-  StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
-  BinaryStream* s = OpenStream(kStreamMemory, kStreamRead, &memory);
-  std::uint32_t length = 0, version = 0;
-  if (s && FindChunk(s, type, &length, &version)) read(s, &length);
-  if (s) CloseStream(s, nullptr);
-}
-
-// As makedata writes "stadium\stad01.bsp" and "stadium\stad01.col", with their trees.
-World* ReadCourt(const chunkwriter::WorldRecord& record) {
-  std::vector<std::uint8_t> bytes;
-  if (!makedata::WorldWithTrees(record, &bytes)) return nullptr;
-  World* world = nullptr;
-  ReadChunk(std::move(bytes), kChunkWorld,
-            [&](BinaryStream* s, std::uint32_t* length) { world = ReadWorld(s, length); });
-  return world;
-}
-
-AtomicGroup* ReadModel(const chunkwriter::AtomicGroupRecord& record) {
-  chunkwriter::ChunkWriter w;
-  chunkwriter::atomicGroupChunk(w, record);
-  AtomicGroup* group = nullptr;
-  ReadChunk(w.take(), kChunkAtomicGroup,
-            [&](BinaryStream* s, std::uint32_t* length) { group = ReadAtomicGroup(s, length); });
-  return group;
-}
+using benchcourt::ReadCourt;
+using benchcourt::ReadModel;
 
 // The stadium world with the net standing in it and the collision world, as a
 // match loads them.

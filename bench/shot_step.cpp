@@ -10,6 +10,7 @@
 
 #include "bench/bare_engine.h"
 #include "bench/compare.h"
+#include "bench/sample_court.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/collision.h"
@@ -31,32 +32,8 @@
 
 namespace {
 
-template <class Read>
-void ReadChunk(std::vector<std::uint8_t> bytes, std::uint32_t type, Read read) {
-  StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
-  BinaryStream* s = OpenStream(kStreamMemory, kStreamRead, &memory);
-  std::uint32_t length = 0, version = 0;
-  if (s && FindChunk(s, type, &length, &version)) read(s, &length);
-  if (s) CloseStream(s, nullptr);
-}
-
-World* ReadCourt(const chunkwriter::WorldRecord& record) {
-  std::vector<std::uint8_t> bytes;
-  if (!makedata::WorldWithTrees(record, &bytes)) return nullptr;
-  World* world = nullptr;
-  ReadChunk(std::move(bytes), kChunkWorld,
-            [&](BinaryStream* s, std::uint32_t* length) { world = ReadWorld(s, length); });
-  return world;
-}
-
-AtomicGroup* ReadModel(const chunkwriter::AtomicGroupRecord& record) {
-  chunkwriter::ChunkWriter w;
-  chunkwriter::atomicGroupChunk(w, record);
-  AtomicGroup* group = nullptr;
-  ReadChunk(w.take(), kChunkAtomicGroup,
-            [&](BinaryStream* s, std::uint32_t* length) { group = ReadAtomicGroup(s, length); });
-  return group;
-}
+using benchcourt::ReadCourt;
+using benchcourt::ReadModel;
 
 // A player standing still whose strokes pose the generator's racket points:
 // all the shot table asks of a model.

@@ -12,6 +12,7 @@
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/plugins/animation.h"
+#include "engine/plugins/material_effects.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/material.h"
@@ -35,6 +36,14 @@ using fuzz::Check;
 struct Engine {
   test_support::TestMemory memory;
   test_support::StartedGameEngine engine{test_support::TestMemory::table(), kEngineDirectAllocation};
+  // The material effects' records come from a free list that keeps its first block once made; made here,
+  // it is not counted as left behind by the first input that gives a material effects.
+  Engine() {
+    if (Material* m = CreateMaterial()) {
+      SetMaterialEffects(m, kEffectsEnvMap);
+      DestroyMaterial(m);
+    }
+  }
 };
 
 AtomicGroup* Read(const std::vector<std::uint8_t>& bytes) {

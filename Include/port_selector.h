@@ -3,6 +3,8 @@
 // kept out of it. The shell's active-port selector implements it.
 #pragma once
 
+class PlayerControls;
+
 class PortSelector {
  public:
   virtual int connectedCount() const = 0;
@@ -10,6 +12,10 @@ class PortSelector {
   virtual int disablePort(int port) = 0;
   virtual int enablePort(int port) = 0;
   virtual bool isDisabled(int port) const = 0;
+  // The usable connected port that last gave input, -1 when none.
+  virtual int findActive() { return activePort(); }
+  // The port's controller values this frame; null for a port without a binding.
+  virtual const PlayerControls* portControls(int /*port*/) const { return nullptr; }
 
  protected:
   ~PortSelector() = default;

@@ -23,6 +23,8 @@ bool ActivePortSelector::hasInput(const PlayerControls* c) {
 
 const InputMapper* ActivePortSelector::portInput(int port) const { return inputs_ ? inputs_->mapper(port) : nullptr; }
 
+const PlayerControls* ActivePortSelector::portControls(int port) const { return portInput(port); }
+
 int ActivePortSelector::findActive() {
   if (active_ >= 0) {
     if (connected(active_)) return active_;

@@ -18,11 +18,12 @@ class ActivePortSelector final : public PortSelector {
   void bind(PortInputs* portInputs) { inputs_ = portInputs; }
 
   void reset();
-  int findActive();
+  int findActive() override;
   void update(float seconds);
 
   static bool hasInput(const PlayerControls* controls);
   const InputMapper* portInput(int port) const;
+  const PlayerControls* portControls(int port) const override;
 
   int disablePort(int port) override;
   int enablePort(int port) override;

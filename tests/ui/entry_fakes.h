@@ -68,7 +68,11 @@ class EntryTest : public test_support::EngineFixture {
                                                    {11, 1, u"Eleven"},
                                                    {12, 1, u"Twelve"},
                                                    {20, 2, u"Title"},
-                                                   {21, 1, std::u16string(70, u'w')}}),
+                                                   {21, 1, std::u16string(70, u'w')},
+                                                   {183, 1, u"Serve"},
+                                                   {184, 1, u"Speed"},
+                                                   {185, 1, u"Power"},
+                                                   {186, 1, u"Touch"}}),
                                [&](BinaryStream* s) { return table.loadFromStream(s); }),
               0);
     ui::sharedTextRenderer = &renderer;

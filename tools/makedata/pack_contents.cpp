@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/makedata/camera_paths.h"
+#include "tools/makedata/menu_textures.h"
 #include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/stadium_model.h"
@@ -26,6 +27,7 @@ PackFiles CollectPackFiles() {
   AddNetCollisionModels(files);
   AddCameraPaths(files);
   AddStadiumModel(files);
+  AddMenuTextures(files);
   return files;
 }
 

@@ -12,6 +12,9 @@ const std::vector<std::string>& RequiredMenuFiles() {
       out.push_back(std::string("menu\\") + key + ".dff");
       out.push_back(std::string("menu\\") + key + ".anm");
     }
+    // The pictures the entries draw.
+    for (const char* picture : {"xcircle", "itopbarb", "itopbarr", "xsarowr", "xsarowl", "blankbut"})
+      out.push_back(std::string("menu\\textures\\") + picture + ".dds");
     std::sort(out.begin(), out.end());
     return out;
   }();

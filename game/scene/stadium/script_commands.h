@@ -1,0 +1,112 @@
+// The handlers of the venue script's commands. Each holds pointers to what it
+// fills, set by its bind before the script is parsed, and owns nothing; a
+// line whose values are not the command's count and types changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "game/scene/stadium/camera_paths.h"
+#include "game/scene/stadium/stadium_script.h"
+#include "handles/engine_handles.h"
+
+class DataPathSource;
+struct World;
+
+// The light kinds of "AddLight" by name, as the engine numbers them; 0 for
+// any other word.
+std::int32_t LightKindOfName(const char* word);
+const char* LightKindName(std::int32_t kind);
+
+class AddLightCommand : public ScriptCommand {
+ public:
+  // modulators (limit floats) and colours (limit x 4 floats) may be null:
+  // only the light editor binds them.
+  void bind(World* world, LightHandle* lights, int limit, float* modulators, float* colours, int* count);
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  World* world_ = nullptr;
+  LightHandle* lights_ = nullptr;
+  int limit_ = 0;
+  float* modulators_ = nullptr;
+  float* colours_ = nullptr;
+  int* count_ = nullptr;
+};
+
+class CamSplineCommand : public ScriptCommand {
+ public:
+  void bind(DataPathSource* source, CameraSplineEntry* entries, int limit, int* count);
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  DataPathSource* source_ = nullptr;
+  CameraSplineEntry* entries_ = nullptr;
+  int limit_ = 0;
+  int* count_ = nullptr;
+};
+
+class CamRadiusCommand : public ScriptCommand {
+ public:
+  void bind(float* radius) { radius_ = radius; }
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  float* radius_ = nullptr;
+};
+
+// Counts the sources it has added: source n is the n-th line of the command.
+// The stadium's shadow projectors and the blob shadows take them once those
+// exist; until then the lines are checked and counted.
+class AddShadowSourceCommand : public ScriptCommand {
+ public:
+  int handle(const ScriptArgs& args) override;
+  int count() const { return count_; }
+  const Vec3& source(int n) const { return sources_[n]; }
+
+  static constexpr int kMaxSources = 8;
+
+ private:
+  int count_ = 0;
+  Vec3 sources_[kMaxSources]{};
+};
+
+// The shadow intensity 0..255 of the projectors and blob shadows, checked and
+// kept until those exist (-1 before any line).
+class ShadowParmsCommand : public ScriptCommand {
+ public:
+  int handle(const ScriptArgs& args) override;
+  std::int32_t intensity() const { return intensity_; }
+
+ private:
+  std::int32_t intensity_ = -1;
+};
+
+class SetCourtsCommand : public ScriptCommand {
+ public:
+  void bind(std::int32_t* slots) { slots_ = slots; }
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  std::int32_t* slots_ = nullptr;
+};
+
+// box: maximum x, y, z, then minimum x, y, z.
+class PlayfieldCommand : public ScriptCommand {
+ public:
+  void bind(float* box) { box_ = box; }
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  float* box_ = nullptr;
+};
+
+class CamPointCommand : public ScriptCommand {
+ public:
+  void bind(CameraPoint* points, int* count, int limit);
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  CameraPoint* points_ = nullptr;
+  int* count_ = nullptr;
+  int limit_ = 0;
+};

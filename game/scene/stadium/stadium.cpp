@@ -1,0 +1,160 @@
+#include "game/scene/stadium/stadium.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/plugins/collision.h"
+#include "engine/world/atomic.h"
+#include "engine/world/world.h"
+#include "game/scene/stadium/script_commands.h"
+#include "game/scene/stadium/stadium_script.h"
+#include "handles/handle_utils.h"
+
+namespace {
+
+// Points 0..2 serve the ends with positive x, 3..5 those with negative x.
+constexpr CameraPoint kDefaultPoints[Stadium::kDefaultCameraPoints] = {
+    {1600, 100, -800, 130, 13},  {1600, 100, 800, 130, 13},  {-500, 100, -600, 130, 11},
+    {-1600, 100, -800, 130, 13}, {-1600, 100, 800, 130, 13}, {500, 100, -600, 130, 11},
+};
+constexpr float kDefaultPlayfield[6] = {1600, 400, 900, -1600, -400, -900};
+
+// The geometry's lighting flag: the venues are prelit.
+constexpr std::uint32_t kGeometryLighting = 0x20;
+
+void AddEntry(ScriptCommandEntry* table, int& count, const char* name, ScriptCommand* command) {
+  ScriptCommandEntry& e = table[count++];
+  std::fill(std::begin(e.name), std::end(e.name), '\0');
+  std::copy(name, name + std::min<std::size_t>(std::char_traits<char>::length(name), sizeof e.name - 1), e.name);
+  e.command = command;
+}
+
+}  // namespace
+
+const CameraPoint* Stadium::cameraPoint(int i) const {
+  return i >= 0 && i < cameraPointCount_ ? &cameraPoints_[i] : nullptr;
+}
+
+const CameraSplineEntry* Stadium::cameraSpline(int i) const {
+  // An entry missing either path would give the camera director nothing to fly.
+  return i >= 0 && i < kMaxSplines && i < splineCount_ && splines_[i].isComplete() ? &splines_[i] : nullptr;
+}
+
+std::int32_t Stadium::courtSlot(int courtType) const {
+  return courtType >= 0 && courtType < 4 ? courtSlots_[courtType] : -1;
+}
+
+void Stadium::setLightEditArrays(float* modulators, float* colours) {
+  lightModulators_ = modulators;
+  lightColours_ = colours;
+}
+
+void Stadium::resetVenueState() {
+  std::fill(std::begin(courtSlots_), std::end(courtSlots_), -1);
+  lightCount_ = 0;
+  cameraRadius_ = kDefaultCameraRadius;
+  cameraPointCount_ = 0;
+  std::copy(std::begin(kDefaultPoints), std::end(kDefaultPoints), cameraPoints_);
+  cameraPointCount_ = kDefaultCameraPoints;
+  std::copy(std::begin(kDefaultPlayfield), std::end(kDefaultPlayfield), playfield_);
+}
+
+int Stadium::load(DataPathSource& source, const StadiumInfo* info, const StadiumLoadParams* params) {
+  // A venue still held would keep its world (the handle is full, so the new
+  // one could not be read) with its models and lights.
+  release();
+  const StadiumLoadParams none{};
+  if (params == nullptr) params = &none;
+  if (info == nullptr || info->folder == nullptr) return -1;
+
+  // world
+  std::string path;
+  if (SetTexturePath(path, source, "stadium", info->folder, ".bsp") != 0) return -1;
+  TextureDictionary* dictionary = GetCurrentTextureDictionary();
+  if (const int result = world_.readFile(path.c_str()); result != 0) return result;
+  world_.setFlags(world_.flags() & ~std::uint32_t(kWorldLighting));
+  World* world = world_.world();
+
+  // stadium model, authored z up
+  if (BuildDataPath(path, source, "stadium", info->folder, ".dff") == 0 && model_.readFile(path.c_str(), true) == 0) {
+    model_.rotateUpright(kCombineReplace);
+    TranslateFrame(GetGroupFrame(model_.group()), &world->origin, kCombinePostConcat);
+    model_.clearGeometryFlags(kGeometryLighting);
+    model_.clearAtomicFlags(kAtomicCollisionTest);
+    model_.addToWorld(world);
+  }
+  SetCurrentTextureDictionary(dictionary);
+
+  // collision world
+  if (BuildDataPath(path, source, "stadium", info->folder, ".col") == 0 &&
+      collisionWorld_.readFile(path.c_str()) == 0 && !WorldHasCollision(collisionWorld_.world()))
+    BuildWorldCollision(collisionWorld_.world(), nullptr);
+
+  resetVenueState();
+
+  // the script
+  AddLightCommand addLight;
+  addLight.bind(world, lights_, kMaxLights, lightModulators_, lightColours_, &lightCount_);
+  CamSplineCommand camSpline;
+  camSpline.bind(&source, splines_, kMaxSplines, &splineCount_);
+  CamRadiusCommand camRadius;
+  camRadius.bind(&cameraRadius_);
+  AddShadowSourceCommand addShadowSource;
+  ShadowParmsCommand shadowParms;
+  SetCourtsCommand setCourts;
+  setCourts.bind(courtSlots_);
+  PlayfieldCommand playfield;
+  playfield.bind(playfield_);
+  CamPointCommand camPoint;
+  camPoint.bind(cameraPoints_, &cameraPointCount_, kMaxCameraPoints);
+  ScriptCommandEntry table[12];
+  int count = 0;
+  AddEntry(table, count, "AddLight", &addLight);
+  AddEntry(table, count, "CamSpline", &camSpline);
+  AddEntry(table, count, "CamRadius", &camRadius);
+  AddEntry(table, count, "AddShadowSource", &addShadowSource);
+  AddEntry(table, count, "ShadowParms", &shadowParms);
+  AddEntry(table, count, "SetCourts", &setCourts);
+  AddEntry(table, count, "Playfield", &playfield);
+  AddEntry(table, count, "CamPoint", &camPoint);
+  if (BuildDataPath(path, source, "stadium", info->folder, ".sct") == 0) {
+    StadiumScript script;
+    if (script.open(path.c_str()) == 0) {
+      script.parse(table, count);
+      script.close();
+    }
+  }
+
+  for (int i = 0; i < lightCount_; ++i) lights_[i].addToWorld(world);
+  paused_ = 0;
+  return 0;
+}
+
+void Stadium::release() {
+  if (!world_.isValid()) return;
+  collisionWorld_.release();
+  for (CameraSplineEntry& entry : splines_) entry.release();
+  splineCount_ = 0;
+  for (LightHandle& light : lights_) light.release();
+  model_.release();
+  world_.release();
+}
+
+void Stadium::unload() {
+  release();
+  lightModulators_ = nullptr;
+  lightColours_ = nullptr;
+  lightCount_ = 0;
+}
+
+void Stadium::update(float) {
+  if (paused_ != 0) return;
+}
+
+int Stadium::render() {
+  world_.render();
+  return 1;
+}

@@ -1,0 +1,102 @@
+// The venue a match or a training is played in: its world, stadium model,
+// lights, camera points and paths, playfield and collision world, loaded
+// from the venue's files under "stadium\" and released again when the match
+// ends. The game holds exactly one.
+#pragma once
+
+#include <cstdint>
+
+#include "game/scene/stadium/camera_paths.h"
+#include "game/scene/stadium_table.h"
+#include "handles/engine_handles.h"
+
+class BlobShadows;
+class DataPathSource;
+
+struct StadiumLoadParams {
+  std::int32_t unused = 0;
+  std::int32_t doubles = 0;    // 1: doubles or mixed doubles
+  std::int32_t menOnly = 0;    // 1: every player of the match is male
+  std::int32_t courtType = 0;  // CourtType
+};
+
+class Stadium {
+ public:
+  static constexpr int kMaxLights = 8;
+  static constexpr int kMaxSplines = 8;
+  static constexpr int kMaxCameraPoints = 8;
+  static constexpr int kDefaultCameraPoints = 6;
+  static constexpr float kDefaultCameraRadius = 1000.0f;
+
+  Stadium() = default;
+  Stadium(const Stadium&) = delete;
+  Stadium& operator=(const Stadium&) = delete;
+  ~Stadium() { unload(); }
+
+  static const StadiumInfo* info(int index) { return GetStadiumInfo(index); }
+  static const StadiumInfo* findInfo(const char* folder) { return FindStadiumInfo(folder); }
+
+  // 0, or the world reader's non-zero result when the venue's world cannot be
+  // read (nothing else is then loaded). A venue already held is released
+  // first. params may be null (all four words 0).
+  int load(DataPathSource& source, const StadiumInfo* info, const StadiumLoadParams* params = nullptr);
+  // Releases what load made; a stadium that never loaded only forgets the
+  // light editor's arrays and its light count.
+  void unload();
+  void update(float dt);
+  // Draws the venue into the camera the caller has begun; 1.
+  int render();
+  void setPaused(bool paused) { paused_ = paused ? 1 : 0; }
+  bool isPaused() const { return paused_ != 0; }
+  bool isLoaded() const { return world_.isValid(); }
+
+  const CameraPoint* cameraPoint(int i) const;
+  int cameraPointCount() const { return cameraPointCount_; }
+  // Only entries with both paths loaded; the count counts every entry read.
+  const CameraSplineEntry* cameraSpline(int i) const;
+  int cameraSplineCount() const { return splineCount_; }
+  // Maximum x, y, z, then minimum x, y, z.
+  const float* playfield() const { return playfield_; }
+  // The texture-set slot of the court type, -1 outside 0..3 or when not given.
+  std::int32_t courtSlot(int courtType) const;
+  float cameraRadius() const { return cameraRadius_; }
+
+  // The developer viewer's light editor: AddLight fills these (8 modulators,
+  // 8 x 4 colour floats) while they are bound.
+  void setLightEditArrays(float* modulators, float* colours);
+  void setShadowsDrawn(bool drawn) { shadowsDrawn_ = drawn ? 1 : 0; }
+  bool shadowsDrawn() const { return shadowsDrawn_ != 0; }
+  // Bound once when the game aggregate is built.
+  void setBlobShadows(BlobShadows* shadows) { blobShadows_ = shadows; }
+
+  World* world() const { return world_.world(); }
+  World* collisionWorld() const { return collisionWorld_.world(); }
+  AtomicGroup* model() const { return model_.group(); }
+  LightHandle* lights() { return lights_; }
+  int lightCount() const { return lightCount_; }
+
+ private:
+  void release();
+  void resetVenueState();
+
+  // In the order of the game's data model; the court surface, court
+  // dressing, crowd and props, the effects and the two shadow projectors
+  // take their places beside these as they are built.
+  WorldHandle world_;
+  AtomicGroupHandle model_;
+  LightHandle lights_[kMaxLights];
+  float* lightModulators_ = nullptr;
+  float* lightColours_ = nullptr;
+  int lightCount_ = 0;
+  CameraSplineEntry splines_[kMaxSplines];
+  int splineCount_ = 0;
+  float cameraRadius_ = kDefaultCameraRadius;
+  int cameraPointCount_ = 0;
+  CameraPoint cameraPoints_[kMaxCameraPoints]{};
+  float playfield_[6]{};
+  std::int32_t shadowsDrawn_ = 0;
+  BlobShadows* blobShadows_ = nullptr;
+  WorldHandle collisionWorld_;
+  std::int32_t courtSlots_[4]{-1, -1, -1, -1};
+  std::int32_t paused_ = 0;
+};

@@ -1,0 +1,75 @@
+#include "game/scene/stadium/cloud_layer.h"
+
+#include <string>
+
+#include "data_path_source.h"
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/d3d8/d3d8_api.h"
+#include "game/scene/stadium/render_helpers.h"
+#include "handles/handle_utils.h"
+
+namespace {
+
+Atomic* DrawNothing(Atomic* atomic) { return atomic; }
+
+}  // namespace
+
+int CloudLayer::loadModel(DataPathSource& app, const char* name) {
+  if (model_.isValid()) return 1;
+  std::string path;
+  if (name == nullptr || BuildDataPath(path, app, "stadium", name, ".dff") != 0) return -1;
+  if (model_.readFile(path.c_str(), false) != 0) return -1;
+  showFirstAtomic(false);
+  return 0;
+}
+
+void CloudLayer::releaseModel() {
+  releaseTexture();
+  model_.release();
+  shown_ = false;
+}
+
+int CloudLayer::setTexture(DataPathSource& app, const char* name) {
+  releaseTexture();
+  std::string folder;
+  if (name == nullptr || app.dataPath(folder, "stadium\\textures\\") != 0) return -1;
+  if (texture_.readFromPath(folder.c_str(), name, nullptr) != 0) return -1;
+  texture_.setFilter(2);
+  model_.setTexture(texture_.texture());
+  return 0;
+}
+
+void CloudLayer::releaseTexture() {
+  model_.setTexture(nullptr);
+  texture_.release();
+}
+
+void CloudLayer::showFirstAtomic(bool show) {
+  shown_ = show;
+  if (Atomic* first = model_.atomic(0)) SetAtomicRenderCallback(first, show ? nullptr : DrawNothing);
+}
+
+int CloudLayer::render(const Vec3& cameraPosition) {
+  if (!model_.isValid()) return -1;
+  // upright around the eye
+  Frame* frame = GetGroupFrame(model_.group());
+  if (frame != nullptr) {
+    const Vec3 xAxis{1, 0, 0};
+    RotateFrame(frame, &xAxis, -90.0f, kCombineReplace);
+    TranslateFrame(frame, &cameraPosition, kCombinePostConcat);
+  }
+  D3DMATRIX saved{}, sky{};
+  GetProjectionTransform(&saved);
+  sky = saved;
+  SetProjectionDepthRange(&sky, kNear, kFar);
+  SetProjectionTransform(&sky);
+  SetRenderState(kRenderStateZTestEnable, RenderStateValue(0));
+  SetRenderState(kRenderStateZWriteEnable, RenderStateValue(0));
+  model_.render(true, false);
+  SetProjectionTransform(&saved);
+  SetRenderState(kRenderStateZWriteEnable, RenderStateValue(1));
+  SetRenderState(kRenderStateZTestEnable, RenderStateValue(1));
+  return 0;
+}

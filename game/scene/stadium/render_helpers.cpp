@@ -1,0 +1,138 @@
+#include "game/scene/stadium/render_helpers.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/core/kernel/engine.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/render_state.h"
+#include "engine/core/pipeline/imm3d.h"
+#include "engine/d3d8/d3d8_api.h"
+#include "engine/d3d8/d3d8_state.h"
+#include "engine/world/geometry.h"
+#include "engine/world/light.h"
+#include "engine/world/world.h"
+#include "game/scene/extensions/atomic_user_id.h"
+#include "handles/handle_utils.h"
+
+namespace {
+
+RGBA g_edgeLineColour{255, 255, 255, 255};
+
+std::uint32_t ReadState(std::uint32_t state) {
+  DWORD value = 0;
+  GetDeviceRenderState(state, &value);
+  return value;
+}
+
+void SetState(std::int32_t state, std::uintptr_t value) { SetRenderState(state, RenderStateValue(value)); }
+
+// Immediate-mode flags of the edge batches: untextured, no vertex alpha.
+constexpr std::uint32_t kEdgeTransformFlags = 10;
+constexpr std::int32_t kEdgeBatchTriangles = 20;
+
+}  // namespace
+
+int SetZBias(std::uint32_t value) { return SetDeviceRenderState(D3DRS_ZBIAS, value) ? 1 : 0; }
+int SetLastPixel(bool on) { return SetDeviceRenderState(D3DRS_LASTPIXEL, on ? 1 : 0) ? 1 : 0; }
+std::uint32_t GetAlphaTestEnable() { return ReadState(D3DRS_ALPHATESTENABLE); }
+int SetAlphaTestEnable(std::uint32_t value) { return SetDeviceRenderState(D3DRS_ALPHATESTENABLE, value) ? 1 : 0; }
+std::uint32_t GetAlphaRef() { return ReadState(D3DRS_ALPHAREF); }
+int SetAlphaRef(std::uint32_t value) { return SetDeviceRenderState(D3DRS_ALPHAREF, value) ? 1 : 0; }
+std::uint32_t GetAlphaFunc() { return ReadState(D3DRS_ALPHAFUNC); }
+int SetAlphaFunc(std::uint32_t value) { return SetDeviceRenderState(D3DRS_ALPHAFUNC, value) ? 1 : 0; }
+int SetAlphaFuncGreaterEqual() { return SetAlphaFunc(D3DCMP_GREATEREQUAL); }
+
+D3DMATRIX* GetProjectionTransform(D3DMATRIX* out) {
+  GetDeviceTransform(D3DTS_PROJECTION, out);
+  return out;
+}
+int SetProjectionTransform(const D3DMATRIX* matrix) { return SetDeviceTransform(D3DTS_PROJECTION, matrix) ? 1 : 0; }
+
+D3DMATRIX* SetProjectionDepthRange(D3DMATRIX* matrix, float nearZ, float farZ) {
+  if (matrix == nullptr || !(farZ != nearZ)) return nullptr;
+  const float c = farZ / (farZ - nearZ);
+  matrix->m[2][2] = c;
+  matrix->m[3][2] = -nearZ * c;
+  return matrix;
+}
+
+AtomicGroup* SetGroupRenderCallback(AtomicGroup* group, AtomicRenderCallback callback) {
+  if (group == nullptr) return nullptr;
+  ForEachAtomic(group, SetAtomicRenderCallbackCallback, reinterpret_cast<void*>(callback));
+  return group;
+}
+
+bool IsDepthSortedAtomic(Atomic* atomic) {
+  const std::uint32_t kind = (static_cast<std::uint32_t>(AtomicUserId::get(atomic)) >> 16) & 0xF;
+  return kind == 1 || kind == 2;
+}
+
+Light* FindDirectionalLight(World* world) {
+  if (world == nullptr) return nullptr;
+  Light* found = nullptr;
+  ForEachWorldLight(
+      world,
+      [](Light* light, void* data) {
+        if (light->header.subType == kLightDirectional) *static_cast<Light**>(data) = light;
+        return light;
+      },
+      &found);
+  return found;
+}
+
+void SetEdgeLineColour(const RGBA& colour) { g_edgeLineColour = colour; }
+RGBA EdgeLineColour() { return g_edgeLineColour; }
+
+bool DrawTriangleEdges(Atomic* atomic, const RGBA& colour) {
+  const Geometry* g = atomic != nullptr ? atomic->geometry : nullptr;
+  if (g == nullptr || g->morphTargets == nullptr || g->morphTargets[0].positions == nullptr || g->triangles == nullptr)
+    return true;
+  const Vec3* positions = g->morphTargets[0].positions;
+  const std::uint32_t argb = std::uint32_t(colour.alpha) << 24 | std::uint32_t(colour.red) << 16 |
+                             std::uint32_t(colour.green) << 8 | colour.blue;
+  Matrix* world = GetFrameWorldMatrix(GetAtomicFrame(atomic));
+  std::array<Imm3DVertex, 6 * kEdgeBatchTriangles> lines{};
+  bool ok = true;
+  std::int32_t t = 0;
+  while (t < g->triangleCount) {
+    std::uint32_t n = 0;
+    for (std::int32_t k = 0; k < kEdgeBatchTriangles && t < g->triangleCount; ++k, ++t) {
+      const std::uint16_t* v = g->triangles[t].vertex;
+      if (v[0] >= g->vertexCount || v[1] >= g->vertexCount || v[2] >= g->vertexCount) continue;
+      for (int e = 0; e < 3; ++e) {
+        for (const std::uint16_t index : {v[e], v[(e + 1) % 3]}) {
+          const Vec3& p = positions[index];
+          lines[n++] = Imm3DVertex{p.x, p.y, p.z, 0, 0, 0, argb, 0, 0};
+        }
+      }
+    }
+    if (n == 0) continue;
+    if (TransformImm3DVertices(lines.data(), n, world, kEdgeTransformFlags) == nullptr) {
+      ok = false;
+      continue;
+    }
+    ok = RenderImm3DPrimitive(kPrimitiveLineList) && ok;
+    EndImm3D();
+  }
+  return ok;
+}
+
+Atomic* RenderWithEdgeLines(Atomic* atomic) {
+  if (atomic == nullptr) return nullptr;
+  // The model itself is drawn by the engine's own render below.
+  SetAtomicRenderCallback(atomic, nullptr);
+  SetZBias(7);
+  SetLastPixel(true);
+  SetState(kRenderStateZTestEnable, 1);
+  SetState(kRenderStateZWriteEnable, 0);
+  SetRenderState(kRenderStateTextureRaster, nullptr);
+  DrawTriangleEdges(atomic, g_edgeLineColour);
+  SetState(kRenderStateZTestEnable, 1);
+  SetState(kRenderStateZWriteEnable, 1);
+  Atomic* result = atomic->render != nullptr ? atomic->render(atomic) : atomic;
+  SetZBias(0);
+  SetLastPixel(false);
+  SetAtomicRenderCallback(atomic, RenderWithEdgeLines);
+  return result;
+}

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/makedata/camera_paths.h"
+#include "tools/makedata/menu_frames.h"
 #include "tools/makedata/menu_textures.h"
 #include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
@@ -28,6 +29,7 @@ PackFiles CollectPackFiles() {
   AddCameraPaths(files);
   AddStadiumModel(files);
   AddMenuTextures(files);
+  AddMenuFramePictures(files);
   return files;
 }
 

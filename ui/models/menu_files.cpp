@@ -15,6 +15,10 @@ const std::vector<std::string>& RequiredMenuFiles() {
     // The pictures the entries draw.
     for (const char* picture : {"xcircle", "itopbarb", "itopbarr", "xsarowr", "xsarowl", "blankbut"})
       out.push_back(std::string("menu\\textures\\") + picture + ".dds");
+    // The frames, arrows and answer buttons of lists and popups.
+    for (const char* picture :
+         {"xbarowu", "xbarowd", "xoutlt", "xoutlm", "xoutlb", "xoutlct", "xoutlcm", "xoutlcb", "xcbuta", "xcbutb"})
+      out.push_back(std::string("menu\\textures\\") + picture + ".dds");
     std::sort(out.begin(), out.end());
     return out;
   }();

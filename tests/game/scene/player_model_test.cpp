@@ -1,0 +1,295 @@
+// The player model built from the sample player files: bodies with their
+// head sets, heads picked by id, the face, attachments and rackets, shadow
+// bodies, and builds that fail at each step leaving nothing behind.
+#include "game/scene/player/player_model.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Include/data_path_source.h"
+#include "app/pack/pack_file_system.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/plugins/skin.h"
+#include "engine/world/geometry.h"
+#include "game/scene/animation/animation_set.h"
+#include "game/scene/extensions/atomic_owner.h"
+#include "game/scene/extensions/atomic_user_id.h"
+#include "tests/game/scene/player_model_fixture.h"
+#include "tools/makedata/game_data_writers.h"
+
+namespace {
+
+using player_test::PlayerModelTest;
+using player_test::ReadHolder;
+
+std::vector<std::uint8_t> HeadSet(std::initializer_list<std::int32_t> ids) {
+  chunkwriter::AtomicGroupRecord r;
+  chunkwriter::GeometryRecord g;
+  g.targets.push_back({{{0, 170, 0}, {10, 170, 0}, {0, 180, 0}}, {}, std::nullopt});
+  g.triangles = {{0, 1, 2, 0}};
+  g.materials = {chunkwriter::MaterialRecord{}};
+  r.geometries.push_back(g);
+  for (std::int32_t id : ids) r.atomics.push_back({0, 0, 5, makedata::AtomicUserIdSubChunks(id)});
+  chunkwriter::ChunkWriter w;
+  chunkwriter::atomicGroupChunk(w, r);
+  return w.take();
+}
+
+// A model without a skeleton: one plain atomic.
+std::vector<std::uint8_t> PlainModel() { return HeadSet({65535}); }
+
+TEST_F(PlayerModelTest, EachBodyWithEachHeadSetBuildsSetsUpUpdatesAndRenders) {
+  for (const player_test::BodyCase& c : player_test::BodyCases()) {
+    SCOPED_TRACE(c.body + " " + c.heads);
+    const std::size_t before = live();
+    {
+      PlayerModel model;
+      ASSERT_EQ(model.buildFromFiles(source(), c.body.c_str(), c.heads.c_str(), nullptr, -1, false), 0);
+      EXPECT_EQ(model.buildFromFiles(source(), c.body.c_str(), c.heads.c_str(), nullptr, -1, false), 1);
+      ASSERT_EQ(model.setup(&set()), 0);
+      EXPECT_GE(model.headCount(), 1);
+      EXPECT_EQ(model.selectedHead(), 0);
+      // Every atomic of the body, the shown head with it, is the model's.
+      int atomics = 0;
+      for (Atomic* a : scene_test::AtomicsOf(model.body())) {
+        EXPECT_EQ(AtomicOwner::kind(a), kAtomicOwnerPlayer);
+        EXPECT_EQ(AtomicOwner::owner(a), &model);
+        ++atomics;
+      }
+      EXPECT_GE(atomics, 2);
+      EXPECT_EQ(model.head(0)->group, model.body());
+      model.playAnimation(player_test::kIdle, 0, 1, true, false);
+      for (int i = 0; i < 5; ++i) {
+        model.advanceClock(0.02f);
+        model.update();
+      }
+      EXPECT_EQ(model.render(true), 0);
+      EXPECT_EQ(model.render(false), 0);
+      // Standing on the ground, head up.
+      EXPECT_GT(model.boneMatrix(player_bone::kHead)->pos.y, 120);
+      EXPECT_LT(model.boneMatrix(player_bone::kRightFoot)->pos.y, 30);
+      EXPECT_EQ(model.destroy(), 0);
+      EXPECT_FALSE(model.isBuilt());
+      EXPECT_EQ(model.setup(&set()), -1);
+    }
+    EXPECT_EQ(live(), before);
+  }
+}
+
+TEST_F(PlayerModelTest, HeadsTakeTheSlotsOfTheirIdsAndOneIsShown) {
+  const std::size_t before = live();
+  {
+    AtomicGroupHandle body, heads;
+    ASSERT_EQ(body.readFile("data\\player\\maleh.chr", false), 0);
+    ASSERT_TRUE(ReadHolder(heads, HeadSet({25, 20, 22, 20, 7})));
+    PlayerModel model;
+    ASSERT_EQ(model.buildFromLoaded(body, heads, nullptr, -1), 0);
+    ASSERT_EQ(model.setup(&set()), 0);
+    EXPECT_EQ(model.headCount(), 3);
+    for (int i = 0; i < PlayerModel::kMaxHeads; ++i)
+      EXPECT_EQ(model.head(i) != nullptr, i == 0 || i == 2 || i == 5) << i;
+    EXPECT_EQ(model.selectedHead(), 0);
+    EXPECT_EQ(model.head(0)->group, model.body());
+    EXPECT_EQ(model.head(5)->group, nullptr);
+    EXPECT_EQ(model.selectHead(1), -1);
+    EXPECT_EQ(model.selectHead(12), -1);
+    EXPECT_EQ(model.selectHead(-1), -1);
+    EXPECT_EQ(model.selectHead(5), 0);
+    EXPECT_EQ(model.selectedHead(), 5);
+    EXPECT_EQ(model.head(5)->group, model.body());
+    EXPECT_EQ(model.head(0)->group, nullptr);
+    // Hidden heads go with the model all the same.
+  }
+  EXPECT_EQ(live(), before);
+}
+
+TEST_F(PlayerModelTest, AFailingStepGivesMinusOneAndLeavesNothing) {
+  put("player\\plain.chr", PlainModel());
+  put("player\\broken.hds", {1, 2, 3, 4});
+  put("player\\broken.dff", {9, 9});
+  const struct {
+    const char *body, *heads, *ponytail;
+    int preset;
+  } cases[] = {
+      {"missing", "maleh01", nullptr, -1},  // no body
+      {"maleh", "missing", nullptr, -1},    // no head set
+      {"maleh", "broken", nullptr, -1},     // a head set that does not read
+      {"maleh", "maleh01", "missing", 0},   // no ponytail
+      {"maleh", "maleh01", "broken", 1},    // a ponytail that does not read
+      {"maleh", "maleh01", "maleh01", 3},   // no such preset
+      {"plain", "maleh01", nullptr, -1},    // a body without a skeleton
+      {nullptr, "maleh01", nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.body != nullptr ? c.body : "(null)") + " " + c.heads);
+    const std::size_t before = live();
+    {
+      PlayerModel model;
+      EXPECT_EQ(model.buildFromFiles(source(), c.body, c.heads, c.ponytail, c.preset, false), -1);
+      EXPECT_FALSE(model.isBuilt());
+      EXPECT_EQ(live(), before);
+      EXPECT_EQ(model.destroy(), 0);
+      EXPECT_EQ(model.setup(&set()), -1);
+    }
+    EXPECT_EQ(live(), before);
+  }
+  // A ponytail name without a preset reads no ponytail at all.
+  PlayerModel model;
+  EXPECT_EQ(model.buildFromFiles(source(), "maleh", "maleh01", "missing", -1, false), 0);
+  EXPECT_FALSE(model.ponytail().model().isValid());
+}
+
+TEST_F(PlayerModelTest, AttachmentsHoldTenFramesAndTheSameFrameOnce) {
+  PlayerModel model;
+  ASSERT_TRUE(build(model));
+  // The hands and feet take four slots.
+  EXPECT_EQ(model.attachmentCount(), 4);
+  std::vector<Frame*> frames;
+  for (int i = 0; i < 7; ++i) frames.push_back(CreateFrame());
+  EXPECT_EQ(model.attach(frames[0], 999), -1);  // no such bone
+  EXPECT_EQ(model.attach(nullptr, player_bone::kHead), -1);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(model.attach(frames[std::size_t(i)], player_bone::kHead), 0) << i;
+  EXPECT_EQ(model.attachmentCount(), 10);
+  EXPECT_EQ(model.attach(frames[6], player_bone::kHead), -1);  // the eleventh
+  EXPECT_EQ(model.attach(frames[2], player_bone::kChest), 0);  // already there
+  EXPECT_EQ(model.attachmentCount(), 10);
+  EXPECT_EQ(model.detach(frames[2]), 0);
+  EXPECT_EQ(model.detach(frames[2]), -1);
+  EXPECT_EQ(model.attach(frames[6], player_bone::kHead), 0);
+  // A frame follows its bone with the offset it had when attached.
+  const Vec3 lift{0, 10, 0};
+  TranslateFrame(frames[2], &lift, kCombineReplace);
+  ASSERT_EQ(model.attach(frames[2], player_bone::kHead), -1);  // full again
+  ASSERT_EQ(model.detach(frames[0]), 0);
+  ASSERT_EQ(model.attach(frames[2], player_bone::kHead), 0);
+  model.place(300, -200, 90, 0);
+  model.advanceClock(0.02f);
+  model.update();
+  const Matrix* head = model.boneMatrix(player_bone::kHead);
+  const Vec3 expected = head->up * 10 + head->pos;
+  const Vec3 at = GetFrameModelMatrix(frames[2])->pos;
+  EXPECT_NEAR(at.x, expected.x, 1e-3f);
+  EXPECT_NEAR(at.y, expected.y, 1e-3f);
+  EXPECT_NEAR(at.z, expected.z, 1e-3f);
+  model.detachAll();
+  EXPECT_EQ(model.attachmentCount(), 0);
+  for (Frame* f : frames) DestroyFrame(f);
+}
+
+TEST_F(PlayerModelTest, RacketsGoInEitherHandFromTheirSlots) {
+  ModelHolder rackets[2];
+  ASSERT_EQ(LoadAccessoryModel(rackets[0], source(), "rck01", false), 0);
+  ASSERT_EQ(ShareAccessoryModel(rackets[1], rackets[0]), 0);
+  PlayerModel model;
+  ASSERT_TRUE(build(model));
+  EXPECT_EQ(model.setRacketSlot(11, &rackets[0]), -1);
+  EXPECT_EQ(model.setRacketSlot(-1, &rackets[0]), -1);
+  ASSERT_EQ(model.setRacketSlot(0, &rackets[0]), 0);
+  ASSERT_EQ(model.setRacketSlot(3, &rackets[1]), 0);
+  EXPECT_FALSE(model.hasRacket());
+  EXPECT_EQ(model.selectRacket(11, true), -1);
+  model.place(-500, 100, 30, 0);
+  for (bool right : {true, false}) {
+    SCOPED_TRACE(right);
+    ASSERT_EQ(model.selectRacket(right ? 0 : 3, right), 0);
+    EXPECT_TRUE(model.hasRacket());
+    EXPECT_EQ(model.currentRacketHolder(), right ? &rackets[0] : &rackets[1]);
+    EXPECT_EQ(model.racketFrame(), GetGroupFrame(model.currentRacketHolder()->model.group()));
+    model.advanceClock(0.02f);
+    model.update();
+    const Matrix* hand = model.boneMatrix(right ? player_bone::kRightHand : player_bone::kLeftHand);
+    const Vec3 grip = GetFrameWorldMatrix(model.racketFrame())->pos;
+    EXPECT_NEAR(grip.x, hand->pos.x, 1e-3f);
+    EXPECT_NEAR(grip.y, hand->pos.y, 1e-3f);
+    EXPECT_NEAR(grip.z, hand->pos.z, 1e-3f);
+    // The hand's own frame is where the racket is.
+    const Vec3 frame = GetFrameWorldMatrix(model.handFrame(right))->pos;
+    EXPECT_NEAR(frame.x, grip.x, 1e-3f);
+  }
+  // Two hands, five attachments: the racket left the right hand.
+  EXPECT_EQ(model.attachmentCount(), 5);
+  // An empty slot is selected with nothing in hand.
+  EXPECT_EQ(model.selectRacket(5, true), 0);
+  EXPECT_FALSE(model.hasRacket());
+  EXPECT_EQ(model.currentRacketHolder(), nullptr);
+  EXPECT_EQ(model.attachmentCount(), 4);
+  model.destroy();
+  for (ModelHolder& r : rackets) EXPECT_TRUE(r.model.isValid());
+}
+
+TEST_F(PlayerModelTest, ShadowBodyFollowsTheSkeletonOwnOrShared) {
+  put("player\\shadow.dff", PlainModel());
+  const std::size_t before = live();
+  {
+    PlayerModel a, b;
+    EXPECT_EQ(a.loadShadowBody(source(), "shadow"), -1);  // not built
+    ASSERT_TRUE(build(a));
+    ASSERT_TRUE(build(b));
+    EXPECT_EQ(a.loadShadowBody(source(), "missing"), -1);
+    ASSERT_EQ(a.loadShadowBody(source(), "shadow"), 0);
+    EXPECT_EQ(a.loadShadowBody(source(), "shadow"), -1);
+    EXPECT_EQ(a.setSharedShadowBody(a.shadowBody()), -1);
+    ASSERT_EQ(b.setSharedShadowBody(a.shadowBody()), 0);
+    EXPECT_EQ(b.shadowBody(), a.shadowBody());
+    EXPECT_EQ(b.loadShadowBody(source(), "shadow"), -1);
+    for (Atomic* s : scene_test::AtomicsOf(a.shadowBody()->group())) EXPECT_EQ(GetSkinHierarchy(s), a.hierarchy());
+    ASSERT_EQ(b.bindShadowBody(), 0);
+    for (Atomic* s : scene_test::AtomicsOf(a.shadowBody()->group())) EXPECT_EQ(GetSkinHierarchy(s), b.hierarchy());
+    b.place(200, 300, 45, 0);
+    b.advanceClock(0.02f);
+    b.update();
+    const Matrix* shadow = GetFrameModelMatrix(GetGroupFrame(a.shadowBody()->group()));
+    EXPECT_NEAR(shadow->pos.x, b.rootPosition().x, 1e-3f);
+    EXPECT_NEAR(shadow->pos.z, b.rootPosition().z, 1e-3f);
+    b.destroy();  // a shared body stays its owner's
+    EXPECT_TRUE(a.shadowBody()->isValid());
+  }
+  EXPECT_EQ(live(), before);
+}
+
+TEST_F(PlayerModelTest, FaceBlendsOnlyIntoATargetOfItsOwnSize) {
+  PlayerModel model;
+  ASSERT_TRUE(build(model));
+  if (model.morphTarget() == nullptr || model.morphSource() == nullptr) {
+    // A body without the face's target keeps working, the face untouched.
+    EXPECT_EQ(model.showMorphTarget(0), 0);
+    EXPECT_EQ(model.fadeToMorphTarget(1, 4), model.morphTargetCount() >= 1 ? 0 : -1);
+    model.setMorphActive(true);
+    for (int i = 0; i < 5; ++i) {
+      model.advanceClock(0.1f);
+      model.update();
+    }
+    EXPECT_FALSE(model.isMorphFading());
+    return;
+  }
+  const Geometry* source = model.morphSource()->geometry;
+  const Geometry* target = model.morphTarget()->geometry;
+  ASSERT_GE(model.morphTargetCount(), 4);
+  EXPECT_EQ(model.morphSource()->group, nullptr);  // never drawn
+  EXPECT_EQ(model.showMorphTarget(model.morphTargetCount()), 0);
+  EXPECT_EQ(model.showMorphTarget(model.morphTargetCount() + 1), -1);
+  ASSERT_EQ(model.showMorphTarget(1), 0);
+  EXPECT_EQ(target->morphTargets[0].positions[0].x, source->morphTargets[1].positions[0].x);
+  model.setMorphActive(true);
+  ASSERT_EQ(model.fadeToMorphTarget(2, 2.0f), 0);
+  EXPECT_TRUE(model.isMorphFading());
+  model.advanceClock(0.25f);
+  model.update();
+  EXPECT_NEAR(model.morphWeight(), 0.5f, 1e-5f);
+  for (int v = 0; v < target->vertexCount; ++v) {
+    const Vec3 a = source->morphTargets[1].positions[v], b = source->morphTargets[2].positions[v];
+    EXPECT_NEAR(target->morphTargets[0].positions[v].y, (a.y + b.y) / 2, 1e-3f);
+  }
+  model.advanceClock(0.3f);
+  model.update();
+  EXPECT_FALSE(model.isMorphFading());
+  EXPECT_EQ(model.morphWeight(), 1.0f);
+}
+
+}  // namespace

@@ -4,7 +4,12 @@
 #include <cstring>
 
 #include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/strfuncs.h"
 #include "engine/world/light.h"
+#include "game/scene/stadium/cloud_layer.h"
+#include "game/scene/stadium/flare_pool.h"
+#include "game/scene/stadium/spot_effect.h"
+#include "game/scene/stadium/stadium_fog.h"
 
 namespace {
 
@@ -180,6 +185,30 @@ int ShadowParmsCommand::handle(const ScriptArgs& args) {
   return 0;
 }
 
+int FogParmsCommand::handle(const ScriptArgs& args) {
+  if (fog_ == nullptr || args.count != 7 || !args.is(0, kScriptWord) || !AllOfType(args, 1, 4, kScriptInteger) ||
+      !AllOfType(args, 4, 7, kScriptReal))
+    return -1;
+  const char* kind = args.text(0);
+  std::int32_t type = 0;
+  if (std::strcmp(kind, "linear") == 0)
+    type = StadiumFog::kLinear;
+  else if (std::strcmp(kind, "exponential") == 0)
+    type = StadiumFog::kExponential;
+  else if (std::strcmp(kind, "exponential2") == 0)
+    type = StadiumFog::kExponential2;
+  else
+    return -1;
+  fog_->set(type, std::uint8_t(args.integer(1)), std::uint8_t(args.integer(2)), std::uint8_t(args.integer(3)),
+            args.real(4), args.real(5), args.real(6));
+  return 0;
+}
+
+int CloudTextureCommand::handle(const ScriptArgs& args) {
+  if (sky_ == nullptr || source_ == nullptr || !args.is(0, kScriptString)) return -1;
+  return sky_->setTexture(*source_, args.text(0));
+}
+
 int SetCourtsCommand::handle(const ScriptArgs& args) {
   if (slots_ == nullptr || args.count != 4) return -1;
   // The leading integers only; the slots are checked where they are used.
@@ -193,6 +222,31 @@ int PlayfieldCommand::handle(const ScriptArgs& args) {
   const float box[6] = {maxX, 400.0f, maxZ, minX, -400.0f, minZ};
   std::copy(box, box + 6, box_);
   return 0;
+}
+
+int SpotEffectCommand::handle(const ScriptArgs& args) {
+  if (source_ == nullptr || spot_ == nullptr || args.count != 6 || !args.is(0, kScriptString) ||
+      !AllOfType(args, 1, 6, kScriptReal))
+    return -1;
+  if (spot_->load(*source_, args.text(0)) != 0) return -1;
+  spot_->setParams(args.real(1), args.real(2), args.real(3), args.real(4), args.real(5));
+  return 0;
+}
+
+int FlareCommand::handle(const ScriptArgs& args) {
+  if (source_ == nullptr || flares_ == nullptr || args.count != 11 || !args.is(0, kScriptString) ||
+      !AllOfType(args, 1, 9, kScriptReal) || !args.is(9, kScriptWord) || !args.is(10, kScriptReal))
+    return -1;
+  const char* kind = args.text(9);
+  std::int32_t fade = 0;
+  if (CompareStringsNoCase(kind, "fade") == 0)
+    fade = FlarePool::kFade;
+  else if (CompareStringsNoCase(kind, "const") == 0)
+    fade = FlarePool::kConst;
+  else
+    return -1;
+  return flares_->add(*source_, args.text(0), VectorAt(args, 1), VectorAt(args, 4), args.real(7), args.real(8), fade,
+                      args.real(10));
 }
 
 void CamPointCommand::bind(CameraPoint* points, int* count, int limit) {

@@ -9,7 +9,11 @@
 #include "game/scene/stadium/stadium_script.h"
 #include "handles/engine_handles.h"
 
+class CloudLayer;
 class DataPathSource;
+class FlarePool;
+class SpotEffectSprite;
+class StadiumFog;
 struct World;
 
 // The light kinds of "AddLight" by name, as the engine numbers them; 0 for
@@ -81,6 +85,29 @@ class ShadowParmsCommand : public ScriptCommand {
   std::int32_t intensity_ = -1;
 };
 
+// "none" and unknown kinds leave the fog as it is.
+class FogParmsCommand : public ScriptCommand {
+ public:
+  void bind(StadiumFog* fog) { fog_ = fog; }
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  StadiumFog* fog_ = nullptr;
+};
+
+class CloudTextureCommand : public ScriptCommand {
+ public:
+  void bind(CloudLayer* sky, DataPathSource* source) {
+    sky_ = sky;
+    source_ = source;
+  }
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  CloudLayer* sky_ = nullptr;
+  DataPathSource* source_ = nullptr;
+};
+
 class SetCourtsCommand : public ScriptCommand {
  public:
   void bind(std::int32_t* slots) { slots_ = slots; }
@@ -98,6 +125,33 @@ class PlayfieldCommand : public ScriptCommand {
 
  private:
   float* box_ = nullptr;
+};
+
+// A second line finds the texture loaded and changes nothing.
+class SpotEffectCommand : public ScriptCommand {
+ public:
+  void bind(DataPathSource* source, SpotEffectSprite* spot) {
+    source_ = source;
+    spot_ = spot;
+  }
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  DataPathSource* source_ = nullptr;
+  SpotEffectSprite* spot_ = nullptr;
+};
+
+class FlareCommand : public ScriptCommand {
+ public:
+  void bind(DataPathSource* source, FlarePool* flares) {
+    source_ = source;
+    flares_ = flares;
+  }
+  int handle(const ScriptArgs& args) override;
+
+ private:
+  DataPathSource* source_ = nullptr;
+  FlarePool* flares_ = nullptr;
 };
 
 class CamPointCommand : public ScriptCommand {

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "engine/core/image/texture.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/frame.h"
 #include "engine/plugins/collision.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"
+#include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/script_commands.h"
 #include "game/scene/stadium/stadium_script.h"
 #include "handles/handle_utils.h"
@@ -53,12 +55,14 @@ void Stadium::setLightEditArrays(float* modulators, float* colours) {
 }
 
 void Stadium::resetVenueState() {
+  fog_.setEnabled(false);
   std::fill(std::begin(courtSlots_), std::end(courtSlots_), -1);
   lightCount_ = 0;
   cameraRadius_ = kDefaultCameraRadius;
   cameraPointCount_ = 0;
   std::copy(std::begin(kDefaultPoints), std::end(kDefaultPoints), cameraPoints_);
   cameraPointCount_ = kDefaultCameraPoints;
+  flares_.reset(world_.world());
   std::copy(std::begin(kDefaultPlayfield), std::end(kDefaultPlayfield), playfield_);
 }
 
@@ -69,6 +73,9 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   const StadiumLoadParams none{};
   if (params == nullptr) params = &none;
   if (info == nullptr || info->folder == nullptr) return -1;
+
+  const std::uint8_t* edge = info->edgeColour;
+  SetEdgeLineColour(RGBA{edge[0], edge[1], edge[2], edge[3]});
 
   // world
   std::string path;
@@ -104,10 +111,18 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   camRadius.bind(&cameraRadius_);
   AddShadowSourceCommand addShadowSource;
   ShadowParmsCommand shadowParms;
+  FogParmsCommand fogParms;
+  fogParms.bind(&fog_);
+  CloudTextureCommand cloudTexture;
+  cloudTexture.bind(&sky_, &source);
   SetCourtsCommand setCourts;
   setCourts.bind(courtSlots_);
   PlayfieldCommand playfield;
   playfield.bind(playfield_);
+  SpotEffectCommand spotEffect;
+  spotEffect.bind(&source, &spot_);
+  FlareCommand flare;
+  flare.bind(&source, &flares_);
   CamPointCommand camPoint;
   camPoint.bind(cameraPoints_, &cameraPointCount_, kMaxCameraPoints);
   ScriptCommandEntry table[12];
@@ -117,8 +132,12 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   AddEntry(table, count, "CamRadius", &camRadius);
   AddEntry(table, count, "AddShadowSource", &addShadowSource);
   AddEntry(table, count, "ShadowParms", &shadowParms);
+  AddEntry(table, count, "FogParms", &fogParms);
+  AddEntry(table, count, "CloudTexture", &cloudTexture);
   AddEntry(table, count, "SetCourts", &setCourts);
   AddEntry(table, count, "Playfield", &playfield);
+  AddEntry(table, count, "SpotEffect", &spotEffect);
+  AddEntry(table, count, "Flare", &flare);
   AddEntry(table, count, "CamPoint", &camPoint);
   if (BuildDataPath(path, source, "stadium", info->folder, ".sct") == 0) {
     StadiumScript script;
@@ -128,6 +147,7 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
     }
   }
 
+  sky_.showFirstAtomic(info->skyFirstAtomic != 0);
   for (int i = 0; i < lightCount_; ++i) lights_[i].addToWorld(world);
   paused_ = 0;
   return 0;
@@ -135,11 +155,16 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
 
 void Stadium::release() {
   if (!world_.isValid()) return;
+  flares_.release();
+  spot_.release();
   collisionWorld_.release();
   for (CameraSplineEntry& entry : splines_) entry.release();
   splineCount_ = 0;
   for (LightHandle& light : lights_) light.release();
   model_.release();
+  // the sky model stays for the next venue
+  sky_.releaseTexture();
+  fog_.setEnabled(false);
   world_.release();
 }
 
@@ -155,6 +180,21 @@ void Stadium::update(float) {
 }
 
 int Stadium::render() {
+  Camera* camera = GetEngineInstance()->currentCamera;
+  Frame* cameraFrame = camera != nullptr ? GetCameraFrame(camera) : nullptr;
+  if (spot_.hasTexture() && cameraFrame != nullptr) spot_.update(cameraFrame);
+  const std::uint32_t alphaTest = GetAlphaTestEnable(), alphaRef = GetAlphaRef(), alphaFunc = GetAlphaFunc();
+  // the sky first, without depth: everything else covers it
+  if (sky_.hasModel() && cameraFrame != nullptr) sky_.render(GetFrameWorldMatrix(cameraFrame)->pos);
+  // cut-out textures (fences, leaves, banners) keep their holes
+  SetAlphaTestEnable(1);
+  SetAlphaRef(192);
+  SetAlphaFuncGreaterEqual();
+  fog_.enable(camera);
   world_.render();
+  fog_.disable();
+  SetAlphaTestEnable(alphaTest);
+  SetAlphaRef(alphaRef);
+  SetAlphaFunc(alphaFunc);
   return 1;
 }

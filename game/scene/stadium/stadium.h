@@ -7,6 +7,10 @@
 #include <cstdint>
 
 #include "game/scene/stadium/camera_paths.h"
+#include "game/scene/stadium/cloud_layer.h"
+#include "game/scene/stadium/flare_pool.h"
+#include "game/scene/stadium/spot_effect.h"
+#include "game/scene/stadium/stadium_fog.h"
 #include "game/scene/stadium_table.h"
 #include "handles/engine_handles.h"
 
@@ -64,6 +68,13 @@ class Stadium {
   // The developer viewer's light editor: AddLight fills these (8 modulators,
   // 8 x 4 colour floats) while they are bound.
   void setLightEditArrays(float* modulators, float* colours);
+
+  // The shared sky model "stadium\sky.dff", loaded once at boot and kept
+  // across venues; 0, -1 when it cannot be read, 1 when held already.
+  int loadSky(DataPathSource& source) { return sky_.loadModel(source, "sky"); }
+  void unloadSky() { sky_.releaseModel(); }
+  // The developer viewer's choice; venues set theirs with CloudTexture.
+  int setSkyTexture(DataPathSource& source, const char* name) { return sky_.setTexture(source, name); }
   void setShadowsDrawn(bool drawn) { shadowsDrawn_ = drawn ? 1 : 0; }
   bool shadowsDrawn() const { return shadowsDrawn_ != 0; }
   // Bound once when the game aggregate is built.
@@ -73,6 +84,10 @@ class Stadium {
   World* collisionWorld() const { return collisionWorld_.world(); }
   AtomicGroup* model() const { return model_.group(); }
   LightHandle* lights() { return lights_; }
+  CloudLayer& sky() { return sky_; }
+  StadiumFog& fog() { return fog_; }
+  SpotEffectSprite& spotEffect() { return spot_; }
+  FlarePool& flares() { return flares_; }
   int lightCount() const { return lightCount_; }
 
  private:
@@ -80,10 +95,11 @@ class Stadium {
   void resetVenueState();
 
   // In the order of the game's data model; the court surface, court
-  // dressing, crowd and props, the effects and the two shadow projectors
-  // take their places beside these as they are built.
+  // dressing, crowd and props and the two shadow projectors take their
+  // places beside these as they are built.
   WorldHandle world_;
   AtomicGroupHandle model_;
+  CloudLayer sky_;
   LightHandle lights_[kMaxLights];
   float* lightModulators_ = nullptr;
   float* lightColours_ = nullptr;
@@ -94,6 +110,9 @@ class Stadium {
   int cameraPointCount_ = 0;
   CameraPoint cameraPoints_[kMaxCameraPoints]{};
   float playfield_[6]{};
+  StadiumFog fog_;
+  SpotEffectSprite spot_;
+  FlarePool flares_;
   std::int32_t shadowsDrawn_ = 0;
   BlobShadows* blobShadows_ = nullptr;
   WorldHandle collisionWorld_;

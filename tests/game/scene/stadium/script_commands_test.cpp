@@ -168,12 +168,56 @@ const CommandCase kCases[] = {
      }},
 };
 
+const char* const kFlare = "#Flare \"flare01\" 0.0 1000.0 0.0 0.0 0.0 1000.0 50.0 120.0";
+
+const CommandCase kEffectCases[] = {
+    {"FogNoneLeavesTheFogOff", "#FogParms none 128 128 160 3000.0 0.0002 0.0\r\n",
+     [](const Stadium& s) { EXPECT_FALSE(const_cast<Stadium&>(s).fog().enabled()); }},
+    {"FogLinear", "#FogParms linear 128 128 160 3000.0 0.0002 0.0\r\n#FogParms none 1 2 3 1.0 1.0 1.0\r\n",
+     [](const Stadium& s) {
+       StadiumFog& fog = const_cast<Stadium&>(s).fog();
+       EXPECT_TRUE(fog.enabled());
+       EXPECT_EQ(fog.type(), StadiumFog::kLinear);
+       EXPECT_EQ(fog.distance(), 3000.0f);
+       EXPECT_EQ(fog.colour()[2], 160);
+     }},
+    {"FogKindsAndTypes",
+     "#FogParms exponential2 10 20 30 800.0 0.001 0.0005\r\n#FogParms Linear 1 2 3 1.0 1.0 1.0\r\n"
+     "#FogParms linear 1 2 3 1000 1.0 1.0\r\n#FogParms linear 1 2 3 1.0 1.0\r\n",
+     [](const Stadium& s) {
+       StadiumFog& fog = const_cast<Stadium&>(s).fog();
+       EXPECT_TRUE(fog.enabled());
+       EXPECT_EQ(fog.type(), StadiumFog::kExponential2);
+       EXPECT_EQ(fog.secondDensity(), 0.0005f);
+       EXPECT_EQ(fog.density(), 0.001f);
+     }},
+    {"SecondSpotEffectIgnored",
+     "#SpotEffect \"spot01\" 0.5 800.0 1.0 0.0 0.0\r\n#SpotEffect \"spot01\" 0.9 100.0 1.0 0.0 0.0\r\n",
+     [](const Stadium& s) {
+       SpotEffectSprite& spot = const_cast<Stadium&>(s).spotEffect();
+       EXPECT_TRUE(spot.hasTexture());
+       EXPECT_EQ(spot.strength(), 0.5f);
+       EXPECT_EQ(spot.size(), 800.0f);
+     }},
+    {"SpotEffectChecks",
+     "#SpotEffect \"nowhere\" 0.5 800.0 1.0 0.0 0.0\r\n#SpotEffect \"spot01\" 0.5 800 1.0 0.0 0.0\r\n"
+     "#SpotEffect spot01 0.5 800.0 1.0 0.0 0.0\r\n",
+     [](const Stadium& s) { EXPECT_FALSE(const_cast<Stadium&>(s).spotEffect().hasTexture()); }},
+    {"FlaresFadeOrConstInAnyCase",
+     std::string(kFlare) + " FADE 1.5\r\n" + kFlare + " const 0.5\r\n" + kFlare + " blink 0.5\r\n" + kFlare +
+         " fade 1\r\n" + kFlare + " fade\r\n" +
+         "#Flare \"nowhere\" 0.0 1000.0 0.0 0.0 0.0 1000.0 50.0 120.0 fade 1.0\r\n",
+     [](const Stadium& s) { EXPECT_EQ(const_cast<Stadium&>(s).flares().count(), 2); }},
+};
+
 class ScriptCommandsTest : public StadiumTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(ScriptCommandsTest, ALoadRunsTheLine) {
   scratch.write("stadium\\stad05.bsp", CourtWorldBytes());
   scratch.write("stadium\\camintro.spl", SplineBytes("camintro", {{0, 0, 0}, {100, 0, 0}, {200, 50, 0}, {300, 0, 0}}));
   scratch.write("stadium\\camintrot.spl", SplineBytes("camintrot", {{0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {0, 0, 300}}));
+  scratch.write("effects\\textures\\flare01.bmp", PictureBytes(255, 240, 200));
+  scratch.write("effects\\textures\\spot01.bmp", PictureBytes(255, 255, 255));
   scratch.write("stadium\\stad05.sct", GetParam().script);
   Stadium stadium;
   ASSERT_EQ(stadium.load(scratch, Stadium::info(4)), 0);
@@ -182,6 +226,8 @@ TEST_P(ScriptCommandsTest, ALoadRunsTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ScriptCommandsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Effects, ScriptCommandsTest, ::testing::ValuesIn(kEffectCases),
                          [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 // The shadow commands check and count their lines for the projectors and the

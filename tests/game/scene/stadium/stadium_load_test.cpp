@@ -93,9 +93,18 @@ class TwoVenuesTest : public StadiumTest {
       scratch.write(std::string("stadium\\") + v + ".col", collision);
     }
     scratch.write("stadium\\camintro.spl", SplineBytes("camintro", {{0, 0, 0}, {1, 1, 1}, {2, 0, 2}, {3, 1, 3}}));
-    scratch.write("stadium\\stad01.sct", std::string("#AddLight ambient 128 128 128 0.5\r\n"
-                                                     "#AddLight directional 255 255 255 1.0 0.0 -1.0 0.0\r\n"
-                                                     "#CamSpline \"intro\" \"intro\" 40 4.0\r\n"));
+    scratch.write("stadium\\sky.dff", SkyBytes());
+    scratch.write("stadium\\textures\\sky01.bmp", PictureBytes(120, 160, 230));
+    scratch.write("effects\\textures\\flare01.bmp", PictureBytes(255, 240, 200));
+    scratch.write("effects\\textures\\spot01.bmp", PictureBytes(255, 255, 255));
+    scratch.write("stadium\\stad01.sct",
+                  std::string("#AddLight ambient 128 128 128 0.5\r\n"
+                              "#AddLight directional 255 255 255 1.0 0.0 -1.0 0.0\r\n"
+                              "#CamSpline \"intro\" \"intro\" 40 4.0\r\n"
+                              "#CloudTexture \"sky01\"\r\n"
+                              "#SpotEffect \"spot01\" 0.5 800.0 1.0 0.0 0.0\r\n"
+                              "#Flare \"flare01\" 0.0 1000.0 0.0 0.0 0.0 1000.0 50.0 120.0 fade 1.0\r\n"
+                              "#FogParms linear 128 128 160 3000.0 0.0002 0.0\r\n"));
     scratch.write("stadium\\stad02.sct", std::string("#AddLight ambient 255 0 0 1.0\r\n"));
   }
 };
@@ -104,12 +113,14 @@ TEST_F(TwoVenuesTest, ASecondLoadWithoutUnloadHoldsOnlyTheSecondVenue) {
   // a first round trip of each, so that what the engine keeps for good exists
   {
     Stadium warm;
+    ASSERT_EQ(warm.loadSky(scratch), 0);
     ASSERT_EQ(warm.load(scratch, Stadium::info(0)), 0);
     ASSERT_EQ(warm.load(scratch, Stadium::info(1)), 0);
     warm.unload();
   }
-  const std::size_t before = live();
   Stadium stadium;
+  ASSERT_EQ(stadium.loadSky(scratch), 0);
+  const std::size_t before = live();
   ASSERT_EQ(stadium.load(scratch, Stadium::info(1)), 0);
   const std::size_t second = live();
   stadium.unload();
@@ -118,7 +129,15 @@ TEST_F(TwoVenuesTest, ASecondLoadWithoutUnloadHoldsOnlyTheSecondVenue) {
   ASSERT_EQ(stadium.load(scratch, Stadium::info(0)), 0);
   EXPECT_EQ(stadium.lightCount(), 2);
   EXPECT_EQ(stadium.cameraSplineCount(), 1);
+  EXPECT_TRUE(stadium.sky().texture().isValid());
+  EXPECT_TRUE(stadium.spotEffect().hasTexture());
+  EXPECT_EQ(stadium.flares().count(), 1);
+  EXPECT_TRUE(stadium.fog().enabled());
   ASSERT_EQ(stadium.load(scratch, Stadium::info(1)), 0);
+  EXPECT_FALSE(stadium.sky().texture().isValid());
+  EXPECT_FALSE(stadium.spotEffect().hasTexture());
+  EXPECT_EQ(stadium.flares().count(), 0);
+  EXPECT_FALSE(stadium.fog().enabled());
   EXPECT_EQ(stadium.lightCount(), 1);
   EXPECT_EQ(stadium.lights()[0].light()->color.red, 1.0f);
   EXPECT_FALSE(stadium.lights()[1].isValid());
@@ -127,6 +146,8 @@ TEST_F(TwoVenuesTest, ASecondLoadWithoutUnloadHoldsOnlyTheSecondVenue) {
   EXPECT_EQ(live(), second) << "the first venue's world, lights and paths are gone";
   stadium.unload();
   EXPECT_EQ(live(), before);
+  EXPECT_TRUE(stadium.sky().hasModel()) << "the sky stays for the next venue";
+  stadium.unloadSky();
 }
 
 TEST_F(TwoVenuesTest, TheLightEditorsArraysAreFilledWhileBoundAndForgottenByUnload) {
@@ -152,4 +173,17 @@ TEST_F(TwoVenuesTest, TheLightEditorsArraysAreFilledWhileBoundAndForgottenByUnlo
   EXPECT_EQ(stadium.lightCount(), 0);
 }
 
+}  // namespace
+namespace {
+TEST_F(StadiumTest, DebugSky) {
+  scratch.write("stadium\\sky.dff", SkyBytes());
+  AtomicGroupHandle h;
+  std::string p;
+  scratch.dataPath(p, "stadium\\sky.dff");
+  EXPECT_EQ(h.readFile(p.c_str(), true), 0);
+  AtomicGroupHandle h2;
+  EXPECT_EQ(h2.readFile(p.c_str(), false), 0);
+  const ErrorRecord* e = GetEngineErrorSlot();
+  printf("err %x %x\n", e->source, e->code);
+}
 }  // namespace

@@ -16,6 +16,8 @@
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
 #include "tests/game/scene/scene_fixture.h"
+#include "tests/support/bmp_bytes.h"
+#include "tools/chunkwriter/model_writer.h"
 #include "tools/chunkwriter/spline_writer.h"
 #include "tools/makedata/court_collision.h"
 #include "tools/makedata/sample_world.h"
@@ -30,6 +32,7 @@ class ScratchData : public DataPathSource {
     root_ = std::filesystem::temp_directory_path() /
             ("stadium_test_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     std::filesystem::create_directories(root_ / "stadium" / "textures");
+    std::filesystem::create_directories(root_ / "effects" / "textures");
   }
   ~ScratchData() {
     std::error_code ignored;
@@ -92,6 +95,31 @@ inline std::vector<std::uint8_t> SplineBytes(const char* name, std::vector<chunk
                                              std::int32_t type = chunkwriter::kSplineOpen) {
   chunkwriter::ChunkWriter w;
   chunkwriter::splineChunk(w, {name, type, std::move(points)});
+  return w.take();
+}
+
+// A small picture of one colour.
+inline std::vector<std::uint8_t> PictureBytes(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  test_support::BmpBytes bmp;
+  bmp.width = bmp.height = 4;
+  for (int i = 0; i < 16; ++i) bmp.pixels.insert(bmp.pixels.end(), {blue, green, red});
+  return bmp.bytes();
+}
+
+// A sky of two atomics, z up: a dome-like box and a skyline strip in front.
+inline std::vector<std::uint8_t> SkyBytes() {
+  chunkwriter::AtomicGroupRecord r;
+  for (float h : {400.0f, 60.0f}) {
+    chunkwriter::GeometryRecord g;
+    g.targets.push_back({{{-450, -450, 0}, {450, -450, 0}, {-450, 450, h}, {450, 450, h}}, {}, std::nullopt});
+    g.triangles = {{0, 1, 2, 0}, {1, 3, 2, 0}, {0, 2, 1, 0}, {1, 2, 3, 0}};
+    g.materials = {chunkwriter::MaterialRecord{}};
+    r.geometries.push_back(g);
+  }
+  r.atomics.push_back({0, 0, 5, {}});
+  r.atomics.push_back({0, 1, 5, {}});
+  chunkwriter::ChunkWriter w;
+  chunkwriter::atomicGroupChunk(w, r);
   return w.take();
 }
 

@@ -143,6 +143,26 @@ TEST_F(Items, ABlinkingItemAlternatesItsImagesEveryEighthOfPiSeconds) {
   ui::uiClock = 0.0f;
 }
 
+TEST_F(Items, ALongCaptionIsShortenedInItsFirstFrame) {
+  ui::MenuPanel root;
+  root.setRect(0, 0, 640, 480);
+  ui::FontTextItem item;
+  item.setRect(10, 10, 200, 30);
+  ASSERT_EQ(item.setText(&on, &off, u"Alexandra Fitzgerald"), 0);  // 2 units a character
+  item.setShorten(true, 30);
+  root.addChild(&item);
+  ui::PlayerSlotBox box;
+  box.setRect(10, 60, 300, 20);
+  ASSERT_EQ(box.build(true), 0);
+  const std::u16string sixty(60, u'n');
+  ASSERT_EQ(box.setLiteral(sixty.c_str()), 0);  // 1.6 units a character
+  root.addChild(&box);
+  root.drawTree();
+  EXPECT_EQ(std::u16string(item.literalCaption().characters(), item.literalCaption().count()), u"A. Fitzgerald");
+  EXPECT_LT(box.literalCaption().textWidth(), 90);
+  EXPECT_EQ(box.literalCaption().characters()[box.literalCaption().count() - 1], u'.');
+}
+
 TEST_F(Items, APlayerSlotBoxDrawsItsBackgroundAtHalfTheAlphaGiven) {
   ui::MenuPanel root;
   root.setRect(0, 0, 640, 480);

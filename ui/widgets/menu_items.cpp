@@ -100,8 +100,16 @@ MenuImage* FontTextItem::currentImage() const {
   return selectedImage_;
 }
 
+// Measured at this frame's scale: the caption is laid out only after the
+// item draws, and a first frame would otherwise measure it at none.
+void FontTextItem::shortenCaption(std::int32_t width) {
+  if (literalCaption_.parent() == &row_) row_.layout();
+  literalCaption_.layout();
+  literalCaption_.shortenToWidth(width);
+}
+
 int FontTextItem::draw() {
-  if (shorten_) literalCaption_.shortenToWidth(widthLimit_);
+  if (shorten_) shortenCaption(widthLimit_);
   drawnAlpha_ = alphaFactor_ >= 0.0f && parent_ != nullptr ? parent_->effectiveAlpha() * alphaFactor_ : effectiveAlpha_;
   MenuImage* image = currentImage();
   if (image == nullptr) return 0;
@@ -374,7 +382,7 @@ void PlayerSlotBox::showMarker(bool on) {
 }
 
 int PlayerSlotBox::draw() {
-  literalCaption_.shortenToWidth(90);
+  shortenCaption(90);
   return MenuButton::draw();
 }
 

@@ -66,6 +66,7 @@ class FontTextItem : public MenuWidget {
  protected:
   void layOut();
   void placeRow();
+  void shortenCaption(std::int32_t width);
 
   ListContainer row_;
   MenuImage* selectedImage_ = nullptr;

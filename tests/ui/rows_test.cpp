@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "tests/support/menu/data_paths.h"
 #include "tests/support/menu/scripted_menu_input.h"
 #include "tests/ui/entry_fakes.h"
 #include "ui/easing.h"
@@ -254,6 +256,48 @@ TEST_F(Rows, ListEntriesFitTheirPlateAndCaption) {
   EXPECT_EQ(std::u16string(text.caption().characters(), text.caption().count()), u"Slot 1");
   EXPECT_TRUE(text.hasChild(&text.caption()));
   EXPECT_FALSE(text.hasChild(&text.title())) << "no title of its own";
+}
+
+TEST_F(Rows, LoadsReturnTheFirstFailure) {
+  ui::OptionRow option;
+  ui::CompactOptionRow compact;
+  ui::IconCard card;
+  ui::HubButton hub;
+  ui::ImageListEntry plate;
+  ui::ValueRow row;
+  struct Case {
+    const char* what;
+    std::function<int()> load;
+  } cases[] = {
+      {"option row", [&] { return option.load(nullptr); }},
+      {"compact option row", [&] { return compact.load("icon"); }},
+      {"icon card model", [&] { return card.load("quest", {}, nullptr, nullptr, {}); }},
+      {"icon card image", [&] { return card.load(nullptr, {}, "cardon", nullptr, {}); }},
+      {"hub button", [&] { return hub.load(); }},
+      {"image list entry", [&] { return plate.load(); }},
+      {"value row icon",
+       [&] {
+         return row.loadIcon("icon", {0, 0, 64, 64});
+       }},
+  };
+  // Without a data path, and from a folder holding none of the files.
+  test_support::FunctionDataPath nowhere([](std::string& out, std::string_view name) {
+    out = "/nonexistent/" + std::string(name);
+    return 0;
+  });
+  for (ui::DataPath* path : {static_cast<ui::DataPath*>(nullptr), static_cast<ui::DataPath*>(&nowhere)}) {
+    ui::sharedDataPath = path;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_NE(c.load(), 0);
+    }
+  }
+  ui::sharedDataPath = nullptr;
+  EXPECT_FALSE(option.isLoaded());
+  EXPECT_FALSE(hub.isLoaded());
+  EXPECT_EQ(row.loadIcon(nullptr, {}), 0) << "no name, nothing to load";
+  EXPECT_EQ(card.load(nullptr, {}, nullptr, nullptr, {}), 0);
+  EXPECT_EQ(card.shownSlot(), nullptr) << "no model name, no model shown";
 }
 
 TEST_F(Rows, SkillBarsAreTheMeansOfTheirAttributesWithinAHundred) {

@@ -48,7 +48,10 @@ void CloudLayer::releaseTexture() {
 
 void CloudLayer::showFirstAtomic(bool show) {
   shown_ = show;
-  if (Atomic* first = model_.atomic(0)) SetAtomicRenderCallback(first, show ? nullptr : DrawNothing);
+  // The group walks its atomics newest first: the file's first atomic is the
+  // group's last.
+  if (Atomic* first = model_.atomic(model_.atomicCount() - 1))
+    SetAtomicRenderCallback(first, show ? nullptr : DrawNothing);
 }
 
 int CloudLayer::render(const Vec3& cameraPosition) {

@@ -1,8 +1,8 @@
 // The sky: a dome model that follows the camera, drawn first and without
 // depth so that everything else covers it, in a depth range of its own so
-// that the camera's far plane never cuts it. Its first atomic (in the
-// model's own order, the last one the file holds) is a skyline that only
-// some venues show.
+// that the camera's far plane never cuts it. Its first atomic (the first
+// one the file holds, the last the group walks) is a skyline that only some
+// venues show.
 #pragma once
 
 #include <cstdint>

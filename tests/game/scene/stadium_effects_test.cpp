@@ -514,12 +514,17 @@ TEST_F(StadiumEffectsTest, SkyModelHidesItsSkylineAndTakesItsTexture) {
     EXPECT_EQ(sky.loadModel(data_, "sky"), 1);
     std::vector<Atomic*> atomics = scene_test::AtomicsOf(sky.model().group());
     ASSERT_EQ(atomics.size(), 3u);
-    EXPECT_NE(atomics[0]->render, DefaultAtomicRender) << "the skyline is hidden";
+    // The group walks the file's atomics last first: the skyline, the
+    // file's first, comes last.
+    Atomic* skyline = atomics[2];
+    EXPECT_EQ(GetFrameWorldMatrix(GetAtomicFrame(skyline))->pos.x, 0.0f) << "the file's first atomic";
+    EXPECT_NE(skyline->render, DefaultAtomicRender) << "the skyline is hidden";
+    EXPECT_EQ(atomics[0]->render, DefaultAtomicRender);
     EXPECT_EQ(atomics[1]->render, DefaultAtomicRender);
     sky.showFirstAtomic(true);
-    EXPECT_EQ(atomics[0]->render, DefaultAtomicRender);
+    EXPECT_EQ(skyline->render, DefaultAtomicRender);
     sky.showFirstAtomic(false);
-    EXPECT_NE(atomics[0]->render, DefaultAtomicRender);
+    EXPECT_NE(skyline->render, DefaultAtomicRender);
 
     ASSERT_EQ(sky.setTexture(data_, "clouds01"), 0);
     for (Atomic* a : atomics) EXPECT_EQ(FirstMaterial(a)->texture, sky.texture().texture());

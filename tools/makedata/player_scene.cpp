@@ -11,6 +11,7 @@
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/atomic.h"
+#include "engine/world/geometry.h"
 #include "engine/world/light.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
@@ -36,6 +37,13 @@ AnimHierarchy* FindHierarchy(Frame* frame) {
   for (Frame* child = frame->firstChild; child != nullptr; child = child->nextSibling)
     if (AnimHierarchy* h = FindHierarchy(child)) return h;
   return nullptr;
+}
+
+// The translation of each node's frame, by its index in the hierarchy.
+void CollectOffsets(Frame* frame, const AnimHierarchy* h, std::vector<Vec3>& out) {
+  const std::int32_t index = GetHierarchyNodeIndex(h, GetFrameNodeId(frame));
+  if (index >= 0 && std::size_t(index) < out.size()) out[std::size_t(index)] = frame->model.pos;
+  for (Frame* child = frame->firstChild; child != nullptr; child = child->nextSibling) CollectOffsets(child, h, out);
 }
 
 }  // namespace
@@ -156,36 +164,51 @@ void DestroyAnimations(std::vector<Animation*>& animations) {
 }
 
 bool PosedPlayer::read(int headSet) {
+  char name[16];
+  std::snprintf(name, sizeof name, "maleh%02d", headSet);
+  return read("maleh", name, 0);
+}
+
+bool PosedPlayer::read(const char* bodyName, const char* headSet, int variant, int racket) {
   destroy();
-  body_ = ReadGroup("data\\player\\maleh.chr");
-  char headPath[48];
-  std::snprintf(headPath, sizeof headPath, "data\\%s", kPlayerHeadPathFormat);
-  char path[48];
-  std::snprintf(path, sizeof path, headPath, headSet);
+  char path[64];
+  std::snprintf(path, sizeof path, "data\\player\\%s.chr", bodyName);
+  body_ = ReadGroup(path);
+  std::snprintf(path, sizeof path, "data\\player\\%s.hds", headSet);
   AtomicGroup* heads = ReadGroup(path);
-  racket_ = ReadGroup("data\\accessor\\rck01.dff");
+  std::snprintf(path, sizeof path, "data\\accessor\\rck%02d.dff", racket);
+  racket_ = ReadGroup(path);
   hierarchy_ = body_ != nullptr ? FindHierarchy(GetGroupFrame(body_)) : nullptr;
   if (body_ == nullptr || heads == nullptr || racket_ == nullptr || hierarchy_ == nullptr) {
     if (heads != nullptr) DestroyAtomicGroup(heads);
     destroy();
     return false;
   }
-  // The head's atomics join the body on its frame.
-  struct Move {
-    AtomicGroup* from;
-    AtomicGroup* to;
-  } move{heads, body_};
-  ForEachAtomic(
-      heads,
-      [](Atomic* a, void* data) {
-        auto* m = static_cast<Move*>(data);
-        RemoveAtomicFromGroup(m->from, a);
-        SetAtomicFrame(a, GetGroupFrame(m->to));
-        AddAtomicToGroup(m->to, a);
-        return a;
-      },
-      &move);
+  // The set's first head variant joins the body on its frame (the group lists
+  // its atomics last read first); the others go with the head set.
+  std::vector<Atomic*> atomics;
+  auto collect = [](Atomic* a, void* data) {
+    static_cast<std::vector<Atomic*>*>(data)->push_back(a);
+    return a;
+  };
+  ForEachAtomic(heads, collect, &atomics);
+  if (variant >= 0 && std::size_t(variant) < atomics.size()) {
+    Atomic* head = atomics[atomics.size() - 1 - std::size_t(variant)];
+    RemoveAtomicFromGroup(heads, head);
+    SetAtomicFrame(head, GetGroupFrame(body_));
+    AddAtomicToGroup(body_, head);
+  }
   DestroyAtomicGroup(heads);
+  // The face's expressions are a source for the drawn face, never drawn.
+  atomics.clear();
+  ForEachAtomic(body_, collect, &atomics);
+  for (Atomic* a : atomics)
+    if (a->geometry != nullptr && a->geometry->morphTargetCount > 1) {
+      RemoveAtomicFromGroup(body_, a);
+      DestroyAtomic(a);
+    }
+  offsets_.assign(std::size_t(hierarchy_->nodeCount), Vec3{0, 0, 0});
+  CollectOffsets(GetGroupFrame(body_), hierarchy_, offsets_);
   SetHierarchyKeyFrameScheme(hierarchy_, kStandardKeyFrameScheme);
   AddChildFrame(GetGroupFrame(body_), GetGroupFrame(racket_));
   setSkinned(true);
@@ -198,6 +221,7 @@ void PosedPlayer::destroy() {
   if (body_ != nullptr) DestroyAtomicGroup(body_);
   racket_ = body_ = nullptr;
   hierarchy_ = nullptr;
+  offsets_.clear();
 }
 
 void PosedPlayer::place(const Vec3& at, float heading) {
@@ -238,6 +262,9 @@ bool PosedPlayer::update() {
   if (hand < 0 || hierarchy_->matrices == nullptr) return false;
   Matrix held;
   if (skinned_) {
+    for (std::int32_t i = 1; i < hierarchy_->nodeCount && std::size_t(i) < offsets_.size(); ++i)
+      reinterpret_cast<StandardKeyFrame*>(hierarchy_->keys + std::size_t(i) * std::size_t(hierarchy_->maxKeySize))->t =
+          offsets_[std::size_t(i)];
     if (!UpdateHierarchyMatrices(hierarchy_)) return false;
     held = hierarchy_->matrices[hand];
   } else {

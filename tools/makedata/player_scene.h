@@ -38,6 +38,9 @@ class PosedPlayer {
   // The body, head set `headSet` (1..8) and the racket; false when any of
   // them cannot be read or the body has no hierarchy.
   bool read(int headSet = 1);
+  // Any body and head set by name ("femhb2", "femh03"), wearing head variant
+  // `variant` (0 for the user id 20) and holding racket `racket` (1..10).
+  bool read(const char* body, const char* headSet, int variant, int racket = 1);
   void destroy();
 
   // Standing at `at` (centimetres), turned `heading` degrees about y from
@@ -61,6 +64,9 @@ class PosedPlayer {
   AtomicGroup* body_ = nullptr;
   AtomicGroup* racket_ = nullptr;
   AnimHierarchy* hierarchy_ = nullptr;
+  // Each bone's offset from its parent in the body's own proportions: the
+  // translations of its frames, played in place of the animation's.
+  std::vector<Vec3> offsets_;
   bool skinned_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "tools/makedata/sample_models.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace makedata {
@@ -65,6 +66,70 @@ chunkwriter::GeometryRecord Racket() {
   // The string bed, both faces.
   s.quad({-kA, kCentre - kB, 0}, {kA, kCentre - kB, 0}, {kA, kCentre + kB, 0}, {-kA, kCentre + kB, 0}, 1);
   s.quad({-kA, kCentre + kB, 0}, {kA, kCentre + kB, 0}, {kA, kCentre - kB, 0}, {-kA, kCentre - kB, 0}, 1);
+  return AlongZ(s.geometry);
+}
+
+// The match's other rackets: each its own head (width, length, how square),
+// frame, throat and colours, tinted over the shared racket texture. All keep
+// the racket point, 50 cm from the grip, in the string bed.
+struct RacketStyle {
+  float a, b, centre;  // half width and half length of the head, its centre along the racket
+  float squareness;    // 2 an ellipse, more a rounder rectangle
+  float width;         // of the frame
+  bool openThroat;
+  chunkwriter::Colour frame, strings, grip;
+};
+constexpr RacketStyle kRacketStyles[kRacketCount - 1] = {
+    {0.14f, 0.17f, 0.53f, 2.0f, 0.014f, true, {200, 40, 40, 255}, {245, 245, 245, 170}, {30, 30, 30, 255}},
+    {0.12f, 0.16f, 0.52f, 2.0f, 0.012f, false, {40, 80, 200, 255}, {240, 230, 120, 170}, {245, 245, 245, 255}},
+    {0.135f, 0.18f, 0.53f, 2.6f, 0.015f, true, {30, 30, 30, 255}, {245, 245, 245, 170}, {200, 40, 40, 255}},
+    {0.15f, 0.165f, 0.52f, 2.2f, 0.016f, false, {240, 200, 40, 255}, {245, 245, 245, 170}, {30, 30, 30, 255}},
+    {0.13f, 0.175f, 0.54f, 2.0f, 0.010f, true, {40, 150, 70, 255}, {245, 245, 245, 170}, {245, 245, 245, 255}},
+    {0.125f, 0.17f, 0.53f, 3.0f, 0.013f, false, {190, 190, 200, 255}, {220, 60, 60, 170}, {40, 80, 200, 255}},
+    {0.14f, 0.185f, 0.55f, 2.0f, 0.014f, true, {240, 120, 30, 255}, {245, 245, 245, 170}, {30, 30, 30, 255}},
+    {0.145f, 0.17f, 0.52f, 2.4f, 0.017f, true, {130, 60, 170, 255}, {245, 245, 245, 170}, {120, 120, 120, 255}},
+    {0.13f, 0.16f, 0.51f, 2.0f, 0.012f, false, {245, 245, 245, 255}, {60, 60, 60, 170}, {30, 30, 30, 255}},
+};
+
+chunkwriter::GeometryRecord Racket(const RacketStyle& r) {
+  ShapeBuilder s;
+  s.geometry.materials = {Textured(kRacketTexture, r.frame), Textured(kRacketTexture, r.strings),
+                          Textured(kRacketTexture, r.grip)};
+  // The grip, then the shaft up to the throat.
+  s.box({-0.017f, 0.0f, -0.014f}, {0.017f, 0.19f, 0.014f}, 2);
+  const float throat = r.centre - r.b * 0.92f;
+  const float d = 0.01f;
+  if (r.openThroat) {
+    s.box({-0.012f, 0.19f, -d}, {0.012f, 0.27f, d}, 0);
+    // Two beams from the shaft out to the head.
+    for (float side : {-1.0f, 1.0f}) {
+      const float x0 = side * 0.006f, x1 = side * r.a * 0.55f;
+      const float w = r.width * 0.5f;
+      s.quad({x0 - w, 0.27f, d}, {x0 + w, 0.27f, d}, {x1 + w, throat, d}, {x1 - w, throat, d}, 0);
+      s.quad({x1 - w, throat, -d}, {x1 + w, throat, -d}, {x0 + w, 0.27f, -d}, {x0 - w, 0.27f, -d}, 0);
+    }
+  } else {
+    s.box({-0.011f, 0.19f, -d}, {0.011f, throat + 0.01f, d}, 0);
+  }
+  constexpr int kSegments = 20;
+  auto at = [&](float t, float grow, float z) {
+    const float c = std::cos(t), sn = std::sin(t), e = 2.0f / r.squareness;
+    const float x = std::copysign(std::pow(std::fabs(c), e), c), y = std::copysign(std::pow(std::fabs(sn), e), sn);
+    return Vec3f{(r.a + grow) * x, r.centre + (r.b + grow) * y, z};
+  };
+  for (int i = 0; i < kSegments; ++i) {
+    const float t0 = 2 * std::numbers::pi_v<float> * float(i) / kSegments;
+    const float t1 = 2 * std::numbers::pi_v<float> * float(i + 1) / kSegments;
+    const float w = r.width;
+    s.quad(at(t0, w, -d), at(t1, w, -d), at(t1, w, d), at(t0, w, d), 0);
+    s.quad(at(t0, 0, d), at(t1, 0, d), at(t1, 0, -d), at(t0, 0, -d), 0);
+    s.quad(at(t0, 0, d), at(t0, w, d), at(t1, w, d), at(t1, 0, d), 0);
+    s.quad(at(t1, 0, -d), at(t1, w, -d), at(t0, w, -d), at(t0, 0, -d), 0);
+  }
+  // The string bed, both faces, as wide as the head across its middle.
+  const float a = r.a, top = r.centre + r.b, bottom = r.centre - r.b;
+  s.quad({-a, bottom, 0}, {a, bottom, 0}, {a, top, 0}, {-a, top, 0}, 1);
+  s.quad({-a, top, 0}, {a, top, 0}, {a, bottom, 0}, {-a, bottom, 0}, 1);
   return AlongZ(s.geometry);
 }
 
@@ -169,9 +234,19 @@ chunkwriter::GeometryRecord Centimetres(chunkwriter::GeometryRecord g) {
 }  // namespace
 
 std::vector<SampleModel> SampleModels() {
-  return {{"accessor\\rck01.dff", OneAtomic(Lit(Centimetres(Racket())))},
-          {"accessor\\ball.dff", OneAtomic(Lit(Centimetres(Ball())))},
-          {"accessor\\chair01.dff", OneAtomic(Lit(Centimetres(Chair())))}};
+  std::vector<SampleModel> models = {{"accessor\\rck01.dff", OneAtomic(Lit(Centimetres(Racket())))},
+                                     {"accessor\\ball.dff", OneAtomic(Lit(Centimetres(Ball())))},
+                                     {"accessor\\chair01.dff", OneAtomic(Lit(Centimetres(Chair())))}};
+  // Tinted by their materials' colours.
+  constexpr std::uint32_t kModulated = 0x40;
+  for (int i = 0; i < kRacketCount - 1; ++i) {
+    char path[32];
+    std::snprintf(path, sizeof path, "accessor\\rck%02d.dff", i + 2);
+    chunkwriter::GeometryRecord g = Lit(Centimetres(Racket(kRacketStyles[i])));
+    g.flags |= kModulated;
+    models.push_back({path, OneAtomic(std::move(g))});
+  }
+  return models;
 }
 
 void AddSampleModels(PackFiles& files) {

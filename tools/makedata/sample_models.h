@@ -1,4 +1,4 @@
-// The sample accessory models: a racket, a ball and a chair, each one atomic
+// The sample accessory models: ten rackets, a ball and a chair, each one atomic
 // group of small textured geometries, written with tools/chunkwriter.
 #pragma once
 
@@ -14,6 +14,10 @@ struct SampleModel {
   std::string path;  // in the pack
   chunkwriter::AtomicGroupRecord group;
 };
+
+// The rackets "accessor\\rck01.dff" .. "rck10.dff" (racket slots 0..9 of a
+// match), after the ball and the chair in SampleModels().
+inline constexpr int kRacketCount = 10;
 
 // Names of the textures the models use (the sample texture dictionary holds them).
 inline constexpr const char* kRacketTexture = "rck01";

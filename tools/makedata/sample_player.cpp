@@ -26,6 +26,9 @@
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/engine_bytes.h"
 #include "tools/makedata/game_data_writers.h"
+#include "tools/makedata/player_bodies.h"
+#include "tools/makedata/player_skeleton.h"
+#include "tools/makedata/sample_models.h"
 
 namespace makedata {
 
@@ -35,154 +38,10 @@ using chunkwriter::Colour;
 using chunkwriter::Vec2f;
 using chunkwriter::Vec3f;
 
-// --- the skeleton ------------------------------------------------------------
-
-// Node indices in depth-first order: the skin's bone numbers and the palette's entries.
-enum Node : int {
-  kPelvis,
-  kSpineLow,
-  kSpineMid,
-  kChest,
-  kLeftUpperArm,
-  kLeftForearm,
-  kLeftHand,
-  kRightUpperArm,
-  kRightForearm,
-  kRightHand,
-  kNeck,
-  kHead,
-  kHeadLeft,
-  kHeadRight,
-  kLeftThigh,
-  kLeftShin,
-  kLeftFoot,
-  kRightThigh,
-  kRightShin,
-  kRightFoot,
-  kNodes
-};
+using namespace player;
 static_assert(kNodes == kPlayerNodeCount);
 
-struct Bone {
-  std::int32_t id;
-  int parent;
-  Vec3f joint;  // model space of the bind pose: x to the man's left, y up, z ahead
-};
-
-// Ids the game does not look up are numbered from 257.
-constexpr Bone kBones[kNodes] = {
-    {257, -1, {0, 95, 0}},
-    {kBoneSpineLow, kPelvis, {0, 105, 0}},
-    {kBoneSpineMid, kSpineLow, {0, 120, 0}},
-    {kBoneChest, kSpineMid, {0, 135, 0}},
-    {260, kChest, {19, 145, 0}},
-    {261, kLeftUpperArm, {21, 117, 0}},
-    {kBoneLeftHand, kLeftForearm, {22, 88, 0}},
-    {262, kChest, {-19, 145, 0}},
-    {263, kRightUpperArm, {-21, 117, 0}},
-    {kBoneRightHand, kRightForearm, {-22, 88, 0}},
-    {kBoneNeck, kChest, {0, 150, 0}},
-    {kBoneHead, kNeck, {0, 158, 0}},
-    {3, kHead, {3.5f, 171, 9}},
-    {4, kHead, {-3.5f, 171, 9}},
-    {264, kPelvis, {9, 92, 0}},
-    {265, kLeftThigh, {9, 50, 1}},
-    {kBoneLeftFoot, kLeftShin, {9, 8, 0}},
-    {266, kPelvis, {-9, 92, 0}},
-    {267, kRightThigh, {-9, 50, 1}},
-    {kBoneRightFoot, kRightShin, {-9, 8, 0}},
-};
-
-// Quaternions as the standard keys hold them; (x, y, z) name the art's axes:
-// x ahead, y to the left, z up.
-struct Q {
-  float x = 0, y = 0, z = 0, w = 1;
-};
-Q Mul(const Q& a, const Q& b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-Q Turn(int axis, float degrees) {
-  const float h = degrees * std::numbers::pi_v<float> / 360.0f;
-  Q q;
-  (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = std::sin(h);
-  q.w = std::cos(h);
-  return q;
-}
-constexpr int kAhead = 0, kLeft = 1, kUp = 2;
-// The hands' quarter turn, signed so that their z takes the place of their y.
-constexpr float kHandQuarterTurn = -90;
-// The turns applied in order, first to last.
-Q Turns(std::initializer_list<Q> turns) {
-  Q q;
-  for (const Q& t : turns) q = Mul(t, q);
-  return q;
-}
-
-// The root's rest rotation takes the art's (ahead, left, up) to (z, x, y); the
-// hands carry the same turn and a quarter turn about their own x, so that a
-// held racket, modelled along its z, points ahead along their z.
-constexpr Q kRootRest{0.5f, 0.5f, 0.5f, -0.5f};
-
-Q BindRotation(int i) {
-  if (i == kPelvis) return kRootRest;
-  if (i == kLeftHand || i == kRightHand) return Mul(kRootRest, Turn(kAhead, kHandQuarterTurn));
-  return Q{};
-}
-Vec3f BindTranslation(int i) {
-  const Bone& b = kBones[i];
-  if (b.parent < 0) return b.joint;
-  // Every parent is turned by the rest rotation alone: model (x, y, z) is art (z, x, y).
-  const Vec3f& p = kBones[b.parent].joint;
-  return {b.joint[2] - p[2], b.joint[0] - p[0], b.joint[1] - p[1]};
-}
-
-StandardKeyFrame BindKey(int i) {
-  const Q q = BindRotation(i);
-  const Vec3f t = BindTranslation(i);
-  StandardKeyFrame k{};
-  k.q = {{q.x, q.y, q.z}, q.w};
-  k.t = {t[0], t[1], t[2]};
-  return k;
-}
-
-// Bind-pose matrices in model space, by the engine's own key conversion.
-std::array<Matrix, kNodes> BindMatrices() {
-  std::array<Matrix, kNodes> world{};
-  for (int i = 0; i < kNodes; ++i) {
-    StandardKeyFrame k = BindKey(i);
-    Matrix local;
-    StandardKeyToMatrix(&local, &k);
-    if (kBones[i].parent < 0) {
-      world[i] = local;
-    } else {
-      MultiplyMatrix(&world[i], &local, &world[kBones[i].parent]);
-    }
-  }
-  return world;
-}
-
-// Push before a node that has a later sibling; pop after a leaf.
-std::array<std::uint32_t, kNodes> NodeFlags() {
-  std::array<std::uint32_t, kNodes> flags{};
-  for (int i = 0; i < kNodes; ++i) {
-    bool leaf = true;
-    for (int j = i + 1; j < kNodes; ++j) leaf = leaf && kBones[j].parent != i;
-    for (int j = i + 1; j < kNodes; ++j)
-      if (kBones[j].parent == kBones[i].parent) flags[i] |= kHierarchyPushParent;
-    if (leaf) flags[i] |= kHierarchyPopParent;
-  }
-  return flags;
-}
-
 // --- poses and animations -----------------------------------------------------
-
-// Turns of each node away from its bind rotation, in its own axes, and the
-// root's offset in model space.
-struct Pose {
-  std::array<Q, kNodes> turn{};
-  Vec3f rootOffset{0, 0, 0};
-};
 
 float Wave(float s, float phase = 0) { return std::sin(2 * std::numbers::pi_v<float> * (s + phase)); }
 
@@ -330,11 +189,7 @@ Animation* MakeAnimation(const Motion& m) {
     const Pose pose = m.pose(s);
     for (int i = 0; i < kNodes; ++i) {
       StandardKeyFrame& key = keys[k * kNodes + i];
-      key = BindKey(i);
-      const Q bind = BindRotation(i);
-      const Q q = Mul(bind, pose.turn[i]);
-      key.q = {{q.x, q.y, q.z}, q.w};
-      if (i == kPelvis) key.t = key.t + Vec3{pose.rootOffset[0], pose.rootOffset[1], pose.rootOffset[2]};
+      key = PoseKey(i, pose);
       key.time = k == 0 ? 0.0f : kLead + m.cycle * s;
       key.previous = k > 0 ? reinterpret_cast<KeyFrameHeader*>(&keys[(k - 1) * kNodes + i]) : nullptr;
     }
@@ -350,25 +205,6 @@ MotionKind KindOf(int id) {
 }
 
 // --- strokes ------------------------------------------------------------------
-
-// Where each node is for a pose, by the engine's own key conversion.
-std::array<Matrix, kNodes> PoseMatrices(const Pose& pose) {
-  std::array<Matrix, kNodes> world{};
-  for (int i = 0; i < kNodes; ++i) {
-    StandardKeyFrame k = BindKey(i);
-    const Q q = Mul(BindRotation(i), pose.turn[i]);
-    k.q = {{q.x, q.y, q.z}, q.w};
-    if (i == kPelvis) k.t = k.t + Vec3{pose.rootOffset[0], pose.rootOffset[1], pose.rootOffset[2]};
-    Matrix local;
-    StandardKeyToMatrix(&local, &k);
-    if (kBones[i].parent < 0) {
-      world[i] = local;
-    } else {
-      MultiplyMatrix(&world[i], &local, &world[kBones[i].parent]);
-    }
-  }
-  return world;
-}
 
 Vec3 RacketPoint(const Pose& pose) {
   const Matrix m = PoseMatrices(pose)[kRightHand];
@@ -594,10 +430,7 @@ Animation* MakeTimedAnimation(const TimedMotion& m) {
     const Pose pose = m(k == 0 ? kLead : all[std::size_t(k)]);
     for (int i = 0; i < kNodes; ++i) {
       StandardKeyFrame& key = keys[k * kNodes + i];
-      key = BindKey(i);
-      const Q q = Mul(BindRotation(i), pose.turn[i]);
-      key.q = {{q.x, q.y, q.z}, q.w};
-      if (i == kPelvis) key.t = key.t + Vec3{pose.rootOffset[0], pose.rootOffset[1], pose.rootOffset[2]};
+      key = PoseKey(i, pose);
       key.time = all[std::size_t(k)];
       key.previous = k > 0 ? reinterpret_cast<KeyFrameHeader*>(&keys[(k - 1) * kNodes + i]) : nullptr;
     }
@@ -621,328 +454,6 @@ Animation* OwnAnimation(int id, bool* failed) {
   Animation* a = MakeTimedAnimation(m);
   *failed = a == nullptr;
   return a;
-}
-
-// --- building geometry ----------------------------------------------------------
-
-struct Influence {
-  int node;
-  float weight;
-};
-using Influences = std::vector<Influence>;
-
-struct Ring {
-  Vec3f centre;
-  float rx, rz;  // half extents across x and z
-  float ny;      // the up part of the ring's normals (a sphere's latitude)
-  Influences bones;
-};
-
-class SkinnedShape {
- public:
-  chunkwriter::GeometryRecord geometry;
-  std::vector<std::uint8_t> boneIndices;  // 4 per vertex
-  std::vector<float> weights;             // 4 per vertex
-
-  std::uint16_t vertex(const Vec3f& p, const Vec3f& n, const Vec2f& uv, const Influences& bones) {
-    if (geometry.targets.empty()) {
-      geometry.targets.emplace_back();
-      geometry.texCoords.emplace_back();
-    }
-    auto& target = geometry.targets[0];
-    const auto index = static_cast<std::uint16_t>(target.positions.size());
-    target.positions.push_back(p);
-    const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    target.normals.push_back(l > 0 ? Vec3f{n[0] / l, n[1] / l, n[2] / l} : Vec3f{0, 1, 0});
-    geometry.texCoords[0].push_back(uv);
-    // The heaviest bone first, as the blend's shortcut expects.
-    Influences sorted = bones;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
-    for (std::size_t k = 0; k < 4; ++k) {
-      boneIndices.push_back(k < sorted.size() ? static_cast<std::uint8_t>(sorted[k].node) : 0);
-      weights.push_back(k < sorted.size() ? sorted[k].weight : 0.0f);
-    }
-    return index;
-  }
-
-  // a, b, c counter-clockwise seen from the front, as the court's faces are
-  // written and the device's culling keeps them.
-  void triangle(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::int16_t material) {
-    geometry.triangles.push_back({a, b, c, material});
-  }
-
-  // Rings joined side by side; segment j (rings j and j + 1) takes
-  // material(j, side). Caps close the ends at the given poles (first and last).
-  void tube(std::vector<Ring> rings, std::function<std::int16_t(int, int)> material, std::optional<Vec3f> first = {},
-            std::optional<Vec3f> last = {}, int sides = 8) {
-    // Wound for rings that climb: a tube given downwards is turned round.
-    if (rings.back().centre[1] < rings.front().centre[1]) {
-      std::reverse(rings.begin(), rings.end());
-      const int n = int(rings.size());
-      material = [material, n](int j, int k) { return material(n - 2 - j, k); };
-      std::swap(first, last);
-    }
-    const std::optional<Vec3f>& bottom = first;
-    const std::optional<Vec3f>& top = last;
-    std::vector<std::vector<std::uint16_t>> ids(rings.size());
-    for (std::size_t r = 0; r < rings.size(); ++r) {
-      const Ring& ring = rings[r];
-      const float s = std::sqrt(std::max(0.0f, 1 - ring.ny * ring.ny));
-      for (int k = 0; k <= sides; ++k) {
-        const float a = 2 * std::numbers::pi_v<float> * float(k) / float(sides);
-        const float c = std::cos(a), n = std::sin(a);
-        const Vec3f p{ring.centre[0] + ring.rx * c, ring.centre[1], ring.centre[2] + ring.rz * n};
-        const float big = std::max(ring.rx, ring.rz);
-        const Vec3f normal{s * c * big / ring.rx, ring.ny, s * n * big / ring.rz};
-        ids[r].push_back(vertex(p, normal, {float(k) / float(sides), float(r) / float(rings.size() - 1)}, ring.bones));
-      }
-    }
-    for (std::size_t r = 0; r + 1 < rings.size(); ++r)
-      for (int k = 0; k < sides; ++k) {
-        const std::int16_t m = material(int(r), k);
-        const std::uint16_t a = ids[r][k + 1], b = ids[r][k], c = ids[r + 1][k], d = ids[r + 1][k + 1];
-        triangle(a, b, c, m);
-        triangle(a, c, d, m);
-      }
-    auto cap = [&](const Vec3f& pole, std::size_t r, bool up) {
-      const std::uint16_t centre = vertex(pole, {0, up ? 1.0f : -1.0f, 0}, {0.5f, up ? 1.0f : 0.0f}, rings[r].bones);
-      const std::int16_t m = material(up ? int(rings.size()) - 2 : 0, 0);
-      for (int k = 0; k < sides; ++k) {
-        if (up) {
-          triangle(centre, ids[r][k + 1], ids[r][k], m);
-        } else {
-          triangle(centre, ids[r][k], ids[r][k + 1], m);
-        }
-      }
-    };
-    if (bottom) cap(*bottom, 0, false);
-    if (top) cap(*top, rings.size() - 1, true);
-  }
-
-  // A box with four vertices per face, each face its own normal.
-  void box(const Vec3f& lo, const Vec3f& hi, std::int16_t material, const Influences& bones) {
-    const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
-    const Vec3f faces[6][4] = {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
-                               {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},
-                               {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},
-                               {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},
-                               {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},
-                               {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}};
-    const Vec3f normals[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-    const Vec2f uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (int f = 0; f < 6; ++f) {
-      std::uint16_t v[4];
-      for (int i = 0; i < 4; ++i) v[i] = vertex(faces[f][i], normals[f], uvs[i], bones);
-      triangle(v[0], v[1], v[2], material);
-      triangle(v[0], v[2], v[3], material);
-    }
-  }
-};
-
-chunkwriter::MaterialRecord Named(const char* name, Colour colour) {
-  chunkwriter::MaterialRecord m;
-  m.colour = colour;
-  m.surface = Vec3f{1, 0, 1};
-  m.extensions = MaterialNameSubChunks(name);
-  return m;
-}
-
-// Lit by the scene's lights, each material in its own colour.
-constexpr std::uint32_t kLitModulated = 0x20 | 0x40;
-
-enum BodyMaterial : std::int16_t { kSkin, kShoes, kSocks, kTop, kBot, kBand };
-
-SkinnedShape Body() {
-  SkinnedShape s;
-  s.geometry.materials = {Named("skin", {224, 178, 140, 255}),  Named("shoes", {70, 70, 80, 255}),
-                          Named("socks", {250, 250, 250, 255}), Named("top", {205, 45, 40, 255}),
-                          Named("bot", {245, 245, 245, 255}),   Named("band", {250, 220, 40, 255})};
-  auto all = [](std::int16_t m) { return [m](int, int) { return m; }; };
-  auto segments = [](std::vector<std::int16_t> m) { return [m](int j, int) { return m[std::size_t(j)]; }; };
-  // Shorts: the ring at the crotch follows the pelvis, both thighs and the
-  // spine (four bones), the waist two.
-  s.tube(
-      {{{0, 79, 0}, 15.5f, 10.5f, 0, {{kPelvis, 0.4f}, {kLeftThigh, 0.25f}, {kRightThigh, 0.25f}, {kSpineLow, 0.1f}}},
-       {{0, 90, 0}, 16.5f, 11, 0, {{kPelvis, 1}}},
-       {{0, 101, 0}, 15.5f, 10.5f, 0, {{kPelvis, 0.5f}, {kSpineLow, 0.5f}}}},
-      all(kBot), Vec3f{0, 77, 0});
-  s.tube({{{0, 99, 0}, 16.2f, 11, 0, {{kPelvis, 0.5f}, {kSpineLow, 0.5f}}},
-          {{0, 112, 0}, 15.5f, 10, 0, {{kSpineLow, 0.5f}, {kSpineMid, 0.5f}}},
-          {{0, 125, 0}, 17, 11, 0, {{kSpineMid, 0.5f}, {kChest, 0.5f}}},
-          {{0, 139, 0}, 19.5f, 11, 0, {{kChest, 1}}},
-          {{0, 147, 0}, 15, 9, 0.3f, {{kChest, 0.7f}, {kNeck, 0.3f}}}},
-         all(kTop), {}, Vec3f{0, 150, 0});
-  s.tube({{{0, 146, 0.5f}, 5.5f, 5.5f, 0, {{kChest, 0.5f}, {kNeck, 0.5f}}},
-          {{0, 156, 0.5f}, 5, 5, 0, {{kNeck, 0.5f}, {kHead, 0.5f}}},
-          {{0, 162, 0.5f}, 4.8f, 4.8f, 0, {{kHead, 1}}}},
-         all(kSkin));
-  for (int side : {1, -1}) {
-    const float x = float(side);
-    const int upper = side > 0 ? kLeftUpperArm : kRightUpperArm;
-    const int fore = side > 0 ? kLeftForearm : kRightForearm;
-    const int hand = side > 0 ? kLeftHand : kRightHand;
-    s.tube({{{x * 19.5f, 148, 0}, 6.2f, 6.2f, 0, {{kChest, 0.5f}, {upper, 0.5f}}},
-            {{x * 20.5f, 133, 0}, 5.8f, 5.8f, 0, {{upper, 1}}},
-            {{x * 21, 117, 0}, 4.8f, 4.8f, 0, {{upper, 0.5f}, {fore, 0.5f}}},
-            {{x * 21.5f, 100, 0.5f}, 4, 4, 0, {{fore, 1}}},
-            {{x * 21.7f, 94, 0.5f}, 4.2f, 4.2f, 0, {{fore, 1}}}},
-           segments({kTop, kSkin, kSkin, kBand}), Vec3f{x * 19.5f, 151, 0}, Vec3f{x * 21.7f, 93, 0.5f});
-    s.box({x * 22 - 3.5f, 82.5f, -3.5f}, {x * 22 + 3.5f, 94, 4.5f}, kSkin, {{hand, 1}});
-    const int thigh = side > 0 ? kLeftThigh : kRightThigh;
-    const int shin = side > 0 ? kLeftShin : kRightShin;
-    const int foot = side > 0 ? kLeftFoot : kRightFoot;
-    s.tube({{{x * 9, 88, 0}, 8, 8, 0, {{thigh, 1}}},
-            {{x * 9, 72, 0.5f}, 7.5f, 7.5f, 0, {{thigh, 1}}},
-            {{x * 9, 50, 1}, 6, 6, 0, {{thigh, 0.5f}, {shin, 0.5f}}},
-            {{x * 9, 26, 0}, 5, 5, 0, {{shin, 1}}},
-            {{x * 9, 11, 0}, 4.5f, 4.5f, 0, {{shin, 0.5f}, {foot, 0.5f}}},
-            {{x * 9, 7, 0}, 4.4f, 4.4f, 0, {{foot, 1}}}},
-           segments({kBot, kSkin, kSkin, kSocks, kSocks}));
-    s.box({x * 9 - 5, 0, -7}, {x * 9 + 5, 10, 19}, kShoes, {{foot, 1}});
-  }
-  s.geometry.flags = chunkwriter::GeometryFlags(s.geometry) | kLitModulated;
-  return s;
-}
-
-enum HeadMaterial : std::int16_t { kFace, kHair, kGear };
-
-struct HeadLook {
-  Colour skin, hair, gear;
-};
-constexpr HeadLook kHeadLooks[kPlayerHeadSets] = {
-    {{224, 178, 140, 255}, {95, 60, 30, 255}, {205, 45, 40, 255}},
-    {{236, 196, 160, 255}, {225, 190, 90, 255}, {40, 90, 200, 255}},
-    {{150, 100, 70, 255}, {30, 25, 25, 255}, {250, 250, 250, 255}},
-    {{224, 178, 140, 255}, {150, 70, 30, 255}, {40, 160, 60, 255}},
-    {{200, 150, 110, 255}, {60, 40, 25, 255}, {250, 220, 40, 255}},
-    {{236, 196, 160, 255}, {120, 120, 120, 255}, {20, 20, 20, 255}},
-    {{110, 75, 55, 255}, {20, 20, 20, 255}, {205, 45, 40, 255}},
-    {{224, 178, 140, 255}, {175, 120, 60, 255}, {250, 250, 250, 255}},
-};
-
-// A head on the neck, all of it following the head bone.
-SkinnedShape Head(const HeadLook& look) {
-  SkinnedShape s;
-  s.geometry.materials = {Named("face", look.skin), Named("hair", look.hair), Named("gear", look.gear)};
-  const Vec3f centre{0, 170, 1};
-  const float rx = 9.5f, ry = 11.5f, rz = 10.5f;
-  const Influences head{{kHead, 1}};
-  std::vector<Ring> rings;
-  for (float polar : {150.0f, 120.0f, 90.0f, 60.0f, 35.0f}) {
-    const float a = polar * std::numbers::pi_v<float> / 180, sn = std::sin(a), cs = std::cos(a);
-    rings.push_back({{centre[0], centre[1] + ry * cs, centre[2]}, rx * sn, rz * sn, cs, head});
-  }
-  // Hair on top and at the back (the sides facing -z) from the brow up.
-  constexpr int kSides = 10;
-  s.tube(
-      rings,
-      [](int j, int k) -> std::int16_t {
-        const bool back = k >= kSides / 2 + 1 && k <= kSides - 2;
-        return j >= 3 || (j >= 1 && back) ? kHair : kFace;
-      },
-      Vec3f{centre[0], centre[1] - ry, centre[2]}, Vec3f{centre[0], centre[1] + ry, centre[2]}, kSides);
-  s.tube({{{0, 173, 1}, 9.3f, 10.3f, 0, head}, {{0, 177, 1}, 8.8f, 9.8f, 0, head}}, [](int, int) { return kGear; });
-  s.box({-1.3f, 165.5f, 10.2f}, {1.3f, 170.5f, 13}, kFace, head);
-  for (float x : {-3.6f, 3.6f}) s.box({x - 1.2f, 171, 9.2f}, {x + 1.2f, 173, 10.6f}, kHair, head);
-  s.geometry.flags = chunkwriter::GeometryFlags(s.geometry) | kLitModulated;
-  return s;
-}
-
-// --- writing ---------------------------------------------------------------------
-
-// The skin sub-chunk's body for a shape, by the skin plug-in's writer.
-bool SkinBytes(const SkinnedShape& shape, std::vector<std::uint8_t>& bytes) {
-  const auto vertices = static_cast<std::int32_t>(shape.weights.size() / 4);
-  std::array<Matrix, kNodes> inverse = BindMatrices();
-  for (Matrix& m : inverse) {
-    const Matrix bind = m;
-    InvertMatrix(&m, &bind);
-  }
-  Geometry* g = CreateGeometry(vertices, 0, kGeometryNormals);
-  if (g == nullptr) return false;
-  SkinData* skin = CreateSkin(vertices, kNodes, shape.weights.data(), shape.boneIndices.data(), inverse.data());
-  const bool ok = skin != nullptr && SetGeometrySkin(g, skin) != nullptr &&
-                  Written(bytes, [&](BinaryStream* s) { return WriteGeometrySkin(s, 0, g, 0, 0) != nullptr; });
-  DestroyGeometry(g);
-  return ok;
-}
-
-// The extension chunk of each frame: its node id, and on the skeleton's root
-// the hierarchy, by the animation plug-in's writer.
-bool SkeletonFrameExtensions(std::vector<std::vector<std::uint8_t>>& out) {
-  const std::array<std::uint32_t, kNodes> flags = NodeFlags();
-  std::array<std::int32_t, kNodes> ids{};
-  for (int i = 0; i < kNodes; ++i) ids[i] = kBones[i].id;
-  out.assign(kNodes + 1, {});
-  for (int f = 0; f <= kNodes; ++f) {
-    Frame* frame = CreateFrame();
-    if (frame == nullptr) return false;
-    if (f > 0) SetFrameNodeId(frame, ids[f - 1]);
-    if (f == 1) {
-      AnimHierarchy* h = CreateHierarchy(kNodes, flags.data(), ids.data(), kHierarchyLocalSpace,
-                                         static_cast<std::int32_t>(kStandardKeyStreamSize));
-      if (h == nullptr || SetFrameHierarchy(frame, h) == nullptr) {
-        DestroyHierarchy(h);
-        DestroyFrame(frame);
-        return false;
-      }
-    }
-    const bool ok =
-        Written(out[f], [&](BinaryStream* s) { return WritePluginData(&g_framePluginRegistry, s, frame) != nullptr; });
-    DestroyFrame(frame);
-    if (!ok) return false;
-  }
-  return true;
-}
-
-chunkwriter::FrameRecord FrameOf(const Matrix& m, int parent) {
-  chunkwriter::FrameRecord r;
-  const Vec3* axes[4] = {&m.right, &m.up, &m.at, &m.pos};
-  float* out[4] = {r.right, r.up, r.at, r.position};
-  for (int a = 0; a < 4; ++a) {
-    out[a][0] = axes[a]->x;
-    out[a][1] = axes[a]->y;
-    out[a][2] = axes[a]->z;
-  }
-  r.parent = parent;
-  return r;
-}
-
-// An atomic group of one skinned atomic on the group's frame.
-std::vector<std::uint8_t> GroupBytes(const std::vector<chunkwriter::FrameRecord>& frames,
-                                     const std::vector<std::vector<std::uint8_t>>& frameExtensions,
-                                     const SkinnedShape& shape, const std::vector<std::uint8_t>& skin,
-                                     std::optional<std::int32_t> userId) {
-  chunkwriter::ChunkWriter w;
-  w.chunk(chunkwriter::kChunkAtomicGroup, [&](chunkwriter::ChunkWriter& c) {
-    c.structChunk([](chunkwriter::ChunkWriter& s) { s.i32(1).i32(0).i32(0); });
-    chunkwriter::frameListChunk(c, frames, [&](chunkwriter::ChunkWriter& e, std::size_t i) {
-      if (i < frameExtensions.size() && !frameExtensions[i].empty()) {
-        e.bytes(frameExtensions[i].data(), frameExtensions[i].size());
-      } else {
-        e.emptyExtension();
-      }
-    });
-    c.chunk(chunkwriter::kChunkGeometryList, [&](chunkwriter::ChunkWriter& l) {
-      l.structChunk([](chunkwriter::ChunkWriter& s) { s.i32(1); });
-      chunkwriter::geometryChunk(l, shape.geometry, [&](chunkwriter::ChunkWriter& e) {
-        e.extensionChunk([&](chunkwriter::ChunkWriter& x) { x.subChunk(kSkinPluginId, skin); });
-      });
-    });
-    chunkwriter::atomicChunk(c, {0, 0, 5}, nullptr, [&](chunkwriter::ChunkWriter& e) {
-      if (!userId) {
-        e.emptyExtension();
-        return;
-      }
-      const std::vector<chunkwriter::SubChunkRecord> id = AtomicUserIdSubChunks(*userId);
-      e.extensionChunk([&](chunkwriter::ChunkWriter& x) {
-        for (const chunkwriter::SubChunkRecord& r : id) x.subChunk(r.pluginId, r.data);
-      });
-    });
-    c.emptyExtension();
-  });
-  return w.take();
 }
 
 // For each id of the set: its animation chunk, then its tag chunk (the
@@ -981,10 +492,32 @@ const StrokeContact* FindStrokeContact(int id) {
   return nullptr;
 }
 
+std::vector<std::string> PlayerFiles() {
+  std::vector<std::string> out;
+  for (const auto& detail : kPlayerBodies)
+    for (const char* body : detail) out.push_back(std::string("player\\") + body + ".chr");
+  for (const auto& detail : kPlayerHeadStems)
+    for (const char* stem : detail)
+      for (int h = 1; h <= kPlayerHeadSets; ++h) {
+        char name[32];
+        std::snprintf(name, sizeof name, "player\\%s%02d.hds", stem, h);
+        out.push_back(name);
+      }
+  for (const char* pony : kPonytails) out.push_back(std::string("player\\") + pony + ".dff");
+  out.push_back(kShadowBodyPath);
+  for (int r = 1; r <= kRacketCount; ++r) {
+    char name[32];
+    std::snprintf(name, sizeof name, "accessor\\rck%02d.dff", r);
+    out.push_back(name);
+  }
+  for (const char* set : kAnimationSetPaths) out.push_back(set);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 AnimHierarchy* CreateSampleSkeleton() {
   const std::array<std::uint32_t, kNodes> flags = NodeFlags();
-  std::array<std::int32_t, kNodes> ids{};
-  for (int i = 0; i < kNodes; ++i) ids[i] = kBones[i].id;
+  const std::array<std::int32_t, kNodes> ids = NodeIds();
   return CreateHierarchy(kNodes, flags.data(), ids.data(), kHierarchyLocalSpace,
                          static_cast<std::int32_t>(kStandardKeyStreamSize));
 }
@@ -1002,29 +535,7 @@ bool AddSamplePlayer(PackFiles& files) {
   };
   if (!session.ok() || !attached) return fail("engine");
 
-  // The body: the group's frame, then one frame per bone in its bind pose.
-  std::vector<chunkwriter::FrameRecord> frames = {chunkwriter::FrameRecord{}};
-  for (int i = 0; i < kNodes; ++i) {
-    StandardKeyFrame k = BindKey(i);
-    Matrix local;
-    StandardKeyToMatrix(&local, &k);
-    frames.push_back(FrameOf(local, kBones[i].parent + 1));
-  }
-  std::vector<std::vector<std::uint8_t>> frameExtensions;
-  if (!SkeletonFrameExtensions(frameExtensions)) return fail("skeleton");
-  const SkinnedShape body = Body();
-  std::vector<std::uint8_t> skin;
-  if (!SkinBytes(body, skin)) return fail("body skin");
-  files.push_back({kPlayerBodyPath, GroupBytes(frames, frameExtensions, body, skin, std::nullopt)});
-
-  for (int h = 0; h < kPlayerHeadSets; ++h) {
-    const SkinnedShape head = Head(kHeadLooks[h]);
-    std::vector<std::uint8_t> headSkin;
-    if (!SkinBytes(head, headSkin)) return fail("head skin");
-    char path[32];
-    std::snprintf(path, sizeof path, kPlayerHeadPathFormat, h + 1);
-    files.push_back({path, GroupBytes({chunkwriter::FrameRecord{}}, {}, head, headSkin, kPlayerHeadUserId)});
-  }
+  if (!AddPlayerModels(files)) return false;
 
   int first = 0;
   for (int set = 0; set < 2; ++set) {

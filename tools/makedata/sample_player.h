@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "tools/makedata/pack_contents.h"
 
@@ -13,10 +15,34 @@ struct AnimHierarchy;
 namespace makedata {
 
 inline constexpr const char* kPlayerBodyPath = "player\\maleh.chr";
-// Head sets "player\maleh01.hds" .. "maleh08.hds": one head each, atomic user id 20.
+// The bodies "player\<name>.chr", high detail and low, in the game's body
+// order: the man, the woman in a dress, the women in shorts or skirts.
+inline constexpr int kPlayerBodyCount = 6;
+inline constexpr const char* kPlayerBodies[2][kPlayerBodyCount] = {
+    {"maleh", "femha1", "femhb1", "femhb2", "femhb3", "femhb4"},
+    {"malel", "femla1", "femlb1", "femlb2", "femlb3", "femlb4"}};
+// Head sets "player\<stem>01.hds" .. "<stem>08.hds", high detail and low, the
+// men's and the women's; each holds the head variants with atomic user ids
+// 20 .. 20 + kPlayerHeadVariants - 1 (bare, headband, cap, visor, bandana,
+// bucket hat, fuller hair), all skinned to the head bone.
+inline constexpr const char* kPlayerHeadStems[2][2] = {{"maleh", "femh"}, {"malel", "feml"}};
 inline constexpr const char* kPlayerHeadPathFormat = "player\\maleh%02d.hds";
 inline constexpr int kPlayerHeadSets = 8;
+inline constexpr int kPlayerHeadVariants = 7;
 inline constexpr std::int32_t kPlayerHeadUserId = 20;
+// Every body holds its face twice: the drawn face (skinned to the head, this
+// user id) and the face's expressions as morph targets of another atomic
+// (neutral, effort, joy, dismay), of the same vertex count.
+inline constexpr std::int32_t kFaceMorphTargetId = std::int32_t(0xffff00ffu);
+inline constexpr int kFaceExpressions = 4;
+// Ponytails "player\pony02.dff" .. "pony04.dff" for the hair presets 0, 1 and
+// 2: segment i an atomic of user id kPonytailSegmentId + i on its own frame,
+// modelled along its +y from 0 to the preset's segment length.
+inline constexpr const char* kPonytails[3] = {"pony02", "pony03", "pony04"};
+inline constexpr int kPonytailSegments[3] = {8, 8, 2};
+inline constexpr std::int32_t kPonytailSegmentId = std::int32_t(0xffff0000u);
+// The shadow body: the man's shape at low detail, skinned to the same skeleton.
+inline constexpr const char* kShadowBodyPath = "player\\males.dff";
 inline constexpr const char* kAnimationSetPaths[2] = {"anim\\anims1.anl", "anim\\anims2.anl"};
 inline constexpr int kAnimationSetCounts[2] = {61, 35};
 
@@ -67,6 +93,11 @@ inline constexpr float kRacketPointReach = 50.0f;
 // Where "stepl" and "stepr" leave the body (x to his left), over their duration.
 inline constexpr float kSideStep = 60.0f;
 inline constexpr float kSideStepDuration = 0.5f;
+
+// Every file of the players the game reads by name, pack paths in name
+// order: bodies, head sets, ponytails, the shadow body, the rackets and the
+// two animation sets.
+std::vector<std::string> PlayerFiles();
 
 // The sample player's skeleton as a hierarchy of its node flags and ids
 // (the body file's), for playing the sample animations without the body.

@@ -206,9 +206,10 @@ TEST_F(SamplePlayerTest, CarriesTheBonesNamesSkinsAndAnimationsTheGameLooksUp) {
   EXPECT_EQ(tags[makedata::kAnimForehand][0].second, makedata::kContactTagKey);
   EXPECT_FLOAT_EQ(tags[makedata::kAnimForehand][0].first, makedata::kForehandContact);
 
-  // The body blends one, two and four bones; the head (user id 20) follows the head bone alone.
+  // The body blends one, two and four bones; the head (user id 20) and the
+  // face follow the head bone alone.
   std::set<std::string> names;
-  int heads = 0;
+  int heads = 0, faces = 0;
   for (Atomic* a : AtomicsOf(player_.body())) {
     const SkinData* skin = GetGeometrySkin(a->geometry);
     ASSERT_NE(skin, nullptr);
@@ -216,8 +217,8 @@ TEST_F(SamplePlayerTest, CarriesTheBonesNamesSkinsAndAnimationsTheGameLooksUp) {
     EXPECT_EQ(a->pipeline, GetSkinPipeline());
     for (std::int32_t m = 0; m < a->geometry->materials.count; ++m)
       names.insert(NameOf(GetMaterialFromList(&a->geometry->materials, m)));
-    if (UserIdOf(a) == makedata::kPlayerHeadUserId) {
-      ++heads;
+    if (UserIdOf(a) == makedata::kPlayerHeadUserId || UserIdOf(a) == makedata::kFaceMorphTargetId) {
+      ++(UserIdOf(a) == makedata::kPlayerHeadUserId ? heads : faces);
       EXPECT_EQ(skin->singleBone, node(makedata::kBoneHead));
       continue;
     }
@@ -229,6 +230,7 @@ TEST_F(SamplePlayerTest, CarriesTheBonesNamesSkinsAndAnimationsTheGameLooksUp) {
     EXPECT_TRUE(influences.count(1) && influences.count(2) && influences.count(4));
   }
   EXPECT_EQ(heads, 1);
+  EXPECT_EQ(faces, 1);
   for (const char* name : {"face", "skin", "shoes", "socks", "top", "bot", "band", "gear"})
     EXPECT_TRUE(names.count(name)) << name;
 }
@@ -274,8 +276,8 @@ TEST_F(SamplePlayerTest, ForehandDrawnOnTheCourtInTwoPoses) {
     EXPECT_GT(top, 1200) << p.picture << ": the red shirt shows";
     EXPECT_GT(skin, 800) << p.picture << ": arms, legs and face show";
   }
-  // Body and head each get their own palette in each frame.
-  EXPECT_EQ(GetSkinModule()->paletteBuilds, builds + 4);
+  // Body, face and head each get their own palette in each frame.
+  EXPECT_EQ(GetSkinModule()->paletteBuilds, builds + 6);
 
   // The racket goes from behind him on his right to ahead of him on his right.
   const Vec3 back = poses[0].racket - poses[0].chest, hit = poses[1].racket - poses[1].chest;

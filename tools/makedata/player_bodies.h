@@ -1,0 +1,15 @@
+// The sample players' models in "player": the six bodies in high and low
+// detail (each skinned to the 20-node skeleton with its own bone offsets and
+// a face that morphs between expressions), the head sets of men and women in
+// both details (head variants 20.. differing in hair and headgear), the three
+// ponytails and the shadow body. Written with the engine's skin and animation
+// writers and the game's extension writers; needs a started engine.
+#pragma once
+
+#include "tools/makedata/pack_contents.h"
+
+namespace makedata {
+
+bool AddPlayerModels(PackFiles& files);
+
+}  // namespace makedata

@@ -3,6 +3,7 @@
 #include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/matrix.h"
+#include "ui/widgets/menu_widget.h"
 
 namespace ui {
 
@@ -23,6 +24,21 @@ void SetupMenuCamera(Camera* camera) {
   }
   const Vec2 window{kMenuViewHalfWidth, kMenuViewHalfHeight};
   SetCameraViewWindow(camera, &window);
+}
+
+void PlaceMenuSubCamera(Camera* camera, const IntRect& window) {
+  if (camera == nullptr) return;
+  SetupMenuCamera(camera);
+  const float w = static_cast<float>(window.width);
+  const float h = static_cast<float>(window.height);
+  const Vec2 half{kMenuViewHalfWidth * w / 640.0f, kMenuViewHalfHeight * h / 480.0f};
+  SetCameraViewWindow(camera, &half);
+  // The window's centre in the plane the screen is drawn on.
+  if (Frame* frame = GetCameraFrame(camera)) {
+    const Vec3 shift{(static_cast<float>(window.x) + w * 0.5f - 320.0f) * kMenuViewHalfWidth / 320.0f,
+                     -(static_cast<float>(window.y) + h * 0.5f - 240.0f) * kMenuViewHalfHeight / 240.0f, 0.0f};
+    TranslateFrame(frame, &shift, kCombinePostConcat);
+  }
 }
 
 }  // namespace ui

@@ -25,4 +25,10 @@ inline Vec3 ScreenToCamera(float x, float y) {
 // camera or one without a frame (the frame part only).
 void SetupMenuCamera(Camera* camera);
 
+// A menu camera drawing into a sub-raster that covers `window` of the screen
+// (in screen units, y downwards): it sees that part of the virtual screen at
+// its place, so that what lies outside is cut off rather than squeezed in.
+struct IntRect;
+void PlaceMenuSubCamera(Camera* camera, const IntRect& window);
+
 }  // namespace ui

@@ -14,9 +14,9 @@ constexpr std::uint32_t kPopupMiddle = 0xFFC33B32;
 constexpr IntRect kEndPiece{0, 0, 237, 24};
 constexpr IntRect kMiddlePiece{0, 0, 237, 32};
 constexpr std::int32_t kBlankText = 32;
-// The sample symbols are about one unit tall: this stands them about 30
-// units high behind the box's lines.
-constexpr float kSymbolScale = 30.0f;
+// The sample symbols are about one unit tall: this stands them as high as
+// the box's middle, behind its lines.
+constexpr float kSymbolScale = 64.0f;
 constexpr float kButtonWidth = 23.94f;
 constexpr float kButtonHeight = 24.57f;
 

@@ -125,6 +125,8 @@ bool MenuFrame::placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, 
   if (MakeSubRaster(colour, colour_, &rect) == nullptr || MakeSubRaster(depth, depth_, &rect) == nullptr) return false;
   SetCameraFrameBuffer(camera, colour);
   SetCameraZBuffer(camera, depth);
+  // The preview pass sees its window of the screen in place, cut at the edges.
+  if (camera == previewCamera_) ui::PlaceMenuSubCamera(camera, {rect.x, rect.y, rect.w, rect.h});
   return true;
 }
 

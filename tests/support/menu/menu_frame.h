@@ -2,7 +2,8 @@
 // with the world and animation plug-ins, the generated data pack mounted when
 // the build made one, and the five camera passes drawn in the front end's
 // order: backdrop camera; main pass in the menu camera; preview sub-camera at
-// the shared preview viewport; model pass in a second sub-camera; overlay in
+// the shared preview viewport (seeing that window of the screen in place);
+// model pass in a second sub-camera; overlay in
 // the menu camera again. Pixels are read back from the frame and saved as PNG
 // pictures into the build's test-artifacts folder.
 #pragma once

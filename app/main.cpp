@@ -2,10 +2,14 @@
 // and the working directory is the program's folder.
 #include "app/framework/game_app.h"
 #include "app/framework/guarded_main.h"
+#include "app/input/input_manager.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int cmdShow) {
-  return GuardedMain([&] {
+  const int code = GuardedMain([&] {
     GameApp app(instance, cmdLine, cmdShow);
     return app.run();
   });
+  // The input devices are SDL's: they go before SDL shuts down at exit.
+  ReleaseInputManager();
+  return code;
 }

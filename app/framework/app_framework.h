@@ -57,6 +57,10 @@ class AppFramework : public InstanceGuard, public MainWindow, public AppCallback
   const std::string& dataFolder() const { return dataFolder_; }
 
   bool isActive() const { return active_; }
+  // The run ends with -1 once the loop ends: a failure the game has reported
+  // itself while its states still pop in their usual way.
+  void markFailure() { endedByFailure_ = true; }
+  bool endedByFailure() const { return endedByFailure_; }
   bool altTabWarning() const { return altTabWarning_; }
 
   // Measures the time since the last frame step (frameTime, clockMilliseconds).

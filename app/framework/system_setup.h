@@ -11,7 +11,9 @@ class SystemSetup {
   SystemSetup() = default;
   SystemSetup(const SystemSetup&) = delete;
   SystemSetup& operator=(const SystemSetup&) = delete;
-  virtual ~SystemSetup() = default;
+  // Still started (the loop never ran to its end): the engine stops, closes
+  // and terminates; the game is not closed.
+  virtual ~SystemSetup();
 
   // The game's steps; the framework's own answer is notImplemented (2).
   virtual int attachPlugins() { return notImplemented(); }
@@ -22,10 +24,13 @@ class SystemSetup {
   virtual int closeGame() { return notImplemented(); }
   virtual int resize() { return notImplemented(); }
 
-  // 0 started, -1 failed, 1 the user chose EXIT. The engine start-up that
-  // belongs here arrives with the engine; until then graphics cannot start.
+  // The engine on the window (8 MB resource arena), the plug-ins, input and
+  // the start-up dialog, the video mode, the image formats and the game.
+  // 0 started, -1 failed, 1 the user chose EXIT; whatever started is undone
+  // on the way out.
   virtual int startGraphics();
-  // -1 when not started; else the game is closed and 0.
+  // -1 when not started; else the game is closed, the engine stopped,
+  // closed and terminated, and 0.
   virtual int stopGraphics();
 
   bool isStarted() const { return started_; }
@@ -50,4 +55,6 @@ class SystemSetup {
   int width_ = 0;
   int height_ = 0;
   HWND window_ = nullptr;
+  // The record OpenEngine is given: its first word is the window.
+  void* platformRecord_[1] = {nullptr};
 };

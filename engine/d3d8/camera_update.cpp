@@ -182,11 +182,19 @@ std::int32_t EndD3D8CameraUpdate(void*, void* cameraObject, std::int32_t) {
 std::int32_t ShowD3D8Raster(void*, void*, std::int32_t flags) {
   D3D8DeviceState& s = S();
   if (s.device == nullptr) return false;
+  HRESULT result = s.device->Present(nullptr, nullptr, nullptr, nullptr);
+  if (result == D3DERR_DEVICELOST) {
+    if (s.device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) result = ResetD3D8Device();
+    if (SUCCEEDED(result)) result = D3DERR_DEVICELOST;  // this frame was not shown
+  }
+  // A new wish for the swap interval holds from the next show on: the reset
+  // it needs discards the back buffer, and a frame drawn once and held (a
+  // boot picture) would be lost if it came before this one is shown.
   const bool vsync = (flags & 1) != 0;
   D3DPRESENT_PARAMETERS& p = s.present;
   const bool windowedChange = p.Windowed && ((p.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC) != vsync);
   const bool fullChange = !p.Windowed && ((p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_ONE) != vsync);
-  if (windowedChange || fullChange) {
+  if (SUCCEEDED(result) && (windowedChange || fullChange)) {
     const D3DPRESENT_PARAMETERS granted = p;
     if (p.Windowed)
       p.SwapEffect = vsync ? D3DSWAPEFFECT_COPY_VSYNC : D3DSWAPEFFECT_COPY;
@@ -195,11 +203,6 @@ std::int32_t ShowD3D8Raster(void*, void*, std::int32_t flags) {
     // A refused reset keeps what the device has, so the next show asks again.
     const HRESULT reset = ResetD3D8Device();
     if (FAILED(reset) && reset != D3DERR_DEVICENOTRESET) p = granted;
-  }
-  HRESULT result = s.device->Present(nullptr, nullptr, nullptr, nullptr);
-  if (result == D3DERR_DEVICELOST) {
-    if (s.device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) result = ResetD3D8Device();
-    if (SUCCEEDED(result)) result = D3DERR_DEVICELOST;  // this frame was not shown
   }
   return SUCCEEDED(result);
 }

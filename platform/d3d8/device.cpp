@@ -4,11 +4,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/d3d8/internal/direct3d.h"
 #include "platform/d3d8/internal/formats.h"
+#include "platform/win32/dialogs_testhooks.h"
+#include "platform/win32/input_script.h"
+#include "platform/win32/sdl_bridge.h"
 #include "platform/win32/settings.h"
 
 namespace d3d8 {
@@ -55,6 +60,7 @@ Device::~Device() {
     context_.destroy();
   }
   if (wasFullScreen_) SDL_SetWindowFullscreen(window_, 0);
+  if (holdsWindow_) PlatformReleaseSdlWindow(window_);
   d3d_->deviceDestroyed(this);
   d3d_->Release();
 }
@@ -62,6 +68,8 @@ Device::~Device() {
 HRESULT Device::initialise(D3DPRESENT_PARAMETERS& params) {
   if (HRESULT hr = checkPresentParameters(params); FAILED(hr)) return hr;
   if (!context_.create(window_)) return D3DERR_NOTAVAILABLE;
+  PlatformHoldSdlWindow(window_);
+  holdsWindow_ = true;
   framebuffers_.create(context_.shared());
   ff_ = std::make_unique<gl::FixedFunction>();
   if (!ff_->create(context_.shared(), framebuffers_)) return D3DERR_NOTAVAILABLE;
@@ -275,9 +283,27 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND, cons
   SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w <= 0 || h <= 0) return D3D_OK;
   context_.makeCurrent();
+  saveScriptShot();
   framebuffers_.present(backBuffer_->attachment(), src, w, h, destRect);
   context_.swap();
   return D3D_OK;
+}
+
+void Device::saveScriptShot() {
+  const std::string name = platform::script::TakePendingShot();
+  if (name.empty()) return;
+  std::vector<std::uint32_t> pixels;
+  UINT w = 0, h = 0;
+  win32test::Picture picture;
+  const std::string path = platform::script::ShotPath(name);
+  if (d3d8test::ReadRenderTarget(backBuffer_, pixels, w, h)) {
+    picture.width = int(w);
+    picture.height = int(h);
+    picture.pixels.reserve(pixels.size());
+    for (std::uint32_t p : pixels) picture.pixels.push_back(p & 0xFFFFFFu);
+  }
+  if (picture.pixels.empty() || !win32test::SavePng(path, picture))
+    std::fprintf(stderr, "input script: the shot %s could not be saved\n", path.c_str());
 }
 
 HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {

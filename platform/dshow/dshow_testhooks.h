@@ -10,7 +10,8 @@
 namespace dshowtest {
 
 // The next `count` calls of `call` (after `skip` successful ones) answer `result`.
-// Calls: "AddSourceFilter", "Render", "Run". One list with dsoundtest's failures.
+// Calls: "AddSourceFilter", "Render", "Run", "CoCreateInstance" (the filter graph). One list with dsoundtest's
+// failures.
 void InjectFailure(const std::string& call, HRESULT result, int count = 1, int skip = 0);
 void ClearFailures();
 

@@ -434,6 +434,7 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, 
   if (t_comInits == 0) return CO_E_NOTINITIALIZED;
   if (outer) return CLASS_E_NOAGGREGATION;
   if (!(clsid == CLSID_FilterGraph) || !(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  if (HRESULT injected = S_OK; TakeFailure("CoCreateInstance", injected)) return injected;
   auto* graph = new Graph();
   const HRESULT hr = graph->QueryInterface(iid, object);
   graph->Release();

@@ -40,7 +40,17 @@ namespace win32test {
 void SetDebugOutputHook(DebugOutputHook hook) { g_debugHook = std::move(hook); }
 }  // namespace win32test
 
+namespace {
+bool g_failModuleFileName = false;
+}  // namespace
+
+void win32test::FailModuleFileName(bool failing) { g_failModuleFileName = failing; }
+
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+  if (g_failModuleFileName) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return 0;
+  }
   if (module && module != platform::ProcessInstance()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;

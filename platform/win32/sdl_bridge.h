@@ -13,6 +13,13 @@ SDL_Window* PlatformSdlWindow(HWND hwnd);
 // The window handle of an SDL window made by CreateWindowExA; null otherwise.
 HWND PlatformWindowFromSdl(SDL_Window* window);
 
+// A Direct3D device draws through the SDL window of its window and holds it
+// while it lives: a window destroyed before its device is released (as when a
+// program's window closes before it stops its engine) is hidden and taken
+// off the window list at once, and its SDL window goes with the last hold.
+void PlatformHoldSdlWindow(SDL_Window* window);
+void PlatformReleaseSdlWindow(SDL_Window* window);
+
 // The window layer is the only reader of SDL's event queue (PeekMessageA,
 // GetMessageA, PlatformPumpEvents). Code that needs raw events (keyboard
 // state, joysticks) listens here: every event is handed to the listeners, in

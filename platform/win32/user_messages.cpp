@@ -1,5 +1,6 @@
 // The message queue: posted messages, the quit flag, pending paints, and SDL
 // events turned into the messages a window procedure expects.
+#include "platform/win32/input_script.h"
 #include "platform/win32/internal/window_records.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/win32_testhooks.h"
@@ -337,8 +338,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-  if (!msg) return FALSE;
+namespace {
+BOOL peekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
   platform::user::PumpSdlEvents();
   auto& q = platform::user::queue();
   for (auto it = q.begin(); it != q.end(); ++it) {
@@ -371,6 +372,16 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
   }
   return FALSE;
 }
+}  // namespace
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  if (!msg) return FALSE;
+  if (peekMessage(msg, hwnd, filterMin, filterMax, removeMsg)) return TRUE;
+  // Nothing waiting for a loop that takes every message: the loop runs its
+  // frame now, and a scripted run takes its next steps beside it.
+  if ((removeMsg & PM_REMOVE) && !hwnd && filterMin == 0 && filterMax == 0) platform::script::OnIdleFrame();
+  return FALSE;
+}
 
 namespace {
 bool g_failGetMessage = false;
@@ -388,7 +399,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return -1;
   }
   for (;;) {
-    if (PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message != WM_QUIT;
+    if (peekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message != WM_QUIT;
     if (!SDL_WasInit(SDL_INIT_EVENTS) && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return -1;
     // A bounded wait, so that anything queued outside SDL is seen soon.
     SDL_Event e;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace platform::user {
 namespace {
@@ -105,6 +106,17 @@ bool focusInside(HWND top) {
 HCURSOR g_cursor = nullptr;
 bool g_cursorSet = false;
 int g_cursorCount = 0;
+
+// SDL windows a device still draws through, with their hold counts, and those
+// whose window was destroyed meanwhile.
+std::map<SDL_Window*, int>& HeldSdlWindows() {
+  static auto* held = new std::map<SDL_Window*, int>();
+  return *held;
+}
+std::set<SDL_Window*>& PendingSdlDestroys() {
+  static auto* pending = new std::set<SDL_Window*>();
+  return *pending;
+}
 
 }  // namespace
 
@@ -364,7 +376,12 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   DropMessagesFor(hwnd);
   auto it = windows().find(reinterpret_cast<uintptr_t>(hwnd));
   if (it != windows().end()) {
-    if (it->second->sdl) SDL_DestroyWindow(it->second->sdl);
+    if (SDL_Window* sdl = it->second->sdl) {
+      if (HeldSdlWindows().count(sdl) != 0)
+        PendingSdlDestroys().insert(sdl);
+      else
+        SDL_DestroyWindow(sdl);
+    }
     windows().erase(it);
   }
   return TRUE;
@@ -796,4 +813,16 @@ void PlatformPinLoadedGlLibraries() {
         return 0;
       },
       nullptr);
+}
+
+void PlatformHoldSdlWindow(SDL_Window* window) {
+  if (window) ++platform::user::HeldSdlWindows()[window];
+}
+
+void PlatformReleaseSdlWindow(SDL_Window* window) {
+  auto& held = platform::user::HeldSdlWindows();
+  auto it = held.find(window);
+  if (it == held.end() || --it->second > 0) return;
+  held.erase(it);
+  if (platform::user::PendingSdlDestroys().erase(window) != 0) SDL_DestroyWindow(window);
 }

@@ -40,6 +40,10 @@ void SetDebugOutputHook(DebugOutputHook hook);
 // it, "EAX.DLL"), as on a machine without that library; false brings it back.
 void HideBuiltinModule(const std::string& module, bool hidden);
 
+// Makes GetModuleFileNameA fail, as when the program's own path cannot be
+// read; false brings it back.
+void FailModuleFileName(bool failing);
+
 // Makes every GetMessageA fail with -1, as a broken message queue would; false brings it back.
 void FailGetMessage(bool failing);
 

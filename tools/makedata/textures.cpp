@@ -14,6 +14,7 @@
 #include "engine/core/kernel/memory.h"
 #include "engine/core/kernel/stream.h"
 #include "tools/ddswriter/ddswriter.h"
+#include "tools/makedata/boot_pictures.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/engine_bytes.h"
 
@@ -98,6 +99,10 @@ Texture* DictionaryTexture(const char* name, const ddswriter::Picture& picture) 
 }
 
 }  // namespace
+
+bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture& picture) {
+  return AddBmp(files, name, picture);
+}
 
 PackFiles BuildTextureFiles() {
   PackFiles files;
@@ -212,6 +217,7 @@ PackFiles BuildTextureFiles() {
        Written(bytes, [&](BinaryStream* s) { return WriteTextureDictionary(dictionary, s) != nullptr; });
   if (dictionary != nullptr) DestroyTextureDictionary(dictionary);
   if (ok) files.push_back({std::string(kFolder) + "skids.txd", std::move(bytes)});
+  ok = ok && AddBootPictures(files);
   if (!ok) files.clear();
   return files;
 }

@@ -4,12 +4,17 @@
 // real device) or by the project's DDS writer.
 #pragma once
 
+#include "tools/ddswriter/ddswriter.h"
 #include "tools/makedata/pack_contents.h"
 
 namespace makedata {
 
 // Needs a started engine on the Direct3D 8 layer.
 PackFiles BuildTextureFiles();
+
+// Adds "effects\textures\<name>.bmp" written by the engine's BMP writer
+// (needs a started engine).
+bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture& picture);
 
 // Starts such an engine for the time it takes; false with a message on
 // stderr when the device or a writer fails.

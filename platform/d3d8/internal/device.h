@@ -150,6 +150,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
   std::size_t programCount() const { return ff_ ? ff_->programCount() : 0; }
 
  private:
+  // Saves the back buffer under the name of a shot a scripted run armed.
+  void saveScriptShot();
   HRESULT checkPresentParameters(D3DPRESENT_PARAMETERS& params) const;
   HRESULT applyWindowMode(const D3DPRESENT_PARAMETERS& params);
   HRESULT createSwapSurfaces();
@@ -174,6 +176,7 @@ class Device final : public ComObject<IDirect3DDevice8> {
   HWND focus_;
   DWORD behaviour_;
   SDL_Window* window_;
+  bool holdsWindow_ = false;
   D3DPRESENT_PARAMETERS params_{};
   D3DCAPS8 caps_{};
   gl::Context context_;

@@ -1,6 +1,7 @@
 // The process entry: what a Windows program finds ready before WinMain runs.
 // Built apart from the platform library so that test programs keep their own
 // main().
+#include "platform/win32/input_script.h"
 #include "platform/win32/internal/process.h"
 #include "platform/win32/windows.h"
 
@@ -57,6 +58,14 @@ int main(int argc, char** argv) {
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
   }
   g_sdl.started = true;
+
+  // A scripted run (tests, demonstrations) that cannot start stops here,
+  // before the game starts anything.
+  std::string scriptError;
+  if (!platform::script::StartScriptedRun(scriptError)) {
+    MessageBoxA(nullptr, scriptError.c_str(), "Input script", MB_OK | MB_ICONERROR);
+    return -1;
+  }
 
   std::string cmd = commandLine(argc, argv);
   return WinMain(platform::ProcessInstance(), nullptr, cmd.data(), SW_SHOWNORMAL);

@@ -25,8 +25,8 @@ ProbeResult runProbe() {
   fs::path probe = self.parent_path() / "framework_instance_probe";
   fs::path out = fs::temp_directory_path() / ("probe-out-" + std::to_string(::getpid()));
   fs::path err = fs::temp_directory_path() / ("probe-err-" + std::to_string(::getpid()));
-  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + probe.string() + "' >'" + out.string() +
-                    "' 2>'" + err.string() + "'";
+  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy CM_AUTODIALOG=1 '" + probe.string() + "' >'" +
+                    out.string() + "' 2>'" + err.string() + "'";
   int status = std::system(cmd.c_str());
   auto slurp = [](const fs::path& p) {
     std::ifstream f(p);
@@ -44,9 +44,12 @@ class InstanceTest : public FrameworkTest {};
 
 TEST_F(InstanceTest, ASecondInstanceIsRefusedWhileTheFirstKeepsRunning) {
   {
+    // Alone it starts: past the guard, the start-up runs until it misses the
+    // data pack, which the probe's folder does not have.
     ProbeResult alone = runProbe();
-    EXPECT_EQ(alone.exitCode, 0) << alone.err;
-    EXPECT_NE(alone.out.find("not built yet"), std::string::npos);
+    EXPECT_EQ(alone.exitCode, 255) << alone.err;
+    EXPECT_NE(alone.err.find("Could not open data file"), std::string::npos) << alone.err;
+    EXPECT_EQ(alone.err.find("multiple instances"), std::string::npos) << alone.err;
   }
   GameApp first(nullptr, "", SW_SHOWNORMAL);
   for (int attempt = 0; attempt < 2; ++attempt) {

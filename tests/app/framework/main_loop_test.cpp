@@ -48,9 +48,6 @@ class TestGame : public GameApp {
     return GameApp::onFocusGained();
   }
 
- protected:
-  bool startupSequenceBuilt() const override { return true; }
-
  private:
   GameState* first_;
 };
@@ -255,13 +252,6 @@ TEST_F(MainLoopTest, AFailingMessageWaitEndsTheRunWithAReport) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(game.log.back(), "exit");
-}
-
-TEST_F(MainLoopTest, WithoutTheStartUpSequenceTheGameSaysSoAndEndsWithZero) {
-  GameApp game(nullptr, "", SW_SHOWNORMAL);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(game.run(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("not built yet"), std::string::npos);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       ++dictionaries;
     }
   }
-  EXPECT_EQ(pictures, 18);
+  EXPECT_EQ(pictures, 22);  // with the four full-screen pictures of the boot and the front end
   // Every texture the sample court and models name is there to be found by name.
   for (const char* name : {"court01", "grass01", "line01", "post01", "stand01", "rck01", "ball", "chair01", "envgsteel",
                            "grassdet", "board01", "enveboard"}) {

@@ -1,0 +1,115 @@
+// The one aggregate of the game's objects, made once when the game opens and
+// handed to every game state. Members are built in this order and destroyed
+// in the reverse one; the states load and release what the members hold, so
+// by the time the aggregate goes (after every state has left) they hold
+// nothing that needs the engine.
+//
+// Not yet members, as their classes do not exist yet (each joins in its
+// place with its own work): the frame counter, player preview, loading
+// screen, free-fly and TV cameras and the stadium after the debug text; the
+// player models after the animations; the computer players, the match mode,
+// the eight training modes and the match audio after the tennis players; the
+// front-end menu and the in-game menu after the text renderer; the shadows,
+// after-images, court effects, 3D sprites and screen fade after the fonts;
+// the arcade set-up after the tournament draw; the player loader last; and
+// the record of the career's simulated results.
+#pragma once
+
+#include <array>
+
+#include "app/ports/active_port_selector.h"
+#include "app/ports/controller_ports.h"
+#include "app/ports/port_inputs.h"
+#include "frontend/career_profile.h"
+#include "frontend/name_generator.h"
+#include "frontend/option_records.h"
+#include "frontend/ranking_list.h"
+#include "frontend/save_manager.h"
+#include "frontend/tournament_draw.h"
+#include "game/scene/animation/animation_set.h"
+#include "game/sim/game_rules.h"
+#include "game/sim/match_settings.h"
+#include "game/sim/match_setup.h"
+#include "game/sim/physics/physics_world.h"
+#include "game/sim/player/tennis_player.h"
+#include "game/sim/replay_buffer.h"
+#include "handles/engine_handles.h"
+#include "ui/bitmap_font.h"
+#include "ui/text_renderer.h"
+#include "ui/text_table.h"
+
+class AppCallbacks;
+class AudioFacade;
+class Configuration;
+class InputManager;
+class StorageDevice;
+class SystemSetup;
+class ViewCamera;
+
+// The sound options' volumes go to the game's audio facade.
+class AudioVolumes final : public VolumeTarget {
+ public:
+  void bind(AudioFacade* audio) { audio_ = audio; }
+  void setMusicVolume(float fraction) override;
+  void setEffectsVolume(float fraction) override;
+
+ private:
+  AudioFacade* audio_ = nullptr;
+};
+
+struct GameContext {
+  static constexpr int kPlayerSlots = 4;
+  static constexpr int kRacketsPerSlot = 10;
+  static constexpr int kNormalFonts = 4;
+  static constexpr int kLargeFonts = 3;
+
+  // Binds nothing: the states give the members their collaborators.
+  GameContext(AppCallbacks* callbacks, SystemSetup* setup, InputManager* input, StorageDevice* storage,
+              AudioFacade* audio, ViewCamera* camera, Configuration* configuration);
+  virtual ~GameContext() = default;
+  GameContext(const GameContext&) = delete;
+  GameContext& operator=(const GameContext&) = delete;
+
+  // The platform's objects; not owned.
+  AppCallbacks* callbacks = nullptr;
+  SystemSetup* setup = nullptr;
+  InputManager* inputManager = nullptr;
+  StorageDevice* storage = nullptr;
+  AudioFacade* audio = nullptr;
+  ViewCamera* camera = nullptr;
+  Configuration* configuration = nullptr;
+
+  DebugTextHandle debugText;
+  AnimationSet animations;
+  std::array<AtomicGroupHandle, kPlayerSlots * kRacketsPerSlot> rackets;
+  std::array<TennisPlayer, kPlayerSlots> players;
+  ReplayBuffer replay;
+  PhysicsWorld physics;
+  WorldCollider worldCollider;
+  AtomicsCollider atomicsCollider;
+  PlaneCollider planeCollider;
+  ControllerPorts ports;
+  PortInputs portInputs;
+  ui::TextTable textTable;
+  ui::TextRenderer textRenderer;
+  std::array<ui::BitmapFont, kNormalFonts> normalFonts;
+  std::array<ui::BitmapFont, kLargeFonts> largeFonts;
+  MatchSetup matchSetup;
+  TrainingSetup trainingSetup;
+  NameGenerator rankingNames;
+  ActivePortSelector portSelector;
+  SaveManager saves;
+  RankingList ranking;
+  GameRules rules;
+  SoundOptions soundOptions;
+  ScreenOffset screenOffset;
+  ControlOptions controlOptions;
+  // Where the stadium locks of the "Settings" save live, beside the records
+  // saved with them; and the sound options' way to the audio facade.
+  StadiumLocks stadiumLocks;
+  AudioVolumes audioVolumes;
+  SessionOptions sessionOptions;
+  MatchSettings matchSettings;
+  TournamentDraw tournamentDraw;
+  CareerProfile career;
+};

@@ -1,0 +1,219 @@
+#include "app/states/boot_state.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/framework/app_framework.h"
+#include "app/game_context.h"
+#include "app/storage/storage_device.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/raster.h"
+#include "frontend/shared_records.h"
+#include "game/sim/player_attributes.h"
+#include "handles/view_camera.h"
+#include "ui/menu_globals.h"
+
+namespace {
+
+BootState g_bootState;
+
+constexpr const char* kTextTableName = "res";
+constexpr const char* kPlayAnimations = "anims1";
+
+}  // namespace
+
+BootState& GetBootState() { return g_bootState; }
+
+const std::vector<std::string>& RequiredBootFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> f;
+    f.push_back(std::string("anim\\") + kPlayAnimations + ".anl");
+    for (const char* picture : kBootPictures) f.push_back(std::string("effects\\textures\\") + picture + ".bmp");
+    for (int n = 1; n <= BootState::kMaxNormalFonts; ++n) f.push_back("menu\\FONT" + std::to_string(n) + ".ff");
+    f.push_back("menu\\FONT" + std::to_string(BootState::kLargeFontNumber) + ".ff");
+    // Every font has at least its first page.
+    for (int n = 1; n <= BootState::kMaxNormalFonts; ++n) f.push_back("menu\\FONT" + std::to_string(n) + "_1.dds");
+    f.push_back("menu\\FONT" + std::to_string(BootState::kLargeFontNumber) + "_1.dds");
+    f.push_back(std::string("menu\\") + kTextTableName + ".ffn");
+    std::sort(f.begin(), f.end());
+    return f;
+  }();
+  return files;
+}
+
+int BootState::enter(GameContext*) {
+  step_ = 0;
+  stepDone_ = false;
+  waitLeft_ = -1.0f;
+  return 0;
+}
+
+int BootState::update(GameContext* ctx, StateMachine* machine) {
+  const float dt = ctx->callbacks->frameTime();
+  if (stepDone_) {
+    // The frame that loaded counts towards the hold.
+    if (dt < kHoldSeconds) waitLeft_ = kHoldSeconds - dt;
+    stepDone_ = false;
+    return 0;
+  }
+  if (waitLeft_ > 0.0f) {
+    Sleep(kWaitSleepMs);
+    waitLeft_ -= dt;
+    return 0;
+  }
+  if (step_ < kLoadSteps) {
+    if (machine->sendEvent(step_) != 0) return 1;
+    ++step_;
+    stepDone_ = true;
+    return 0;
+  }
+  if (step_ == kLoadSteps) {
+    // The front end comes here; until it exists the boot ends as when it returns.
+    step_ = kLoadSteps + 1;
+    stepDone_ = false;
+    waitLeft_ = 0.0f;
+    return 0;
+  }
+  machine->requestPop();
+  return 0;
+}
+
+int BootState::showLogo(GameContext* ctx, const char* name) {
+  std::string folder;
+  if (ctx->callbacks->dataPath(folder, "effects\\textures\\") != 0) return -1;
+  SetImagePath(folder.c_str());
+  if (picture_.read(name, nullptr) != 0) return -1;
+  Raster* target = ctx->camera->raster();
+  if (target != nullptr && picture_.raster() != nullptr) {
+    const RasterRect whole{0, 0, ctx->setup->width(), ctx->setup->height()};
+    PushRasterContext(target);
+    RenderRasterScaled(picture_.raster(), &whole);
+    PopRasterContext();
+    ShowRaster(target, ctx->setup->setupWindow(), 1);
+  }
+  picture_.release();
+  return 0;
+}
+
+int BootState::fail(GameContext& ctx, const std::string& what) {
+  ctx.callbacks->report(kReportError, ("The game could not start: " + what).c_str());
+  if (auto* app = dynamic_cast<AppFramework*>(ctx.callbacks)) app->markFailure();
+  return 1;
+}
+
+int BootState::loadStep(GameContext* ctx, int step) {
+  switch (step) {
+    case 0: return loadFirst(*ctx);
+    case 1: return loadSecond(*ctx);
+    case 2: return loadThird(*ctx);
+    default: return 1;
+  }
+}
+
+int BootState::loadFirst(GameContext& ctx) {
+  showLogo(&ctx, kBootPictures[0]);
+  if (ctx.animations.loadGroupPacked(*ctx.callbacks, kPlayAnimations, AnimationSet::kGroupPlay) != 0)
+    return fail(ctx, std::string("the animations \"anim\\") + kPlayAnimations + ".anl\" did not load");
+  return 0;
+}
+
+int BootState::loadSecond(GameContext& ctx) {
+  showLogo(&ctx, kBootPictures[1]);
+  return 0;
+}
+
+int BootState::loadThird(GameContext& ctx) {
+  showLogo(&ctx, kBootPictures[2]);
+
+  if (ctx.textTable.load(*ctx.callbacks, kTextTableName) != 0)
+    return fail(ctx, std::string("the text table \"menu\\") + kTextTableName + ".ffn\" did not load");
+  // The table's largest font number is how many of the four normal fonts it
+  // uses; any other number would index past them.
+  const int n = ctx.textTable.largestFont();
+  if (n < 1 || n > kMaxNormalFonts) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the text table \"menu\\%s.ffn\" uses font %d; fonts 1 to %d exist",
+                  kTextTableName, n, kMaxNormalFonts);
+    return fail(ctx, text);
+  }
+  fontCount_ = n;
+  char fontName[16];
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(fontName, sizeof fontName, "FONT%d", i);
+    ctx.normalFonts[static_cast<std::size_t>(i - 1)].load(*ctx.callbacks, fontName, false);
+  }
+  std::snprintf(fontName, sizeof fontName, "FONT%d", kLargeFontNumber);
+  ctx.largeFonts[0].load(*ctx.callbacks, fontName, true);
+  ctx.textRenderer.setFonts(ctx.normalFonts.data(), ctx.largeFonts.data(), n);
+
+  // The shared pointers, in one place, before anything reads them.
+  ui::sharedTextRenderer = &ctx.textRenderer;
+  ui::sharedTextTable = &ctx.textTable;
+  sharedCallbacks = ctx.callbacks;
+  ui::sharedDataPath = ctx.callbacks;
+  sharedDefaultPlayer = &GetPredefinedPlayer(0);
+  sharedSoundOptions = &ctx.soundOptions;
+  sharedScreenOffset = &ctx.screenOffset;
+  sharedMatchSetup = &ctx.matchSetup;
+  sharedMatchSettings = &ctx.matchSettings;
+  sharedSessionOptions = &ctx.sessionOptions;
+  sharedTournamentDraw = &ctx.tournamentDraw;
+  sharedRacketModels = ctx.rackets.data();
+  sharedAnimationSet = &ctx.animations;
+  sharedGameRules = &ctx.rules;
+  sharedCareerProfile = &ctx.career;
+  sharedTrainingSetup = &ctx.trainingSetup;
+  sharedRankingList = &ctx.ranking;
+  sharedSaveManager = &ctx.saves;
+  sharedControlOptions = &ctx.controlOptions;
+  sharedPortInputs = &ctx.portInputs;
+  sharedAudioFacade = ctx.audio;
+
+  ctx.matchSetup.reset();
+  ctx.trainingSetup.reset();
+  if (ctx.rankingNames.build(0) != 0) return fail(ctx, "the names of the ranked players could not be made");
+
+  ctx.portSelector.bind(&ctx.portInputs);
+  const auto* disk = dynamic_cast<const HardDiskStorage*>(ctx.storage);
+  ctx.saves.bind(ctx.storage, disk != nullptr ? disk->deviceId() : 0);
+  ctx.ranking.attach(&ctx.rankingNames, nullptr);
+  ctx.rules.reset();
+  ctx.audioVolumes.bind(ctx.audio);
+  ctx.soundOptions.audio = &ctx.audioVolumes;
+  ctx.soundOptions.reset();
+  ctx.screenOffset.reset();
+  ctx.screenOffset.clearOffsets();
+  ctx.controlOptions.bind(&ctx.ports, &ctx.portInputs);
+  ctx.controlOptions.reset();
+  ctx.stadiumLocks.reset();
+
+  // The saved settings; what does not load whole is written again as the
+  // defaults, and a storage that cannot open keeps the defaults unwritten.
+  ctx.saves.loadSettingsAtBoot(ctx.rules, ctx.soundOptions, ctx.screenOffset, ctx.controlOptions, ctx.stadiumLocks);
+
+  ctx.sessionOptions.bind(&ctx.rules, &ctx.portSelector);
+  ctx.tournamentDraw.bind(&ctx.ranking);
+  ctx.career.attach(&ctx.matchSettings, &ctx.tournamentDraw, &ctx.ranking, &ctx.saves);
+  return 0;
+}
+
+int BootState::leave(GameContext* ctx) {
+  // Every release here does nothing for what never loaded: the boot may have
+  // stopped at any of its loads.
+  ctx->tournamentDraw.bind(nullptr);
+  ctx->sessionOptions.bind(nullptr, nullptr);
+  ctx->screenOffset.clearDirty();
+  ctx->soundOptions.audio = nullptr;
+  ctx->audioVolumes.bind(nullptr);
+  ctx->ranking.clear();
+  ctx->saves.bind(nullptr, 0);
+  ctx->portSelector.bind(nullptr);
+  for (int i = 0; i < fontCount_; ++i) ctx->normalFonts[static_cast<std::size_t>(i)].release();
+  ctx->largeFonts[0].release();
+  ctx->textRenderer.release();
+  ctx->textTable.release();
+  ctx->animations.unloadGroup(AnimationSet::kGroupPlay);
+  picture_.release();
+  fontCount_ = 0;
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "frontend/start_request.h"
+
+StartRequest startRequest;

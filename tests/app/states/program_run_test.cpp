@@ -1,0 +1,174 @@
+// The real program, headless, started as a player starts it: each run in a
+// folder of its own, on the fixed frame clock, driven by an input script.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/storage/storage_device.h"
+#include "frontend/option_records.h"
+#include "frontend/save_manager.h"
+#include "game/sim/game_rules.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProgramResult;
+using test_support::ProgramRun;
+using test_support::ReadShot;
+
+constexpr const char* kBootScript =
+    "# the three boot pictures, each armed before it shows\n"
+    "shot boot_legal\n"
+    "wait 1000\n"
+    "shot boot_publisher\n"
+    "wait 2500\n"
+    "shot boot_developer\n";
+
+struct Settings {
+  bool read = false;
+  GameRules rules;
+  SoundOptions sound;
+  ScreenOffset screen;
+  ControlOptions controls;
+  StadiumLocks locks;
+};
+
+// The "Settings" save of a run's folder, through the game's own readers.
+Settings ReadSettings(const fs::path& folder) {
+  Settings s;
+  HardDiskStorage disk;
+  if (disk.init((folder.string() + "/").c_str()) != 0) return s;
+  SaveManager saves;
+  saves.bind(&disk, disk.deviceId());
+  if (saves.beginAccess() != 0) return s;
+  s.read = saves.loadOptions(s.rules, s.sound, s.screen, s.controls, s.locks) == 0;
+  saves.endAccess();
+  return s;
+}
+
+void ExpectDefaults(const Settings& s) {
+  ASSERT_TRUE(s.read) << "no whole Settings save";
+  EXPECT_EQ(s.rules.difficulty, 1);
+  EXPECT_EQ(s.rules.gamesPerSet, 3);
+  EXPECT_EQ(s.rules.sets, 1);
+  EXPECT_EQ(s.rules.deuce, 0);
+  EXPECT_EQ(s.rules.tiebreak, 0);
+  EXPECT_EQ(s.sound.musicVolume, 100);
+  EXPECT_EQ(s.sound.effectsVolume, 100);
+  for (int stadium = 0; stadium < 32; ++stadium)
+    EXPECT_EQ(s.locks.isLocked(stadium), stadium >= 20 && stadium <= 23) << "stadium " << stadium;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 24) {
+  for (int shift : {16, 8, 0}) {
+    const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+std::string Describe(const ProgramResult& r) {
+  return "exit " + std::to_string(r.exitCode) + (r.timedOut ? " (timed out)" : "") +
+         (r.signalled ? " (signalled)" : "") + "\n" + r.output;
+}
+
+}  // namespace
+
+TEST(ProgramRun, ABootShowsItsThreePicturesWritesTheDefaultSettingsAndEndsWithZero) {
+  ProgramRun run;
+  run.name = "boot";
+  run.script = kBootScript;
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ASSERT_EQ(r.shots.size(), 3u) << Describe(r);
+
+  const fs::path shots = r.folder / "shots";
+  const auto legal = ReadShot(shots / "boot_legal.png");
+  const auto publisher = ReadShot(shots / "boot_publisher.png");
+  const auto developer = ReadShot(shots / "boot_developer.png");
+  ASSERT_GE(legal.width, 640);
+  ASSERT_GE(legal.height, 480);
+  ASSERT_EQ(publisher.width, legal.width);
+  ASSERT_EQ(developer.width, legal.width);
+  // Each picture as drawn: the legal page's dark ground and pale frame, the
+  // publisher's orange diamond on teal, the developer's green ring and white
+  // dot on plum.
+  EXPECT_TRUE(Near(legal.atFraction(0.1f, 0.5f), 0x0E121C)) << std::hex << legal.atFraction(0.1f, 0.5f);
+  EXPECT_TRUE(Near(legal.atFraction(24.5f / 640, 0.5f), 0x969EAC, 60));
+  EXPECT_TRUE(Near(publisher.atFraction(0.5f, 110.0f / 480), 0xEE8024))
+      << std::hex << publisher.atFraction(0.5f, 0.23f);
+  EXPECT_TRUE(Near(publisher.atFraction(0.05f, 0.05f), 0x084A52, 40));
+  EXPECT_TRUE(Near(developer.atFraction(0.5f, 180.0f / 480), 0xFAFAFA));
+  EXPECT_TRUE(Near(developer.atFraction(426.0f / 640, 180.0f / 480), 0x5CD678));
+  EXPECT_TRUE(Near(developer.atFraction(0.05f, 0.95f), 0x2C1034));
+
+  ExpectDefaults(ReadSettings(r.folder));
+  EXPECT_EQ(fs::file_size(r.folder / "drix.cfg"), 540u) << "the configuration is written after START";
+}
+
+TEST(ProgramRun, ClosedDuringTheThirdPictureItEndsWithZeroAndItsSettingsWritten) {
+  ProgramRun run;
+  run.name = "close";
+  // The developer's logo shows after two holds of 2.5 s.
+  run.script = "wait 5600\nshot closing\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ExpectDefaults(ReadSettings(r.folder));
+  EXPECT_TRUE(r.shots.empty()) << "nothing is presented after the third picture";
+}
+
+TEST(ProgramRun, DamagedConfigurationAndSettingsAreReplacedByTheDefaults) {
+  ProgramRun run;
+  run.name = "damaged";
+  run.prepare = [](const fs::path& folder) {
+    std::ofstream(folder / "drix.cfg", std::ios::binary) << std::string(100, '\x7F');
+    fs::create_directories(folder / "SaveGame" / "Settings");
+    std::ofstream(folder / "SaveGame" / "Settings" / "game.dat", std::ios::binary) << std::string(20, '\xFF');
+    std::ofstream(folder / "SaveGame" / "Settings" / "sound.dat", std::ios::binary) << "xy";
+  };
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ExpectDefaults(ReadSettings(r.folder));
+  ASSERT_EQ(fs::file_size(r.folder / "drix.cfg"), 540u);
+  std::ifstream cfg(r.folder / "drix.cfg", std::ios::binary);
+  char tag[4] = {};
+  cfg.read(tag, 4);
+  EXPECT_EQ(std::string(tag, 4), "DRIX");
+}
+
+TEST(ProgramRun, AScriptLineThatDoesNotParseStopsTheProgramAtStartNamingTheLine) {
+  ProgramRun run;
+  run.name = "badscript";
+  run.script = "wait 10\nkey Return\npress Z\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, -1) << Describe(r);
+  EXPECT_NE(r.output.find("line 3"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "nothing started";
+}
+
+TEST(ProgramRun, UnderARealDisplayTheStartupDialogShowsStartsAndTheBootFollows) {
+  if (!test_support::PrivateXServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::PrivateXServer x;
+  ASSERT_TRUE(x.start()) << "Xvfb did not start";
+  ProgramRun run;
+  run.name = "dialog";
+  run.display = x.display();
+  // The dialog waits for its START (Enter presses the default button); the
+  // first picture of the boot is shot when it shows.
+  run.script = "wait 400\nkey Return\nshot boot_after_dialog\nwait 8000\n";
+  // The X client libraries keep memory past exit.
+  run.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ASSERT_EQ(r.shots.size(), 1u) << Describe(r);
+  const auto legal = ReadShot(r.folder / "shots" / "boot_after_dialog.png");
+  ASSERT_GE(legal.width, 640);
+  EXPECT_TRUE(Near(legal.atFraction(0.1f, 0.5f), 0x0E121C));
+  EXPECT_EQ(fs::file_size(r.folder / "drix.cfg"), 540u);
+}

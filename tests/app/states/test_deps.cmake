@@ -1,0 +1,1 @@
+set(TEST_DEPS app frontend ui test_support)

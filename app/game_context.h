@@ -6,8 +6,8 @@
 //
 // Not yet members, as their classes do not exist yet (each joins in its
 // place with its own work): the frame counter, player preview, loading
-// screen, free-fly and TV cameras and the stadium after the debug text; the
-// player models after the animations; the computer players, the match mode,
+// screen, free-fly and TV cameras between the debug text and the stadium;
+// the computer players, the match mode,
 // the eight training modes and the match audio after the tennis players; the
 // front-end menu and the in-game menu after the text renderer; the shadows,
 // after-images, court effects, 3D sprites and screen fade after the fonts;
@@ -27,6 +27,8 @@
 #include "frontend/save_manager.h"
 #include "frontend/tournament_draw.h"
 #include "game/scene/animation/animation_set.h"
+#include "game/scene/player/player_model.h"
+#include "game/scene/stadium/stadium.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/match_settings.h"
 #include "game/sim/match_setup.h"
@@ -80,7 +82,10 @@ struct GameContext {
   Configuration* configuration = nullptr;
 
   DebugTextHandle debugText;
+  Stadium stadium;
   AnimationSet animations;
+  std::array<PlayerModel, kPlayerSlots> lowDetailModels;
+  std::array<PlayerModel, kPlayerSlots> highDetailModels;
   std::array<AtomicGroupHandle, kPlayerSlots * kRacketsPerSlot> rackets;
   std::array<TennisPlayer, kPlayerSlots> players;
   ReplayBuffer replay;

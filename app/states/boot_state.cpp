@@ -8,6 +8,7 @@
 #include "app/storage/storage_device.h"
 #include "engine/core/image/image.h"
 #include "engine/core/kernel/raster.h"
+#include "frontend/menu_input.h"
 #include "frontend/shared_records.h"
 #include "game/sim/player_attributes.h"
 #include "handles/view_camera.h"
@@ -158,6 +159,7 @@ int BootState::loadThird(GameContext& ctx) {
   sharedMatchSettings = &ctx.matchSettings;
   sharedSessionOptions = &ctx.sessionOptions;
   sharedTournamentDraw = &ctx.tournamentDraw;
+  sharedPlayerModels = ctx.lowDetailModels.data();
   sharedRacketModels = ctx.rackets.data();
   sharedAnimationSet = &ctx.animations;
   sharedGameRules = &ctx.rules;
@@ -168,6 +170,7 @@ int BootState::loadThird(GameContext& ctx) {
   sharedControlOptions = &ctx.controlOptions;
   sharedPortInputs = &ctx.portInputs;
   sharedAudioFacade = ctx.audio;
+  for (MenuInput& input : menuInputs) input.bind(&ctx.portSelector, &menuInputLatches);
 
   ctx.matchSetup.reset();
   ctx.trainingSetup.reset();
@@ -212,6 +215,8 @@ int BootState::leave(GameContext* ctx) {
   ctx->largeFonts[0].release();
   ctx->textRenderer.release();
   ctx->textTable.release();
+  ctx->stadium.unloadSky();
+  ctx->stadium.unload();
   ctx->animations.unloadGroup(AnimationSet::kGroupPlay);
   picture_.release();
   fontCount_ = 0;

@@ -133,6 +133,7 @@ TEST_F(GameTest, TheSharedPointersAreSetByTheThirdStepAndNotBefore) {
     EXPECT_EQ(sharedMatchSettings, &c->matchSettings);
     EXPECT_EQ(sharedSessionOptions, &c->sessionOptions);
     EXPECT_EQ(sharedTournamentDraw, &c->tournamentDraw);
+    EXPECT_EQ(sharedPlayerModels, c->lowDetailModels.data());
     EXPECT_EQ(sharedRacketModels, c->rackets.data());
     EXPECT_EQ(sharedAnimationSet, &c->animations);
     EXPECT_EQ(sharedGameRules, &c->rules);

@@ -123,6 +123,7 @@ inline void ClearSharedPointers() {
   sharedMatchSettings = nullptr;
   sharedSessionOptions = nullptr;
   sharedTournamentDraw = nullptr;
+  sharedPlayerModels = nullptr;
   sharedRacketModels = nullptr;
   sharedAnimationSet = nullptr;
   sharedGameRules = nullptr;

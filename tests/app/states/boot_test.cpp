@@ -6,6 +6,7 @@
 
 #include "app/states/boot_state.h"
 #include "app/states/start_state.h"
+#include "engine/core/kernel/stream.h"
 #include "frontend/option_records.h"
 #include "game/sim/player_attributes.h"
 #include "game_fixture.h"
@@ -252,4 +253,30 @@ TEST_F(GameTest, TheSettingsAreWrittenOnAFirstStartButNotWhenTheStorageCannotOpe
     EXPECT_EQ(fs::exists(saves / "Settings" / "stadium.dat"), openable);
     EXPECT_EQ(fs::is_regular_file(saves), !openable);
   }
+}
+
+TEST_F(GameTest, EveryFileTheBootReadsIsInThePackAndTheBootAsksForNoOther) {
+  TestGame game;
+  useBuiltData(game);
+  std::vector<std::string> absent;
+  game.onFrame = [&](TestGame&) {
+    if (!absent.empty() || !PackFileSystem::isMounted()) return;
+    absent.push_back("(looked)");
+    for (const std::string& file : RequiredBootFiles()) {
+      BinaryStream* s = OpenStream(kStreamFileName, kStreamRead, ("data\\" + file).c_str());
+      if (s == nullptr) absent.push_back(file);
+      if (s != nullptr) CloseStream(s, nullptr);
+    }
+  };
+  EXPECT_EQ(game.run(), 0) << game.allReports();
+  EXPECT_EQ(absent, std::vector<std::string>{"(looked)"});
+  // Every file the boot named is on the list (folders and fonts' pages are
+  // found along the image path and are not asked for one by one).
+  const std::vector<std::string>& list = RequiredBootFiles();
+  for (const auto& [name, at] : game.asked) {
+    const bool file = name.find('.') != std::string::npos;
+    if (!file || name == "drix.pak") continue;
+    EXPECT_NE(std::find(list.begin(), list.end(), name), list.end()) << name;
+  }
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
 }

@@ -172,3 +172,23 @@ TEST(ProgramRun, UnderARealDisplayTheStartupDialogShowsStartsAndTheBootFollows) 
   EXPECT_TRUE(Near(legal.atFraction(0.1f, 0.5f), 0x0E121C));
   EXPECT_EQ(fs::file_size(r.folder / "drix.cfg"), 540u);
 }
+
+TEST(ProgramRun, ExitInTheStartupDialogEndsWithMinusOneWithoutAMessageOrAWindow) {
+  if (!test_support::PrivateXServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+  test_support::PrivateXServer x;
+  ASSERT_TRUE(x.start()) << "Xvfb did not start";
+  ProgramRun run;
+  run.name = "dialog-exit";
+  run.display = x.display();
+  // Escape answers the dialog as its EXIT does; no frame is ever shown.
+  run.script = "wait 400\nkey Escape\nshot never\n";
+  run.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, -1) << Describe(r);
+  EXPECT_TRUE(r.shots.empty());
+  EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Failed to Initialise"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "the configuration is written only after START";
+  EXPECT_FALSE(fs::exists(r.folder / "SaveGame" / "Settings"));
+}

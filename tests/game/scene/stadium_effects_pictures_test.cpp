@@ -2,7 +2,9 @@
 // the device-state wrappers, the sky behind everything and beyond the far
 // plane, flares that shine along their axis, a spot effect that is never
 // drawn without size, the court's edge lines, and the floodlit court at
-// night with all of them and fog (build/test-artifacts/stadium_effects.png).
+// night with all of them and fog (build/test-artifacts/stadium_night_court.png),
+// and a floodlit venue at night loaded as a match loads it
+// (build/test-artifacts/stadium_effects.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +26,11 @@
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/render_state.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/world/atomic.h"
@@ -35,15 +39,18 @@
 #include "game/scene/drawing/depth_sorted_draw_list.h"
 #include "game/scene/game_extensions.h"
 #include "game/scene/stadium/cloud_layer.h"
+#include "game/scene/stadium/environment_maps.h"
 #include "game/scene/stadium/flare_pool.h"
 #include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/spot_effect.h"
+#include "game/scene/stadium/stadium.h"
 #include "game/scene/stadium/stadium_fog.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "scene_fixture.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
+#include "tools/makedata/sample_world.h"
 
 namespace {
 
@@ -158,7 +165,9 @@ class StadiumEffectsPicturesTest : public ::testing::Test {
     ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
     mounted_ = true;
     ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
-    SetImagePath("data\\effects\\textures\\");
+    // The court's textures where the venues keep them, or where the sample
+    // court kept them before.
+    SetImagePath("data\\stadium\\textures\\;data\\effects\\textures\\");
     ASSERT_TRUE(view_.open(kWidth, kHeight));
     // The test's textures are found by name in a dictionary of their own.
     dictionary_ = CreateTextureDictionary();
@@ -179,12 +188,31 @@ class StadiumEffectsPicturesTest : public ::testing::Test {
                         std::uint32_t(40 + 50 * y);
     });
     texture("testdawn", 8, [](float, float) { return 0xFFF0A0C0u; });
+    // The open sample court as its builder makes it, whatever stad01 holds
+    // round it; the view's camera moves into it.
+    chunkwriter::ChunkWriter w;
+    chunkwriter::worldChunk(w, makedata::CourtWorld());
+    std::vector<std::uint8_t> bytes = w.take();
+    StreamMemory memory{bytes.data(), static_cast<std::uint32_t>(bytes.size())};
+    BinaryStream* stream = OpenStream(kStreamMemory, kStreamRead, &memory);
+    ASSERT_NE(stream, nullptr);
+    std::uint32_t length = 0, version = 0;
+    if (FindChunk(stream, kChunkWorld, &length, &version)) court_ = ReadWorld(stream, &length);
+    CloseStream(stream, nullptr);
+    ASSERT_NE(court_, nullptr);
+    RemoveCameraFromWorld(view_.world(), view_.camera());
+    AddCameraToWorld(court_, view_.camera());
   }
   void TearDown() override {
     SetCurrentTextureDictionary(nullptr);
     for (AtomicGroup* g : groups_) {
       if (GetGroupWorld(g) != nullptr) RemoveGroupFromWorld(GetGroupWorld(g), g);
       DestroyAtomicGroup(g);
+    }
+    if (court_ != nullptr) {
+      RemoveCameraFromWorld(court_, view_.camera());
+      AddCameraToWorld(view_.world(), view_.camera());
+      DestroyWorld(court_);
     }
     if (dictionary_ != nullptr) DestroyTextureDictionary(dictionary_);
     view_.close();
@@ -217,7 +245,7 @@ class StadiumEffectsPicturesTest : public ::testing::Test {
     EXPECT_NE(group, nullptr);
     if (group == nullptr) return nullptr;
     groups_.push_back(group);
-    AddGroupToWorld(view_.world(), group);
+    AddGroupToWorld(court_, group);
     return group;
   }
 
@@ -233,7 +261,7 @@ class StadiumEffectsPicturesTest : public ::testing::Test {
     EXPECT_EQ(int(w), kWidth);
     return pixels;
   }
-  void world() { RenderWorld(view_.world()); }
+  void world() { RenderWorld(court_); }
   Vec3 eye() { return GetFrameWorldMatrix(GetCameraFrame(view_.camera()))->pos; }
 
   static void Save(const char* name, const Pixels& pixels) {
@@ -265,6 +293,7 @@ class StadiumEffectsPicturesTest : public ::testing::Test {
   std::optional<makedata::D3D8Session> session_;
   makedata::CourtView view_;
   TextureDictionary* dictionary_ = nullptr;
+  World* court_ = nullptr;
   std::vector<AtomicGroup*> groups_;
   TestData data_;
 };
@@ -366,9 +395,9 @@ TEST_F(StadiumEffectsPicturesTest, SkyStaysBehindEverythingAndBeyondTheFarPlane)
 }
 
 TEST_F(StadiumEffectsPicturesTest, AFadeFlareShinesAlongItsAxisOnly) {
-  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, view_.world(), IsDepthSortedAtomic), 0);
+  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, court_, IsDepthSortedAtomic), 0);
   FlarePool flares;
-  flares.reset(view_.world());
+  flares.reset(court_);
   // Over the court centre, aimed at +x.
   const Vec3 at{0, 300, 0};
   ASSERT_EQ(flares.add(data_, "testglow", at, {1000, 300, 0}, 0, 150, FlarePool::kFade, 1.0f), 0);
@@ -378,7 +407,7 @@ TEST_F(StadiumEffectsPicturesTest, AFadeFlareShinesAlongItsAxisOnly) {
     const Pixels p = frame(
         [&] {
           flares.render();
-          DepthSortedDrawList::flush(view_.world());
+          DepthSortedDrawList::flush(court_);
         },
         {0, 0, 0, 255});
     long sum = 0;
@@ -474,8 +503,8 @@ void BakeNight(World* world) {
 }
 
 TEST_F(StadiumEffectsPicturesTest, FloodlitCourtAtNightWithFlaresSpotAndFog) {
-  BakeNight(view_.world());
-  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, view_.world(), IsDepthSortedAtomic), 0);
+  BakeNight(court_);
+  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, court_, IsDepthSortedAtomic), 0);
   data_.writeModel("testnightsky", Dome(450, {255, 255, 255, 255}, {160, 160, 200, 255}));
   CloudLayer sky;
   ASSERT_EQ(sky.loadModel(data_, "testnightsky"), 0);
@@ -485,7 +514,7 @@ TEST_F(StadiumEffectsPicturesTest, FloodlitCourtAtNightWithFlaresSpotAndFog) {
   // Four floodlight masts beyond the corners, each with a bank of three
   // lamps facing the court centre; a flare on every lamp.
   FlarePool flares;
-  flares.reset(view_.world());
+  flares.reset(court_);
   const Colour mast{46, 48, 56, 255}, lamp{235, 235, 215, 255};
   for (float x : {-1900.0f, 1900.0f}) {
     for (float z : {-1500.0f, 1500.0f}) {
@@ -521,14 +550,14 @@ TEST_F(StadiumEffectsPicturesTest, FloodlitCourtAtNightWithFlaresSpotAndFog) {
           fog.disable();
           if (withFlares) flares.render();
           if (withFog) fog.enable(view_.camera());
-          DepthSortedDrawList::flush(view_.world());
+          DepthSortedDrawList::flush(court_);
           fog.disable();
           if (withFlares) spot.render();
         },
         {4, 6, 16, 255});
   };
   const Pixels night = draw(true, true);
-  Save("stadium_effects.png", night);
+  Save("stadium_night_court.png", night);
   const Pixels clear = draw(false, true), dark = draw(true, false);
 
   // The flares: bright glows where there were none.
@@ -543,6 +572,56 @@ TEST_F(StadiumEffectsPicturesTest, FloodlitCourtAtNightWithFlaresSpotAndFog) {
   flares.release();
   spot.release();
   sky.releaseModel();
+}
+
+// Houston Circle, a floodlit venue at night with fog, loaded as the match
+// loads it and drawn in the match state's order.
+TEST_F(StadiumEffectsPicturesTest, FloodlitVenueAtNightFromTheCameraStand) {
+  Stadium stadium;
+  const StadiumInfo* info = Stadium::findInfo("stad08");
+  ASSERT_NE(info, nullptr);
+  // The sky at boot, before any venue.
+  if (stadium.loadSky(data_) != 0 || stadium.load(data_, info) != 0) GTEST_SKIP() << "the pack has no venues";
+  ASSERT_TRUE(stadium.flares().hasFlares());
+  ASSERT_TRUE(stadium.fog().enabled());
+  World* world = stadium.world();
+  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, world, IsDepthSortedAtomic), 0);
+  Camera* camera = view_.camera();
+  RemoveCameraFromWorld(court_, camera);
+  AddCameraToWorld(world, camera);
+  Frame* eyeFrame = GetCameraFrame(camera);
+  Light* sun = FindDirectionalLight(world);
+  EnvironmentMaps maps;
+  maps.setFrames(eyeFrame, sun != nullptr ? GetLightFrame(sun) : eyeFrame);
+  maps.bindWorld(world);
+
+  auto draw = [&](bool effects) {
+    return frame(
+        [&] {
+          maps.update();
+          stadium.render();
+          if (effects && stadium.flares().hasFlares()) stadium.flares().render();
+          stadium.fog().enable(camera);
+          DepthSortedDrawList::flush(world);
+          stadium.fog().disable();
+          if (effects && stadium.spotEffect().hasTexture()) stadium.spotEffect().render();
+        },
+        {0, 0, 0, 255});
+  };
+  view_.look({3200, 1025, 0}, {-2600, 1300, 0}, 6600);
+  const Pixels night = draw(true);
+  Save("stadium_effects.png", night);
+  const Pixels plain = draw(false);
+  int glows = 0;
+  for (std::size_t i = 0; i < night.size(); ++i)
+    glows += Brightness(night[i]) > 690 && Brightness(plain[i]) < 600 ? 1 : 0;
+  EXPECT_GT(glows, 200) << "the far masts' flares";
+
+  RemoveCameraFromWorld(world, camera);
+  AddCameraToWorld(court_, camera);
+  stadium.unload();
+  stadium.unloadSky();
+  maps.release();
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ int main() {
     return 2;
   }
   RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage);
-  SetImagePath("data\\effects\\textures\\");
+  // The court's textures are the stadium's; the players' and the effects' are beside them.
+  SetImagePath("data\\stadium\\textures\\;data\\effects\\textures\\");
   int status = 2;
   {
     makedata::CourtView view;

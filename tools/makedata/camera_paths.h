@@ -1,5 +1,6 @@
-// The sample stadium camera paths: a pair of open splines ("stadium\cam*.spl")
-// that sweep over the court, in centimetres.
+// The stadium camera paths the venues' scripts name: pairs of open splines
+// ("stadium\cam*.spl", an eye path and the path it looks at) that fly over
+// the court, in centimetres.
 #pragma once
 
 #include <string>

@@ -1,12 +1,9 @@
 #include "tools/makedata/court_collision.h"
 
-#include <cstdio>
-
 #include "engine/core/kernel/memory.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/collision.h"
 #include "tools/chunkwriter/collision_writer.h"
-#include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/sample_world.h"
 
 namespace makedata {
@@ -65,22 +62,6 @@ bool WorldWithTrees(const chunkwriter::WorldRecord& world, std::vector<std::uint
   chunkwriter::worldChunk(w, withTrees);
   *bytes = w.take();
   return !failed;
-}
-
-bool AddSampleWorlds(PackFiles& files) {
-  D3D8Session session;
-  if (!session.ok()) {
-    std::fprintf(stderr, "makedata: the engine for the collision trees cannot be started\n");
-    return false;
-  }
-  std::vector<std::uint8_t> court, collision;
-  if (!WorldWithTrees(CourtWorld(), &court) || !WorldWithTrees(CourtCollisionWorld(), &collision)) {
-    std::fprintf(stderr, "makedata: a collision tree of the sample court could not be built\n");
-    return false;
-  }
-  files.push_back({kCourtWorldPath, std::move(court)});
-  files.push_back({kCourtCollisionPath, std::move(collision)});
-  return true;
 }
 
 }  // namespace makedata

@@ -1,19 +1,15 @@
-// Collision trees for the sample court: every sector of the court world
-// carries its tree, and the collision world "stadium\stad01.col" holds the
-// court's solid surfaces (court, ground, net posts, stands; not the painted
-// lines) under one untextured material, each sector with its tree too. The
-// trees are built and written by the engine's collision plug-in, so this part
-// of the generator runs inside an engine session of its own.
+// Collision trees for the venues' worlds, built and written by the engine's
+// collision plug-in (so they are made inside an engine session), and the
+// sample court's collision world, "stadium\stad01.col": the court's solid
+// surfaces (court, ground, net posts, stands; not the painted lines) under
+// one untextured material, each sector with its tree.
 #pragma once
 
 #include <vector>
 
 #include "tools/chunkwriter/world_writer.h"
-#include "tools/makedata/pack_contents.h"
 
 namespace makedata {
-
-inline constexpr const char* kCourtCollisionPath = "stadium\\stad01.col";
 
 chunkwriter::WorldRecord CourtCollisionWorld();
 
@@ -25,8 +21,5 @@ std::vector<std::uint8_t> SectorTreeBytes(const chunkwriter::SectorRecord& secto
 // The world chunk with a tree in every sector's extension; false when a tree
 // could not be built. Needs a started engine.
 bool WorldWithTrees(const chunkwriter::WorldRecord& world, std::vector<std::uint8_t>* bytes);
-
-// "stadium\stad01.bsp" and "stadium\stad01.col", both with their trees.
-bool AddSampleWorlds(PackFiles& files);
 
 }  // namespace makedata

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/makedata/court_collision.h"
 #include "tools/makedata/menu_models.h"
 #include "tools/makedata/music.h"
 #include "tools/makedata/pack_contents.h"
@@ -12,6 +11,7 @@
 #include "tools/makedata/sound_banks.h"
 #include "tools/makedata/texts.h"
 #include "tools/makedata/textures.h"
+#include "tools/makedata/venues.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   makedata::PackFiles files = makedata::CollectPackFiles();
   if (!makedata::AddTextureFiles(files)) return 1;
   if (!makedata::AddFonts(files)) return 1;
-  if (!makedata::AddSampleWorlds(files)) return 1;
+  if (!makedata::AddVenues(files)) return 1;
   if (!makedata::AddSamplePlayer(files)) return 1;
   if (!makedata::AddMenuModels(files)) return 1;
   packwriter::PackLayout layout;

@@ -7,7 +7,6 @@
 #include "tools/makedata/menu_textures.h"
 #include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
-#include "tools/makedata/stadium_model.h"
 #include "tools/makedata/training_models.h"
 
 namespace makedata {
@@ -27,7 +26,6 @@ PackFiles CollectPackFiles() {
   AddTrainingBoxModels(files);
   AddNetCollisionModels(files);
   AddCameraPaths(files);
-  AddStadiumModel(files);
   AddMenuTextures(files);
   AddMenuFramePictures(files);
   return files;

@@ -26,10 +26,4 @@ chunkwriter::AtomicGroupRecord StadiumModel() {
   return group;
 }
 
-void AddStadiumModel(PackFiles& files) {
-  chunkwriter::ChunkWriter w;
-  chunkwriter::atomicGroupChunk(w, StadiumModel());
-  files.push_back({kStadiumModelPath, w.take()});
-}
-
 }  // namespace makedata

@@ -25,6 +25,8 @@ namespace {
 using Colour = std::function<std::uint32_t(float x, float y)>;  // 0xAARRGGBB at the texel centre, in 0..1
 
 constexpr const char* kFolder = "effects\\textures\\";
+// Where the stadium looks for the textures of its worlds, models and sky.
+constexpr const char* kStadiumFolder = "stadium\\textures\\";
 
 ddswriter::Picture Draw(std::uint32_t w, std::uint32_t h, const Colour& colour) {
   ddswriter::Picture p{w, h, {}};
@@ -63,13 +65,13 @@ Image* ToImage(const ddswriter::Picture& picture) {
   return image;
 }
 
-bool AddBmp(PackFiles& files, const char* name, const ddswriter::Picture& picture) {
+bool AddBmp(PackFiles& files, const char* name, const ddswriter::Picture& picture, const char* folder = kFolder) {
   Image* image = ToImage(picture);
   if (image == nullptr) return false;
   std::vector<std::uint8_t> bytes;
   const bool ok = Written(bytes, [&](BinaryStream* s) { return WriteBmpImageToStream(image, s, 1) != nullptr; });
   DestroyImage(image);
-  if (ok) files.push_back({std::string(kFolder) + name + ".bmp", std::move(bytes)});
+  if (ok) files.push_back({std::string(folder) + name + ".bmp", std::move(bytes)});
   return ok;
 }
 
@@ -132,19 +134,27 @@ PackFiles BuildTextureFiles() {
                  const float ring = 0.2f + 0.1f * frame;
                  return Grey(std::abs(Radius(fx, fy) - ring) < 0.08f ? 1.0f : 0.0f);
                }));
-  // The court's and the accessory models' textures: near white so the prelit
-  // colours and the lighting stay what shows, each with a faint pattern.
-  ok &= AddBmp(files, "court01", Draw(32, 32, [](float x, float y) {
-                 return Grey(0.94f + 0.03f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
-               }));
+  // The venues' and the accessory models' textures: near white so the prelit
+  // colours and the lighting stay what shows, each with a faint pattern. The
+  // venues' are in the stadium's folder.
   ok &= AddBmp(
-      files, "grass01", Draw(32, 32, [](float x, float y) {
-        return Grey((int(x * 8) % 2 ? 0.92f : 0.98f) - 0.04f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
-      }));
-  ok &= AddBmp(files, "line01", Draw(8, 8, [](float, float) { return Grey(1.0f); }));
-  ok &= AddBmp(files, "post01", Draw(16, 16, [](float, float y) { return Grey(int(y * 8) % 2 ? 0.9f : 1.0f); }));
+      files, "court01",
+      Draw(32, 32,
+           [](float x, float y) { return Grey(0.94f + 0.03f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32))); }),
+      kStadiumFolder);
+  ok &= AddBmp(files, "grass01",
+               Draw(32, 32,
+                    [](float x, float y) {
+                      return Grey((int(x * 8) % 2 ? 0.92f : 0.98f) -
+                                  0.04f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
+                    }),
+               kStadiumFolder);
+  ok &= AddBmp(files, "line01", Draw(8, 8, [](float, float) { return Grey(1.0f); }), kStadiumFolder);
+  ok &= AddBmp(files, "post01", Draw(16, 16, [](float, float y) { return Grey(int(y * 8) % 2 ? 0.9f : 1.0f); }),
+               kStadiumFolder);
   ok &= AddBmp(files, "stand01",
-               Draw(32, 32, [](float x, float y) { return Grey(y > 0.9f || x < 0.05f ? 0.85f : 0.97f); }));
+               Draw(32, 32, [](float x, float y) { return Grey(y > 0.9f || x < 0.05f ? 0.85f : 0.97f); }),
+               kStadiumFolder);
   ok &= AddBmp(files, "rck01", Draw(32, 32, [](float x, float y) {
                  return Grey(int(x * 16) % 4 == 0 || int(y * 16) % 4 == 0 ? 0.88f : 1.0f);
                }));
@@ -153,10 +163,10 @@ PackFiles BuildTextureFiles() {
   ok &= AddBmp(files, "chair01", Draw(32, 32, [](float x, float y) {
                  return Grey(0.92f + 0.06f * std::abs(std::sin(x * 20.0f + y * 3.0f)));
                }));
-  // The material effects of the sample court: a sky over a horizon for the
-  // reflections (the picture of camera-space normals), the ground's detail
-  // (grey around the middle, so that doubled it keeps the ground's brightness)
-  // and the scoreboard's face.
+  // The venues' material effects: a sky over a horizon for the reflections
+  // (the picture of camera-space normals), the ground's detail (grey around
+  // the middle, so that doubled it keeps the ground's brightness) and the
+  // scoreboard's face.
   auto sky = [](float x, float y) {
     const float up = 1.0f - y;
     const auto c = [&](float horizon, float zenith) {
@@ -167,15 +177,93 @@ PackFiles BuildTextureFiles() {
     return 0xFF000000u | std::min(255u, c(0.85f, 0.35f) + glint) << 16 | std::min(255u, c(0.9f, 0.55f) + glint) << 8 |
            std::min(255u, c(0.95f, 0.9f) + glint);
   };
-  ok &= AddBmp(files, "envgsteel", Draw(32, 32, sky));
-  ok &= AddBmp(files, "enveboard", Draw(32, 32, sky));
-  ok &= AddBmp(files, "grassdet", Draw(32, 32, [](float x, float y) {
-                 return Grey(0.5f + 0.06f * (Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)) - 0.5f));
+  ok &= AddBmp(files, "envgsteel", Draw(32, 32, sky), kStadiumFolder);
+  ok &= AddBmp(files, "enveboard", Draw(32, 32, sky), kStadiumFolder);
+  ok &= AddBmp(files, "grassdet",
+               Draw(32, 32,
+                    [](float x, float y) {
+                      return Grey(0.5f + 0.06f * (Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)) - 0.5f));
+                    }),
+               kStadiumFolder);
+  ok &= AddBmp(files, "board01",
+               Draw(64, 32,
+                    [](float x, float y) {
+                      const bool frame = x < 0.04f || x > 0.96f || y < 0.08f || y > 0.92f;
+                      const bool digits = !frame && int(x * 16) % 3 != 0 && std::abs(y - 0.5f) < 0.2f;
+                      return frame ? Grey(0.3f) : digits ? 0xFFF0D040u : Grey(0.12f);
+                    }),
+               kStadiumFolder);
+  ok &= AddBmp(files, "envsglass", Draw(32, 32, [&](float x, float y) { return sky(1.0f - x, y) & 0xFFE8F0FFu; }),
+               kStadiumFolder);
+  // The rest of the venues: walls, lamps, fences and windscreens, water,
+  // leaves, glass, and the sky's clouds by day, at dusk and at night.
+  ok &= AddBmp(files, "wall01",
+               Draw(32, 32,
+                    [](float x, float y) {
+                      const int course = int(y * 8);
+                      const float brick = x * 4 + float(course % 2) * 0.5f;
+                      const bool joint = y * 8 - float(course) < 0.1f || brick - std::floor(brick) < 0.05f;
+                      return Grey(joint ? 0.85f : 0.95f + 0.04f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32)));
+                    }),
+               kStadiumFolder);
+  ok &= AddBmp(files, "lamp01", Draw(16, 16, [](float x, float y) { return Grey(1.0f - 0.15f * Radius(x, y)); }),
+               kStadiumFolder);
+  ok &= AddBmp(files, "fence01",
+               Draw(32, 32,
+                    [](float x, float y) {
+                      return Grey(int(x * 16 + y * 16) % 4 == 0 || int(x * 16 - y * 16 + 64) % 4 == 0 ? 0.75f : 0.95f);
+                    }),
+               kStadiumFolder);
+  ok &= AddBmp(files, "water01",
+               Draw(32, 32,
+                    [](float x, float y) {
+                      return Grey(0.85f + 0.15f * std::sin((x * 3 + y) * 12.0f) * Noise(std::uint32_t(x * 8), 3));
+                    }),
+               kStadiumFolder);
+  ok &= AddBmp(
+      files, "leaf01",
+      Draw(32, 32,
+           [](float x, float y) { return Grey(0.75f + 0.25f * Noise(std::uint32_t(x * 32), std::uint32_t(y * 32))); }),
+      kStadiumFolder);
+  ok &=
+      AddBmp(files, "glass01",
+             Draw(16, 16, [](float x, float y) { return Grey(std::abs(x - y) < 0.1f ? 1.0f : 0.9f); }), kStadiumFolder);
+  struct CloudSky {
+    const char* name;
+    float sky[3], cloud[3];
+    bool stars;
+  };
+  const CloudSky skies[] = {{"clouds01", {0.45f, 0.65f, 0.95f}, {1.0f, 1.0f, 1.0f}, false},
+                            {"clouds02", {0.55f, 0.45f, 0.6f}, {1.0f, 0.7f, 0.45f}, false},
+                            {"clouds03", {0.03f, 0.04f, 0.12f}, {0.15f, 0.16f, 0.25f}, true}};
+  for (const CloudSky& c : skies) {
+    ok &= AddBmp(files, c.name,
+                 Draw(64, 64,
+                      [&](float x, float y) {
+                        // Soft clouds from a few waves, tiling with the texture.
+                        constexpr float kTurn = 6.2831853f;
+                        const float w = std::sin(x * kTurn * 2 + std::sin(y * kTurn) * 1.5f) +
+                                        std::sin(y * kTurn * 3 + x * kTurn) +
+                                        0.6f * Noise(std::uint32_t(x * 16), std::uint32_t(y * 16));
+                        const float cover = std::clamp((w - 0.6f) * 0.6f, 0.0f, 1.0f);
+                        float rgb[3];
+                        for (int i = 0; i < 3; ++i) rgb[i] = c.sky[i] + (c.cloud[i] - c.sky[i]) * cover;
+                        if (c.stars && Noise(std::uint32_t(x * 64), std::uint32_t(y * 64)) > 0.985f)
+                          rgb[0] = rgb[1] = rgb[2] = 0.9f;
+                        return 0xFF000000u | std::uint32_t(rgb[0] * 255) << 16 | std::uint32_t(rgb[1] * 255) << 8 |
+                               std::uint32_t(rgb[2] * 255);
+                      }),
+                 kStadiumFolder);
+  }
+  // The floodlights' glow and the spot effect's pool of light, drawn additively.
+  ok &= AddBmp(files, "flare01", Draw(64, 64, [](float x, float y) {
+                 const float r = Radius(x, y);
+                 const float core = std::clamp(1.0f - r * 1.6f, 0.0f, 1.0f), halo = std::clamp(1.0f - r, 0.0f, 1.0f);
+                 return Grey(core + halo * halo * 0.5f);
                }));
-  ok &= AddBmp(files, "board01", Draw(64, 32, [](float x, float y) {
-                 const bool frame = x < 0.04f || x > 0.96f || y < 0.08f || y > 0.92f;
-                 const bool digits = !frame && int(x * 16) % 3 != 0 && std::abs(y - 0.5f) < 0.2f;
-                 return frame ? Grey(0.3f) : digits ? 0xFFF0D040u : Grey(0.12f);
+  ok &= AddBmp(files, "spot01", Draw(64, 64, [](float x, float y) {
+                 const float v = std::clamp(1.0f - Radius(x, y), 0.0f, 1.0f);
+                 return Grey(v * v * (3 - 2 * v) * 0.8f);
                }));
   // DDS textures: an alpha flare, rings with mip levels, a punched-through flash
   AddDds(files, "flare02",

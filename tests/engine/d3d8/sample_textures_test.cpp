@@ -1,6 +1,7 @@
 // The textures of the sample data read back by the engine's readers.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
@@ -33,7 +34,7 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
   int pictures = 0, dds = 0, dictionaries = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
-    EXPECT_EQ(file.name.rfind("effects\\textures\\", 0), 0u);
+    EXPECT_TRUE(file.name.starts_with("effects\\textures\\") || file.name.starts_with("stadium\\textures\\"));
     Reader reader(file.data);
     if (EndsWith(file.name, ".bmp")) {
       Image* image = ReadBmpImageFromStream(&reader.stream);
@@ -63,12 +64,21 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       ++dictionaries;
     }
   }
-  EXPECT_EQ(pictures, 22);  // with the four full-screen pictures of the boot and the front end
-  // Every texture the sample court and models name is there to be found by name.
-  for (const char* name : {"court01", "grass01", "line01", "post01", "stand01", "rck01", "ball", "chair01", "envgsteel",
-                           "grassdet", "board01", "enveboard"}) {
-    const std::string path = std::string("effects\\textures\\") + name + ".bmp";
-    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == path; })) << name;
+  EXPECT_EQ(pictures, 34);  // with the four full-screen pictures of the boot and the front end
+  // Every texture the models name, and the venues', is there to be found by
+  // name in the folder its loader searches.
+  const struct {
+    const char* folder;
+    std::vector<const char*> names;
+  } folders[] = {{"effects\\textures\\", {"rck01", "ball", "chair01", "flare01", "spot01"}},
+                 {"stadium\\textures\\",
+                  {"court01", "grass01", "line01", "post01", "stand01", "envgsteel", "grassdet", "board01", "enveboard",
+                   "envsglass", "clouds01", "clouds02", "clouds03"}}};
+  for (const auto& folder : folders) {
+    for (const char* name : folder.names) {
+      const std::string path = std::string(folder.folder) + name + ".bmp";
+      EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == path; })) << path;
+    }
   }
   EXPECT_EQ(dds, 3);
   EXPECT_EQ(dictionaries, 1);

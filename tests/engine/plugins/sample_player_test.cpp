@@ -93,7 +93,8 @@ class SamplePlayerTest : public ::testing::Test {
     ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
     mounted_ = true;
     ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
-    SetImagePath("data\\effects\\textures\\");
+    // The court's textures are the stadium's; the players' and the effects' are beside them.
+    SetImagePath("data\\stadium\\textures\\;data\\effects\\textures\\");
     animations_ = makedata::ReadAnimationSet("data\\anim\\anims1.anl");
     ASSERT_EQ(animations_.size(), std::size_t(makedata::kAnimationSetCounts[0]));
     ASSERT_TRUE(player_.read());

@@ -53,7 +53,8 @@ class ScenePicturesTest : public ::testing::Test {
     ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
     mounted_ = true;
     ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
-    SetImagePath("data\\effects\\textures\\");
+    // The court's textures are the stadium's; the players' and the effects' are beside them.
+    SetImagePath("data\\stadium\\textures\\;data\\effects\\textures\\");
     ASSERT_TRUE(view_.open(kWidth, kHeight));
   }
   void TearDown() override {

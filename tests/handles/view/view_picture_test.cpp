@@ -78,8 +78,9 @@ TEST_F(ViewEngineTest, SampleCourtThroughTheViewCameraWithDebugText) {
   if (const char* dir = std::getenv("CM_TEST_ARTIFACTS")) {
     EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/view_camera.png", picture));
   }
-  // Sky at the top right, the court's surface and lines below it.
-  EXPECT_EQ(pixels[std::size_t(2 * width + width - 4)] & 0xFFFFFF, 0x8CB4E0u);
+  // The hall's walls at the top right, where the cleared colour would show
+  // without them; the court's surface and lines below.
+  EXPECT_NE(pixels[std::size_t(2 * width + width - 4)] & 0xFFFFFF, 0x8CB4E0u);
   int blue = 0, white = 0;
   for (std::uint32_t p : pixels) {
     const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;

@@ -1,0 +1,931 @@
+#include "tools/makedata/venues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "engine/plugins/attach.h"
+#include "game/scene/game_extensions.h"
+#include "game/scene/stadium_table.h"
+#include "tools/chunkwriter/matfx_writer.h"
+#include "tools/makedata/camera_paths.h"
+#include "tools/makedata/court_collision.h"
+#include "tools/makedata/d3d8_session.h"
+#include "tools/makedata/game_data_writers.h"
+#include "tools/makedata/sample_world.h"
+#include "tools/makedata/stadium_model.h"
+#include "tools/makedata/venue_mesh.h"
+
+namespace makedata {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The world's materials, in this order; stad01 keeps the sample court's first five.
+enum Material : std::uint16_t { kCourt, kGround, kLine, kPost, kStand, kWall, kLamp, kFence, kWater, kLeaf };
+constexpr const char* kWorldTextures[] = {"court01", "grass01", "line01",  "post01",  "stand01",
+                                          "wall01",  "lamp01",  "fence01", "water01", "leaf01"};
+// What the ball meets: everything but the lines, the lamps and the scenery.
+bool Solid(std::uint16_t m) { return m == kCourt || m == kGround || m == kPost || m == kStand || m == kFence; }
+
+enum class Feature {
+  kBanners,
+  kColumns,
+  kPalms,
+  kClubhouse,
+  kRoofArches,
+  kStarRing,
+  kMountains,
+  kLightRing,
+  kSeaside,
+  kGlassWall,
+  kBeachHuts,
+  kGlobe,
+  kSpires,
+  kBannerPoles,
+  kLampRig,
+  kHedges,
+  kCastle,
+  kTentMasts,
+  kPyramids,
+  kArena,
+  kClockTower,
+  kLatticeTower,
+  kShells,
+  kStatue,
+  kTrees,
+  kWaterTower,
+  kHills,
+};
+
+struct Look {
+  VenueLight light;
+  Colour seat, riser;  // the venue's colours
+  Colour ground;       // round the court
+  Feature feature;
+};
+
+constexpr Colour kGrass = {70, 125, 55, 255}, kConcrete = {150, 150, 145, 255}, kSand = {200, 175, 125, 255},
+                 kHallFloor = {85, 85, 95, 255}, kWhite = {235, 235, 230, 255}, kStone = {165, 155, 140, 255};
+using VL = VenueLight;
+using F = Feature;
+const Look kLooks[kStadiumCount] = {
+    {VL::kHall, {230, 120, 30, 255}, {70, 70, 80, 255}, kHallFloor, F::kBanners},       // Hague Center
+    {VL::kDay, kWhite, {40, 90, 170, 255}, kGrass, F::kColumns},                        // Avli Athena
+    {VL::kDay, {240, 200, 60, 255}, {40, 120, 60, 255}, kSand, F::kPalms},              // Recurso Sportivo
+    {VL::kDay, {40, 100, 60, 255}, {220, 210, 170, 255}, kGrass, F::kClubhouse},        // York
+    {VL::kHall, {190, 40, 40, 255}, kStone, kHallFloor, F::kRoofArches},                // Baseler Dom
+    {VL::kHall, {40, 60, 160, 255}, {240, 210, 40, 255}, kHallFloor, F::kStarRing},     // Stade L'Europe
+    {VL::kDusk, {40, 150, 70, 255}, {240, 210, 40, 255}, kGrass, F::kMountains},        // Stadio Rio
+    {VL::kNight, {30, 40, 90, 255}, {190, 40, 40, 255}, kConcrete, F::kLightRing},      // Houston Circle
+    {VL::kDay, {90, 160, 220, 255}, kWhite, kSand, F::kSeaside},                        // Stade de Nice
+    {VL::kHall, {40, 90, 170, 255}, {240, 200, 40, 255}, kHallFloor, F::kGlassWall},    // Stockholm
+    {VL::kDusk, {40, 180, 180, 255}, {240, 120, 100, 255}, kSand, F::kBeachHuts},       // Caribbean
+    {VL::kHall, {110, 60, 150, 255}, {190, 190, 200, 255}, kHallFloor, F::kGlobe},      // The Globe
+    {VL::kDay, {200, 40, 50, 255}, kWhite, kGrass, F::kSpires},                         // Campi Milano
+    {VL::kNight, {200, 30, 40, 255}, {245, 200, 30, 255}, kConcrete, F::kBannerPoles},  // Madrid
+    {VL::kHall, kWhite, {200, 40, 40, 255}, kHallFloor, F::kLampRig},                   // Neue Halle
+    {VL::kDay, {50, 110, 60, 255}, kWhite, kGrass, F::kHedges},                         // Warwickshire
+    {VL::kDusk, kStone, {120, 40, 40, 255}, kGrass, F::kCastle},                        // Old Castle
+    {VL::kNight, {90, 150, 220, 255}, kWhite, kConcrete, F::kTentMasts},                // Muenchen
+    {VL::kDay, {210, 180, 120, 255}, {140, 100, 60, 255}, kSand, F::kPyramids},         // Pyramids
+    {VL::kNight, {190, 110, 70, 255}, {225, 205, 160, 255}, kConcrete, F::kArena},      // Roma
+    {VL::kDusk, {40, 50, 110, 255}, {200, 170, 60, 255}, kGrass, F::kClockTower},       // Westminster
+    {VL::kNight, {40, 50, 120, 255}, {190, 40, 50, 255}, kConcrete, F::kLatticeTower},  // Eiffel
+    {VL::kDusk, {240, 240, 240, 255}, {40, 110, 170, 255}, kConcrete, F::kShells},      // Sydney
+    {VL::kDay, {90, 160, 140, 255}, {130, 130, 135, 255}, kGrass, F::kStatue},          // Liberty
+    {VL::kDay, {60, 120, 70, 255}, kWhite, kGrass, F::kTrees},                          // Training 1
+    {VL::kDay, {180, 60, 50, 255}, kWhite, kConcrete, F::kClubhouse},                   // Training 2
+    {VL::kDay, {60, 90, 160, 255}, kWhite, kGrass, F::kWaterTower},                     // Training 3
+    {VL::kHall, {60, 120, 70, 255}, {90, 90, 100, 255}, kHallFloor, F::kLampRig},       // Training 4
+    {VL::kDusk, {200, 170, 60, 255}, {60, 60, 70, 255}, kGrass, F::kHedges},            // Training 5
+    {VL::kDay, {150, 60, 130, 255}, kWhite, kGrass, F::kHills},                         // Training 6
+    {VL::kNight, {230, 120, 30, 255}, {60, 60, 70, 255}, kConcrete, F::kLightRing},     // Training 7
+    {VL::kDay, {40, 160, 170, 255}, kWhite, kSand, F::kPalms},                          // Training 8
+};
+
+const StadiumInfo& Row(int row) { return *GetStadiumInfo(row); }
+bool Practice(int row) { return row >= 24; }
+
+// Court measures, centimetres.
+constexpr float kHalfLength = 1188.5f, kHalfWidth = 548.5f, kSingles = 411.5f, kService = 640.0f;
+constexpr float kRunX = kHalfLength + 640.0f, kRunZ = kHalfWidth + 350.0f;
+constexpr float kPostZ = kHalfWidth + 91.4f;
+
+Colour Scale(Colour c, float f) {
+  for (int i = 0; i < 3; ++i) c[i] = std::uint8_t(std::clamp(float(c[i]) * f, 0.0f, 255.0f));
+  return c;
+}
+
+// Floodlight heads of the night venues: four masts beyond the corners.
+constexpr float kMastX = 2600.0f, kMastZ = 2400.0f, kMastHeight = 2800.0f;
+// Lamps of the halls, over the court.
+constexpr float kLampY = 1300.0f;
+constexpr float kLampXs[] = {-1400.0f, 0.0f, 1400.0f};
+constexpr float kLampZs[] = {-700.0f, 700.0f};
+
+BakedLight LightFor(VenueLight light) {
+  BakedLight l;
+  switch (light) {
+    case VenueLight::kDay:
+      l.ambient = {0.62f, 0.62f, 0.64f};
+      l.sun = {0.5f, 0.48f, 0.42f};
+      l.toSun = {0.35f, 0.82f, 0.45f};
+      break;
+    case VenueLight::kDusk:
+      l.ambient = {0.68f, 0.58f, 0.58f};
+      l.sun = {0.55f, 0.36f, 0.2f};
+      l.toSun = {-0.85f, 0.35f, 0.39f};
+      break;
+    case VenueLight::kNight:
+      l.ambient = {0.25f, 0.27f, 0.36f};
+      l.sun = {0.05f, 0.06f, 0.1f};
+      l.toSun = {0.0f, 1.0f, 0.0f};
+      l.pools.push_back({{0, 0, 0}, 4500, {0.95f, 0.95f, 0.9f}});
+      for (float x : {-kMastX, kMastX})
+        for (float z : {-kMastZ, kMastZ}) l.pools.push_back({{x, kMastHeight, z}, 1500, {0.9f, 0.9f, 0.8f}});
+      break;
+    case VenueLight::kHall:
+      l.ambient = {0.5f, 0.5f, 0.52f};
+      l.sun = {0.25f, 0.25f, 0.22f};
+      l.toSun = {0.0f, 1.0f, 0.0f};
+      for (float x : kLampXs)
+        for (float z : kLampZs) l.pools.push_back({{x, 0, z}, 1700, {0.22f, 0.22f, 0.2f}});
+      break;
+  }
+  return l;
+}
+
+// Lamps and their light glow whatever the light round them.
+BakedLight Glowing() {
+  BakedLight l;
+  l.ambient = {1.0f, 1.0f, 1.0f};
+  l.sun = {0, 0, 0};
+  return l;
+}
+
+// A rectangle from (ix, iz) out to (ox, oz) round the centre, as four strips.
+void Ring(MeshBuilder& m, float ix, float iz, float ox, float oz, float y, float cell, std::uint16_t material,
+          Colour colour) {
+  m.floor(-ox, -oz, -ix, oz, y, cell, material, colour);
+  m.floor(ix, -oz, ox, oz, y, cell, material, colour);
+  m.floor(-ix, -oz, ix, -iz, y, cell, material, colour);
+  m.floor(-ix, iz, ix, oz, y, cell, material, colour);
+}
+
+// The court in its default surface's look, its lines in the venue's edge
+// colour and the net posts.
+void Court(MeshBuilder& m, MeshBuilder& glow, int row) {
+  const StadiumInfo& info = Row(row);
+  switch (info.defaultCourt) {
+    case kCourtGrass: {
+      // Mown in stripes across the court.
+      constexpr int kStripes = 18;
+      for (int i = 0; i < kStripes; ++i) {
+        const float x0 = -kRunX + 2 * kRunX * float(i) / kStripes, x1 = -kRunX + 2 * kRunX * float(i + 1) / kStripes;
+        m.floor(x0, -kRunZ, x1, kRunZ, 0, 300, kCourt, i % 2 ? Colour{95, 160, 65, 255} : Colour{80, 140, 55, 255});
+      }
+      break;
+    }
+    case kCourtClay:
+      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, 0, 300, kCourt, {200, 100, 60, 255});
+      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, 0, 300, kCourt, {185, 92, 55, 255});
+      break;
+    case kCourtSynthetic:
+      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, 0, 300, kCourt, {45, 85, 165, 255});
+      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, 0, 300, kCourt, {60, 125, 85, 255});
+      break;
+    default:  // carpet
+      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, 0, 300, kCourt, {70, 110, 170, 255});
+      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, 0, 300, kCourt, {62, 98, 150, 255});
+      break;
+  }
+  // Painted lines keep their colour in any light.
+  const Colour line = Scale({info.edgeColour[0], info.edgeColour[1], info.edgeColour[2], 255}, 0.95f);
+  constexpr float y = 1.5f, w = 4.0f;
+  auto strip = [&](float x0, float z0, float x1, float z1) {
+    glow.quad({x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}, {0, 1, 0}, kLine, line);
+  };
+  for (float z : {-kHalfWidth, kHalfWidth, -kSingles, kSingles}) strip(-kHalfLength, z - w, kHalfLength, z + w);
+  for (float x : {-kHalfLength, kHalfLength}) strip(x - 2 * w, -kHalfWidth, x + 2 * w, kHalfWidth);
+  for (float x : {-kService, kService}) strip(x - w, -kSingles, x + w, kSingles);
+  strip(-kService, -w, kService, w);
+  strip(-kHalfLength, -w, -kHalfLength + 10, w);
+  strip(kHalfLength - 10, -w, kHalfLength, w);
+  for (float z : {-kPostZ, kPostZ}) m.box({-5, 0, z - 5}, {5, 107, z + 5}, kPost, {90, 90, 90, 255}, {40, 40, 40, 255});
+}
+
+// 0 one small stand, 1 one along each side, 2 all four sides, 3 a tall bowl all round.
+void Stands(MeshBuilder& m, int stadiumClass, const Look& look) {
+  constexpr float kSide = kHalfWidth + 600, kEnd = 2100;
+  switch (stadiumClass) {
+    case 0: m.stand(2, -1, kSide, -700, 700, 3, 100, 50, kStand, look.seat, look.riser); break;
+    case 1:
+      for (int s : {-1, 1}) m.stand(2, s, kSide, -1500, 1500, 5, 100, 50, kStand, look.seat, look.riser);
+      break;
+    case 2:
+      for (int s : {-1, 1}) {
+        m.stand(2, s, kSide, -1800, 1800, 7, 100, 55, kStand, look.seat, look.riser);
+        m.stand(0, s, kEnd, -1000, 1000, 4, 100, 50, kStand, look.seat, look.riser);
+      }
+      break;
+    default:
+      for (int s : {-1, 1}) {
+        m.stand(2, s, kSide, -2900, 2900, 10, 100, 60, kStand, look.seat, look.riser);
+        m.stand(0, s, kEnd, -kSide + 1, kSide - 1, 8, 100, 60, kStand, look.seat, look.riser);
+      }
+      break;
+  }
+}
+
+// Wire fences round a practice court: posts, a top rail and a windscreen.
+void Fences(MeshBuilder& m) {
+  constexpr float kX = 2000, kZ = 1080, kHigh = 350;
+  const Colour screen = {35, 85, 60, 255}, post = {60, 60, 65, 255};
+  for (int s : {-1, 1}) {
+    m.sheet({s * kX, 0, -kZ}, {s * kX, 0, kZ}, {s * kX, kHigh, kZ}, {s * kX, kHigh, -kZ}, kFence, screen, 6, 1);
+    m.sheet({-kX, 0, s * kZ}, {kX, 0, s * kZ}, {kX, kHigh, s * kZ}, {-kX, kHigh, s * kZ}, kFence, screen, 10, 1);
+    for (float x = -kX; x <= kX + 1; x += 400)
+      m.box({x - 4, 0, s * kZ - 4}, {x + 4, kHigh + 10, s * kZ + 4}, kFence, post);
+    for (float z = -kZ; z <= kZ + 1; z += 360)
+      m.box({s * kX - 4, 0, z - 4}, {s * kX + 4, kHigh + 10, z + 4}, kFence, post);
+  }
+}
+
+// Walls, roof and its trusses; the lamps go on the glowing builder.
+void Hall(MeshBuilder& m, MeshBuilder& glow, const Look& look) {
+  constexpr float x = kHallHalfLength, z = kHallHalfWidth, h = kHallHeight;
+  m.room({-x, 0, -z}, {x, h, z}, kWall, Scale(look.riser, 1.1f), {60, 60, 66, 255});
+  // A band of the venue's colour round the walls.
+  for (int s : {-1, 1}) {
+    m.quad({-x, 700, s * (z - 2)}, {x, 700, s * (z - 2)}, {x, 850, s * (z - 2)}, {-x, 850, s * (z - 2)},
+           {0, 0, -float(s)}, kWall, look.seat, 8, 1);
+    m.quad({s * (x - 2), 700, -z}, {s * (x - 2), 700, z}, {s * (x - 2), 850, z}, {s * (x - 2), 850, -z},
+           {-float(s), 0, 0}, kWall, look.seat, 6, 1);
+  }
+  for (float tx = -3000; tx <= 3001; tx += 1000)
+    m.box({tx - 25, h - 90, -z}, {tx + 25, h - 40, z}, kWall, {80, 80, 90, 255});
+  for (float lx : kLampXs)
+    for (float lz : kLampZs) {
+      m.box({lx - 5, kLampY + 30, lz - 5}, {lx + 5, h - 40, lz + 5}, kWall, {80, 80, 90, 255});
+      glow.box({lx - 90, kLampY, lz - 60}, {lx + 90, kLampY + 30, lz + 60}, kLamp, {255, 250, 225, 255});
+      glow.floor(lx - 90, lz - 60, lx + 90, lz + 60, kLampY - 0.5f, 200, kLamp, {255, 250, 225, 255}, false);
+    }
+}
+
+// Four floodlight masts with their lamp heads.
+void FloodMasts(MeshBuilder& m, MeshBuilder& glow) {
+  for (float x : {-kMastX, kMastX})
+    for (float z : {-kMastZ, kMastZ}) {
+      m.prism(x, z, 0, kMastHeight, 40, 25, 6, kWall, {110, 110, 115, 255});
+      const float sx = x > 0 ? -1.0f : 1.0f, sz = z > 0 ? -1.0f : 1.0f;
+      const Vec3f c = {x, kMastHeight + 60, z};
+      // The head leans towards the court; its face glows.
+      m.box({c[0] - 150, c[1] - 90, c[2] - 150}, {c[0] + 150, c[1] + 90, c[2] + 150}, kWall, {70, 70, 75, 255});
+      glow.quad({c[0] + sx * 152, c[1] - 80, c[2] - 140}, {c[0] + sx * 152, c[1] - 80, c[2] + 140},
+                {c[0] + sx * 152, c[1] + 80, c[2] + 140}, {c[0] + sx * 152, c[1] + 80, c[2] - 140}, {sx, 0, 0}, kLamp,
+                {255, 255, 235, 255});
+      glow.quad({c[0] - 140, c[1] - 80, c[2] + sz * 152}, {c[0] + 140, c[1] - 80, c[2] + sz * 152},
+                {c[0] + 140, c[1] + 80, c[2] + sz * 152}, {c[0] - 140, c[1] + 80, c[2] + sz * 152}, {0, 0, sz}, kLamp,
+                {255, 255, 235, 255});
+    }
+}
+
+void Tree(MeshBuilder& m, float x, float z, float height, Colour leaf) {
+  m.prism(x, z, 0, height * 0.35f, 25, 18, 5, kWall, {100, 70, 45, 255});
+  m.prism(x, z, height * 0.25f, height, height * 0.28f, 0, 7, kLeaf, leaf);
+}
+
+void Palm(MeshBuilder& m, float x, float z, float height) {
+  m.prism(x, z, 0, height, 22, 14, 5, kWall, {140, 110, 70, 255});
+  for (int i = 0; i < 6; ++i) {
+    const float t = 2 * kPi * float(i) / 6;
+    const float dx = std::cos(t), dz = std::sin(t);
+    const Vec3f top = {x, height, z}, tip = {x + dx * 380, height - 120, z + dz * 380};
+    const Vec3f side = {-dz * 70, 0, dx * 70};
+    m.sheet(top, {tip[0] + side[0], tip[1], tip[2] + side[2]}, tip, {tip[0] - side[0], tip[1], tip[2] - side[2]}, kLeaf,
+            {60, 140, 50, 255});
+  }
+}
+
+// A tower with battlements.
+void Tower(MeshBuilder& m, float x, float z, float half, float height, Colour stone) {
+  m.box({x - half, 0, z - half}, {x + half, height, z + half}, kWall, stone);
+  const float step = half / 2;
+  for (int i = 0; i < 4; ++i) {
+    const float a = x - half + step * float(i) * 1.0f + step * 0.25f;
+    for (float zz : {z - half, z + half - step * 0.5f})
+      m.box({a, height, zz}, {a + step * 0.5f, height + step, zz + step * 0.5f}, kWall, stone);
+  }
+}
+
+void Water(MeshBuilder& m, float x0, float z0, float x1, float z1) {
+  m.floor(x0, z0, x1, z1, -5, 2000, kWater, {60, 120, 175, 255});
+}
+
+void Banner(MeshBuilder& m, float x, float z, float top, float bottom, float width, Colour c, bool alongX) {
+  if (alongX)
+    m.sheet({x - width, bottom, z}, {x + width, bottom, z}, {x + width, top, z}, {x - width, top, z}, kWall, c);
+  else
+    m.sheet({x, bottom, z - width}, {x, bottom, z + width}, {x, top, z + width}, {x, top, z - width}, kWall, c);
+}
+
+// The feature that tells the venue apart; mostly beyond the far end (-x),
+// where the TV camera looks.
+void AddFeature(MeshBuilder& m, MeshBuilder& glow, const Look& look) {
+  switch (look.feature) {
+    case F::kBanners:  // from the roof, in the venue's colours
+      for (int i = 0; i < 7; ++i) {
+        const float z = -1800 + 600 * float(i);
+        Banner(m, -3550, z, 1350, 800, 180, i % 2 ? look.seat : look.riser, false);
+        Banner(m, 3550, z, 1350, 1100, 180, i % 2 ? look.seat : look.riser, false);
+      }
+      break;
+    case F::kColumns:  // a temple front
+      m.box({-6200, 0, -2600}, {-5600, 150, 2600}, kWall, kWhite);
+      for (int i = 0; i < 9; ++i) m.prism(-5900, -2400 + 600 * float(i), 150, 1350, 110, 95, 10, kWall, kWhite);
+      m.box({-6250, 1350, -2650}, {-5550, 1550, 2650}, kWall, kWhite);
+      for (float z : {-2650.0f, 2650.0f})
+        m.triangle({-5550, 1550, 0}, {-5550, 1550, z}, {-5550, 2300, 0}, {1, 0, 0}, kWall, kWhite);
+      break;
+    case F::kPalms:
+      for (int i = 0; i < 8; ++i)
+        Palm(m, -3700 - 300 * float(i % 2), -2800 + 800 * float(i), 1100 + 120 * float(i % 3));
+      for (int i = 0; i < 4; ++i) Palm(m, -1500 + 1000 * float(i), -3300, 1000 + 100 * float(i % 2));
+      break;
+    case F::kClubhouse:  // a clubhouse with a pitched roof and trees round it
+      m.box({-5200, 0, -1400}, {-4200, 450, 1400}, kWall, {235, 225, 200, 255}, {210, 195, 165, 255});
+      m.prism(-4700, 0, 450, 850, 1600, 0, 4, kWall, {150, 60, 50, 255}, kPi / 4);
+      for (int i = 0; i < 6; ++i)
+        Tree(m, -4000 - 800 * float(i % 2), -3400 + 1300 * float(i), 1200, {50, 110, 50, 255});
+      break;
+    case F::kRoofArches:  // ribs of a vault over the court
+      for (float x = -3000; x <= 3001; x += 1000) {
+        constexpr int kSteps = 10;
+        for (int i = 0; i < kSteps; ++i) {
+          const float a0 = kPi * float(i) / kSteps, a1 = kPi * float(i + 1) / kSteps;
+          const float z0 = -2550 * std::cos(a0), z1 = -2550 * std::cos(a1);
+          const float y0 = 600 + 850 * std::sin(a0), y1 = 600 + 850 * std::sin(a1);
+          m.quad({x - 30, y0, z0}, {x + 30, y0, z0}, {x + 30, y1, z1}, {x - 30, y1, z1}, {0, -1, 0}, kWall, look.riser);
+        }
+      }
+      break;
+    case F::kStarRing:  // a ring of stars on the far wall
+      for (int i = 0; i < 12; ++i) {
+        const float t = 2 * kPi * float(i) / 12;
+        const float y = 950 + 320 * std::sin(t), z = 320 * std::cos(t);
+        glow.box({-3590, y - 40, z - 40}, {-3560, y + 40, z + 40}, kLamp, {250, 215, 40, 255});
+      }
+      m.quad({-3595, 550, -500}, {-3595, 550, 500}, {-3595, 1350, 500}, {-3595, 1350, -500}, {1, 0, 0}, kWall,
+             look.seat);
+      break;
+    case F::kMountains:  // peaks over the bay
+      Water(m, -16000, -16000, -6000, 16000);
+      m.prism(-9000, -2500, -5, 3800, 2400, 0, 7, kWall, {70, 95, 70, 255});
+      m.prism(-8000, 1800, -5, 2600, 1600, 600, 7, kWall, {80, 105, 75, 255});
+      m.prism(-11000, 5000, -5, 3000, 3000, 0, 6, kWall, {90, 105, 95, 255});
+      break;
+    case F::kLightRing:  // a ring of light towers
+      for (int i = 0; i < 10; ++i) {
+        const float t = 2 * kPi * float(i) / 10, x = 4200 * std::cos(t), z = 4200 * std::sin(t);
+        if (std::abs(x) > 2800 && std::abs(z) < 600) continue;  // the TV stands
+        m.prism(x, z, 0, 1800, 45, 30, 6, kWall, {120, 120, 125, 255});
+        glow.prism(x, z, 1800, 1900, 90, 90, 8, kLamp, {255, 240, 200, 255});
+      }
+      break;
+    case F::kSeaside:
+      Water(m, -16000, -16000, -4600, 16000);
+      for (int i = 0; i < 5; ++i) Palm(m, -4300, -3200 + 1600 * float(i), 1200);
+      break;
+    case F::kGlassWall:  // the far wall's glass is in the model; mullions here
+      for (float z = -2400; z <= 2401; z += 600)
+        m.box({-3590, 0, z - 15}, {-3560, kHallHeight, z + 15}, kWall, look.seat);
+      break;
+    case F::kBeachHuts:
+      Water(m, -16000, -16000, -5000, 16000);
+      for (int i = 0; i < 5; ++i) {
+        const float z = -3000 + 1500 * float(i);
+        m.box({-4600, 0, z - 200}, {-4200, 260, z + 200}, kWall, {230, 210, 170, 255});
+        m.prism(-4400, z, 260, 480, 320, 0, 6, kLeaf, {190, 160, 90, 255});
+        Palm(m, -4000, z + 700, 1000);
+      }
+      break;
+    case F::kGlobe: {  // a globe hanging over the court
+      constexpr int kRings = 8, kSectors = 12;
+      constexpr float r = 260, cy = 1050;
+      for (int i = 0; i < kRings; ++i) {
+        const float p0 = kPi * float(i) / kRings - kPi / 2, p1 = kPi * float(i + 1) / kRings - kPi / 2;
+        for (int j = 0; j < kSectors; ++j) {
+          const float t0 = 2 * kPi * float(j) / kSectors, t1 = 2 * kPi * float(j + 1) / kSectors;
+          auto at = [&](float p, float t) {
+            return Vec3f{r * std::cos(p) * std::cos(t), cy + r * std::sin(p), r * std::cos(p) * std::sin(t)};
+          };
+          const Vec3f mid = at((p0 + p1) / 2, (t0 + t1) / 2);
+          const bool land = (i * 3 + j * 5) % 7 < 3;
+          m.quad(at(p0, t0), at(p0, t1), at(p1, t1), at(p1, t0), {mid[0], mid[1] - cy, mid[2]}, kWall,
+                 land ? Colour{70, 150, 70, 255} : Colour{50, 90, 190, 255});
+        }
+      }
+      m.box({-5, cy + r, -5}, {5, kHallHeight - 40, 5}, kWall, {80, 80, 90, 255});
+      break;
+    }
+    case F::kSpires:  // a cathedral front with its spires
+      m.box({-6400, 0, -1600}, {-5600, 1400, 1600}, kWall, {225, 215, 200, 255});
+      for (int i = 0; i < 9; ++i) {
+        const float z = -1500 + 375 * float(i);
+        m.prism(-5700, z, 1400, 2100 + 250 * float(i % 2), 70, 0, 6, kWall, {230, 220, 205, 255});
+      }
+      m.prism(-6000, 0, 1400, 3200, 160, 0, 8, kWall, {230, 220, 205, 255});
+      break;
+    case F::kBannerPoles:
+      for (int i = 0; i < 8; ++i) {
+        const float z = -2800 + 800 * float(i);
+        m.box({-3405, 0, z - 5}, {-3395, 1300, z + 5}, kWall, {120, 120, 120, 255});
+        Banner(m, -3400, z + 110, 1250, 700, 100, i % 2 ? look.seat : look.riser, false);
+      }
+      break;
+    case F::kLampRig:  // a grid of lamp bars under the roof
+      for (float z = -1800; z <= 1801; z += 600) {
+        m.box({-3000, 1380, z - 20}, {3000, 1420, z + 20}, kWall, look.riser);
+        for (float x = -2700; x <= 2701; x += 900)
+          glow.box({x - 40, 1350, z - 30}, {x + 40, 1380, z + 30}, kLamp, {255, 245, 215, 255});
+      }
+      break;
+    case F::kHedges:
+      for (float z : {-3000.0f, 3000.0f}) m.box({-3600, 0, z - 150}, {3600, 180, z + 150}, kLeaf, {45, 110, 50, 255});
+      m.box({-3600, 0, -3000}, {-3300, 180, 3000}, kLeaf, {45, 110, 50, 255});
+      for (int i = 0; i < 7; ++i)
+        Tree(m, -4200, -3000 + 1000 * float(i), 1500 + 200 * float(i % 2), {55, 120, 50, 255});
+      break;
+    case F::kCastle:
+      m.box({-6000, 0, -2500}, {-5400, 900, 2500}, kWall, kStone);
+      for (float z : {-2500.0f, -800.0f, 800.0f, 2500.0f}) Tower(m, -5700, z, 350, 1500, kStone);
+      Tower(m, -6300, 0, 500, 2200, Scale(kStone, 0.9f));
+      break;
+    case F::kTentMasts:  // masts holding a tent roof of sheets
+      for (int i = 0; i < 4; ++i) {
+        const float z = -2400 + 1600 * float(i);
+        m.prism(-4200, z, 0, 3000, 35, 20, 6, kWall, {200, 200, 205, 255});
+        m.sheet({-4200, 3000, z}, {-4200, 3000, z + 1600}, {-2500, 1400, z + 1600}, {-2500, 1400, z}, kWall,
+                {180, 200, 215, 255});
+      }
+      break;
+    case F::kPyramids:
+      m.prism(-9000, -2500, 0, 3400, 3600, 0, 4, kWall, {215, 185, 120, 255}, kPi / 4);
+      m.prism(-7500, 3000, 0, 2400, 2500, 0, 4, kWall, {205, 175, 115, 255}, kPi / 4);
+      m.prism(-12000, 6000, 0, 1600, 1700, 0, 4, kWall, {200, 170, 110, 255}, kPi / 4);
+      break;
+    case F::kArena: {  // an oval wall of arches round the bowl
+      constexpr int kBays = 32;
+      for (int i = 0; i < kBays; ++i) {
+        const float t0 = 2 * kPi * float(i) / kBays, t1 = 2 * kPi * float(i + 1) / kBays;
+        const Vec3f a = {5200 * std::cos(t0), 0, 4200 * std::sin(t0)},
+                    b = {5200 * std::cos(t1), 0, 4200 * std::sin(t1)};
+        const Vec3f in = {-(a[0] + b[0]), 0, -(a[2] + b[2])};
+        const Colour c = look.riser, dark = Scale(look.riser, 0.55f);
+        m.quad({a[0], 0, a[2]}, {b[0], 0, b[2]}, {b[0], 300, b[2]}, {a[0], 300, a[2]}, in, kWall, dark);
+        m.quad({a[0], 300, a[2]}, {b[0], 300, b[2]}, {b[0], 1800, b[2]}, {a[0], 1800, a[2]}, in, kWall, c);
+      }
+      break;
+    }
+    case F::kClockTower:
+      m.box({-6200, 0, -2200}, {-5600, 1100, 2200}, kWall, {200, 180, 130, 255});
+      m.box({-6100, 0, 1300}, {-5500, 3300, 1900}, kWall, {210, 190, 140, 255});
+      glow.quad({-5495, 2700, 1400}, {-5495, 2700, 1800}, {-5495, 3100, 1800}, {-5495, 3100, 1400}, {1, 0, 0}, kLamp,
+                {250, 240, 200, 255});
+      m.prism(-5800, 1600, 3300, 4100, 420, 0, 4, kWall, {90, 110, 100, 255}, kPi / 4);
+      break;
+    case F::kLatticeTower: {  // four legs meeting high over the far end, lit
+      const float x = -8000, base = 1300;
+      for (int i = 0; i < 4; ++i) {
+        const float sx = i < 2 ? -1.0f : 1.0f, sz = i % 2 ? -1.0f : 1.0f;
+        m.quad({x + sx * base, 0, sz * base - 80}, {x + sx * base, 0, sz * base + 80},
+               {x + sx * 120, 3800, sz * 120 + 20}, {x + sx * 120, 3800, sz * 120 - 20}, {sx, 0, sz}, kWall,
+               {140, 100, 60, 255});
+        m.quad({x + sx * base - 80, 0, sz * base}, {x + sx * base + 80, 0, sz * base},
+               {x + sx * 120 + 20, 3800, sz * 120}, {x + sx * 120 - 20, 3800, sz * 120}, {sx, 0, sz}, kWall,
+               {140, 100, 60, 255});
+      }
+      m.box({x - 900, 600, -900}, {x + 900, 680, 900}, kWall, {150, 110, 70, 255});
+      m.prism(x, 0, 3800, 6000, 130, 0, 4, kWall, {150, 110, 70, 255}, kPi / 4);
+      glow.prism(x, 0, 6000, 6150, 30, 0, 4, kLamp, {255, 240, 190, 255});
+      break;
+    }
+    case F::kShells:  // sail-like shells over the water
+      Water(m, -16000, -16000, -4000, 16000);
+      for (int i = 0; i < 4; ++i) {
+        const float z = -1800 + 1200 * float(i), x = -6500 + 250 * float(i % 2), h = 1600 + 300 * float(i % 2);
+        m.sheet({x, 300, z - 500}, {x, 300, z + 500}, {x + 400, h, z + 50}, {x + 400, h, z - 50}, kWall, kWhite);
+        m.sheet({x + 900, 300, z - 500}, {x + 900, 300, z + 500}, {x + 400, h, z + 50}, {x + 400, h, z - 50}, kWall,
+                Scale(kWhite, 0.9f));
+      }
+      m.box({-7200, -5, -2600}, {-5600, 300, 2400}, kWall, {170, 120, 90, 255});
+      break;
+    case F::kStatue:  // a statue on its pedestal, out in the bay
+      Water(m, -16000, -16000, -4200, 16000);
+      m.box({-8300, -5, -700}, {-7100, 900, 700}, kWall, {170, 160, 140, 255});
+      m.prism(-7700, 0, 900, 2400, 260, 180, 8, kWall, look.seat);
+      m.prism(-7700, 0, 2400, 2750, 120, 60, 8, kWall, look.seat);
+      m.box({-7760, 2300, 180}, {-7640, 3200, 300}, kWall, look.seat);
+      glow.prism(-7700, 240, 3200, 3420, 60, 0, 6, kLamp, {255, 220, 120, 255});
+      break;
+    case F::kTrees:
+      for (int i = 0; i < 10; ++i)
+        Tree(m, -3800 - 500 * float(i % 2), -3600 + 800 * float(i), 1300 + 250 * float(i % 3), {60, 125, 55, 255});
+      break;
+    case F::kWaterTower:
+      for (float dx : {-250.0f, 250.0f})
+        for (float dz : {-250.0f, 250.0f})
+          m.box({-5000 + dx - 15, 0, 1800 + dz - 15}, {-5000 + dx + 15, 1800, 1800 + dz + 15}, kWall,
+                {120, 120, 125, 255});
+      m.prism(-5000, 1800, 1800, 2500, 420, 420, 10, kWall, look.seat);
+      m.prism(-5000, 1800, 2500, 2800, 440, 0, 10, kWall, Scale(look.seat, 0.7f));
+      break;
+    case F::kHills:
+      for (int i = 0; i < 5; ++i)
+        m.prism(-9000 - 1500 * float(i % 2), -7000 + 3500 * float(i), -5, 1500 + 500 * float(i % 3), 3000, 0, 9, kLeaf,
+                {std::uint8_t(80 + 10 * (i % 2)), 130, 70, 255});
+      break;
+  }
+}
+
+// The TV camera's stands, the soft screens, the scoreboard, the glass of the
+// commentators' box and the flags: the stadium model.
+chunkwriter::MaterialRecord Textured(const char* texture, Colour colour = {255, 255, 255, 255}) {
+  chunkwriter::MaterialRecord m;
+  m.colour = colour;
+  m.texture = texture;
+  return m;
+}
+chunkwriter::MaterialRecord Mirror(const char* texture, const char* env, float coefficient, Colour colour) {
+  chunkwriter::MaterialRecord m = Textured(texture, colour);
+  m.extensions = {chunkwriter::EnvMapEffects({env, coefficient})};
+  return m;
+}
+
+}  // namespace
+
+VenueLight LightOf(int row) { return kLooks[row].light; }
+bool IsHall(int row) { return kLooks[row].light == VenueLight::kHall; }
+
+std::string VenueBase(int row) { return std::string("stadium\\") + Row(row).folder; }
+
+chunkwriter::WorldRecord VenueWorld(int row) {
+  const Look& look = kLooks[row];
+  chunkwriter::WorldRecord world;
+  for (const char* t : kWorldTextures) {
+    chunkwriter::MaterialRecord m;
+    m.texture = t;
+    world.materials.push_back(m);
+  }
+  const BakedLight light = LightFor(look.light), glowing = Glowing();
+  if (row == 0) {
+    // The sample court, as the physics tests and benchmarks know it, inside its hall.
+    chunkwriter::WorldRecord court = CourtWorld();
+    for (std::size_t m = 0; m < court.materials.size(); ++m) world.materials[m] = court.materials[m];
+    world.sectorExtension = court.sectorExtension;
+    world.triangles = court.triangles;
+  }
+  WorldMesh m(world.triangles, light), glow(world.triangles, glowing);
+  const bool hall = IsHall(row);
+  if (row != 0) {
+    Court(m, glow, row);
+    Stands(m, Row(row).stadiumClass, look);
+    if (hall) {
+      Ring(m, kRunX, kRunZ, kHallHalfLength, kHallHalfWidth, -1, 400, kGround, look.ground);
+    } else {
+      Ring(m, kRunX, kRunZ, 4600, 4000, -1, 500, kGround, look.ground);
+      Ring(m, 4600, 4000, 16000, 16000, -1, 4000, kGround, Scale(look.ground, 0.9f));
+    }
+    // The stands mirror the sky; the sectors that hold them take the effects pipeline.
+    world.materials[kStand].extensions = {chunkwriter::EnvMapEffects({kCourtEnvTexture, 0.35f})};
+    world.sectorExtension = [](chunkwriter::ChunkWriter& w, const chunkwriter::SectorRecord& sector) {
+      for (const auto& t : sector.triangles) {
+        if (sector.materialBase + t[0] == kStand) {
+          const chunkwriter::SubChunkRecord flag = chunkwriter::EffectsFlag();
+          w.subChunk(flag.pluginId, flag.data);
+          return;
+        }
+      }
+    };
+  } else {
+    // Round the sample court's ground, up to the walls.
+    Ring(m, 3000, 2500, kHallHalfLength, kHallHalfWidth, -1, 400, kGround, look.ground);
+  }
+  if (hall) Hall(m, glow, look);
+  if (look.light == VenueLight::kNight) FloodMasts(m, glow);
+  if (Practice(row)) Fences(m);
+  AddFeature(m, glow, look);
+  world.maxTrianglesPerSector = 64;
+  return world;
+}
+
+chunkwriter::WorldRecord VenueCollisionWorld(int row) {
+  if (row == 0) return CourtCollisionWorld();
+  const chunkwriter::WorldRecord visible = VenueWorld(row);
+  chunkwriter::WorldRecord world;
+  world.materials = {chunkwriter::MaterialRecord{}};
+  world.maxTrianglesPerSector = visible.maxTrianglesPerSector;
+  for (const chunkwriter::WorldTriangle& t : visible.triangles) {
+    if (!Solid(t.material)) continue;
+    chunkwriter::WorldTriangle copy = t;
+    copy.material = 0;
+    world.triangles.push_back(copy);
+  }
+  return world;
+}
+
+chunkwriter::AtomicGroupRecord VenueModel(int row) {
+  const Look& look = kLooks[row];
+  const BakedLight light = LightFor(look.light);
+  chunkwriter::AtomicGroupRecord group;
+  auto add = [&](ModelMesh& mesh, std::vector<chunkwriter::MaterialRecord> materials, int userId, bool effects,
+                 std::uint32_t extraFlags = 0) {
+    chunkwriter::GeometryRecord g = std::move(mesh.geometry());
+    g.materials = std::move(materials);
+    if (extraFlags != 0) g.flags = chunkwriter::GeometryFlags(g) | extraFlags;
+    group.geometries.push_back(std::move(g));
+    chunkwriter::AtomicRecord a{0, std::int32_t(group.geometries.size() - 1), 5};
+    if (effects) a.extensions.push_back(chunkwriter::EffectsFlag());
+    if (userId != 0)
+      for (chunkwriter::SubChunkRecord& r : AtomicUserIdSubChunks(userId)) a.extensions.push_back(std::move(r));
+    group.atomics.push_back(std::move(a));
+  };
+  const Colour grey = {120, 120, 128, 255};
+  // The scoreboard across the court, its face mirroring a frame of its own.
+  {
+    ModelMesh m(light);
+    constexpr float z = -2450, x = 450, y0 = 650, y1 = 1050;
+    m.quad({-x, y0, z + 41}, {x, y0, z + 41}, {x, y1, z + 41}, {-x, y1, z + 41}, {0, 0, 1}, 0, {235, 235, 240, 255});
+    m.box({-x - 20, y0 - 20, z}, {x + 20, y1 + 20, z + 40}, 1, grey);
+    for (float px : {-x + 60, x - 60}) m.box({px - 12, 0, z + 8}, {px + 12, y0 - 20, z + 32}, 1, grey);
+    add(m, {Mirror(kScoreboardTexture, kScoreboardEnvTexture, 0.5f, {255, 255, 255, 255}), Textured("stand01")}, 0,
+        true);
+  }
+  // The TV camera's stands: a platform on legs at each end, its rail of steel.
+  for (float sx : {-kTvStandX, kTvStandX}) {
+    ModelMesh m(light);
+    constexpr float top = kTvStandY - 35;
+    m.box({sx - 150, top - 50, -150}, {sx + 150, top, 150}, 0, grey);
+    for (float dx : {-130.0f, 130.0f})
+      for (float dz : {-130.0f, 130.0f}) m.box({sx + dx - 8, 0, dz - 8}, {sx + dx + 8, top - 50, dz + 8}, 0, grey);
+    const float back = sx + (sx > 0 ? 150.0f : -150.0f);
+    m.box({back - 3, top, -150}, {back + 3, top + 80, 150}, 1, {200, 200, 205, 255});
+    add(m, {Textured("stand01"), Mirror("stand01", kCourtEnvTexture, 0.4f, {255, 255, 255, 255})}, kTvStandUserId,
+        true);
+  }
+  // Soft screens behind the baselines.
+  for (float sx : {-1950.0f, 1950.0f}) {
+    ModelMesh m(light);
+    m.sheet({sx, 0, -900}, {sx, 0, 900}, {sx, 200, 900}, {sx, 200, -900}, 0, {30, 75, 55, 255}, 6, 1);
+    add(m, {Textured("fence01")}, kSoftScreenUserId, false);
+  }
+  // The commentators' box on legs across from the scoreboard, and its glass.
+  {
+    ModelMesh box(light), glass(light);
+    constexpr float z = 2300, x = 400, y0 = 700, y1 = 950;
+    box.box({-x, y0, z}, {x, y1, z + 200}, 0, look.riser);
+    for (float px : {-x + 30, x - 30}) box.box({px - 10, 0, z + 90}, {px + 10, y0, z + 110}, 0, grey);
+    add(box, {Textured("stand01")}, 0, false);
+    glass.quad({-x + 20, y0 + 30, z - 2}, {x - 20, y0 + 30, z - 2}, {x - 20, y1 - 20, z - 2}, {-x + 20, y1 - 20, z - 2},
+               {0, 0, -1}, 0, {200, 220, 235, 120});
+    add(glass, {Mirror("glass01", "envsglass", 0.6f, {255, 255, 255, 120})}, kGlassUserId, true, 0x40);
+  }
+  // Flags of the venue's colours on poles at the far end.
+  {
+    ModelMesh poles(light);
+    const Colour colours[3] = {look.seat, kWhite, look.riser};
+    for (int i = 0; i < 3; ++i) {
+      const float z = -800 + 800 * float(i);
+      poles.box({-3008, 0, z - 8}, {-2992, 1200, z + 8}, 0, grey);
+      ModelMesh flag(light);
+      flag.sheet({-3000, 950, z + 8}, {-3000, 950, z + 300}, {-3000, 1150, z + 300}, {-3000, 1150, z + 8}, 0,
+                 colours[i]);
+      add(flag, {Textured("stand01")}, kFlagUserId, false);
+    }
+    add(poles, {Textured("stand01")}, 0, false);
+  }
+  return group;
+}
+
+chunkwriter::AtomicGroupRecord SkyModel() {
+  BakedLight flat;
+  flat.ambient = {1, 1, 1};
+  flat.sun = {0, 0, 0};
+  chunkwriter::AtomicGroupRecord group;
+  auto add = [&](ModelMesh& mesh) {
+    chunkwriter::GeometryRecord g = std::move(mesh.geometry());
+    g.materials = {chunkwriter::MaterialRecord{}};
+    group.geometries.push_back(std::move(g));
+    group.atomics.push_back({0, std::int32_t(group.geometries.size() - 1), 5});
+  };
+  // First the skyline: blocks of a city round the horizon, seen from inside.
+  {
+    ModelMesh m(flat);
+    constexpr int kBlocks = 40;
+    for (int i = 0; i < kBlocks; ++i) {
+      const float t = 2 * kPi * (float(i) + 0.5f) / kBlocks, r = kSkyRadius - 30;
+      const float h = 18 + float((i * 37) % 11) * 5, w = 22 + float((i * 13) % 5) * 4;
+      const float cx = r * std::cos(t), cz = r * std::sin(t);
+      m.box({cx - w / 2, -10, cz - w / 2}, {cx + w / 2, h, cz + w / 2}, 0, {70, 72, 90, 255});
+    }
+    add(m);
+  }
+  // The dome and a skirt below the horizon, facing in.
+  {
+    ModelMesh m(flat);
+    constexpr int kSectors = 16, kRings = 7;
+    constexpr float kLowest = -20.0f;  // degrees
+    for (int i = 0; i < kRings; ++i) {
+      const float p0 = (kLowest + (90 - kLowest) * float(i) / kRings) * kPi / 180;
+      const float p1 = (kLowest + (90 - kLowest) * float(i + 1) / kRings) * kPi / 180;
+      for (int j = 0; j < kSectors; ++j) {
+        const float t0 = 2 * kPi * float(j) / kSectors, t1 = 2 * kPi * float(j + 1) / kSectors;
+        auto at = [](float p, float t) {
+          return Vec3f{kSkyRadius * std::cos(p) * std::cos(t), kSkyRadius * std::sin(p),
+                       kSkyRadius * std::cos(p) * std::sin(t)};
+        };
+        const Vec3f mid = at((p0 + p1) / 2, (t0 + t1) / 2);
+        // Paler towards the horizon.
+        const auto shade = std::uint8_t(std::clamp(255.0f - 40.0f * std::cos((p0 + p1) / 2), 0.0f, 255.0f));
+        const Colour c = p1 <= 0 ? Colour{150, 150, 160, 255} : Colour{shade, shade, 255, 255};
+        if (i == kRings - 1) {
+          m.triangle(at(p0, t0), at(p0, t1), at(p1, t0), {-mid[0], -mid[1], -mid[2]}, 0, c);
+        } else {
+          m.quad(at(p0, t0), at(p0, t1), at(p1, t1), at(p1, t0), {-mid[0], -mid[1], -mid[2]}, 0, c, 0.5f, 0.5f);
+        }
+      }
+    }
+    // Clouds repeat four times round the dome and twice up to its top; each
+    // triangle's turn is unwrapped from its first corner, so none spans the seam.
+    auto& uv = m.geometry().texCoords[0];
+    const auto& p = m.geometry().targets[0].positions;
+    for (std::size_t k = 0; k + 2 < uv.size(); k += 3) {
+      float first = 0;
+      for (std::size_t c = k; c < k + 3; ++c) {
+        const float up = std::asin(std::clamp(p[c][2] / kSkyRadius, -1.0f, 1.0f));
+        float turn = std::atan2(p[c][1], p[c][0]);
+        if (c == k) first = turn;
+        if (turn - first > kPi) turn -= 2 * kPi;
+        if (first - turn > kPi) turn += 2 * kPi;
+        // At the top every turn meets: the corner takes its neighbours' turn.
+        if (std::abs(p[c][2]) > kSkyRadius * 0.999f) turn = first;
+        uv[c] = {turn / (2 * kPi) * 4, up / (kPi / 2) * 2};
+      }
+    }
+    add(m);
+  }
+  return group;
+}
+
+namespace {
+
+// Script lines, each ended by CR LF.
+struct ScriptText {
+  std::string text;
+  void line(const std::string& s) { text += s + "\r\n"; }
+  template <class... A>
+  void command(const char* format, A... args) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    line(buffer);
+  }
+};
+
+const char* CloudTexture(VenueLight light) {
+  switch (light) {
+    case VenueLight::kDusk: return "clouds02";
+    case VenueLight::kNight: return "clouds03";
+    default: return "clouds01";
+  }
+}
+
+}  // namespace
+
+std::string VenueScript(int row) {
+  const StadiumInfo& info = Row(row);
+  const Look& look = kLooks[row];
+  ScriptText s;
+  std::string name;
+  for (const char16_t* c = info.displayName; *c; ++c) name += *c < 128 ? char(*c) : '?';
+  s.line("// " + name + " (" + info.folder + "): lights, cameras, shadows and effects");
+  s.line("[lights]");
+  switch (look.light) {
+    case VenueLight::kDay:
+    case VenueLight::kDusk: {
+      const bool dusk = look.light == VenueLight::kDusk;
+      s.command("#AddLight ambient %d %d %d %.2f", dusk ? 200 : 230, dusk ? 170 : 230, dusk ? 170 : 235,
+                dusk ? 0.45 : 0.55);
+      const Vec3f to = LightFor(look.light).toSun;
+      s.command("#AddLight directional %d %d %d %.2f %.3f %.3f %.3f", 255, dusk ? 190 : 245, dusk ? 130 : 225, 0.8,
+                -to[0], -to[1], -to[2]);
+      break;
+    }
+    case VenueLight::kNight:
+      s.line("#AddLight ambient 90 100 140 0.3");
+      for (float x : {-kMastX, kMastX})
+        for (float z : {-kMastZ, kMastZ})
+          s.command("#AddLight spot 255 250 230 1.0 %.1f %.1f %.1f %.3f %.3f %.3f 6000.0 35.0 0.0 0.0 0.0 0.0", x,
+                    kMastHeight, z, -x / 4000, -kMastHeight / 4000, -z / 4000);
+      s.line("#AddLight point 255 240 210 0.6 0.0 1800.0 0.0 3000.0 0.0 0.0 0.0");
+      s.line("#AddLight spotsoft 255 255 240 0.5 0.0 2500.0 0.0 0.0 -1.0 0.0 4000.0 50.0 0.0 0.0 0.0");
+      break;
+    case VenueLight::kHall:
+      s.line("#AddLight ambient 255 250 240 0.5");
+      for (float x : {-1400.0f, 1400.0f})
+        s.command("#AddLight point 255 245 220 0.7 %.1f %.1f 0.0 2600.0 0.0 0.0 0.0", x, kLampY);
+      s.command("#AddLight spot 255 255 245 0.9 0.0 %.1f -700.0 0.0 -1.0 0.3 3000.0 40.0 0.0 0.0 0.0 0.0", kLampY);
+      s.command("#AddLight spotsoft 255 255 245 0.6 0.0 %.1f 700.0 0.0 -1.0 -0.3 3000.0 55.0 0.0 0.0 0.0", kLampY);
+      break;
+  }
+  s.line("");
+  s.line("[cameras]");
+  // Two to four paths; one of them flown straight.
+  const int paths = 2 + row % 3;
+  s.command("#CamSpline \"intro\" \"introt\" %d %.1f smooth", 40 + row % 5, 6.0 + row % 3);
+  s.line("#CamSpline \"low\" \"lowt\" 30 3.5 linear");
+  if (paths > 2) s.line("#CamSpline \"sweep\" \"sweept\" 45 5.0");
+  if (paths > 3) s.line("#CamSpline \"high\" \"hight\" 35 4.5 smooth");
+  s.command("#CamRadius %.1f", 1000.0 + 100.0 * (row % 5));
+  s.command("#CamPoint 0.0 %.1f -1700.0 100.0 30.0", 600.0 + 20.0 * (row % 4));
+  s.line("#CamPoint 2500.0 350.0 1000.0 120.0 22.0");
+  s.line("");
+  s.line("[shadows]");
+  if (look.light == VenueLight::kHall) {
+    s.line("#AddShadowSource 0.0 1400.0 0.0");
+    s.line("#AddShadowSource 1400.0 1300.0 700.0");
+  } else if (look.light == VenueLight::kNight) {
+    for (float x : {-kMastX, kMastX})
+      for (float z : {-kMastZ, kMastZ}) s.command("#AddShadowSource %.1f %.1f %.1f", x, kMastHeight, z);
+  } else {
+    const Vec3f to = LightFor(look.light).toSun;
+    s.command("#AddShadowSource %.1f %.1f %.1f", to[0] * 8000, to[1] * 8000, to[2] * 8000);
+  }
+  s.command("#ShadowParms %d", look.light == VenueLight::kNight ? 90 : 140);
+  s.line("");
+  s.line("[court]");
+  s.command("#SetCourts %d %d %d %d", row % 3, (row + 1) % 3, (row + 2) % 3, row % 2);
+  if (Practice(row))
+    s.line("#Playfield -1900.0 -1000.0 1900.0 1000.0");
+  else
+    s.line("#Playfield -1600.0 -900.0 1600.0 900.0");
+  s.line("");
+  s.line("[effects]");
+  if (!IsHall(row)) s.command("#CloudTexture \"%s\"", CloudTexture(look.light));
+  // Fog of each kind in a few venues.
+  switch (row) {
+    case 6: s.line("#FogParms exponential 200 150 140 4000.0 0.00012 0.0"); break;
+    case 7: s.line("#FogParms linear 20 25 45 9000.0 0.0002 0.0"); break;
+    case 10: s.line("#FogParms none 0 0 0 0.0 0.0 0.0"); break;
+    case 21: s.line("#FogParms exponential2 25 30 50 6000.0 0.0001 0.00008"); break;
+    case 30: s.line("#FogParms linear 30 30 40 7000.0 0.0002 0.0"); break;
+    default: break;
+  }
+  if (look.light == VenueLight::kNight || look.light == VenueLight::kHall)
+    s.line("#SpotEffect \"spot01\" 0.25 800.0 3.0 0.0 0.0");
+  if (look.light == VenueLight::kNight) {
+    for (float x : {-kMastX, kMastX})
+      for (float z : {-kMastZ, kMastZ})
+        s.command("#Flare \"flare01\" %.1f %.1f %.1f 0.0 0.0 0.0 200.0 260.0 fade 1.0", x, kMastHeight + 60, z);
+  } else if (look.light == VenueLight::kHall) {
+    for (float x : kLampXs)
+      s.command("#Flare \"flare01\" %.1f %.1f -700.0 %.1f 0.0 -700.0 10.0 90.0 const 0.6", x, kLampY - 5, x);
+  }
+  return s.text;
+}
+
+bool AddVenues(PackFiles& files) {
+  D3D8SessionOptions options;
+  // The engine as the game attaches it, so that the user ids are written by the game's extension.
+  bool attached = false;
+  options.attach = [&attached] { attached = AttachEnginePlugins() == 1 && AttachGameExtensions() == 0; };
+  options.started = StartGameExtensions;
+  D3D8Session session(options);
+  if (!session.ok() || !attached) {
+    std::fprintf(stderr, "makedata: the engine for the venues cannot be started\n");
+    return false;
+  }
+  for (int row = 0; row < kStadiumCount; ++row) {
+    const std::string base = VenueBase(row);
+    std::vector<std::uint8_t> world, collision;
+    if (!WorldWithTrees(VenueWorld(row), &world) || !WorldWithTrees(VenueCollisionWorld(row), &collision)) {
+      std::fprintf(stderr, "makedata: a collision tree of %s could not be built\n", base.c_str());
+      return false;
+    }
+    files.push_back({base + ".bsp", std::move(world)});
+    files.push_back({base + ".col", std::move(collision)});
+    chunkwriter::ChunkWriter model;
+    chunkwriter::atomicGroupChunk(model, VenueModel(row));
+    files.push_back({base + ".dff", model.take()});
+    files.push_back({base + ".sct", packwriter::Bytes(VenueScript(row))});
+  }
+  chunkwriter::ChunkWriter sky;
+  chunkwriter::atomicGroupChunk(sky, SkyModel());
+  files.push_back({kSkyModelPath, sky.take()});
+  return true;
+}
+
+}  // namespace makedata

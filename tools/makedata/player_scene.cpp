@@ -63,11 +63,11 @@ void LookAlong(Frame* frame, const Vec3& position, Vec3 direction) {
   TransformFrame(frame, &m, kCombineReplace);
 }
 
-bool CourtView::open(int width, int height) {
+bool CourtView::open(int width, int height, const char* worldPath) {
   close();
   width_ = width;
   height_ = height;
-  BinaryStream* stream = OpenStream(kStreamFileName, kStreamRead, "data\\stadium\\stad01.bsp");
+  BinaryStream* stream = OpenStream(kStreamFileName, kStreamRead, worldPath);
   if (stream == nullptr) return false;
   std::uint32_t length = 0;
   if (FindChunk(stream, kChunkWorld, &length, nullptr)) world_ = ReadWorld(stream, &length);

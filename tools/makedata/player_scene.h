@@ -70,7 +70,8 @@ class PosedPlayer {
   bool skinned_ = true;
 };
 
-// The sample court with a sun and a camera of the given size in it.
+// A venue's world (the sample court's hall, stad01, unless another is named)
+// with a sun and a camera of the given size in it.
 class CourtView {
  public:
   CourtView() = default;
@@ -78,7 +79,7 @@ class CourtView {
   CourtView(const CourtView&) = delete;
   CourtView& operator=(const CourtView&) = delete;
 
-  bool open(int width, int height);
+  bool open(int width, int height, const char* world = "data\\stadium\\stad01.bsp");
   void close();
   // The camera at `eye` looking at `target`, seeing `across` centimetres
   // from side to side at the distance of the target.

@@ -74,21 +74,6 @@ Pose Idle(float s) {
   return p;
 }
 
-// One stride of each leg, the arms swinging against them.
-Pose Run(float s) {
-  Pose p;
-  const float w = Wave(s), c = Wave(s, 0.25f);
-  p.turn[kPelvis] = Turn(kUp, 8 * w);
-  p.turn[kSpineLow] = Turn(kLeft, 10);
-  p.turn[kChest] = Turn(kUp, -14 * w);
-  p.turn[kNeck] = Turn(kLeft, -8);
-  Legs(p, 38 * w, 25 + 35 * std::max(0.0f, -c), -38 * w, 25 + 35 * std::max(0.0f, c), 2);
-  Arm(p, false, 10, -35 * w, 85);
-  Arm(p, true, 10, 35 * w, 85);
-  p.rootOffset = {0, -6 + 4 * std::abs(c), 0};
-  return p;
-}
-
 // The forehand's phases: ready, racket back, contact, follow-through.
 struct Stroke {
   float body, hips, raise, swing, elbow, wrist, raiseL, swingL, elbowL, knees, drop;
@@ -176,8 +161,8 @@ struct Motion {
   int steps;    // keys of each node across the cycle, less one
 };
 
-const Motion kMotions[3] = {{Idle, 2.0f, 4}, {Run, 0.6f, 6}, {Forehand, 1.2f, 12}};
-enum MotionKind { kIdleMotion, kRunMotion, kSwingMotion };
+const Motion kMotions[2] = {{Idle, 2.0f, 4}, {Forehand, 1.2f, 12}};
+enum MotionKind { kIdleMotion, kSwingMotion };
 
 Animation* MakeAnimation(const Motion& m) {
   const int times = m.steps + 2;
@@ -197,12 +182,8 @@ Animation* MakeAnimation(const Motion& m) {
   return a;
 }
 
-// What the ids without a motion of their own copy.
-MotionKind KindOf(int id) {
-  if (id == 6) return kSwingMotion;
-  if (id == 11 || (id >= 12 && id <= 15) || id == 95) return kRunMotion;
-  return kIdleMotion;
-}
+// The ids that play the cycles above: the idle and the practice swing.
+MotionKind KindOf(int id) { return id == 6 ? kSwingMotion : kIdleMotion; }
 
 // --- strokes ------------------------------------------------------------------
 
@@ -388,6 +369,11 @@ TimedMotion StrokeMotion(const StrokeContact& c) {
     down.k.drop += 25;
     down.bend += 25;
     m.keys.push_back({c.duration, down});
+  } else if (c.id == 53 || c.id == 54) {
+    // A stumble recovers where it took the body, not back where it started.
+    Swing recovered = Ready();
+    recovered.carry = {hit.carry[0], 0, hit.carry[2]};
+    m.keys.push_back({c.duration, recovered});
   } else {
     m.keys.push_back({c.duration, Ready()});
   }
@@ -408,14 +394,15 @@ TimedMotion Sideways(float reach, float duration, bool steady) {
   return m;
 }
 
-// Keys at the given engine times (the first at 0 repeats the pose at 0.04).
-Animation* MakeTimedAnimation(const TimedMotion& m) {
-  std::vector<float> times = {0.0f};
-  for (const auto& [at, pose] : m.keys) times.push_back(at);
-  // Eased in between: two further keys inside each gap.
+// Keys of every node at the engine times `times` (from kLead, rising), the
+// pose at each by `at`; a first key at 0 repeats the pose at 0.04. With
+// `between`, two further keys go inside each gap, so that the engine's
+// interpolation follows the ease of the poses.
+Animation* SampledAnimation(const std::function<Pose(float)>& at, const std::vector<float>& times, float duration,
+                            bool between) {
   std::vector<float> all = {0.0f};
-  for (std::size_t i = 1; i < times.size(); ++i) {
-    if (i > 1) {
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    if (i > 0 && between) {
       const float a = times[i - 1], b = times[i];
       all.push_back(a + (b - a) / 3);
       all.push_back(a + 2 * (b - a) / 3);
@@ -423,11 +410,11 @@ Animation* MakeTimedAnimation(const TimedMotion& m) {
     all.push_back(times[i]);
   }
   const int n = int(all.size());
-  Animation* a = CreateAnimation(kStandardKeyFrameScheme, n * kNodes, 0, m.duration);
+  Animation* a = CreateAnimation(kStandardKeyFrameScheme, n * kNodes, 0, duration);
   if (a == nullptr) return nullptr;
   auto* keys = static_cast<StandardKeyFrame*>(a->keys);
   for (int k = 0; k < n; ++k) {
-    const Pose pose = m(k == 0 ? kLead : all[std::size_t(k)]);
+    const Pose pose = at(k == 0 ? kLead : all[std::size_t(k)]);
     for (int i = 0; i < kNodes; ++i) {
       StandardKeyFrame& key = keys[k * kNodes + i];
       key = PoseKey(i, pose);
@@ -438,7 +425,484 @@ Animation* MakeTimedAnimation(const TimedMotion& m) {
   return a;
 }
 
-// The motion of an id that has one of its own; null for the copies.
+Animation* MakeTimedAnimation(const TimedMotion& m) {
+  std::vector<float> times;
+  for (const auto& key : m.keys) times.push_back(key.first);
+  return SampledAnimation([&m](float t) { return m(t); }, times, m.duration, true);
+}
+
+// --- the other motions --------------------------------------------------------
+
+// The legs' bones, hip to knee and knee to ankle.
+constexpr float kThigh = 42, kShin = 42;
+
+// A leg reaching for a foot at `ahead` and `up` from its hip (the foot kept
+// level), by the two bones' triangle.
+void LegTo(Pose& p, bool left, float ahead, float up, float spread) {
+  constexpr float kDeg = 180 / std::numbers::pi_v<float>;
+  const float d = std::min(std::sqrt(ahead * ahead + up * up), kThigh + kShin - 0.01f);
+  const float knee =
+      std::acos(std::clamp((d * d - kThigh * kThigh - kShin * kShin) / (2 * kThigh * kShin), -1.0f, 1.0f));
+  const float toward = std::atan2(ahead, -up);
+  const float hip = (toward + std::atan2(kShin * std::sin(knee), kThigh + kShin * std::cos(knee))) * kDeg;
+  const float k = knee * kDeg;
+  p.turn[left ? kLeftThigh : kRightThigh] = Turns({Turn(kLeft, -hip), Turn(kAhead, left ? spread : -spread)});
+  p.turn[left ? kLeftShin : kRightShin] = Turn(kLeft, k);
+  p.turn[left ? kLeftFoot : kRightFoot] = Turn(kLeft, hip - k);
+}
+
+// A stride cycle at phase s (0..1): each foot on the ground for `stance` of
+// the cycle, sliding back by `length` (the body's travel at the motion's
+// speed), then lifted `lift` and swung ahead; the other foot half a cycle
+// later. The root at `height` below its rest, bobbing by `bob`.
+Pose Stride(float s, float length, float stance, float lift, float height, float bob, float arms, float elbows,
+            float bend) {
+  Pose p;
+  const float root = height + bob * std::cos(4 * std::numbers::pi_v<float> * s);
+  p.rootOffset = {0, root, 0};
+  const float hip = 92 + root;
+  for (bool left : {false, true}) {
+    const float u = std::fmod(s + (left ? 0.5f : 0.0f), 1.0f);
+    float ahead, up = 0;
+    if (u < stance) {
+      ahead = length / 2 - length * u / stance;
+    } else {
+      const float w = (u - stance) / (1 - stance);
+      ahead = -length / 2 + length * w * w * (3 - 2 * w);
+      up = lift * std::sin(std::numbers::pi_v<float> * w);
+    }
+    LegTo(p, left, ahead, 8 + up - hip, 2);
+  }
+  const float w = Wave(s);
+  p.turn[kSpineLow] = Turn(kLeft, bend);
+  p.turn[kChest] = Turn(kUp, -0.3f * arms * w);
+  p.turn[kNeck] = Turn(kLeft, -0.8f * bend);
+  Arm(p, false, 10, -arms * w, elbows);
+  Arm(p, true, 10, arms * w, elbows);
+  return p;
+}
+
+// A whole body by a few angles (degrees) and the root's place, eased
+// between keys. The root's height follows the legs, so that the lower foot
+// stays on the court, unless the body is lifted or lowered on purpose.
+struct Stance {
+  float bend = 3, lean = 0, twist = 0;  // the spine: forward, to his left, turned to his left
+  float nod = -3, look = 0;             // the neck: down, turned to his left
+  float raiseL = 8, swingL = 8, elbowL = 25;
+  float raiseR = 10, swingR = 25, elbowR = 45, wristR = 0;
+  float hipL = 10, kneeL = 20, hipR = 10, kneeR = 20, spread = 5;
+  float yaw = 0;         // the whole body turned to his left about the vertical
+  Vec3f carry{0, 0, 0};  // the root carried: x his left, up (lifted), ahead
+};
+
+// The angles of a stance, eased one by one.
+constexpr float Stance::*kStanceAngles[] = {
+    &Stance::bend,   &Stance::lean,   &Stance::twist,  &Stance::nod,    &Stance::look,   &Stance::raiseL,
+    &Stance::swingL, &Stance::elbowL, &Stance::raiseR, &Stance::swingR, &Stance::elbowR, &Stance::wristR,
+    &Stance::hipL,   &Stance::kneeL,  &Stance::hipR,   &Stance::kneeR,  &Stance::spread, &Stance::yaw};
+
+Stance MixStance(const Stance& a, const Stance& b, float f) {
+  const float e = f * f * (3 - 2 * f);
+  auto mix = [e](float x, float y) { return x + (y - x) * e; };
+  Stance s;
+  for (float Stance::*angle : kStanceAngles) s.*angle = mix(a.*angle, b.*angle);
+  for (std::size_t i = 0; i < 3; ++i) s.carry[i] = mix(a.carry[i], b.carry[i]);
+  return s;
+}
+
+float LegReach(float hip, float knee) {
+  constexpr float kRad = std::numbers::pi_v<float> / 180;
+  return kThigh * std::cos(hip * kRad) + kShin * std::cos((hip - knee) * kRad);
+}
+
+Pose StancePose(const Stance& st) {
+  Pose p;
+  p.turn[kPelvis] = Turn(kUp, st.yaw);
+  p.turn[kSpineLow] = Turns({Turn(kLeft, 0.4f * st.bend), Turn(kAhead, -0.4f * st.lean), Turn(kUp, 0.3f * st.twist)});
+  p.turn[kSpineMid] =
+      Turns({Turn(kLeft, 0.35f * st.bend), Turn(kAhead, -0.35f * st.lean), Turn(kUp, 0.35f * st.twist)});
+  p.turn[kChest] = Turns({Turn(kLeft, 0.25f * st.bend), Turn(kAhead, -0.25f * st.lean), Turn(kUp, 0.35f * st.twist)});
+  p.turn[kNeck] = Turns({Turn(kLeft, st.nod), Turn(kUp, st.look)});
+  Arm(p, false, st.raiseL, st.swingL, st.elbowL);
+  Arm(p, true, st.raiseR, st.swingR, st.elbowR);
+  p.turn[kRightHand] = Turn(kAhead, st.wristR);
+  Legs(p, st.hipL, st.kneeL, st.hipR, st.kneeR, st.spread);
+  // The lower foot on the court: the hips 92 cm up at rest, the ankles 8.
+  const float reach = std::max(LegReach(st.hipL, st.kneeL), LegReach(st.hipR, st.kneeR));
+  p.rootOffset = {st.carry[0], reach - (kThigh + kShin) + st.carry[1], st.carry[2]};
+  return p;
+}
+
+struct StanceMotion {
+  std::vector<std::pair<float, Stance>> keys;  // engine times from kLead
+  float duration;
+  Pose operator()(float t) const {
+    if (t <= keys.front().first) return StancePose(keys.front().second);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+      if (t <= keys[i].first)
+        return StancePose(MixStance(keys[i - 1].second, keys[i].second,
+                                    (t - keys[i - 1].first) / (keys[i].first - keys[i - 1].first)));
+    return StancePose(keys.back().second);
+  }
+};
+
+// A stance changed by `edit`.
+Stance With(Stance s, const std::function<void(Stance&)>& edit) {
+  edit(s);
+  return s;
+}
+
+// Knees bent, the racket held ahead in both hands' reach.
+Stance ReadyStance() {
+  return With({}, [](Stance& s) {
+    s.bend = 16;
+    s.nod = -12;
+    s.raiseR = 15, s.swingR = 45, s.elbowR = 65;
+    s.raiseL = 20, s.swingL = 50, s.elbowL = 75;
+    s.hipL = s.hipR = 22, s.kneeL = s.kneeR = 45, s.spread = 9;
+  });
+}
+
+// Key stances spread evenly over the motion (the first at kLead), ending
+// after `duration`; `loop` ends on the first again.
+StanceMotion Evenly(std::vector<Stance> stances, float duration, bool loop) {
+  if (loop) stances.push_back(stances.front());
+  StanceMotion m;
+  m.duration = duration;
+  const std::size_t n = stances.size();
+  for (std::size_t i = 0; i < n; ++i)
+    m.keys.push_back({kLead + (duration - kLead) * float(i) / float(n - 1), stances[i]});
+  return m;
+}
+
+// The reactions after a point, a game, a set and the match, lost ("opp") and
+// won, and the ceremonies: each its own short scene of a few stances.
+StanceMotion Reaction(int id) {
+  const Stance ease;
+  const Stance ready = ReadyStance();
+  auto headDown = With(ease, [](Stance& s) { s.nod = 35, s.bend = 8; });
+  auto handsOnHips =
+      With(ease, [](Stance& s) { s.raiseL = s.raiseR = 45, s.swingL = s.swingR = -25, s.elbowL = s.elbowR = 110; });
+  auto handsOnKnees = With(ease, [](Stance& s) {
+    s.bend = 55, s.nod = -30, s.raiseL = s.raiseR = 5, s.swingL = s.swingR = 55, s.elbowL = s.elbowR = 10;
+    s.hipL = s.hipR = 30, s.kneeL = s.kneeR = 45;
+  });
+  auto handsOnHead = With(ease, [](Stance& s) {
+    s.raiseL = s.raiseR = 95, s.swingL = s.swingR = 35, s.elbowL = s.elbowR = 145, s.nod = -15;
+  });
+  auto kneel = With(ease, [](Stance& s) {
+    s.hipL = 80, s.kneeL = 95, s.hipR = -10, s.kneeR = 95, s.bend = 10, s.carry = {0, -30, 0};
+  });
+  auto knees = With(ease, [](Stance& s) {
+    s.hipL = s.hipR = -5, s.kneeL = s.kneeR = 90, s.carry = {0, -40, 0}, s.bend = 5;
+  });
+  auto fist = [](Stance s, bool right, float pump) {
+    if (right) {
+      s.raiseR = 30 + 20 * pump, s.swingR = 55, s.elbowR = 120 + 15 * pump;
+    } else {
+      s.raiseL = 30 + 20 * pump, s.swingL = 55, s.elbowL = 120 + 15 * pump;
+    }
+    return s;
+  };
+  auto armsUp = With(ease, [](Stance& s) {
+    s.raiseL = s.raiseR = 160, s.swingL = s.swingR = 20, s.elbowL = s.elbowR = 15, s.nod = -20, s.bend = -5;
+  });
+  auto lookAround = [&](float look) { return With(ease, [look](Stance& s) { s.look = look; }); };
+  switch (id) {
+    // Points lost: ten ways of taking it.
+    case 61: return Evenly({ease, headDown, headDown, ease}, 1.6f, false);
+    case 62: return Evenly({ease, handsOnHips, handsOnHips, ease}, 1.8f, false);
+    case 63:
+      return Evenly({ease, With(ease, [](Stance& s) { s.nod = -35, s.raiseL = s.raiseR = 40; }), ease}, 1.6f, false);
+    case 64: return Evenly({ease, lookAround(30), lookAround(-30), lookAround(30), lookAround(-30), ease}, 1.6f, false);
+    case 65:
+      return Evenly(
+          {ease, With(ease, [](Stance& s) { s.bend = 35, s.raiseR = 5, s.swingR = 30, s.elbowR = 5, s.wristR = 40; }),
+           With(ease, [](Stance& s) { s.bend = 35, s.raiseR = 5, s.swingR = 40, s.elbowR = 5, s.wristR = -20; }), ease},
+          1.5f, false);
+    case 66: return Evenly({ease, With(ease, [](Stance& s) { s.yaw = 70, s.nod = 20; }), ease}, 1.8f, false);
+    case 67: return Evenly({ease, handsOnHead, handsOnHead, ease}, 1.7f, false);
+    case 68:
+      return Evenly(
+          {ease, With(ease, [](Stance& s) { s.hipL = s.hipR = 60, s.kneeL = s.kneeR = 110, s.bend = 25; }), ease}, 1.5f,
+          false);
+    case 69:
+      return Evenly({ease, With(ease, [](Stance& s) { s.swingR = -70, s.raiseR = 40, s.twist = 25; }),
+                     With(ease, [](Stance& s) { s.swingR = 85, s.raiseR = 30, s.twist = -30; }), ease},
+                    1.3f, false);
+    case 70:
+      return Evenly({ease,
+                     With(headDown,
+                          [](Stance& s) {
+                            s.carry = {0, 0, -35};
+                          }),
+                     With(headDown,
+                          [](Stance& s) {
+                            s.carry = {0, 0, -70};
+                          })},
+                    2.0f, false);
+    // Games lost.
+    case 71: return Evenly({ease, kneel, kneel, ease}, 2.2f, false);
+    case 72:
+      return Evenly({ease, With(headDown, [](Stance& s) { s.raiseL = 40, s.swingL = 70, s.elbowL = 150; }), ease}, 2.0f,
+                    false);
+    case 73:
+      return Evenly({ease,
+                     With(ease,
+                          [](Stance& s) {
+                            s.yaw = 90, s.carry = {-20, 0, 0};
+                          }),
+                     With(headDown,
+                          [](Stance& s) {
+                            s.yaw = 180, s.carry = {-20, 0, -50};
+                          })},
+                    2.2f, false);
+    case 74: return Evenly({ease, handsOnKnees, handsOnKnees, ease}, 2.0f, false);
+    // Sets lost.
+    case 75: return Evenly({ease, handsOnKnees, handsOnKnees, handsOnKnees, ease}, 2.6f, false);
+    case 76:
+      return Evenly(
+          {ease, With(ease, [](Stance& s) { s.hipL = s.hipR = 85, s.kneeL = s.kneeR = 140, s.bend = 30, s.nod = 20; }),
+           With(ease, [](Stance& s) { s.hipL = s.hipR = 85, s.kneeL = s.kneeR = 140, s.bend = 30, s.nod = 35; }), ease},
+          2.6f, false);
+    case 77: return Evenly({ease, With(handsOnHead, [](Stance& s) { s.nod = -35; }), handsOnHead, ease}, 2.4f, false);
+    // The match lost: to the knees, the face covered, the handshake.
+    case 78: return Evenly({ease, knees, With(knees, [](Stance& s) { s.nod = 40, s.bend = 30; })}, 2.6f, false);
+    case 79:
+      return Evenly(
+          {ease,
+           With(headDown,
+                [](Stance& s) { s.raiseL = s.raiseR = 20, s.swingL = s.swingR = 75, s.elbowL = s.elbowR = 150; }),
+           With(headDown,
+                [](Stance& s) {
+                  s.raiseL = s.raiseR = 20, s.swingL = s.swingR = 75, s.elbowL = s.elbowR = 150, s.bend = 35;
+                })},
+          2.6f, false);
+    case 80:
+      return Evenly({ease,
+                     With(ease,
+                          [](Stance& s) {
+                            s.raiseR = 10, s.swingR = 80, s.elbowR = 25, s.carry = {0, 0, 30};
+                          }),
+                     With(ease,
+                          [](Stance& s) {
+                            s.raiseR = 15, s.swingR = 75, s.elbowR = 35, s.carry = {0, 0, 30};
+                          }),
+                     With(ease,
+                          [](Stance& s) {
+                            s.carry = {0, 0, 30};
+                          })},
+                    2.4f, false);
+    // Points won: fists.
+    case 81: return Evenly({ease, fist(ease, true, 0), fist(ease, true, 1), fist(ease, true, 0), ease}, 1.4f, false);
+    case 82: return Evenly({ease, fist(ease, false, 0), fist(ease, false, 1), ease}, 1.3f, false);
+    case 83:
+      return Evenly({ready, fist(With(ready, [](Stance& s) { s.bend = 30, s.nod = -25; }), true, 1),
+                     fist(With(ready, [](Stance& s) { s.bend = 35, s.nod = -25; }), true, 0), ready},
+                    1.5f, false);
+    // Games won.
+    case 84:
+      return Evenly(
+          {ease, With(ease, [](Stance& s) { s.raiseR = 155, s.swingR = 15, s.elbowR = 10, s.nod = -15; }), ease}, 1.8f,
+          false);
+    case 85:
+      return Evenly({ease, fist(fist(ease, true, 0), false, 0), fist(fist(ease, true, 1), false, 1),
+                     fist(fist(ease, true, 0), false, 0), ease},
+                    1.6f, false);
+    case 86:
+      return Evenly({ease,
+                     With(fist(ease, true, 1),
+                          [](Stance& s) {
+                            s.carry = {0, 25, 0}, s.kneeL = s.kneeR = 50;
+                          }),
+                     fist(ease, true, 0), ease},
+                    1.5f, false);
+    case 87:
+      return Evenly(
+          {ease, With(ease, [](Stance& s) { s.raiseR = 120, s.swingR = 60, s.elbowR = 0, s.nod = -35; }), ease}, 1.7f,
+          false);
+    case 88:
+      return Evenly({ease, With(fist(ease, false, 1), [](Stance& s) { s.wristR = 90, s.swingR = 60; }),
+                     With(fist(ease, false, 0), [](Stance& s) { s.wristR = -90, s.swingR = 60; }), ease},
+                    1.6f, false);
+    // Sets won: both arms up, a jump, a shout.
+    case 89: return Evenly({ease, armsUp, armsUp, ease}, 2.0f, false);
+    case 90:
+      return Evenly({ease,
+                     With(armsUp,
+                          [](Stance& s) {
+                            s.carry = {0, 30, 0}, s.kneeL = s.kneeR = 60;
+                          }),
+                     armsUp, ease},
+                    1.8f, false);
+    case 91:
+      return Evenly(
+          {ease, With(fist(fist(ease, true, 1), false, 1), [](Stance& s) { s.bend = -15, s.nod = -35; }), ease}, 1.9f,
+          false);
+    // The match won: to the knees, arms raised.
+    case 92:
+      return Evenly({ease, armsUp,
+                     With(armsUp,
+                          [&](Stance& s) {
+                            s.hipL = s.hipR = -5, s.kneeL = s.kneeR = 90, s.carry = {0, -40, 0};
+                          })},
+                    2.8f, false);
+    // The trophy lifted high, twice; the finalist's held at the chest and shown.
+    case 93: {
+      auto hold =
+          With(ease, [](Stance& s) { s.raiseL = s.raiseR = 30, s.swingL = s.swingR = 80, s.elbowL = s.elbowR = 100; });
+      auto high = With(ease, [](Stance& s) {
+        s.raiseL = s.raiseR = 165, s.swingL = s.swingR = 45, s.elbowL = s.elbowR = 35, s.nod = -25;
+      });
+      return Evenly({hold, high, hold, high, hold}, 3.0f, false);
+    }
+    case 94: {
+      auto chest =
+          With(ease, [](Stance& s) { s.raiseL = s.raiseR = 25, s.swingL = s.swingR = 75, s.elbowL = s.elbowR = 115; });
+      auto show =
+          With(chest, [](Stance& s) { s.raiseL = s.raiseR = 40, s.swingL = s.swingR = 85, s.elbowL = s.elbowR = 70; });
+      return Evenly(
+          {chest, show, With(show, [](Stance& s) { s.look = 30; }), With(show, [](Stance& s) { s.look = -30; }), chest},
+          3.0f, false);
+    }
+    default: return Evenly({ease, ease}, 1.0f, false);
+  }
+}
+
+// The motion of a play or ceremony id beside the strokes, steps and serve
+// walks; null when the id has none here.
+Animation* OtherAnimation(int id, bool* failed) {
+  const Stance ease;
+  const Stance ready = ReadyStance();
+  std::optional<StanceMotion> m;
+  std::function<Pose(float)> cycle;
+  float cycleLength = 0;
+  int samples = 0;
+  switch (id) {
+    case 1:  // weight from foot to foot, looking about
+      m = Evenly({With(ease, [](Stance& s) { s.lean = 4, s.look = 20, s.hipL = 4, s.kneeL = 8; }),
+                  With(ease, [](Stance& s) { s.lean = -4, s.look = -20, s.hipR = 4, s.kneeR = 8; })},
+                 2.4f, true);
+      break;
+    case 2:  // bouncing on the toes
+      m = Evenly({With(ease, [](Stance& s) { s.kneeL = s.kneeR = 15, s.hipL = s.hipR = 7; }),
+                  With(ease, [](Stance& s) { s.kneeL = s.kneeR = 34, s.hipL = s.hipR = 17; })},
+                 0.8f, true);
+      break;
+    case 3:  // the ready position, swaying
+      m = Evenly({ready, With(ready, [](Stance& s) { s.lean = 5, s.twist = 6; }), ready,
+                  With(ready, [](Stance& s) { s.lean = -5, s.twist = -6; })},
+                 1.2f, true);
+      break;
+    case 4:  // ready, turning the racket in the hand
+      m = Evenly({ready, With(ready, [](Stance& s) { s.wristR = 35, s.nod = -5; }), ready,
+                  With(ready, [](Stance& s) { s.wristR = -35, s.nod = -20; })},
+                 1.8f, true);
+      break;
+    case 5:  // stretching the arms overhead
+      m = Evenly(
+          {ease, With(ease, [](Stance& s) { s.raiseL = s.raiseR = 150, s.elbowL = s.elbowR = 20, s.bend = -8; }), ease},
+          2.5f, true);
+      break;
+    case 9:
+    case 10: {  // a half turn in place, to his left (9) or right, stepping round
+      const float turn = id == 9 ? 180.0f : -180.0f;
+      auto step = [&](float yaw, bool left) {
+        return With(ready, [=](Stance& s) {
+          s.yaw = yaw;
+          (left ? s.hipL : s.hipR) = 45, (left ? s.kneeL : s.kneeR) = 80;
+        });
+      };
+      m = Evenly(
+          {ready, step(turn / 3, true), step(2 * turn / 3, false), With(ready, [=](Stance& s) { s.yaw = turn; })},
+          0.84f, false);
+      break;
+    }
+    case 12:
+    case 13: {  // a run brought to a stop on the left (12) or right foot, leaning back
+      const bool left = id == 12;
+      auto run =
+          With(ease, [](Stance& s) { s.bend = 14, s.swingL = 30, s.elbowL = 85, s.swingR = -30, s.elbowR = 85; });
+      auto plant = With(run, [=](Stance& s) {
+        s.bend = -8;
+        (left ? s.hipL : s.hipR) = 35, (left ? s.kneeL : s.kneeR) = 30;
+        (left ? s.hipR : s.hipL) = -15, (left ? s.kneeR : s.kneeL) = 35;
+        s.carry = {0, 0, 35};
+      });
+      m = Evenly({run, plant, With(ready, [](Stance& s) { s.carry = {0, 0, 50}; })}, 0.9f, false);
+      break;
+    }
+    case 14:
+    case 15: {  // running round through a half turn to his left (14) or right
+      const float turn = id == 14 ? 180.0f : -180.0f, side = id == 14 ? 1.0f : -1.0f;
+      auto run = [&](float yaw, Vec3f carry, bool left) {
+        return With(ease, [=](Stance& s) {
+          s.bend = 14, s.lean = 12 * side, s.yaw = yaw, s.carry = carry;
+          s.swingL = left ? 35 : -35, s.swingR = -s.swingL, s.elbowL = s.elbowR = 85;
+          (left ? s.hipL : s.hipR) = 40, (left ? s.kneeL : s.kneeR) = 70;
+        });
+      };
+      m = Evenly({run(0, {0, 0, 0}, true), run(turn / 3, {side * 25, 0, 35}, false),
+                  run(2 * turn / 3, {side * 55, 0, 30}, true), run(turn, {side * 70, 0, 5}, false)},
+                 0.9f, false);
+      break;
+    }
+    case 16:  // a shrug and a shake of the head
+      m = Evenly({ease,
+                  With(ease,
+                       [](Stance& s) {
+                         s.raiseL = s.raiseR = 35, s.swingL = s.swingR = 25, s.elbowL = s.elbowR = 80, s.look = 25;
+                       }),
+                  With(ease,
+                       [](Stance& s) {
+                         s.raiseL = s.raiseR = 35, s.swingL = s.swingR = 25, s.elbowL = s.elbowR = 80, s.look = -25;
+                       }),
+                  ease},
+                 1.4f, false);
+      break;
+    case 19: {  // before the serve: side on, bouncing the ball from the left hand
+      auto side = [](float hand) {
+        return With({}, [=](Stance& s) {
+          s.yaw = 70, s.twist = -20, s.bend = 12, s.raiseL = 12, s.swingL = 35 + hand, s.elbowL = 40 - hand;
+          s.raiseR = 15, s.swingR = 35, s.elbowR = 70, s.hipL = s.hipR = 14, s.kneeL = s.kneeR = 28, s.spread = 12;
+        });
+      };
+      m = Evenly({side(0), side(25), side(0), side(25)}, 2.0f, true);
+      break;
+    }
+    case 11:  // the run: planted feet sliding back at 2 m/s
+      cycle = [](float t) { return Stride((t - kLead) / 0.6f, 50, 0.4f, 28, -11, 1.5f, 35, 85, 10); };
+      cycleLength = 0.6f;
+      samples = 12;
+      break;
+    case 95:  // the walk: feet planted a little longer, at 0.9 m/s
+      cycle = [](float t) { return Stride((t - kLead) / 1.1f, 60, 0.6f, 12, -7, 1.0f, 20, 20, 3); };
+      cycleLength = 1.1f;
+      samples = 12;
+      break;
+    default:
+      if (id >= 61 && id <= 94) m = Reaction(id);
+      break;
+  }
+  Animation* a = nullptr;
+  if (cycle) {
+    std::vector<float> times;
+    for (int k = 0; k <= samples; ++k) times.push_back(kLead + cycleLength * float(k) / float(samples));
+    a = SampledAnimation(cycle, times, kLead + cycleLength, false);
+  } else if (m) {
+    std::vector<float> times;
+    for (const auto& key : m->keys) times.push_back(key.first);
+    const StanceMotion motion = *m;
+    a = SampledAnimation([motion](float t) { return motion(t); }, times, m->duration, true);
+  } else {
+    return nullptr;
+  }
+  *failed = a == nullptr;
+  return a;
+}
+
+// The motion of an id that has one of its own; null for the idle and the
+// practice swing, which play the cycles above.
 Animation* OwnAnimation(int id, bool* failed) {
   TimedMotion m;
   if (const StrokeContact* c = FindStrokeContact(id)) {
@@ -449,7 +913,7 @@ Animation* OwnAnimation(int id, bool* failed) {
     // The serve walks: a steady stride to his left ("swalkb") or right, looped.
     m = Sideways(id == 20 ? 50.0f : -50.0f, 0.8f, true);
   } else {
-    return nullptr;
+    return OtherAnimation(id, failed);
   }
   Animation* a = MakeTimedAnimation(m);
   *failed = a == nullptr;
@@ -459,9 +923,9 @@ Animation* OwnAnimation(int id, bool* failed) {
 // For each id of the set: its animation chunk, then its tag chunk (the
 // contact tag on strokes and serves, an empty chunk otherwise).
 bool AnimationSetBytes(int firstId, int count, std::vector<std::uint8_t>& bytes) {
-  Animation* made[3] = {};
+  Animation* made[2] = {};
   bool ok = true;
-  for (int m = 0; m < 3 && ok; ++m) ok = (made[m] = MakeAnimation(kMotions[m])) != nullptr;
+  for (int m = 0; m < 2 && ok; ++m) ok = (made[m] = MakeAnimation(kMotions[m])) != nullptr;
   for (int id = firstId; ok && id < firstId + count; ++id) {
     bool failed = false;
     Animation* own = OwnAnimation(id, &failed);

@@ -169,4 +169,49 @@ TEST_F(SamplePlayerPreviewTest, EveryBodyStandsUprightWithItsHeadAndRacket) {
   }
 }
 
+// The motions beside the strokes: idles, turns, runs and stops, the shrug,
+// the serve's wait, reactions to points, games, sets and the match lost and
+// won, the trophy and the walk, each caught in mid-motion
+// (build/test-artifacts/player_data_motions.png), every one on its feet or
+// knees with the head above the hips.
+TEST_F(SamplePlayerPreviewTest, TheOtherMotionsPoseTheBody) {
+  std::vector<Animation*> ceremonies = makedata::ReadAnimationSet("data\\anim\\anims2.anl");
+  ASSERT_EQ(ceremonies.size(), std::size_t(makedata::kAnimationSetCounts[1]));
+  auto animation = [&](int id) { return id < 61 ? animations_[std::size_t(id)] : ceremonies[std::size_t(id - 61)]; };
+  ASSERT_TRUE(view_.open(kWidth, kHeight));
+  const struct {
+    int id;
+    float time;
+  } shown[] = {{3, 0.4f},  {9, 0.45f}, {11, 0.25f}, {12, 0.5f}, {16, 0.5f}, {19, 0.5f},
+               {62, 0.9f}, {71, 1.1f}, {78, 2.5f},  {81, 0.6f}, {84, 0.9f}, {89, 1.0f}};
+  const int count = int(std::size(shown));
+  const Vec3 centre{-600, 0, 0};
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(shown[i].id);
+    makedata::PosedPlayer& p = players_[i];
+    ASSERT_TRUE(p.read(i % 2 == 0 ? "maleh" : "femhb2", i % 2 == 0 ? "maleh02" : "femh04", i % 7, 1 + i % 10));
+    const int row = i / 6, column = i % 6;
+    p.place({centre.x + float(row) * 260, -BaseHeight(p.body()), centre.z + (float(column) - 2.5f) * 95}, -90);
+    ASSERT_TRUE(p.play(animation(shown[i].id), shown[i].time));
+    Matrix head = p.hierarchy()->matrices[GetHierarchyNodeIndex(p.hierarchy(), makedata::kBoneHead)];
+    Matrix hips = p.hierarchy()->matrices[0];
+    EXPECT_GT(head.pos.y, hips.pos.y + 40);
+  }
+  view_.look({centre.x - 750, 330, centre.z}, {centre.x + 130, 100, centre.z}, 640);
+  ASSERT_TRUE(view_.begin());
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(players_[i].render());
+  ASSERT_TRUE(view_.end());
+  std::vector<std::uint32_t> pixels;
+  UINT w = 0, h = 0;
+  ASSERT_TRUE(d3d8test::ReadBackBuffer(D3D8().device, pixels, w, h));
+  if (const char* dir = std::getenv("CM_TEST_ARTIFACTS")) {
+    win32test::Picture out;
+    out.width = int(w);
+    out.height = int(h);
+    for (std::uint32_t px : pixels) out.pixels.push_back(px & 0xFFFFFF);
+    EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/player_data_motions.png", out));
+  }
+  makedata::DestroyAnimations(ceremonies);
+}
+
 }  // namespace

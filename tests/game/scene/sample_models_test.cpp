@@ -21,9 +21,11 @@
 #include "engine/plugins/skin.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
+#include "game/scene/animation/animation_set.h"
 #include "game/scene/extensions/atomic_group_vectors.h"
 #include "game/scene/extensions/atomic_user_id.h"
 #include "game/scene/extensions/material_name.h"
+#include "game/scene/extensions/tag_list.h"
 #include "game/scene/player/hair_chain.h"
 #include "handles/handle_utils.h"
 #include "scene_fixture.h"
@@ -315,6 +317,80 @@ TEST_F(SampleModelsTest, HeadAxesAndPonytailsFitTheLookAndTheChain) {
     }
     const Vec3 tip = chain.segmentEnd(chain.segmentCount() - 1);
     EXPECT_LT(tip.y, -2.0f) << "the tip hangs below the root";
+  }
+}
+
+// The root's key (node 0) at key time k of an animation: keys run time by time.
+const StandardKeyFrame& RootKey(const Animation* a, std::int32_t k) {
+  return static_cast<const StandardKeyFrame*>(a->keys)[k * makedata::kPlayerNodeCount];
+}
+Matrix KeyMatrix(StandardKeyFrame k) {
+  Matrix m;
+  StandardKeyToMatrix(&m, &k);
+  return m;
+}
+
+// All 96 animations, each its own motion with standard keys on every node;
+// contact tags after the game's 0.04 s lead on every stroke, the serves'
+// hits after their toss; the body carried where steps, stops, stumbles,
+// falls and rolls take it, and turned where the turns turn it.
+TEST_F(SampleModelsTest, AnimationsEachMoveTheirOwnWay) {
+  AnimationSet set;
+  ASSERT_EQ(set.loadGroupFile("data\\anim\\anims1.anl", AnimationSet::kGroupPlay), 0);
+  ASSERT_EQ(set.loadGroupFile("data\\anim\\anims2.anl", AnimationSet::kGroupCeremony), 0);
+  std::vector<std::vector<float>> motions;
+  for (int id = 0; id < kAnimationCount; ++id) {
+    SCOPED_TRACE(kAnimationStems[id]);
+    const Animation* a = set.animation(id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->scheme->id, kStandardKeyFrameScheme);
+    ASSERT_EQ(a->keyCount % makedata::kPlayerNodeCount, 0);
+    EXPECT_GE(a->keyCount, 3 * makedata::kPlayerNodeCount);
+    EXPECT_GT(a->duration, 0.3f);
+    std::vector<float> motion;
+    for (std::int32_t k = 0; k < a->keyCount; ++k) {
+      const StandardKeyFrame& key = static_cast<const StandardKeyFrame*>(a->keys)[k];
+      for (float f : {key.time, key.q.v.x, key.q.v.y, key.q.v.z, key.q.w, key.t.x, key.t.y, key.t.z})
+        motion.push_back(f);
+    }
+    EXPECT_EQ(std::count(motions.begin(), motions.end(), motion), 0) << "a motion of its own";
+    motions.push_back(std::move(motion));
+  }
+  for (int i = 0; i < makedata::kStrokeContactCount; ++i) {
+    const makedata::StrokeContact& c = makedata::StrokeContacts()[i];
+    const TagEntry* tag = TagList::find(set.tags(c.id), makedata::kContactTagKey);
+    ASSERT_NE(tag, nullptr) << c.id;
+    EXPECT_GT(tag->time, 0.04f) << c.id;
+    EXPECT_LT(tag->time, set.animation(c.id)->duration) << c.id;
+  }
+  for (int serve : {17, 18}) EXPECT_GT(TagList::find(set.tags(serve), makedata::kContactTagKey)->time, 0.68f);
+  EXPECT_GT(set.animation(18)->duration, TagList::find(set.tags(18), makedata::kContactTagKey)->time + 0.04f);
+
+  // Where the root ends against where it starts (x his left, z ahead).
+  struct Travel {
+    int id;
+    float x, z;  // at least this far along the axis (by sign), or 0 for near nothing
+  } travels[] = {{7, 50, 0},    {8, -50, 0},  {12, 0, 30},   {13, 0, 30}, {53, -80, 0}, {54, 80, 0}, {57, 100, 0},
+                 {58, -100, 0}, {59, 100, 0}, {60, -100, 0}, {0, 0, 0},   {11, 0, 0},   {95, 0, 0}};
+  for (const Travel& t : travels) {
+    SCOPED_TRACE(kAnimationStems[t.id]);
+    const Animation* a = set.animation(t.id);
+    const std::int32_t last = a->keyCount / makedata::kPlayerNodeCount - 1;
+    const Vec3 moved = RootKey(a, last).t - RootKey(a, 0).t;
+    for (auto [want, got] : {std::pair{t.x, moved.x}, std::pair{t.z, moved.z}}) {
+      if (want > 0) EXPECT_GT(got, want);
+      if (want < 0) EXPECT_LT(got, want);
+      if (want == 0) EXPECT_LT(std::fabs(got), 25.0f);
+    }
+  }
+  // The turns: the root's ahead (its x) to his left (+x) or right halfway, behind him at the end.
+  for (auto [id, side] : {std::pair{9, 1.0f}, std::pair{10, -1.0f}, std::pair{14, 1.0f}, std::pair{15, -1.0f}}) {
+    SCOPED_TRACE(kAnimationStems[id]);
+    const Animation* a = set.animation(id);
+    const std::int32_t times = a->keyCount / makedata::kPlayerNodeCount;
+    EXPECT_GT(KeyMatrix(RootKey(a, 0)).right.z, 0.99f);
+    EXPECT_GT(side * KeyMatrix(RootKey(a, times / 2)).right.x, 0.6f);
+    EXPECT_LT(KeyMatrix(RootKey(a, times - 1)).right.z, -0.99f);
   }
 }
 

@@ -6,7 +6,7 @@
 struct Texture;
 
 // 0 when installed (or installed already), -1 when the device has no
-// compressed textures.
+// compressed textures or the engine no reader of its own to try first.
 int InstallDdsReader();
 bool IsDdsReaderInstalled();
 // Puts the engine's own reader back (an engine that is going away keeps no

@@ -2,8 +2,10 @@
 // then that graphics could not start, undoes everything it started and ends
 // with -1; the image formats with and without compressed textures; and the
 // shut-down order.
+#include <algorithm>
 #include <fstream>
 
+#include "app/states/boot_state.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
 #include "engine/d3d8/d3d8_state.h"
@@ -210,4 +212,25 @@ TEST_F(GameTest, ClosedDuringEachStepTheStatesLeaveThenTheAggregateThenCameraPac
     expectAllReleased("after the close");
     ClearSharedPointers();
   }
+}
+
+TEST_F(GameTest, ScriptedKeysReachThePortsThroughDirectInputAsAKeyboardsDo) {
+  TestGame game;
+  useBuiltData(game);
+  // Port 1 plays on keyboard mapping 1 by default: Z is its Normal shot, the
+  // arrow keys move it.
+  std::vector<int> normal, moveX;
+  game.onFrame = [&](TestGame& g) {
+    GameContext* ctx = g.gameContext();
+    if (ctx == nullptr || GetBootState().step() == 0) return;
+    ctx->portInputs.readAll(static_cast<int>(timeGetTime()));
+    normal.push_back(ctx->portInputs.mapper(0)->normalShot());
+    moveX.push_back(ctx->portInputs.mapper(0)->moveX());
+  };
+  script("wait 500\ndown Z\nwait 500\nup Z\nkey Right\nwait 500\nclose\n");
+  EXPECT_EQ(game.run(), 0) << game.allReports();
+  const auto frames = [](const std::vector<int>& v, int value) { return std::count(v.begin(), v.end(), value); };
+  EXPECT_GT(frames(normal, 10), 5) << "Z held for half a second";
+  EXPECT_EQ(normal.back(), 0) << "and let go";
+  EXPECT_EQ(frames(moveX, 10), 1) << "a key pressed for one frame";
 }

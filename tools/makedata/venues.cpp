@@ -159,6 +159,15 @@ BakedLight LightFor(VenueLight light) {
   return l;
 }
 
+// Landmarks beyond a night venue are floodlit from below.
+BakedLight Floodlit() {
+  BakedLight l;
+  l.ambient = {0.5f, 0.48f, 0.42f};
+  l.sun = {0.3f, 0.28f, 0.22f};
+  l.toSun = {0.6f, 0.3f, 0.74f};
+  return l;
+}
+
 // Lamps and their light glow whatever the light round them.
 BakedLight Glowing() {
   BakedLight l;
@@ -258,12 +267,15 @@ void Fences(MeshBuilder& m) {
 // Walls, roof and its trusses; the lamps go on the glowing builder.
 void Hall(MeshBuilder& m, MeshBuilder& glow, const Look& look) {
   constexpr float x = kHallHalfLength, z = kHallHalfWidth, h = kHallHeight;
-  m.room({-x, 0, -z}, {x, h, z}, kWall, Scale(look.riser, 1.1f), {60, 60, 66, 255});
+  // Walls of a light grey with a hint of the venue's colour; the band below carries the colour itself.
+  Colour wall = look.riser;
+  for (int i = 0; i < 3; ++i) wall[i] = std::uint8_t((int(wall[i]) * 3 + 150 * 7) / 10);
+  m.room({-x, 0, -z}, {x, h, z}, kWall, wall, {60, 60, 66, 255});
   // A band of the venue's colour round the walls.
   for (int s : {-1, 1}) {
-    m.quad({-x, 700, s * (z - 2)}, {x, 700, s * (z - 2)}, {x, 850, s * (z - 2)}, {-x, 850, s * (z - 2)},
+    m.quad({-x, 700, s * (z - 6)}, {x, 700, s * (z - 6)}, {x, 850, s * (z - 6)}, {-x, 850, s * (z - 6)},
            {0, 0, -float(s)}, kWall, look.seat, 8, 1);
-    m.quad({s * (x - 2), 700, -z}, {s * (x - 2), 700, z}, {s * (x - 2), 850, z}, {s * (x - 2), 850, -z},
+    m.quad({s * (x - 6), 700, -z}, {s * (x - 6), 700, z}, {s * (x - 6), 850, z}, {s * (x - 6), 850, -z},
            {-float(s), 0, 0}, kWall, look.seat, 6, 1);
   }
   for (float tx = -3000; tx <= 3001; tx += 1000)
@@ -618,7 +630,13 @@ chunkwriter::WorldRecord VenueWorld(int row) {
   if (hall) Hall(m, glow, look);
   if (look.light == VenueLight::kNight) FloodMasts(m, glow);
   if (Practice(row)) Fences(m);
-  AddFeature(m, glow, look);
+  if (look.light == VenueLight::kNight) {
+    const BakedLight floodlit = Floodlit();
+    WorldMesh landmark(world.triangles, floodlit);
+    AddFeature(landmark, glow, look);
+  } else {
+    AddFeature(m, glow, look);
+  }
   world.maxTrianglesPerSector = 64;
   return world;
 }
@@ -725,12 +743,15 @@ chunkwriter::AtomicGroupRecord SkyModel() {
   // First the skyline: blocks of a city round the horizon, seen from inside.
   {
     ModelMesh m(flat);
-    constexpr int kBlocks = 40;
+    // Close together, of uneven heights, a few towers among them: a dark
+    // silhouette from a few degrees below the horizon to at most five above.
+    constexpr int kBlocks = 90;
     for (int i = 0; i < kBlocks; ++i) {
       const float t = 2 * kPi * (float(i) + 0.5f) / kBlocks, r = kSkyRadius - 30;
-      const float h = 18 + float((i * 37) % 11) * 5, w = 22 + float((i * 13) % 5) * 4;
+      const float h = 6 + float((i * 37) % 11) * 1.6f + ((i * 7) % 13 == 0 ? 16.0f : 0.0f);
+      const float w = 2 * kPi * r / kBlocks * (0.8f + 0.05f * float((i * 13) % 5));
       const float cx = r * std::cos(t), cz = r * std::sin(t);
-      m.box({cx - w / 2, -10, cz - w / 2}, {cx + w / 2, h, cz + w / 2}, 0, {70, 72, 90, 255});
+      m.box({cx - w / 2, -30, cz - w / 2}, {cx + w / 2, h, cz + w / 2}, 0, {38, 40, 52, 255});
     }
     add(m);
   }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Include/data_path_source.h"
 #include "app/pack/pack_file_system.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
@@ -41,6 +42,7 @@
 #include "engine/world/world.h"
 #include "game/scene/extensions/atomic_user_id.h"
 #include "game/scene/game_extensions.h"
+#include "game/scene/stadium/stadium.h"
 #include "game/scene/stadium/venue_files.h"
 #include "game/scene/stadium_table.h"
 #include "platform/d3d8/d3d8_testhooks.h"
@@ -470,6 +472,57 @@ TEST_F(VenuePack, ScriptsUseEveryCommandAndNameFilesThatExist) {
                                          "FogParms", "CloudTexture", "SetCourts", "Playfield", "SpotEffect", "Flare",
                                          "CamPoint", "overhead"}));
   EXPECT_EQ(fogs, (std::set<std::string>{"none", "linear", "exponential", "exponential2"}));
+}
+
+// The stadium's own loader and script reader over every venue: what each
+// script says is what the stadium holds.
+class PackPath : public DataPathSource {
+ public:
+  int dataPath(std::string& out, std::string_view name) override {
+    out = "data\\" + std::string(name);
+    return 0;
+  }
+};
+
+TEST_F(VenuePack, EveryVenueLoadsThroughTheStadiumAsItsScriptSays) {
+  PackPath data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.loadSky(data), 0);
+  for (int row = 0; row < kStadiumCount; ++row) {
+    const std::string base = makedata::VenueBase(row);
+    SCOPED_TRACE(base);
+    const Script s = ReadScript(Text(base + ".sct"));
+    ASSERT_EQ(stadium.load(data, GetStadiumInfo(row)), 0);
+    EXPECT_NE(stadium.model(), nullptr);
+    EXPECT_NE(stadium.collisionWorld(), nullptr);
+    EXPECT_EQ(stadium.lightCount(), s.count("AddLight"));
+    EXPECT_EQ(stadium.cameraSplineCount(), s.count("CamSpline"));
+    for (int i = 0; i < stadium.cameraSplineCount(); ++i) EXPECT_NE(stadium.cameraSpline(i), nullptr) << i;
+    EXPECT_EQ(stadium.cameraPointCount(), Stadium::kMaxCameraPoints);
+    EXPECT_EQ(stadium.flares().count(), s.count("Flare"));
+    EXPECT_EQ(stadium.spotEffect().hasTexture(), s.count("SpotEffect") == 1);
+    bool fog = false;
+    for (const ScriptLine& l : s.commands) {
+      const auto& v = l.values;
+      if (l.command == "CamRadius") {
+        EXPECT_FLOAT_EQ(stadium.cameraRadius(), std::stof(v[0].text));
+      }
+      if (l.command == "FogParms") fog = v[0].text != "none";
+      if (l.command == "SetCourts") {
+        for (int t = 0; t < 4; ++t) EXPECT_EQ(stadium.courtSlot(t), std::stoi(v[std::size_t(t)].text)) << t;
+      }
+      if (l.command == "Playfield") {
+        const float* box = stadium.playfield();  // max x, y, z, then min x, y, z
+        EXPECT_FLOAT_EQ(box[3], std::stof(v[0].text));
+        EXPECT_FLOAT_EQ(box[5], std::stof(v[1].text));
+        EXPECT_FLOAT_EQ(box[0], std::stof(v[2].text));
+        EXPECT_FLOAT_EQ(box[2], std::stof(v[3].text));
+      }
+    }
+    EXPECT_EQ(stadium.fog().enabled(), fog);
+  }
+  stadium.unload();
+  stadium.unloadSky();
 }
 
 // ---- Pictures: the venue from the TV camera's stand, as the stadium draws it

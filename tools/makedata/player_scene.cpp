@@ -205,7 +205,8 @@ bool PosedPlayer::read(const char* bodyName, const char* headSet, int variant, i
   for (Atomic* a : atomics)
     if (a->geometry != nullptr && a->geometry->morphTargetCount > 1) {
       RemoveAtomicFromGroup(body_, a);
-      DestroyAtomic(a);
+      if (expressions_ != nullptr) DestroyAtomic(expressions_);
+      expressions_ = a;
     }
   offsets_.assign(std::size_t(hierarchy_->nodeCount), Vec3{0, 0, 0});
   CollectOffsets(GetGroupFrame(body_), hierarchy_, offsets_);
@@ -219,9 +220,36 @@ void PosedPlayer::destroy() {
   // The racket's frame hangs below the body's: it goes first.
   if (racket_ != nullptr) DestroyAtomicGroup(racket_);
   if (body_ != nullptr) DestroyAtomicGroup(body_);
+  if (expressions_ != nullptr) DestroyAtomic(expressions_);
+  expressions_ = nullptr;
   racket_ = body_ = nullptr;
   hierarchy_ = nullptr;
   offsets_.clear();
+}
+
+bool PosedPlayer::showExpression(int e) {
+  if (expressions_ == nullptr || e < 0 || e >= expressions_->geometry->morphTargetCount) return false;
+  const Geometry* source = expressions_->geometry;
+  // The drawn face: the skinned atomic of the source's vertex count.
+  struct Find {
+    const Geometry* source;
+    Atomic* face;
+  } find{source, nullptr};
+  ForEachAtomic(
+      body_,
+      [](Atomic* a, void* data) {
+        auto* f = static_cast<Find*>(data);
+        if (a->geometry->vertexCount == f->source->vertexCount && a->geometry->morphTargetCount == 1 &&
+            GetGeometrySkin(a->geometry) != nullptr)
+          f->face = a;
+        return a;
+      },
+      &find);
+  if (find.face == nullptr || LockGeometry(find.face->geometry, kGeometryLockAll) == nullptr) return false;
+  for (std::int32_t v = 0; v < source->vertexCount; ++v)
+    find.face->geometry->morphTargets[0].positions[v] = source->morphTargets[e].positions[v];
+  UnlockGeometry(find.face->geometry);
+  return true;
 }
 
 void PosedPlayer::place(const Vec3& at, float heading) {

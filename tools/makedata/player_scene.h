@@ -10,6 +10,7 @@
 
 struct Animation;
 struct AnimHierarchy;
+struct Atomic;
 struct AtomicGroup;
 struct Camera;
 struct Frame;
@@ -49,6 +50,9 @@ class PosedPlayer {
   // Plays the animation from engine time `time` and updates the pose.
   bool play(Animation* animation, float time);
   bool advance(float seconds);
+  // The face shows expression `e` of the body's morph source (0 neutral,
+  // effort, joy, dismay); false when the body has no such expression.
+  bool showExpression(int e);
   // Without skinning the body's atomics are drawn by the ordinary atomic
   // pipeline in their bind pose, the racket where the bind pose holds it.
   void setSkinned(bool skinned);
@@ -63,6 +67,8 @@ class PosedPlayer {
  private:
   AtomicGroup* body_ = nullptr;
   AtomicGroup* racket_ = nullptr;
+  // The face's expressions, out of the body so that they are never drawn.
+  Atomic* expressions_ = nullptr;
   AnimHierarchy* hierarchy_ = nullptr;
   // Each bone's offset from its parent in the body's own proportions: the
   // translations of its frames, played in place of the animation's.

@@ -93,6 +93,7 @@ class SamplePlayerPreviewTest : public ::testing::Test {
 struct Figure {
   std::string body, heads;
   int variant, racket;
+  int expression = 0;
 };
 
 TEST_F(SamplePlayerPreviewTest, EveryBodyStandsUprightWithItsHeadAndRacket) {
@@ -106,11 +107,14 @@ TEST_F(SamplePlayerPreviewTest, EveryBodyStandsUprightWithItsHeadAndRacket) {
     std::snprintf(heads, sizeof heads, "%s%02d", makedata::kPlayerHeadStems[detail][b == 0 ? 0 : 1], 1 + i % 8);
     bodies.push_back({makedata::kPlayerBodies[detail][b], heads, i % makedata::kPlayerHeadVariants, 1 + i % 10});
   }
-  // The head variants of a man's and a woman's head set, close up.
-  std::vector<Figure> heads[2];
+  // The head variants of a man's and a woman's head set, close up, and the
+  // four expressions of the face.
+  std::vector<Figure> heads[3];
   for (int sex = 0; sex < 2; ++sex)
     for (int v = 0; v < makedata::kPlayerHeadVariants; ++v)
       heads[sex].push_back({sex == 0 ? "maleh" : "femhb2", sex == 0 ? "maleh03" : "femh05", v, 1});
+  for (int e = 0; e < makedata::kFaceExpressions; ++e)
+    heads[2].push_back({e % 2 == 0 ? "maleh" : "femhb4", e % 2 == 0 ? "maleh01" : "femh02", 0, 1, e});
 
   const Vec3 centre{-600, 0, 0};
   // The close-ups from nearer by, where the depth buffer parts the features
@@ -119,9 +123,10 @@ TEST_F(SamplePlayerPreviewTest, EveryBodyStandsUprightWithItsHeadAndRacket) {
     const std::vector<Figure>* figures;
     float spacing, eyeHeight, across, distance;
     const char* picture;
-  } rows[3] = {{&bodies, 62, 95, 780, 900, "player_data_preview.png"},
+  } rows[4] = {{&bodies, 62, 95, 780, 900, "player_data_preview.png"},
                {&heads[0], 34, 165, 250, 320, "player_data_heads_m.png"},
-               {&heads[1], 34, 153, 250, 320, "player_data_heads_f.png"}};
+               {&heads[1], 34, 153, 250, 320, "player_data_heads_f.png"},
+               {&heads[2], 30, 162, 130, 220, "player_data_faces.png"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.picture);
     const int count = int(row.figures->size());
@@ -131,6 +136,7 @@ TEST_F(SamplePlayerPreviewTest, EveryBodyStandsUprightWithItsHeadAndRacket) {
       SCOPED_TRACE(f.body + " " + f.heads);
       makedata::PosedPlayer& p = players_[i];
       ASSERT_TRUE(p.read(f.body.c_str(), f.heads.c_str(), f.variant, f.racket));
+      ASSERT_TRUE(p.showExpression(f.expression));
       Vec3 at{centre.x, -BaseHeight(p.body()), centre.z + (float(i) - float(count - 1) / 2) * row.spacing};
       p.place(at, -90);
       ASSERT_TRUE(p.play(animations_[makedata::kAnimIdle], 0.5f));

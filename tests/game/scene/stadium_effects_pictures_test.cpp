@@ -33,7 +33,9 @@
 #include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
+#include "engine/plugins/material_effects.h"
 #include "engine/world/atomic.h"
+#include "engine/world/geometry.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
 #include "game/scene/drawing/depth_sorted_draw_list.h"
@@ -621,6 +623,53 @@ TEST_F(StadiumEffectsPicturesTest, FloodlitVenueAtNightFromTheCameraStand) {
   AddCameraToWorld(court_, camera);
   stadium.unload();
   stadium.unloadSky();
+  maps.release();
+}
+
+// The sample court's own reflections: its stands ("envgsteel", a material of
+// the world) follow the camera, the scoreboard of its model ("enveboard") a
+// frame of its own that looks from the camera at it.
+TEST_F(StadiumEffectsPicturesTest, TheSampleCourtsReflectionsTakeTheirFrames) {
+  Stadium stadium;
+  if (stadium.load(data_, Stadium::findInfo("stad01")) != 0) GTEST_SKIP() << "the pack has no venues";
+  ASSERT_NE(stadium.model(), nullptr);
+  Frame* eyeFrame = GetCameraFrame(view_.camera());
+  EnvironmentMaps maps;
+  maps.setFrames(eyeFrame, eyeFrame);
+  maps.bindWorld(stadium.world());
+  struct Found {
+    std::vector<Frame*> steel, board;
+  } found;
+  auto collect = [](Material* m, void* data) {
+    const Texture* t = GetMaterialEffectsType(m) == kEffectsEnvMap ? GetMaterialEnvMapTexture(m) : nullptr;
+    Found* f = static_cast<Found*>(data);
+    if (t != nullptr && std::strcmp(t->name, "envgsteel") == 0) f->steel.push_back(GetMaterialEnvMapFrame(m));
+    if (t != nullptr && std::strcmp(t->name, "enveboard") == 0) f->board.push_back(GetMaterialEnvMapFrame(m));
+    return m;
+  };
+  ForEachWorldMaterial(stadium.world(), collect, &found);
+  std::pair<MaterialCallback, void*> walk{collect, &found};
+  ForEachAtomic(
+      stadium.model(),
+      [](Atomic* a, void* data) {
+        auto* w = static_cast<std::pair<MaterialCallback, void*>*>(data);
+        if (a->geometry != nullptr) ForEachGeometryMaterial(a->geometry, w->first, w->second);
+        return a;
+      },
+      &walk);
+  ASSERT_FALSE(found.steel.empty());
+  ASSERT_FALSE(found.board.empty());
+  for (Frame* f : found.steel) EXPECT_EQ(f, eyeFrame);
+  ASSERT_GE(maps.ownFrameCount(), 1);
+  for (Frame* f : found.board) EXPECT_EQ(f, maps.ownFrame(0));
+  // Once drawn, the board's frame looks from the camera towards it.
+  const Vec3 eye{-2600, 500, 300};
+  view_.look(eye, {0, 0, 0}, 3000);
+  maps.update();
+  const Matrix* own = GetFrameWorldMatrix(maps.ownFrame(0));
+  EXPECT_NEAR(own->pos.x, eye.x, 0.5f);
+  EXPECT_NEAR(own->right.y, 0.0f, 1e-3f);
+  stadium.unload();
   maps.release();
 }
 

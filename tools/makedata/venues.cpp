@@ -840,9 +840,11 @@ std::string VenueScript(int row) {
       const bool dusk = look.light == VenueLight::kDusk;
       s.command("#AddLight ambient %d %d %d %.2f", dusk ? 200 : 230, dusk ? 170 : 230, dusk ? 170 : 235,
                 dusk ? 0.45 : 0.55);
+      // The direction towards the sun: the light's at-axis, the way its light
+      // travels, is the negated direction.
       const Vec3f to = LightFor(look.light).toSun;
       s.command("#AddLight directional %d %d %d %.2f %.3f %.3f %.3f", 255, dusk ? 190 : 245, dusk ? 130 : 225, 0.8,
-                -to[0], -to[1], -to[2]);
+                to[0], to[1], to[2]);
       break;
     }
     case VenueLight::kNight:

@@ -37,6 +37,7 @@
 #include "engine/plugins/spline.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
+#include "engine/world/light.h"
 #include "engine/world/material.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
@@ -496,6 +497,15 @@ TEST_F(VenuePack, EveryVenueLoadsThroughTheStadiumAsItsScriptSays) {
     EXPECT_NE(stadium.model(), nullptr);
     EXPECT_NE(stadium.collisionWorld(), nullptr);
     EXPECT_EQ(stadium.lightCount(), s.count("AddLight"));
+    // Suns and lamps shine down on the court.
+    for (int i = 0; i < stadium.lightCount(); ++i) {
+      const Light* light = stadium.lights()[i].light();
+      ASSERT_NE(light, nullptr);
+      const int type = light->header.subType;
+      if (type == kLightDirectional || type >= 0x81) {
+        EXPECT_LT(GetLightWorldMatrix(light)->at.y, 0.0f) << "light " << i;
+      }
+    }
     EXPECT_EQ(stadium.cameraSplineCount(), s.count("CamSpline"));
     for (int i = 0; i < stadium.cameraSplineCount(); ++i) EXPECT_NE(stadium.cameraSpline(i), nullptr) << i;
     EXPECT_EQ(stadium.cameraPointCount(), Stadium::kMaxCameraPoints);

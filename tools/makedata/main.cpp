@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/makedata/hud_pictures.h"
 #include "tools/makedata/menu_models.h"
 #include "tools/makedata/music.h"
 #include "tools/makedata/pack_contents.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   makedata::PackFiles files = makedata::CollectPackFiles();
   if (!makedata::AddTextureFiles(files)) return 1;
   if (!makedata::AddFonts(files)) return 1;
+  if (!makedata::AddHudPictures(files)) return 1;
   if (!makedata::AddVenues(files)) return 1;
   if (!makedata::AddSamplePlayer(files)) return 1;
   if (!makedata::AddMenuModels(files)) return 1;

@@ -235,6 +235,44 @@ chunkwriter::AtomicGroupRecord ExpoModel() {
   return Lying(std::move(s), "expo");
 }
 
+chunkwriter::AtomicGroupRecord ReplayModel() {
+  ShapeBuilder s;
+  // The ring: an open arc round the origin, from the arrow's foot back round
+  // to just short of it.
+  constexpr float kInner = 22.0f, kOuter = 32.0f, kHalf = 4.0f;
+  constexpr int kSegments = 20;
+  constexpr float kFrom = 40.0f, kTo = 330.0f;
+  auto p = [](float degrees, float r) {
+    const float t = degrees * kPi / 180.0f;
+    return std::array<float, 2>{r * std::cos(t), r * std::sin(t)};
+  };
+  for (int i = 0; i < kSegments; ++i) {
+    const float a0 = kFrom + (kTo - kFrom) * float(i) / kSegments;
+    const float a1 = kFrom + (kTo - kFrom) * float(i + 1) / kSegments;
+    Prism(s, {{p(a0, kInner), p(a0, kOuter), p(a1, kOuter), p(a1, kInner)}}, kHalf, 0);
+  }
+  // The arrow head at the arc's start, pointing on round the ring (towards
+  // smaller angles), wider than the ring.
+  // A triangle as a prism of four corners, the fourth just outside the middle
+  // of its last side, so that no face is degenerate.
+  constexpr float kMid = (kInner + kOuter) / 2.0f;
+  const std::array<float, 2> foot = p(kFrom, kInner - 8.0f), head = p(kFrom, kOuter + 8.0f),
+                             tip = p(kFrom - 24.0f, kMid);
+  const float cx = (foot[0] + head[0] + tip[0]) / 3.0f, cz = (foot[1] + head[1] + tip[1]) / 3.0f;
+  std::array<float, 2> bulge{(foot[0] + tip[0]) / 2.0f, (foot[1] + tip[1]) / 2.0f};
+  const float ox = bulge[0] - cx, oz = bulge[1] - cz, ol = std::hypot(ox, oz);
+  bulge = {bulge[0] + 1.5f * ox / ol, bulge[1] + 1.5f * oz / ol};
+  Prism(s, {{foot, head, tip, bulge}}, kHalf, 0);
+  chunkwriter::MaterialRecord m;
+  m.colour = {250, 196, 40, 255};
+  s.geometry.materials = {m};
+  s.geometry.flags = chunkwriter::GeometryFlags(s.geometry) | kLighting;
+  chunkwriter::AtomicGroupRecord group;
+  group.geometries = {std::move(s.geometry)};
+  group.atomics = {{0, 0, 5}};
+  return group;
+}
+
 bool MenuModelFiles(PackFiles& files) {
   // textures
   std::uint32_t (*texels[])(float, float) = {QuestTexel, ExpoTexel, LogoKeyTexel};
@@ -243,7 +281,8 @@ bool MenuModelFiles(PackFiles& files) {
                      ddswriter::ArgbFile(Draw(64, texels[i]), true).bytes()});
   }
   // the marks
-  for (auto [name, group] : {std::pair{"menu\\quest.dff", QuestModel()}, std::pair{"menu\\expo.dff", ExpoModel()}}) {
+  for (auto [name, group] : {std::pair{"menu\\quest.dff", QuestModel()}, std::pair{"menu\\expo.dff", ExpoModel()},
+                             std::pair{"menu\\replay.dff", ReplayModel()}}) {
     chunkwriter::ChunkWriter w;
     chunkwriter::atomicGroupChunk(w, group);
     files.push_back({name, w.take()});

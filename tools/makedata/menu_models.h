@@ -24,6 +24,9 @@ inline constexpr std::int32_t kLogoKeyCapNode = 2;
 // "quest" and "expo": one lit, textured atomic each, about one unit tall.
 chunkwriter::AtomicGroupRecord QuestModel();
 chunkwriter::AtomicGroupRecord ExpoModel();
+// "replay": the replay symbol of the heads-up display, an open ring about 64
+// units across with an arrow head, lying down like the others, untextured.
+chunkwriter::AtomicGroupRecord ReplayModel();
 
 // Every file of the menu models (textures, models, animations), made with the
 // writers of an engine already running with the world and animation plug-ins;

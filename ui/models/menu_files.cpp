@@ -6,7 +6,7 @@ namespace ui {
 
 const std::vector<std::string>& RequiredMenuFiles() {
   static const std::vector<std::string> files = [] {
-    std::vector<std::string> out = {"menu\\quest.dff", "menu\\expo.dff"};
+    std::vector<std::string> out = {"menu\\quest.dff", "menu\\expo.dff", "menu\\replay.dff"};
     // The title logo's animated keys.
     for (const char* key : {"logokey1", "logokey2", "logokey3"}) {
       out.push_back(std::string("menu\\") + key + ".dff");
@@ -19,6 +19,21 @@ const std::vector<std::string>& RequiredMenuFiles() {
     for (const char* picture :
          {"xbarowu", "xbarowd", "xoutlt", "xoutlm", "xoutlb", "xoutlct", "xoutlcm", "xoutlcb", "xcbuta", "xcbutb"})
       out.push_back(std::string("menu\\textures\\") + picture + ".dds");
+    // The heads-up display's pictures.
+    for (const char* picture :
+         {"isstart1", "ismidt1",  "ispoint1", "isstart2", "ismidt2", "ispoint2", "iss",      "isbox",
+          "isend",    "iball",    "igstart",  "igicon",   "igend",   "games",    "tiebreak", "itb",
+          "itbicon1", "iserve01", "iserve02", "iserve03", "imph",    "iad",      "ideuce",   "itie",
+          "i-",       "iwcom",    "iwwin",    "icourt",   "ichange"})
+      out.push_back(std::string("menu\\textures\\") + picture + ".dds");
+    for (int i = 0; i < 10; ++i) {
+      out.push_back("menu\\textures\\g" + std::to_string(i) + ".dds");
+      out.push_back("menu\\textures\\i" + std::to_string(i) + ".dds");
+    }
+    for (int i = 1; i <= 4; ++i) {
+      out.push_back("menu\\textures\\iwp" + std::to_string(i) + ".dds");
+      out.push_back("menu\\textures\\iwteam" + std::to_string(i) + ".dds");
+    }
     std::sort(out.begin(), out.end());
     return out;
   }();

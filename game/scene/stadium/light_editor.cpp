@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Include/keyboard_mouse_reader.h"
+#include "engine/core/image/charset.h"
 #include "engine/core/kernel/filefuncs.h"
 #include "engine/core/kernel/frame.h"
 #include "engine/world/light.h"
@@ -195,7 +196,13 @@ void LightEditor::printSelected(const DebugTextHandle& text) const {
   Frame* frame = GetLightFrame(light);
   const std::int32_t type = light->header.subType;
   char line[160];
-  auto print = [&](int offset) { text.print(line, textX_, textY_ + offset); };
+  // The readout's lines lie 10 apart for a character set of 10 rows or
+  // fewer; a taller one spaces them by its own height so that they do not
+  // overlap.
+  CharsetMetrics metrics{};
+  GetCharsetRasterSize(&metrics, nullptr);
+  const int step = std::max(10, metrics.charHeight + 1);
+  auto print = [&](int offset) { text.print(line, textX_, textY_ + offset / 10 * step); };
   std::snprintf(line, sizeof line, "Light : %d", selected_);
   print(0);
   int rgb[3];

@@ -47,6 +47,14 @@ TEST_F(StadiumTest, AVenueWithOnlyItsWorldLoadsWithTheDefaults) {
   EXPECT_EQ(stadium.model(), nullptr);
   EXPECT_EQ(stadium.collisionWorld(), nullptr);
   ExpectDefaults(stadium);
+  // and draws: no sky, no fog, no effects
+  CameraHandle camera;
+  ASSERT_EQ(camera.create(), 0);
+  camera.addToWorld(stadium.world());
+  ASSERT_TRUE(camera.beginUpdate());
+  EXPECT_EQ(stadium.render(), 1);
+  EXPECT_TRUE(camera.endUpdate());
+  camera.removeFromWorld(stadium.world());
   stadium.unload();
   EXPECT_FALSE(stadium.isLoaded());
 }

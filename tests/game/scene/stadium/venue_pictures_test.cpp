@@ -1,0 +1,253 @@
+// Every venue as the match draws it, on the Direct3D 8 layer: from the TV
+// camera's stand at (3200, 1025, 0) towards the court, under its sky with its
+// lights, fog, flares, spot effect and reflections
+// (build/test-artifacts/venue_stad01.png .. venue_stad32.png), and the light
+// editor's gizmos over a venue (light_editor.png).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Include/keyboard_mouse_reader.h"
+#include "app/pack/pack_file_system.h"
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/frame.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/d3d8/d3d8_device.h"
+#include "engine/world/atomic.h"
+#include "engine/world/light.h"
+#include "engine/world/placement.h"
+#include "game/scene/drawing/depth_sorted_draw_list.h"
+#include "game/scene/extensions/atomic_user_id.h"
+#include "game/scene/game_extensions.h"
+#include "game/scene/stadium/debug_lines.h"
+#include "game/scene/stadium/environment_maps.h"
+#include "game/scene/stadium/light_editor.h"
+#include "game/scene/stadium/render_helpers.h"
+#include "game/scene/stadium/stadium.h"
+#include "platform/d3d8/d3d8_testhooks.h"
+#include "platform/win32/dialogs_testhooks.h"
+#include "tests/game/scene/scene_fixture.h"
+#include "tools/makedata/d3d8_session.h"
+#include "tools/makedata/player_scene.h"
+#include "venue_fixture.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr RGBA kClear{255, 0, 255, 255};  // what nothing drawn looks like
+
+class VenuePicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("CM_BIN_DIR");
+    const std::filesystem::path pack = std::filesystem::path(bin != nullptr ? bin : "") / "Data" / "drix.pak";
+    if (bin == nullptr || !std::filesystem::exists(pack)) GTEST_SKIP() << "no generated sample pack";
+    makedata::D3D8SessionOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.attach = [this] { attached_ = test_support::AttachEngineAndGamePlugins(); };
+    options.started = StartGameExtensions;
+    session_.emplace(options);
+    ASSERT_TRUE(session_->ok());
+    ASSERT_TRUE(attached_);
+    ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
+    mounted_ = true;
+    ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+    camera_ = CreateCamera();
+    colour_ = CreateRaster(kWidth, kHeight, 0, kRasterTypeCamera);
+    depth_ = CreateRaster(kWidth, kHeight, 0, kRasterTypeZBuffer);
+    ASSERT_TRUE(camera_ != nullptr && colour_ != nullptr && depth_ != nullptr);
+    SetCameraFrame(camera_, CreateFrame());
+    SetCameraFrameBuffer(camera_, colour_);
+    SetCameraZBuffer(camera_, depth_);
+    SetCameraNearClipPlane(camera_, 10);
+    SetCameraFarClipPlane(camera_, 30000);
+    const Vec2 window{0.57735f, 0.57735f * kHeight / kWidth};  // 60 degrees across
+    SetCameraViewWindow(camera_, &window);
+    ASSERT_EQ(stadium_.loadSky(data_), 0);
+  }
+  void TearDown() override {
+    closeVenue();
+    stadium_.unloadSky();
+    if (camera_ != nullptr) {
+      Frame* frame = GetCameraFrame(camera_);
+      SetCameraFrame(camera_, nullptr);
+      DestroyCamera(camera_);
+      DestroyFrame(frame);
+    }
+    if (colour_ != nullptr) DestroyRaster(colour_);
+    if (depth_ != nullptr) DestroyRaster(depth_);
+    if (mounted_) {
+      EXPECT_EQ(PackFileSystem::unmount(), 1);
+    }
+    session_.reset();
+  }
+
+  // Loads the venue as the match's loading state does.
+  bool openVenue(int row) {
+    closeVenue();
+    if (stadium_.load(data_, Stadium::info(row)) != 0) return false;
+    World* world = stadium_.world();
+    AddCameraToWorld(world, camera_);
+    inWorld_ = true;
+    EXPECT_EQ(DepthSortedDrawList::setupWorld(100, world, IsDepthSortedAtomic), 0);
+    Light* sun = FindDirectionalLight(world);
+    environment_.setFrames(GetCameraFrame(camera_), sun != nullptr ? GetLightFrame(sun) : GetCameraFrame(camera_));
+    environment_.bindWorld(world);
+    return true;
+  }
+  void closeVenue() {
+    if (!stadium_.isLoaded()) return;
+    if (inWorld_) RemoveCameraFromWorld(stadium_.world(), camera_);
+    inWorld_ = false;
+    environment_.release();
+    stadium_.unload();
+  }
+  // The TV camera hides the stand it stands in.
+  void hideTvStands() {
+    for (Atomic* a : scene_test::AtomicsOf(stadium_.model()))
+      if (AtomicUserId::get(a) == 3000) a->header.flags &= ~kAtomicRender;
+  }
+  void look(const Vec3& eye, const Vec3& target) { makedata::LookAlong(GetCameraFrame(camera_), eye, target - eye); }
+
+  // One match frame: the stadium, the flares and the depth-sorted list under
+  // the fog, the spot effect; then what the caller draws on top.
+  template <class Extra>
+  std::vector<std::uint32_t> frame(Extra extra) {
+    EXPECT_NE(ClearCamera(camera_, &kClear, 3), nullptr);
+    EXPECT_NE(BeginCameraUpdate(camera_), nullptr);
+    environment_.update();
+    EXPECT_EQ(stadium_.render(), 1);
+    if (stadium_.flares().hasFlares()) stadium_.flares().render();
+    stadium_.fog().enable(camera_);
+    DepthSortedDrawList::flush(stadium_.world());
+    stadium_.fog().disable();
+    if (stadium_.spotEffect().hasTexture()) stadium_.spotEffect().render();
+    extra();
+    EndCameraUpdate(camera_);
+    std::vector<std::uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(d3d8test::ReadBackBuffer(D3D8().device, pixels, w, h));
+    EXPECT_EQ(int(w), kWidth);
+    return pixels;
+  }
+  std::vector<std::uint32_t> frame() {
+    return frame([] {});
+  }
+
+  static void Save(const std::string& name, const std::vector<std::uint32_t>& pixels) {
+    const char* dir = std::getenv("CM_TEST_ARTIFACTS");
+    if (dir == nullptr) return;
+    win32test::Picture out;
+    out.width = kWidth;
+    out.height = int(pixels.size()) / kWidth;
+    for (std::uint32_t p : pixels) out.pixels.push_back(p & 0xFFFFFF);
+    EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/" + name, out));
+  }
+  static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
+    return pixels[std::size_t(y) * kWidth + std::size_t(x)] & 0xFFFFFF;
+  }
+  static int Uncovered(const std::vector<std::uint32_t>& pixels) {
+    int n = 0;
+    for (std::uint32_t p : pixels) n += (p & 0xFFFFFF) == 0xFF00FF;
+    return n;
+  }
+
+  bool attached_ = false;
+  bool mounted_ = false;
+  bool inWorld_ = false;
+  std::optional<makedata::D3D8Session> session_;
+  stadium_test::PackData data_;
+  Stadium stadium_;
+  EnvironmentMaps environment_;
+  Camera* camera_ = nullptr;
+  Raster* colour_ = nullptr;
+  Raster* depth_ = nullptr;
+};
+
+TEST_F(VenuePicturesTest, EveryVenueFromTheTvCamerasStand) {
+  for (int row = 0; row < kStadiumCount; ++row) {
+    const StadiumInfo* info = Stadium::info(row);
+    SCOPED_TRACE(info->folder);
+    ASSERT_TRUE(openVenue(row));
+    hideTvStands();
+    look({3200, 1025, 0}, {0, 0, 0});
+    const std::vector<std::uint32_t> pixels = frame();
+    Save(std::string("venue_") + info->folder + ".png", pixels);
+    // the sky stays behind everything and leaves nothing uncovered; the
+    // court lies at the centre of the view
+    EXPECT_EQ(Uncovered(pixels), 0);
+    EXPECT_NE(At(pixels, kWidth / 2, kHeight / 2), 0u);
+  }
+}
+
+class NoKeys : public KeyboardMouseReader {
+ public:
+  bool keyDown(int index) const override { return index == held; }
+  bool mouseButton(int) const override { return false; }
+  int mouseX() const override { return 0; }
+  int mouseY() const override { return 0; }
+  int held = 0;
+};
+
+TEST_F(VenuePicturesTest, TheLightEditorsGizmosOverAVenue) {
+  // a hall: its lamps are point and spot lights
+  float modulators[8] = {}, colours[32] = {};
+  stadium_.setLightEditArrays(modulators, colours);
+  ASSERT_TRUE(openVenue(0));
+  ASSERT_GT(stadium_.lightCount(), 0);
+  LightEditor editor;
+  editor.bind(stadium_.lights(), stadium_.lightCount(), modulators, colours);
+  // select the first spot light
+  NoKeys keys;
+  DebugLineBuffer lines;
+  for (int i = 0; i < stadium_.lightCount(); ++i) {
+    const Light* l = stadium_.lights()[editor.selected()].light();
+    if (l->header.subType == kLightSpot || l->header.subType == kLightSoftSpot) break;
+    keys.held = LightEditor::kNextLight;
+    editor.drawGizmos(keys, lines);
+    keys.held = 0;
+    editor.drawGizmos(keys, lines);
+  }
+  // lowered 3 m out of its lamp, as a developer would move it
+  keys.held = LightEditor::kPosYDown;
+  for (int i = 0; i < 30; ++i) editor.drawGizmos(keys, lines);
+  keys.held = 0;
+  lines.reset();
+  editor.drawGizmos(keys, lines);
+  ASSERT_GT(lines.count(), 2 * stadium_.lightCount());
+  const Light* selected = stadium_.lights()[editor.selected()].light();
+  const Vec3 p = GetLightFrame(selected)->model.pos;
+  // close enough to see the selected light's cross; its radius circles sweep the hall
+  look({p.x + 500, p.y - 250, p.z + 650}, p);
+  const std::vector<std::uint32_t> plain = frame();
+  DebugTextHandle text;
+  ASSERT_EQ(text.create(nullptr, nullptr), 0);
+  const std::vector<std::uint32_t> pixels = frame([&] {
+    lines.draw();
+    editor.printSelected(text);
+  });
+  Save("light_editor.png", pixels);
+  int yellow = 0, red = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if ((pixels[i] & 0xFFFFFF) == (plain[i] & 0xFFFFFF)) continue;
+    yellow += (pixels[i] & 0xFFFFFF) == LightEditor::kSelectedColour;
+    red += (pixels[i] & 0xFFFFFF) == LightEditor::kRadiusColour;
+  }
+  EXPECT_GT(yellow, 100) << "the selected light's cross";
+  EXPECT_GT(red, 100) << "its radius circles";
+  // the readout at the text position (10, 10): six lines for a spot light
+  int readout = 0;
+  for (int y = 10; y < 110; ++y)
+    for (int x = 10; x < 200; ++x) readout += At(pixels, x, y) != At(plain, x, y);
+  EXPECT_GT(readout, 1000);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
-// The sample player: a low-polygon man skinned to a skeleton of the node ids
-// the game looks up, his head sets, and the two packed animation sets, all
-// made in code. Model space is in centimetres with y up; the skeleton's root
-// turns the art's z-up frame into it, so the man faces +z and stands on y = 0.
+// The sample players: low-polygon men and women skinned to a skeleton of the
+// node ids the game looks up, their head sets, ponytails and shadow body, and
+// the two packed animation sets, all made in code. Model space is in
+// centimetres with y up; the skeleton's root turns the art's z-up frame into
+// it, so a player faces +z and the man stands on y = 0.
 #pragma once
 
 #include <cstdint>

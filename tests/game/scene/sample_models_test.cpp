@@ -320,6 +320,53 @@ TEST_F(SampleModelsTest, HeadAxesAndPonytailsFitTheLookAndTheChain) {
   }
 }
 
+// The shadow body follows the same skeleton in fewer triangles; each racket
+// is its own frame and colours, with the racket point 50 cm up its z in the
+// string bed.
+TEST_F(SampleModelsTest, TheShadowBodyAndTheRacketsRead) {
+  AtomicGroup* body = Read(makedata::kPlayerBodyPath);
+  AtomicGroup* shadow = Read(makedata::kShadowBodyPath);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(shadow, nullptr);
+  const std::vector<Atomic*> atomics = AtomicsOf(shadow);
+  ASSERT_EQ(atomics.size(), 1u);
+  const SkinData* skin = GetGeometrySkin(atomics[0]->geometry);
+  ASSERT_NE(skin, nullptr);
+  EXPECT_EQ(skin->boneCount, std::uint32_t(makedata::kPlayerNodeCount));
+  EXPECT_LT(Triangles(shadow), Triangles(body) * 3 / 4);
+  DestroyAtomicGroup(shadow);
+  DestroyAtomicGroup(body);
+
+  std::vector<std::vector<float>> looks;
+  for (int r = 1; r <= 10; ++r) {
+    char name[32];
+    std::snprintf(name, sizeof name, "accessor\\rck%02d.dff", r);
+    SCOPED_TRACE(name);
+    AtomicGroup* racket = Read(name);
+    ASSERT_NE(racket, nullptr);
+    const std::vector<Atomic*> parts = AtomicsOf(racket);
+    ASSERT_EQ(parts.size(), 1u);
+    const Geometry* g = parts[0]->geometry;
+    // Across the head at the racket point, the frame reaches out on both sides.
+    float left = 0, right = 0;
+    std::vector<float> look;
+    for (std::int32_t v = 0; v < g->vertexCount; ++v) {
+      const Vec3& p = g->morphTargets[0].positions[v];
+      if (std::fabs(p.z - 50) < 6) left = std::max(left, p.x), right = std::min(right, p.x);
+      for (float c : {p.x, p.y, p.z}) look.push_back(c);
+    }
+    for (std::int32_t m = 0; m < g->materials.count; ++m)
+      for (std::uint8_t c : {g->materials.materials[m]->color.red, g->materials.materials[m]->color.green,
+                             g->materials.materials[m]->color.blue})
+        look.push_back(c);
+    EXPECT_GT(left, 10.0f);
+    EXPECT_LT(right, -10.0f);
+    EXPECT_EQ(std::count(looks.begin(), looks.end(), look), 0) << "a racket of its own";
+    looks.push_back(std::move(look));
+    DestroyAtomicGroup(racket);
+  }
+}
+
 // The root's key (node 0) at key time k of an animation: keys run time by time.
 const StandardKeyFrame& RootKey(const Animation* a, std::int32_t k) {
   return static_cast<const StandardKeyFrame*>(a->keys)[k * makedata::kPlayerNodeCount];

@@ -85,8 +85,15 @@ class TestGame : public GameApp {
   }
   int openGame() override {
     if (beforeOpen) beforeOpen(*this);
-    return GameApp::openGame();
+    const int result = GameApp::openGame();
+    // A failed start keeps the pack mounted, as the program does until it
+    // ends; a test process goes on, so the pack is let go here while the
+    // engine it reads through still runs.
+    packLeftMounted = result != 1 && PackFileSystem::isMounted();
+    if (packLeftMounted) PackFileSystem::unmount();
+    return result;
   }
+  bool packLeftMounted = false;
   bool reported(const std::string& text) const {
     for (const Report& r : reports)
       if (r.text.find(text) != std::string::npos) return true;
@@ -160,8 +167,7 @@ class GameTest : public ::testing::Test {
     win32test::FailModuleFileName(false);
     d3d8test::ResetAll();
     dsoundtest::ResetAll();
-    // The pack stays mounted after some failed starts, as the program's does.
-    if (PackFileSystem::isMounted()) PackFileSystem::unmount();
+    EXPECT_FALSE(PackFileSystem::isMounted());
     ReleaseInputManager();
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {

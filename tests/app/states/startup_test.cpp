@@ -65,6 +65,7 @@ TEST_F(GameTest, EachStartupFailureSaysWhatFailedUndoesWhatStartedAndEndsWithMin
     fs::remove_all(folder);
     fs::create_directories(folder);
     int code = 0;
+    bool packLeft = false;
     std::vector<Report> reports;
     {
       TestGame game;
@@ -72,6 +73,7 @@ TEST_F(GameTest, EachStartupFailureSaysWhatFailedUndoesWhatStartedAndEndsWithMin
       f.arrange(game, folder);
       code = game.run();
       reports = game.reports;
+      packLeft = game.packLeftMounted;
       EXPECT_EQ(game.windowHandle(), nullptr) << "the window is destroyed";
       EXPECT_FALSE(game.isStarted());
       EXPECT_EQ(game.gameContext(), nullptr);
@@ -84,14 +86,17 @@ TEST_F(GameTest, EachStartupFailureSaysWhatFailedUndoesWhatStartedAndEndsWithMin
     EXPECT_EQ(reports[0].text, f.message);
     EXPECT_EQ(reports[1].text, kGraphics);
     expectAllReleased(f.what);
-    // What the next case needs back (the pack stays mounted after the camera
-    // and the aggregate, as in the program, until the process ends).
+    // The pack stays mounted after the camera and the aggregate, as in the
+    // program, until the process ends.
+    EXPECT_EQ(packLeft, f.message == std::string("There is a problem with Direct3D. Try closing other DirectX "
+                                                 "Applications") ||
+                            f.message == std::string("Not enough memory. Try closing other Applications"));
+    // What the next case needs back.
     win32test::HideBuiltinModule("dinput", false);
     win32test::FailModuleFileName(false);
     if (auto* disk = dynamic_cast<HardDiskStorage*>(GetStorageDevice())) disk->init((folder_.string() + "/").c_str());
     d3d8test::ClearFailures();
     dsoundtest::ClearFailures();
-    if (PackFileSystem::isMounted()) PackFileSystem::unmount();
     ReleaseInputManager();
   }
 }

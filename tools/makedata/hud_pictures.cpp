@@ -330,12 +330,13 @@ struct LetterLook {
   Rgb top, bottom;  // the letters' fill, top to bottom
   int outline;      // texels of dark outline
   float stretch;    // the letters widened by it, a broad display face
+  float backing;    // alpha of a dark plate behind the letters (captions over a bar's sockets)
 };
 const Rgb kOutline = Hex(0x101621);
-const LetterLook kCallLook{Hex(0xFFFFFF), Hex(0xFFD24A), 3, 1.25f};
-const LetterLook kPlayerLook{Hex(0xE4F4FF), Hex(0x3C9CF0), 3, 1.25f};
-const LetterLook kComputerLook{Hex(0xFFE4E0), Hex(0xF04438), 3, 1.25f};
-const LetterLook kSmallLook{Hex(0xFFFFFF), Hex(0xE8EEF8), 0, 1.0f};
+const LetterLook kCallLook{Hex(0xFFFFFF), Hex(0xFFD24A), 3, 1.25f, 0.0f};
+const LetterLook kPlayerLook{Hex(0xE4F4FF), Hex(0x3C9CF0), 3, 1.25f, 0.0f};
+const LetterLook kComputerLook{Hex(0xFFE4E0), Hex(0xF04438), 3, 1.25f, 0.0f};
+const LetterLook kSmallLook{Hex(0xFFFFFF), Hex(0xE8EEF8), 0, 1.0f, 0.92f};
 
 // The text at the size given, its ink centred in w x h, filled and outlined.
 ddswriter::Picture Letters(FT_Face face, const std::string& text, int w, int h, int size, const LetterLook& look) {
@@ -365,7 +366,7 @@ ddswriter::Picture Letters(FT_Face face, const std::string& text, int w, int h, 
         if (reach > 0.0f) edge = std::max(edge, reach * cov(x + dx, y + dy));
       }
     const float t = float(y - (ink.y0 + oy)) / float(std::max(1, ink.inkHeight() - 1));
-    const float alpha = std::max(fill, edge);
+    const float alpha = std::max({fill, edge, look.backing});
     if (alpha <= 0.0f) return Texel{kOutline, 0.0f};
     return Texel{Mix(kOutline, Mix(look.top, look.bottom, t), fill / alpha), alpha};
   });

@@ -65,6 +65,8 @@ int HudPanel::build() {
 
 int HudPanel::load() {
   if (sharedDataPath == nullptr) return -1;
+  // A held picture refuses a second read: start afresh.
+  release();
   for (PlayerSlotBox& p : plates_) {
     if (const int r = p.load(*sharedDataPath); r != 0) return r;
   }

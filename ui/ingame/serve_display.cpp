@@ -134,6 +134,7 @@ int PlayerMarkers::build() {
 
 int PlayerMarkers::load() {
   if (sharedDataPath == nullptr) return -1;
+  release();
   for (MenuButton& m : markers_) {
     if (const int r = m.load(*sharedDataPath); r != 0) return r;
   }

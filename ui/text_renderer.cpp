@@ -49,11 +49,20 @@ const BitmapFont* TextRenderer::font(std::int32_t number) const {
   return nullptr;
 }
 
-void TextRenderer::drawGlyph(const BitmapFont& font, std::int32_t glyph, float x, float y, float k,
-                             std::uint32_t colour) {
+struct TextRenderer::GlyphBatch {
+  static constexpr int kQuads = 64;
+  Imm3DVertex vertices[kQuads * 4];
+  std::uint16_t indices[kQuads * 6];
+  Raster* raster = nullptr;
+  int quads = 0;
+};
+
+void TextRenderer::addGlyph(GlyphBatch& batch, const BitmapFont& font, std::int32_t glyph, float x, float y, float k,
+                            std::uint32_t colour) {
   const Texture* page = font.pageTexture(glyph);
   // A page that could not be read has no raster to take coordinates from.
   if (page == nullptr || page->raster == nullptr || page->raster->width <= 0 || page->raster->height <= 0) return;
+  if (batch.quads > 0 && (batch.raster != page->raster || batch.quads == GlyphBatch::kQuads)) flush(batch);
   const GlyphRecord& g = font.glyph(glyph);
   const float rw = static_cast<float>(page->raster->width);
   const float rh = static_cast<float>(page->raster->height);
@@ -63,10 +72,21 @@ void TextRenderer::drawGlyph(const BitmapFont& font, std::int32_t glyph, float x
   // The far edges in float: the file's corner plus its size may pass an int.
   const float uR = (static_cast<float>(g.x) + static_cast<float>(g.width)) / rw;
   const float vB = (static_cast<float>(g.y) + static_cast<float>(g.height)) / rh;
-  Imm3DVertex quad[4] = {Vertex(x, y, uL, vT, colour), Vertex(x1, y, uR, vT, colour), Vertex(x1, y1, uR, vB, colour),
-                         Vertex(x, y1, uL, vB, colour)};
-  std::uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+  Imm3DVertex* q = batch.vertices + 4 * batch.quads;
+  q[0] = Vertex(x, y, uL, vT, colour);
+  q[1] = Vertex(x1, y, uR, vT, colour);
+  q[2] = Vertex(x1, y1, uR, vB, colour);
+  q[3] = Vertex(x, y1, uL, vB, colour);
+  const auto base = static_cast<std::uint16_t>(4 * batch.quads);
+  std::uint16_t* i = batch.indices + 6 * batch.quads;
+  const std::uint16_t corners[6] = {0, 1, 2, 2, 3, 0};
+  for (int c = 0; c < 6; ++c) i[c] = static_cast<std::uint16_t>(base + corners[c]);
+  batch.raster = page->raster;
+  ++batch.quads;
+}
 
+void TextRenderer::flush(GlyphBatch& batch) {
+  if (batch.quads == 0) return;
   SetRenderState(kRenderStateCullMode, RenderStateValue(1));
   void* addressing = nullptr;
   GetRenderState(kRenderStateTextureAddress, &addressing);
@@ -74,11 +94,12 @@ void TextRenderer::drawGlyph(const BitmapFont& font, std::int32_t glyph, float x
   SetRenderState(kRenderStateVertexAlphaEnable, RenderStateValue(1));
   SetRenderState(kRenderStateZTestEnable, RenderStateValue(0));
   SetRenderState(kRenderStateZWriteEnable, RenderStateValue(0));
-  SetRenderState(kRenderStateTextureRaster, page->raster);
+  SetRenderState(kRenderStateTextureRaster, batch.raster);
   Matrix identity;
   SetMatrixIdentity(&identity);
-  if (TransformImm3DVertices(quad, 4, &identity, kVertexFlags) != nullptr) {
-    RenderImm3DIndexedPrimitive(kPrimitiveTriList, indices, 6);
+  if (TransformImm3DVertices(batch.vertices, static_cast<std::uint32_t>(4 * batch.quads), &identity, kVertexFlags) !=
+      nullptr) {
+    RenderImm3DIndexedPrimitive(kPrimitiveTriList, batch.indices, static_cast<std::uint32_t>(6 * batch.quads));
     EndImm3D();
   }
   SetRenderState(kRenderStateTextureAddress, addressing);
@@ -87,6 +108,8 @@ void TextRenderer::drawGlyph(const BitmapFont& font, std::int32_t glyph, float x
   SetRenderState(kRenderStateVertexAlphaEnable, RenderStateValue(0));
   SetRenderState(kRenderStateCullMode, RenderStateValue(2));
   SetRenderState(kRenderStateTextureRaster, nullptr);
+  batch.quads = 0;
+  batch.raster = nullptr;
 }
 
 int TextRenderer::drawText(const BoundingBox& box, const char16_t* text, std::uint32_t count, std::int32_t fontNumber,
@@ -100,12 +123,14 @@ int TextRenderer::drawText(const BoundingBox& box, const char16_t* text, std::ui
   if (f == nullptr || text == nullptr) return 0;
   const bool codeTable = fontNumber >= kFirstCodeTableFont;
   const std::uint32_t vertexColour = VertexColour(alpha, colour);
+  GlyphBatch batch;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::int32_t glyph = f->glyphFor(text[i], codeTable);
     if (!f->hasGlyph(glyph)) continue;
-    drawGlyph(*f, glyph, box.min.x + pen, box.min.y, k, vertexColour);
+    addGlyph(batch, *f, glyph, box.min.x + pen, box.min.y, k, vertexColour);
     pen += (static_cast<float>(f->glyphWidth(glyph)) + spacing) * k;
   }
+  flush(batch);
   return 0;
 }
 
@@ -118,14 +143,16 @@ int TextRenderer::drawNumber(const BoundingBox& box, std::int32_t number, std::i
   const float k = scale * kTextUnitsPerTexel;
   const std::uint32_t vertexColour = VertexColour(alpha, colour);
   float pen = 0.0f;
+  GlyphBatch batch;
   do {
     const std::int32_t d = number % 10;
     if (f->hasGlyph(d)) {
-      drawGlyph(*f, d, box.min.x + pen, box.min.y, k, vertexColour);
+      addGlyph(batch, *f, d, box.min.x + pen, box.min.y, k, vertexColour);
       pen -= (static_cast<float>(f->glyphWidth(d)) + spacing) * k;
     }
     number /= 10;
   } while (number != 0);
+  flush(batch);
   return 0;
 }
 

@@ -43,7 +43,11 @@ class TextRenderer {
   const BitmapFont* font(std::int32_t number) const;
 
  private:
-  void drawGlyph(const BitmapFont& font, std::int32_t glyph, float x, float y, float k, std::uint32_t colour);
+  struct GlyphBatch;
+  // Consecutive glyphs of one font page go to the device as one draw.
+  void addGlyph(GlyphBatch& batch, const BitmapFont& font, std::int32_t glyph, float x, float y, float k,
+                std::uint32_t colour);
+  void flush(GlyphBatch& batch);
 
   BitmapFont* regular_ = nullptr;
   BitmapFont* codeTable_ = nullptr;

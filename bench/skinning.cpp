@@ -16,8 +16,10 @@
 #include "engine/core/image/image.h"
 #include "engine/core/kernel/camera.h"
 #include "engine/plugins/animation.h"
+#include "engine/plugins/attach.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/world_plugin.h"
+#include "game/scene/game_extensions.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
 #include "tools/makedata/sample_player.h"
@@ -46,10 +48,10 @@ int main() {
   options.height = kHeight;
   options.arenaSize = 0x400000;
   options.attach = [] {
-    AttachWorldPlugin();
-    AttachAnimationPlugin();
-    AttachSkinPlugin();
+    AttachEnginePlugins();
+    AttachGameExtensions();
   };
+  options.started = StartGameExtensions;
   makedata::D3D8Session session(options);
   const std::filesystem::path pack = PackPath();
   if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
@@ -62,9 +64,8 @@ int main() {
   int status = 2;
   {
     makedata::CourtView view;
-    std::vector<Animation*> animations = makedata::ReadAnimationSet("data\\anim\\anims1.anl");
     std::array<makedata::PosedPlayer, kPlayers> skinned, rigid;
-    bool ready = view.open(kWidth, kHeight) && animations.size() > std::size_t(makedata::kAnimForehand);
+    bool ready = view.open(kWidth, kHeight);
     // Two players at each end, seen from high behind one baseline.
     const Vec3 places[kPlayers] = {{-900, 0, -250}, {-900, 0, 250}, {700, 0, -300}, {700, 0, 300}};
     const int plays[kPlayers] = {makedata::kAnimForehand, makedata::kAnimRun, makedata::kAnimIdle,
@@ -75,7 +76,7 @@ int main() {
       const float heading = places[i].x < 0 ? 90.0f : 270.0f;
       skinned[i].place(places[i], heading);
       rigid[i].place(places[i], heading);
-      ready = skinned[i].play(animations[std::size_t(plays[i])], 0.1f * float(i));
+      ready = skinned[i].play(plays[i], 0.1f * float(i));
       rigid[i].setSkinned(false);
     }
     if (ready) {
@@ -111,7 +112,6 @@ int main() {
     }
     for (auto& p : skinned) p.destroy();
     for (auto& p : rigid) p.destroy();
-    makedata::DestroyAnimations(animations);
   }
   PackFileSystem::unmount();
   return status;

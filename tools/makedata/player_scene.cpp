@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
+#include "Include/data_path_source.h"
 #include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/frame.h"
@@ -11,42 +14,14 @@
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/atomic.h"
-#include "engine/world/geometry.h"
 #include "engine/world/light.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
+#include "game/scene/animation/animation_set.h"
+#include "game/scene/player/player_model.h"
 #include "tools/makedata/sample_player.h"
 
 namespace makedata {
-
-namespace {
-
-AtomicGroup* ReadGroup(const char* path) {
-  BinaryStream* stream = OpenStream(kStreamFileName, kStreamRead, path);
-  if (stream == nullptr) return nullptr;
-  AtomicGroup* group = nullptr;
-  std::uint32_t length = 0;
-  if (FindChunk(stream, kChunkAtomicGroup, &length, nullptr)) group = ReadAtomicGroup(stream, &length);
-  CloseStream(stream, nullptr);
-  return group;
-}
-
-// The first frame at or below `frame` that carries a hierarchy.
-AnimHierarchy* FindHierarchy(Frame* frame) {
-  if (AnimHierarchy* h = GetFrameHierarchy(frame)) return h;
-  for (Frame* child = frame->firstChild; child != nullptr; child = child->nextSibling)
-    if (AnimHierarchy* h = FindHierarchy(child)) return h;
-  return nullptr;
-}
-
-// The translation of each node's frame, by its index in the hierarchy.
-void CollectOffsets(Frame* frame, const AnimHierarchy* h, std::vector<Vec3>& out) {
-  const std::int32_t index = GetHierarchyNodeIndex(h, GetFrameNodeId(frame));
-  if (index >= 0 && std::size_t(index) < out.size()) out[std::size_t(index)] = frame->model.pos;
-  for (Frame* child = frame->firstChild; child != nullptr; child = child->nextSibling) CollectOffsets(child, h, out);
-}
-
-}  // namespace
 
 void LookAlong(Frame* frame, const Vec3& position, Vec3 direction) {
   Vec3 at = direction * (1.0f / std::sqrt(DotVec3(direction, direction)));
@@ -163,159 +138,117 @@ void DestroyAnimations(std::vector<Animation*>& animations) {
   animations.clear();
 }
 
-bool PosedPlayer::read(int headSet) {
-  char name[16];
-  std::snprintf(name, sizeof name, "maleh%02d", headSet);
-  return read("maleh", name, 0);
+namespace {
+
+class PackPaths : public DataPathSource {
+ public:
+  int dataPath(std::string& out, std::string_view name) override {
+    out = "data\\" + std::string(name);
+    return 0;
+  }
+};
+
+}  // namespace
+
+struct PosedPlayer::Parts {
+  PackPaths paths;
+  AnimationSet animations;
+  ModelHolder racket;
+  PlayerModel model;
+};
+
+PosedPlayer::PosedPlayer() : parts_(new Parts) {}
+
+PosedPlayer::~PosedPlayer() {
+  destroy();
+  delete parts_;
 }
 
-bool PosedPlayer::read(const char* bodyName, const char* headSet, int variant, int racket) {
+bool PosedPlayer::read(int headSet) {
+  char heads[16];
+  std::snprintf(heads, sizeof heads, "maleh%02d", headSet);
+  return read("maleh", heads, 0);
+}
+
+bool PosedPlayer::read(const char* body, const char* headSet, int variant, int racket) {
   destroy();
-  char path[64];
-  std::snprintf(path, sizeof path, "data\\player\\%s.chr", bodyName);
-  body_ = ReadGroup(path);
-  std::snprintf(path, sizeof path, "data\\player\\%s.hds", headSet);
-  AtomicGroup* heads = ReadGroup(path);
-  std::snprintf(path, sizeof path, "data\\accessor\\rck%02d.dff", racket);
-  racket_ = ReadGroup(path);
-  hierarchy_ = body_ != nullptr ? FindHierarchy(GetGroupFrame(body_)) : nullptr;
-  if (body_ == nullptr || heads == nullptr || racket_ == nullptr || hierarchy_ == nullptr) {
-    if (heads != nullptr) DestroyAtomicGroup(heads);
-    destroy();
-    return false;
-  }
-  // The set's first head variant joins the body on its frame (the group lists
-  // its atomics last read first); the others go with the head set.
-  std::vector<Atomic*> atomics;
-  auto collect = [](Atomic* a, void* data) {
-    static_cast<std::vector<Atomic*>*>(data)->push_back(a);
-    return a;
-  };
-  ForEachAtomic(heads, collect, &atomics);
-  if (variant >= 0 && std::size_t(variant) < atomics.size()) {
-    Atomic* head = atomics[atomics.size() - 1 - std::size_t(variant)];
-    RemoveAtomicFromGroup(heads, head);
-    SetAtomicFrame(head, GetGroupFrame(body_));
-    AddAtomicToGroup(body_, head);
-  }
-  DestroyAtomicGroup(heads);
-  // The face's expressions are a source for the drawn face, never drawn.
-  atomics.clear();
-  ForEachAtomic(body_, collect, &atomics);
-  for (Atomic* a : atomics)
-    if (a->geometry != nullptr && a->geometry->morphTargetCount > 1) {
-      RemoveAtomicFromGroup(body_, a);
-      if (expressions_ != nullptr) DestroyAtomic(expressions_);
-      expressions_ = a;
-    }
-  offsets_.assign(std::size_t(hierarchy_->nodeCount), Vec3{0, 0, 0});
-  CollectOffsets(GetGroupFrame(body_), hierarchy_, offsets_);
-  SetHierarchyKeyFrameScheme(hierarchy_, kStandardKeyFrameScheme);
-  AddChildFrame(GetGroupFrame(body_), GetGroupFrame(racket_));
-  setSkinned(true);
-  return true;
+  Parts& p = *parts_;
+  char racketName[16];
+  std::snprintf(racketName, sizeof racketName, "rck%02d", racket);
+  const bool ok = p.animations.loadGroupPacked(p.paths, "anims1", AnimationSet::kGroupPlay) == 0 &&
+                  p.animations.loadGroupPacked(p.paths, "anims2", AnimationSet::kGroupCeremony) == 0 &&
+                  p.model.buildFromFiles(p.paths, body, headSet, nullptr, -1, true) == 0 &&
+                  p.model.setup(&p.animations) == 0 && p.model.selectHead(variant) == 0 &&
+                  LoadAccessoryModel(p.racket, p.paths, racketName, true) == 0 &&
+                  p.model.setRacketSlot(0, &p.racket) == 0 && p.model.selectRacket(0, true) == 0;
+  if (!ok) destroy();
+  return ok;
 }
 
 void PosedPlayer::destroy() {
-  // The racket's frame hangs below the body's: it goes first.
-  if (racket_ != nullptr) DestroyAtomicGroup(racket_);
-  if (body_ != nullptr) DestroyAtomicGroup(body_);
-  if (expressions_ != nullptr) DestroyAtomic(expressions_);
-  expressions_ = nullptr;
-  racket_ = body_ = nullptr;
-  hierarchy_ = nullptr;
-  offsets_.clear();
-}
-
-bool PosedPlayer::showExpression(int e) {
-  if (expressions_ == nullptr || e < 0 || e >= expressions_->geometry->morphTargetCount) return false;
-  const Geometry* source = expressions_->geometry;
-  // The drawn face: the skinned atomic of the source's vertex count.
-  struct Find {
-    const Geometry* source;
-    Atomic* face;
-  } find{source, nullptr};
-  ForEachAtomic(
-      body_,
-      [](Atomic* a, void* data) {
-        auto* f = static_cast<Find*>(data);
-        if (a->geometry->vertexCount == f->source->vertexCount && a->geometry->morphTargetCount == 1 &&
-            GetGeometrySkin(a->geometry) != nullptr)
-          f->face = a;
-        return a;
-      },
-      &find);
-  if (find.face == nullptr || LockGeometry(find.face->geometry, kGeometryLockAll) == nullptr) return false;
-  for (std::int32_t v = 0; v < source->vertexCount; ++v)
-    find.face->geometry->morphTargets[0].positions[v] = source->morphTargets[e].positions[v];
-  UnlockGeometry(find.face->geometry);
-  return true;
+  Parts& p = *parts_;
+  p.model.destroy();
+  p.racket.model.destroy();
+  p.animations.unloadGroup(AnimationSet::kGroupPlay);
+  p.animations.unloadGroup(AnimationSet::kGroupCeremony);
 }
 
 void PosedPlayer::place(const Vec3& at, float heading) {
-  Frame* frame = GetGroupFrame(body_);
-  const Vec3 up{0, 1, 0};
-  RotateFrame(frame, &up, heading, kCombineReplace);
-  TranslateFrame(frame, &at, kCombinePostConcat);
+  // The model stands its lowest point on the height given: the origin goes there.
+  PlayerModel& m = parts_->model;
+  m.place(at.x, at.z, heading, at.y + m.bounds().min.y);
+  m.pose();
 }
 
-bool PosedPlayer::play(Animation* animation, float time) {
-  if (!SetCurrentAnimation(hierarchy_, animation) || !SetAnimationTime(hierarchy_, time)) return false;
-  return update();
+bool PosedPlayer::play(int id, float time) {
+  PlayerModel& m = parts_->model;
+  if (!m.playAnimation(id, time - AnimationClock::kTimeOffset, 1, true, false)) return false;
+  m.pose();
+  return true;
 }
 
-bool PosedPlayer::advance(float seconds) { return AddAnimationTime(hierarchy_, seconds) && update(); }
+bool PosedPlayer::advance(float seconds) {
+  PlayerModel& m = parts_->model;
+  if (!m.isBuilt()) return false;
+  m.advanceClock(seconds);
+  m.update();
+  return true;
+}
+
+bool PosedPlayer::showExpression(int e) {
+  PlayerModel& m = parts_->model;
+  if (m.morphSource() == nullptr || m.morphTarget() == nullptr || e < 0 || e >= m.morphTargetCount()) return false;
+  return m.showMorphTarget(e) == 0;
+}
 
 void PosedPlayer::setSkinned(bool skinned) {
-  skinned_ = skinned;
+  PlayerModel& m = parts_->model;
+  if (!m.isBuilt()) return;
   ForEachAtomic(
-      body_,
+      m.body(),
       [](Atomic* a, void* data) {
-        auto* self = static_cast<PosedPlayer*>(data);
+        auto* h = static_cast<AnimHierarchy*>(data);
         if (GetGeometrySkin(a->geometry) == nullptr) return a;
-        SetSkinHierarchy(a, self->skinned_ ? self->hierarchy_ : nullptr);
-        if (self->skinned_) {
+        SetSkinHierarchy(a, h);
+        if (h != nullptr) {
           UseSkinPipeline(a);
         } else {
           a->pipeline = nullptr;
         }
         return a;
       },
-      this);
-  if (!skinned_) update();
+      skinned ? m.hierarchy() : nullptr);
 }
 
-bool PosedPlayer::update() {
-  const std::int32_t hand = GetHierarchyNodeIndex(hierarchy_, kBoneRightHand);
-  if (hand < 0 || hierarchy_->matrices == nullptr) return false;
-  Matrix held;
-  if (skinned_) {
-    for (std::int32_t i = 1; i < hierarchy_->nodeCount && std::size_t(i) < offsets_.size(); ++i)
-      reinterpret_cast<StandardKeyFrame*>(hierarchy_->keys + std::size_t(i) * std::size_t(hierarchy_->maxKeySize))->t =
-          offsets_[std::size_t(i)];
-    if (!UpdateHierarchyMatrices(hierarchy_)) return false;
-    held = hierarchy_->matrices[hand];
-  } else {
-    // The bind pose: the inverse of the skin's inverse bind matrix.
-    const SkinData* skin = nullptr;
-    ForEachAtomic(
-        body_,
-        [](Atomic* a, void* data) {
-          auto* found = static_cast<const SkinData**>(data);
-          if (*found == nullptr) *found = GetGeometrySkin(a->geometry);
-          return a;
-        },
-        &skin);
-    if (skin == nullptr || std::uint32_t(hand) >= skin->boneCount) return false;
-    Matrix inverse = skin->inverseMatrices[hand];
-    inverse.flags = 0;
-    InvertMatrix(&held, &inverse);
-  }
-  // The game attaches the racket with an identity offset: its frame is the hand's.
-  TransformFrame(GetGroupFrame(racket_), &held, kCombineReplace);
-  return true;
+bool PosedPlayer::render() {
+  Parts& p = *parts_;
+  if (!p.model.isBuilt() || p.model.render(true) != 0) return false;
+  return !p.model.hasRacket() || p.racket.model.render(true, false);
 }
 
-bool PosedPlayer::render() { return RenderAtomicGroup(body_) != nullptr && RenderAtomicGroup(racket_) != nullptr; }
+PlayerModel& PosedPlayer::model() { return parts_->model; }
+AtomicGroup* PosedPlayer::body() const { return parts_->model.body(); }
+Frame* PosedPlayer::racketFrame() const { return parts_->model.racketFrame(); }
+AnimHierarchy* PosedPlayer::hierarchy() const { return parts_->model.hierarchy(); }
 
 }  // namespace makedata

@@ -1,7 +1,6 @@
-// The sample player read back from the mounted pack ("data\..." paths) and
-// held as the game holds a player: the head set's atomic moved into the body,
-// the body's hierarchy driving every skinned atomic, and the racket's frame
-// following the right hand. Used by the pictures and the skinning benchmark.
+// The sample player read back from the mounted pack ("data\..." paths) as
+// the game builds a player (a PlayerModel), on the sample court with a sun and
+// a camera. Used by the pictures and the skinning benchmark.
 #pragma once
 
 #include <vector>
@@ -10,13 +9,13 @@
 
 struct Animation;
 struct AnimHierarchy;
-struct Atomic;
 struct AtomicGroup;
 struct Camera;
 struct Frame;
 struct Light;
 struct Raster;
 struct World;
+class PlayerModel;
 
 namespace makedata {
 
@@ -29,51 +28,49 @@ void LookAlong(Frame* frame, const Vec3& position, Vec3 direction);
 std::vector<Animation*> ReadAnimationSet(const char* path);
 void DestroyAnimations(std::vector<Animation*>& animations);
 
+// The sample player built as the game builds one: a PlayerModel of the man
+// with a head set, the racket in his right hand, and both animation groups.
 class PosedPlayer {
  public:
-  PosedPlayer() = default;
-  ~PosedPlayer() { destroy(); }
+  PosedPlayer();
+  ~PosedPlayer();
   PosedPlayer(const PosedPlayer&) = delete;
   PosedPlayer& operator=(const PosedPlayer&) = delete;
 
-  // The body, head set `headSet` (1..8) and the racket; false when any of
-  // them cannot be read or the body has no hierarchy.
+  // The body, head set `headSet` (1..8), the racket and the animations;
+  // false when any of them cannot be read.
   bool read(int headSet = 1);
   // Any body and head set by name ("femhb2", "femh03"), wearing head variant
   // `variant` (0 for the user id 20) and holding racket `racket` (1..10).
   bool read(const char* body, const char* headSet, int variant, int racket = 1);
   void destroy();
 
-  // Standing at `at` (centimetres), turned `heading` degrees about y from
-  // facing +z.
+  // The model's origin at `at` (centimetres), turned `heading` degrees about
+  // y from facing +z.
   void place(const Vec3& at, float heading);
-  // Plays the animation from engine time `time` and updates the pose.
-  bool play(Animation* animation, float time);
+  // Plays animation `id` in a loop from engine time `time` (the game's
+  // animation time + 0.04) and poses the model.
+  bool play(int id, float time);
+  // One model update `seconds` on.
   bool advance(float seconds);
   // The face shows expression `e` of the body's morph source (0 neutral,
   // effort, joy, dismay); false when the body has no such expression.
   bool showExpression(int e);
   // Without skinning the body's atomics are drawn by the ordinary atomic
-  // pipeline in their bind pose, the racket where the bind pose holds it.
+  // pipeline in their bind pose.
   void setSkinned(bool skinned);
-  // The hierarchy's matrices and the racket's frame from them.
-  bool update();
+  // The body, then the racket.
   bool render();
 
-  AtomicGroup* body() const { return body_; }
-  AtomicGroup* racket() const { return racket_; }
-  AnimHierarchy* hierarchy() const { return hierarchy_; }
+  PlayerModel& model();
+  AtomicGroup* body() const;
+  Frame* racketFrame() const;
+  // The skeleton; its matrices are in world space.
+  AnimHierarchy* hierarchy() const;
 
  private:
-  AtomicGroup* body_ = nullptr;
-  AtomicGroup* racket_ = nullptr;
-  // The face's expressions, out of the body so that they are never drawn.
-  Atomic* expressions_ = nullptr;
-  AnimHierarchy* hierarchy_ = nullptr;
-  // Each bone's offset from its parent in the body's own proportions: the
-  // translations of its frames, played in place of the animation's.
-  std::vector<Vec3> offsets_;
-  bool skinned_ = true;
+  struct Parts;
+  Parts* parts_;
 };
 
 // A venue's world (the sample court's hall, stad01, unless another is named)

@@ -19,10 +19,12 @@
 #include "engine/core/kernel/frame.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/plugins/animation.h"
+#include "engine/plugins/attach.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/world_plugin.h"
+#include "game/scene/game_extensions.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "tools/makedata/d3d8_session.h"
@@ -59,11 +61,12 @@ class SamplePlayerPreviewTest : public ::testing::Test {
     options.width = kWidth;
     options.height = kHeight;
     options.arenaSize = 0x400000;
+    // The game's extensions too: the players are built as the game builds them.
     options.attach = [] {
-      AttachWorldPlugin();
-      AttachAnimationPlugin();
-      AttachSkinPlugin();
+      AttachEnginePlugins();
+      AttachGameExtensions();
     };
+    options.started = StartGameExtensions;
     session_.emplace(options);
     ASSERT_TRUE(session_->ok());
     ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
@@ -139,15 +142,13 @@ TEST_F(SamplePlayerPreviewTest, EveryBodyStandsUprightWithItsHeadAndRacket) {
       ASSERT_TRUE(p.showExpression(f.expression));
       Vec3 at{centre.x, -BaseHeight(p.body()), centre.z + (float(i) - float(count - 1) / 2) * row.spacing};
       p.place(at, -90);
-      ASSERT_TRUE(p.play(animations_[makedata::kAnimIdle], 0.5f));
+      ASSERT_TRUE(p.play(makedata::kAnimIdle, 0.5f));
       // Upright: the head well above the hips, the feet on the court.
-      Matrix head = p.hierarchy()->matrices[GetHierarchyNodeIndex(p.hierarchy(), makedata::kBoneHead)];
-      MultiplyMatrix(&head, &head, GetFrameWorldMatrix(GetGroupFrame(p.body())));
+      const Matrix& head = p.hierarchy()->matrices[GetHierarchyNodeIndex(p.hierarchy(), makedata::kBoneHead)];
       EXPECT_GT(head.pos.y, f.body[0] == 'm' ? 150.0f : 140.0f);
       EXPECT_LT(head.pos.y, 165.0f);
       for (std::int32_t id : {makedata::kBoneLeftFoot, makedata::kBoneRightFoot}) {
-        Matrix foot = p.hierarchy()->matrices[GetHierarchyNodeIndex(p.hierarchy(), id)];
-        MultiplyMatrix(&foot, &foot, GetFrameWorldMatrix(GetGroupFrame(p.body())));
+        const Matrix& foot = p.hierarchy()->matrices[GetHierarchyNodeIndex(p.hierarchy(), id)];
         EXPECT_GT(foot.pos.y, 2.0f) << id;
         EXPECT_LT(foot.pos.y, 12.0f) << id;
       }

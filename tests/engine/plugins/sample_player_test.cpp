@@ -19,12 +19,16 @@
 #include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/plugins/animation.h"
+#include "engine/plugins/attach.h"
 #include "engine/plugins/skin.h"
 #include "engine/plugins/skin_internal.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/material.h"
 #include "engine/world/world_plugin.h"
+#include "game/scene/extensions/atomic_user_id.h"
+#include "game/scene/extensions/material_name.h"
+#include "game/scene/game_extensions.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "tools/makedata/d3d8_session.h"
@@ -35,36 +39,11 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 360;
 
-// The game's material names and atomic ids, read as far as these tests look at them.
-std::int32_t g_nameOffset = -1, g_idOffset = -1;
-
-void RegisterGameExtensions() {
-  auto zero = [](void* o, std::int32_t offset, std::int32_t size) -> void* {
-    std::memset(static_cast<std::byte*>(o) + offset, 0, std::size_t(size));
-    return o;
-  };
-  auto keep = [](void* o, std::int32_t, std::int32_t) -> void* { return o; };
-  auto copy = [](void* d, const void*, std::int32_t, std::int32_t) -> void* { return d; };
-  auto read = [](BinaryStream* s, std::int32_t length, void* o, std::int32_t offset,
-                 std::int32_t size) -> BinaryStream* {
-    if (length != size) return nullptr;
-    return ReadStream(s, static_cast<std::byte*>(o) + offset, std::uint32_t(size)) == std::uint32_t(size) ? s : nullptr;
-  };
-  g_nameOffset = RegisterMaterialPlugin(32, makedata::kMaterialNamePlugin, zero, keep, copy);
-  RegisterMaterialPluginStream(makedata::kMaterialNamePlugin, read, nullptr, nullptr);
-  g_idOffset = RegisterAtomicPlugin(4, makedata::kAtomicUserIdPlugin, zero, keep, copy);
-  RegisterAtomicPluginStream(makedata::kAtomicUserIdPlugin, read, nullptr, nullptr);
-}
-
 std::string NameOf(const Material* m) {
-  const char* p = reinterpret_cast<const char*>(m) + g_nameOffset;
-  return std::string(p, strnlen(p, 31));
+  const char* name = MaterialName::get(m);
+  return name != nullptr ? std::string(name) : std::string();
 }
-std::int32_t UserIdOf(const Atomic* a) {
-  std::int32_t id = 0;
-  std::memcpy(&id, reinterpret_cast<const std::byte*>(a) + g_idOffset, 4);
-  return id;
-}
+std::int32_t UserIdOf(const Atomic* a) { return AtomicUserId::get(a); }
 
 std::vector<Atomic*> AtomicsOf(AtomicGroup* group) {
   std::vector<Atomic*> out;
@@ -82,12 +61,12 @@ class SamplePlayerTest : public ::testing::Test {
     makedata::D3D8SessionOptions options;
     options.width = kWidth;
     options.height = kHeight;
+    // The game's extensions too: the player is built as the game builds it.
     options.attach = [] {
-      AttachWorldPlugin();
-      AttachAnimationPlugin();
-      AttachSkinPlugin();
-      RegisterGameExtensions();
+      AttachEnginePlugins();
+      AttachGameExtensions();
     };
+    options.started = StartGameExtensions;
     session_.emplace(options);
     ASSERT_TRUE(session_->ok());
     ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
@@ -115,12 +94,11 @@ class SamplePlayerTest : public ::testing::Test {
 
   // Where a hierarchy node (or a point in its space) is on the court.
   Vec3 onCourt(std::int32_t id, Vec3 local = {0, 0, 0}) {
-    Matrix m = player_.hierarchy()->matrices[node(id)];
-    MultiplyMatrix(&m, &m, GetFrameWorldMatrix(GetGroupFrame(player_.body())));
+    const Matrix& m = player_.hierarchy()->matrices[node(id)];
     return m.right * local.x + m.up * local.y + m.at * local.z + m.pos;
   }
   Vec3 racketHead() {
-    const Matrix* m = GetFrameWorldMatrix(GetGroupFrame(player_.racket()));
+    const Matrix* m = GetFrameWorldMatrix(player_.racketFrame());
     return m->at * 52.0f + m->pos;
   }
 
@@ -245,7 +223,7 @@ TEST_F(SamplePlayerTest, ForehandDrawnOnTheCourtInTwoPoses) {
   const std::vector<std::uint32_t> court = draw(false);
 
   // Standing at ease, the feet are on the court.
-  ASSERT_TRUE(player_.play(animation(makedata::kAnimIdle), 0.5f));
+  ASSERT_TRUE(player_.play(makedata::kAnimIdle, 0.5f));
   for (std::int32_t foot : {makedata::kBoneLeftFoot, makedata::kBoneRightFoot}) {
     EXPECT_GT(onCourt(foot).y, 2.0f);
     EXPECT_LT(onCourt(foot).y, 10.0f);
@@ -260,7 +238,7 @@ TEST_F(SamplePlayerTest, ForehandDrawnOnTheCourtInTwoPoses) {
                 {makedata::kForehandContact, "player_pose_b.png", {}, {}, {}}};
   const std::uint32_t builds = GetSkinModule()->paletteBuilds;
   for (Pose& p : poses) {
-    ASSERT_TRUE(player_.play(animation(makedata::kAnimForehand), p.time));
+    ASSERT_TRUE(player_.play(makedata::kAnimForehand, p.time));
     p.pixels = draw(true);
     Save(p.picture, p.pixels);
     p.racket = racketHead();

@@ -76,7 +76,7 @@ class PlayerHarness {
     setUp(sex);
   }
   // On an engine the caller started, driving the caller's model.
-  PlayerHarness(FakeModel* external, int sex) : model(), external_(external) { setUp(sex); }
+  PlayerHarness(PlayerModelInterface* external, int sex) : model(), external_(external) { setUp(sex); }
   void setUp(int sex) {
     SeedRandom(1234);
     attributes.skills.fill(50);
@@ -84,7 +84,7 @@ class PlayerHarness {
     rally.bind(context);
   }
   int init() { return player.initForMatch(active(), &attributes, recorder, &heard); }
-  FakeModel* active() { return external_ != nullptr ? external_ : &model; }
+  PlayerModelInterface* active() { return external_ != nullptr ? external_ : &model; }
   int step(const Pad& pad = Pad{}) { return player.update(kDt, pad, context); }
   void steps(int n, const Pad& pad = Pad{}) {
     for (int i = 0; i < n; ++i) step(pad);
@@ -126,5 +126,5 @@ class PlayerHarness {
   TennisPlayer player;
 
  private:
-  FakeModel* external_ = nullptr;
+  PlayerModelInterface* external_ = nullptr;
 };

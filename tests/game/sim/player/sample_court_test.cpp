@@ -179,9 +179,10 @@ TEST_F(SampleCourt, PictureOfFourContactPosesAndTheLearntRacketPoints) {
   int drawn = 0;
   for (const Figure& f : figures) {
     const int id = ShotTable::kTable[f.row].animation;
-    pack.player.place({x, 0, f.z}, 90);
-    ASSERT_TRUE(pack.player.play(pack.animations[std::size_t(id)], table.hitTime(f.row) + 0.04f));
-    EXPECT_TRUE(pack.player.render());
+    ASSERT_TRUE(pack.player.playAnimation(id, table.hitTime(f.row), 1, false, false));
+    pack.player.place(x, f.z, 90, 0);
+    pack.player.pose();
+    EXPECT_TRUE(pack.render());
     // The racket point turned with him: model (x, y, z) lies at (z, y, -x) from his feet.
     for (int row = 0; row < ShotTable::kRows; ++row) {
       const Vec3 p = table.racketAtContact[row].position;

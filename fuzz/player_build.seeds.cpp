@@ -46,7 +46,10 @@ void fuzz::WriteSeeds(Seeds& seeds) {
       if (c == '\\' || c == '.') c = '_';
     if (n.size() > 4 && n.compare(n.size() - 4, 4, ".chr") == 0) seeds.add("body_" + stem, {0}, f.data);
     if (n.size() > 4 && n.compare(n.size() - 4, 4, ".hds") == 0) seeds.add("heads_" + stem, {1}, f.data);
-    if (n.find("pony") != std::string::npos) seeds.add("ponytail_" + stem, {2}, f.data);
+    // pony02, pony03 and pony04 wear presets 0, 1 and 2.
+    for (std::uint8_t preset = 0; preset < 3; ++preset)
+      if (n == "player\\pony0" + std::to_string(2 + preset) + ".dff")
+        seeds.add("ponytail_" + stem, {std::uint8_t(2 | preset << 2)}, f.data);
     if (n == "player\\males.dff") seeds.add("shadow_" + stem, {3}, f.data);
   }
   // The user ids of the segments go through the game's extension writers.

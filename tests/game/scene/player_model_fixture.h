@@ -17,6 +17,7 @@
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/player/player_model.h"
 #include "tests/game/scene/scene_fixture.h"
+#include "tools/makedata/sample_player.h"
 
 namespace player_test {
 
@@ -54,16 +55,25 @@ class TestSource : public DataPathSource {
 
 struct BodyCase {
   std::string body, heads;
+  const char* ponytail = nullptr;
+  int preset = -1;
 };
 
-// Every body with every head set of its kind that the pack holds.
+// Every body, high detail and low, with every head set of its sex in the same
+// detail, and the ponytail the game gives that head set.
 inline std::vector<BodyCase> BodyCases() {
   std::vector<BodyCase> out;
-  for (int h = 1; h <= 8; ++h) {
-    char name[16];
-    std::snprintf(name, sizeof name, "maleh%02d", h);
-    out.push_back({"maleh", name});
-  }
+  for (int detail = 0; detail < 2; ++detail)
+    for (int b = 0; b < makedata::kPlayerBodyCount; ++b)
+      for (int h = 1; h <= 8; ++h) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%02d", makedata::kPlayerHeadStems[detail][b == 0 ? 0 : 1], h);
+        BodyCase c{makedata::kPlayerBodies[detail][b], name};
+        if (b == 0 && h == 4) c = {c.body, c.heads, "pony04", 2};
+        if (b > 0 && h == 1) c = {c.body, c.heads, "pony03", 1};
+        if (b > 0 && h == 6) c = {c.body, c.heads, "pony02", 0};
+        out.push_back(c);
+      }
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,25 @@ std::vector<std::uint8_t> HeadSet(std::initializer_list<std::int32_t> ids) {
   return w.take();
 }
 
+// A ponytail of `segments` atomics on frames of their own, with the segment ids.
+std::vector<std::uint8_t> Ponytail(int segments) {
+  chunkwriter::AtomicGroupRecord r;
+  chunkwriter::GeometryRecord g;
+  g.targets.push_back({{{0, 0, -1}, {0, 0, 1}, {4, 0, 0}}, {}, std::nullopt});
+  g.triangles = {{0, 1, 2, 0}};
+  g.materials = {chunkwriter::MaterialRecord{}};
+  r.geometries.push_back(g);
+  for (int i = 0; i < segments; ++i) {
+    chunkwriter::FrameRecord f;
+    f.parent = 0;
+    r.frames.push_back(f);
+    r.atomics.push_back({i + 1, 0, 5, makedata::AtomicUserIdSubChunks(kHairSegmentId + i)});
+  }
+  chunkwriter::ChunkWriter w;
+  chunkwriter::atomicGroupChunk(w, r);
+  return w.take();
+}
+
 // A model without a skeleton: one plain atomic.
 std::vector<std::uint8_t> PlainModel() { return HeadSet({65535}); }
 
@@ -50,11 +70,15 @@ TEST_F(PlayerModelTest, EachBodyWithEachHeadSetBuildsSetsUpUpdatesAndRenders) {
     const std::size_t before = live();
     {
       PlayerModel model;
-      ASSERT_EQ(model.buildFromFiles(source(), c.body.c_str(), c.heads.c_str(), nullptr, -1, false), 0);
-      EXPECT_EQ(model.buildFromFiles(source(), c.body.c_str(), c.heads.c_str(), nullptr, -1, false), 1);
+      ASSERT_EQ(model.buildFromFiles(source(), c.body.c_str(), c.heads.c_str(), c.ponytail, c.preset, false), 0);
+      EXPECT_EQ(model.buildFromFiles(source(), c.body.c_str(), c.heads.c_str(), c.ponytail, c.preset, false), 1);
       ASSERT_EQ(model.setup(&set()), 0);
-      EXPECT_GE(model.headCount(), 1);
+      EXPECT_EQ(model.headCount(), makedata::kPlayerHeadVariants);
       EXPECT_EQ(model.selectedHead(), 0);
+      EXPECT_EQ(model.ponytail().segmentCount(), c.preset >= 0 ? makedata::kPonytailSegments[c.preset] : 0);
+      // The face: a source of the four expressions and a target of its size.
+      ASSERT_NE(model.morphTarget(), nullptr);
+      EXPECT_GE(model.morphTargetCount(), 4);
       // Every atomic of the body, the shown head with it, is the model's.
       int atomics = 0;
       for (Atomic* a : scene_test::AtomicsOf(model.body())) {
@@ -71,8 +95,8 @@ TEST_F(PlayerModelTest, EachBodyWithEachHeadSetBuildsSetsUpUpdatesAndRenders) {
       }
       EXPECT_EQ(model.render(true), 0);
       EXPECT_EQ(model.render(false), 0);
-      // Standing on the ground, head up.
-      EXPECT_GT(model.boneMatrix(player_bone::kHead)->pos.y, 120);
+      // Standing on the ground, head up, the shorter women too.
+      EXPECT_GT(model.boneMatrix(player_bone::kHead)->pos.y, 130);
       EXPECT_LT(model.boneMatrix(player_bone::kRightFoot)->pos.y, 30);
       EXPECT_EQ(model.destroy(), 0);
       EXPECT_FALSE(model.isBuilt());
@@ -113,6 +137,7 @@ TEST_F(PlayerModelTest, AFailingStepGivesMinusOneAndLeavesNothing) {
   put("player\\plain.chr", PlainModel());
   put("player\\broken.hds", {1, 2, 3, 4});
   put("player\\broken.dff", {9, 9});
+  put("player\\tail.dff", Ponytail(8));
   const struct {
     const char *body, *heads, *ponytail;
     int preset;
@@ -232,7 +257,7 @@ TEST_F(PlayerModelTest, ShadowBodyFollowsTheSkeletonOwnOrShared) {
     ASSERT_TRUE(build(a));
     ASSERT_TRUE(build(b));
     EXPECT_EQ(a.loadShadowBody(source(), "missing"), -1);
-    ASSERT_EQ(a.loadShadowBody(source(), "shadow"), 0);
+    ASSERT_EQ(a.loadShadowBody(source(), "males"), 0);  // the game's shadow body
     EXPECT_EQ(a.loadShadowBody(source(), "shadow"), -1);
     EXPECT_EQ(a.setSharedShadowBody(a.shadowBody()), -1);
     ASSERT_EQ(b.setSharedShadowBody(a.shadowBody()), 0);
@@ -290,6 +315,64 @@ TEST_F(PlayerModelTest, FaceBlendsOnlyIntoATargetOfItsOwnSize) {
   model.update();
   EXPECT_FALSE(model.isMorphFading());
   EXPECT_EQ(model.morphWeight(), 1.0f);
+}
+
+TEST_F(PlayerModelTest, PonytailHangsFromTheHeadAndSwingsWithIt) {
+  put("player\\tail.dff", Ponytail(8));
+  put("player\\short.dff", Ponytail(2));
+  {
+    PlayerModel model;
+    ASSERT_EQ(model.buildFromFiles(source(), "maleh", "maleh01", "short", 0, false), 0);
+    EXPECT_EQ(model.ponytail().segmentCount(), 2);  // two segment atomics
+  }
+  for (int preset = 0; preset < kHairPresetCount; ++preset) {
+    SCOPED_TRACE(preset);
+    PlayerModel model;
+    ASSERT_EQ(model.buildFromFiles(source(), "maleh", "maleh01", "tail", preset, false), 0);
+    ASSERT_EQ(model.setup(&set()), 0);
+    const HairChain& hair = model.ponytail();
+    ASSERT_EQ(hair.segmentCount(), kHairPresets[preset].count);
+    model.playAnimation(player_test::kIdle, 0, 1, true, false);
+    for (int i = 0; i < 150; ++i) {
+      model.advanceClock(0.02f);
+      model.update();
+    }
+    // At rest it hangs from the head: its root is the preset's point on the
+    // head bone, its segments end below where they start.
+    Vec3 root;
+    TransformPoints(&root, &kHairPresets[preset].root, 1, model.boneMatrix(player_bone::kHead));
+    EXPECT_LT(Distance3(root, hair.root()), 1e-3f);
+    float still = 0;
+    for (int s = 0; s < hair.segmentCount(); ++s) still = std::max(still, std::fabs(hair.angle1(s)));
+    EXPECT_LT(still, 5.0f);
+    // Turning on the spot swings it.
+    float swing = 0;
+    for (int i = 0; i < 15; ++i) {
+      model.setYaw(float(i) * 12);
+      model.advanceClock(0.02f);
+      model.update();
+      for (int s = 0; s < hair.segmentCount(); ++s) swing = std::max(swing, std::fabs(hair.angle1(s)));
+    }
+    EXPECT_GT(swing, 5.0f);
+    // Whatever the model does, the chain stays finite and within its limits.
+    std::mt19937 random(99u + unsigned(preset));
+    std::uniform_real_distribution<float> turn(0, 360), move(-300, 300), twist(-180, 180), dt(0.005f, 0.04f);
+    for (int n = 0; n < 300; ++n) {
+      if (n % 7 == 0) model.place(move(random), move(random), turn(random), 0);
+      model.setYaw(turn(random));
+      model.setTorsoTwist(twist(random));
+      model.requestMove(move(random) * 10, move(random) * 10);
+      model.advanceClock(dt(random));
+      model.update();
+      for (int s = 0; s < hair.segmentCount(); ++s) {
+        ASSERT_TRUE(std::isfinite(hair.angle1(s)) && std::isfinite(hair.angle2(s))) << n;
+        ASSERT_GE(hair.angle1(s), kHairPresets[preset].min1[s]);
+        ASSERT_LE(hair.angle1(s), kHairPresets[preset].max1[s]);
+        ASSERT_LE(hair.angle2(s), kHairPresets[preset].max2[s]);
+      }
+    }
+    EXPECT_EQ(model.render(false), 0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the ponytails mid-swing (ponytail.png).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +17,10 @@
 #include "app/pack/pack_file_system.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
+#include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "game/scene/animation/animation_set.h"
+#include "game/scene/extensions/tag_list.h"
 #include "game/scene/game_extensions.h"
 #include "game/scene/player/player_model.h"
 #include "platform/d3d8/d3d8_testhooks.h"
@@ -25,6 +28,7 @@
 #include "tests/support/game/game_engine.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
+#include "tools/makedata/sample_player.h"
 
 namespace {
 
@@ -126,6 +130,11 @@ class PlayerPicturesTest : public ::testing::Test {
         n += Differs(a[std::size_t(y * kWidth + x)], court[std::size_t(y * kWidth + x)]) > 30;
     return n;
   }
+  static bool PackHas(const std::string& name) {
+    BinaryStream* s = OpenStream(kStreamFileName, kStreamRead, ("data\\" + name).c_str());
+    if (s != nullptr) CloseStream(s, nullptr);
+    return s != nullptr;
+  }
   void step(float seconds) {
     for (float t = 0; t < seconds; t += 0.02f)
       for (auto& m : models_) {
@@ -144,23 +153,144 @@ class PlayerPicturesTest : public ::testing::Test {
 };
 
 TEST_F(PlayerPicturesTest, BodiesStandSideBySide) {
-  // Looking down -x from behind the near baseline's side, the row across z.
-  view_.look({-300, 180, 0}, {-1000, 95, 0}, 1300);
+  // Looking down -x from the near side of the court, each body in high detail
+  // with its low-detail twin beside it, all facing the camera.
+  view_.look({-250, 180, 0}, {-1000, 95, 0}, 1500);
   const std::vector<std::uint32_t> court = draw();
-  const char* bodies[][2] = {{"maleh", "maleh01"}, {"maleh", "maleh02"}, {"maleh", "maleh03"},
-                             {"maleh", "maleh04"}, {"maleh", "maleh05"}, {"maleh", "maleh06"}};
-  const int n = int(std::size(bodies));
+  const int n = 2 * makedata::kPlayerBodyCount;
   for (int i = 0; i < n; ++i) {
-    PlayerModel* m = add(bodies[i][0], bodies[i][1], -1000, 150.0f * float(i) - 75.0f * float(n - 1), 90);
-    m->playAnimation(0, 0.2f * float(i), 1, true, false);
+    const int b = i / 2, detail = i % 2;
+    char heads[16];
+    std::snprintf(heads, sizeof heads, "%s%02d", makedata::kPlayerHeadStems[detail][b == 0 ? 0 : 1], 1 + b);
+    PlayerModel* m =
+        add(makedata::kPlayerBodies[detail][b], heads, -1000, 110.0f * float(i) - 55.0f * float(n - 1), 90);
+    ASSERT_TRUE(m->playAnimation(0, 0.2f * float(i), 1, true, false));
   }
   step(0.1f);
   const std::vector<std::uint32_t> pixels = draw();
   Save("player_bodies.png", pixels);
-  // Each body covers its own column of the picture.
+  // Each body covers the column where it stands (+z is to the left).
   for (int i = 0; i < n; ++i) {
-    const int centre = kWidth / 2 + int((float(i) - float(n - 1) / 2) * 150.0f / 1300.0f * kWidth);
-    EXPECT_GT(Covered(pixels, court, centre - 20, centre + 20), 1500) << i;
+    const int centre = kWidth / 2 - int(models_[std::size_t(i)]->rootPosition().z / 1500.0f * kWidth);
+    EXPECT_GT(Covered(pixels, court, centre - 15, centre + 15), 700) << i;
+  }
+}
+
+TEST_F(PlayerPicturesTest, MotionsAtTheirMomentsOfPlay) {
+  // Eight figures across the court facing the camera: the serve's toss and
+  // hit, a forehand, a backhand, a volley and a smash at their contacts, a
+  // celebration and a stumble (carried out to the side) half-way through.
+  struct Moment {
+    int id;
+    float time;  // animation time; -1: the contact tag, -2: half-way
+  } moments[] = {{17, 0.64f}, {17, -1}, {37, -1}, {31, -1}, {24, -1}, {22, -1}, {81, -2}, {53, -2}};
+  view_.look({-250, 190, 0}, {-1000, 110, 0}, 1500);
+  const std::vector<std::uint32_t> court = draw();
+  const int n = int(std::size(moments));
+  for (int i = 0; i < n; ++i) {
+    char heads[16];
+    std::snprintf(heads, sizeof heads, "maleh%02d", i % 8 + 1);
+    PlayerModel* m = add("maleh", heads, -1000, 175.0f * float(i) - 87.5f * float(n - 1), 90);
+    float t = moments[i].time;
+    if (t == -1) {
+      const TagEntry* tag = TagList::find(set_.tags(moments[i].id), 1);
+      ASSERT_NE(tag, nullptr) << moments[i].id;
+      t = tag->time - AnimationClock::kTimeOffset;
+    } else if (t == -2) {
+      t = m->animationLength(moments[i].id) / 2;
+    }
+    ASSERT_TRUE(m->playAnimation(moments[i].id, t, 1, false, false)) << moments[i].id;
+    m->place(-1000, 175.0f * float(i) - 87.5f * float(n - 1), 90, 0);
+    m->pose();
+  }
+  const std::vector<std::uint32_t> pixels = draw();
+  Save("player_motions.png", pixels);
+  // Each figure covers the column where its root is (+z is to the left).
+  for (int i = 0; i < n; ++i) {
+    const int centre = kWidth / 2 - int(models_[std::size_t(i)]->rootPosition().z / 1500.0f * kWidth);
+    EXPECT_GT(Covered(pixels, court, centre - 40, centre + 40), 1000) << i;
+  }
+}
+
+TEST_F(PlayerPicturesTest, HeadVariantsOfAMansAndAWomansSet) {
+  // Close up, two rows: every head of a man's set on its body behind, every
+  // head of a woman's set in front, each variant once.
+  view_.look({-600, 175, 0}, {-1000, 160, 0}, 520);
+  const std::vector<std::uint32_t> court = draw();
+  const char* sets[2][2] = {{"maleh", "maleh03"}, {"femhb2", "femh05"}};
+  int shown[2] = {0, 0};
+  for (int row = 0; row < 2; ++row) {
+    PlayerModel probe;
+    ASSERT_EQ(probe.buildFromFiles(source_, sets[row][0], sets[row][1], nullptr, -1, false), 0);
+    std::vector<int> variants;
+    for (int h = 0; h < PlayerModel::kMaxHeads; ++h)
+      if (probe.head(h) != nullptr) variants.push_back(h);
+    probe.destroy();
+    const int k = int(variants.size());
+    const float x = row == 0 ? -1150.0f : -900.0f, spacing = row == 0 ? 80.0f : 55.0f;
+    for (int v = 0; v < k; ++v) {
+      PlayerModel* m = add(sets[row][0], sets[row][1], x, spacing * (float(v) - float(k - 1) / 2), 90);
+      EXPECT_EQ(m->selectHead(variants[std::size_t(v)]), 0);
+      EXPECT_EQ(m->selectedHead(), variants[std::size_t(v)]);
+      m->selectRacket(1, true);  // an empty slot: hands free, faces clear
+      m->playAnimation(0, 0.3f, 1, true, false);
+      m->pose();
+      ++shown[row];
+    }
+  }
+  const std::vector<std::uint32_t> pixels = draw();
+  Save("player_heads.png", pixels);
+  EXPECT_GE(shown[0], 5);
+  EXPECT_GE(shown[1], 5);
+  EXPECT_GT(Covered(pixels, court, 0, kWidth), 20000);
+}
+
+TEST_F(PlayerPicturesTest, PonytailsMidSwing) {
+  // The three presets on the heads that wear them, seen from behind and
+  // above as they turn on the spot.
+  struct Wearer {
+    const char *body, *heads, *ponytail;
+    int preset;
+  } wearers[3] = {
+      {"femhb2", "femh06", "pony02", 0}, {"femhb1", "femh01", "pony03", 1}, {"maleh", "maleh04", "pony04", 2}};
+  view_.look({-1250, 230, 0}, {-1000, 150, 0}, 330);
+  const std::vector<std::uint32_t> court = draw();
+  for (int i = 0; i < 3; ++i) {
+    models_.push_back(std::make_unique<PlayerModel>());
+    PlayerModel* m = models_.back().get();
+    ASSERT_EQ(
+        m->buildFromFiles(source_, wearers[i].body, wearers[i].heads, wearers[i].ponytail, wearers[i].preset, true), 0);
+    ASSERT_EQ(m->setup(&set_), 0);
+    EXPECT_EQ(m->ponytail().segmentCount(), makedata::kPonytailSegments[wearers[i].preset]);
+    m->place(-1000, 100.0f * float(i) - 100, 90, 0);
+    ASSERT_TRUE(m->playAnimation(0, 0, 1, true, false));
+  }
+  step(1.0f);
+  // A quick turn to the right and back swings them.
+  float swing[3] = {0, 0, 0};
+  for (int n = 0; n < 14; ++n)
+    for (int i = 0; i < 3; ++i) {
+      PlayerModel& m = *models_[std::size_t(i)];
+      m.setYaw(90 + (n < 8 ? 9.0f * float(n) : 9.0f * float(14 - n)));
+      m.advanceClock(0.02f);
+      m.update();
+      for (int s = 0; s < m.ponytail().segmentCount(); ++s)
+        swing[i] = std::max(swing[i], std::fabs(m.ponytail().angle1(s)));
+    }
+  const std::vector<std::uint32_t> pixels = draw();
+  Save("ponytail.png", pixels);
+  // Without the ponytails, the same frame loses them.
+  EXPECT_TRUE(view_.begin());
+  for (auto& m : models_) RenderAtomicGroup(m->body());
+  EXPECT_TRUE(view_.end());
+  std::vector<std::uint32_t> bare;
+  UINT w = 0, h = 0;
+  ASSERT_TRUE(d3d8test::ReadBackBuffer(D3D8().device, bare, w, h));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(wearers[i].ponytail);
+    EXPECT_GT(swing[i], 5.0f);
+    const int centre = kWidth / 2 - int(models_[std::size_t(i)]->rootPosition().z / 330.0f * kWidth);
+    EXPECT_GT(Covered(pixels, bare, centre - 80, centre + 80), 40);
   }
 }
 

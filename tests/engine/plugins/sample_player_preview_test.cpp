@@ -184,7 +184,6 @@ TEST_F(SamplePlayerPreviewTest, EveryBodyStandsUprightWithItsHeadAndRacket) {
 TEST_F(SamplePlayerPreviewTest, TheOtherMotionsPoseTheBody) {
   std::vector<Animation*> ceremonies = makedata::ReadAnimationSet("data\\anim\\anims2.anl");
   ASSERT_EQ(ceremonies.size(), std::size_t(makedata::kAnimationSetCounts[1]));
-  auto animation = [&](int id) { return id < 61 ? animations_[std::size_t(id)] : ceremonies[std::size_t(id - 61)]; };
   ASSERT_TRUE(view_.open(kWidth, kHeight));
   const struct {
     int id;
@@ -199,7 +198,7 @@ TEST_F(SamplePlayerPreviewTest, TheOtherMotionsPoseTheBody) {
     ASSERT_TRUE(p.read(i % 2 == 0 ? "maleh" : "femhb2", i % 2 == 0 ? "maleh02" : "femh04", i % 7, 1 + i % 10));
     const int row = i / 6, column = i % 6;
     p.place({centre.x + float(row) * 260, -BaseHeight(p.body()), centre.z + (float(column) - 2.5f) * 95}, -90);
-    ASSERT_TRUE(p.play(animation(shown[i].id), shown[i].time));
+    ASSERT_TRUE(p.play(shown[i].id, shown[i].time));
     Matrix head = p.hierarchy()->matrices[GetHierarchyNodeIndex(p.hierarchy(), makedata::kBoneHead)];
     Matrix hips = p.hierarchy()->matrices[0];
     EXPECT_GT(head.pos.y, hips.pos.y + 40);

@@ -352,19 +352,23 @@ void PlayerModel::applyLookAtBone() {
   const Vec3 d = lookPoint_ - old.pos;
   const float length = Length(d);
   if (!(length > 0)) return;
-  // The head's art looks along its x with its z up (its y to its left).
-  const Vec3 ahead = d * (1 / length);
-  Vec3 up = kYAxis - ahead * DotVec3(kYAxis, ahead);
+  // Looking along at with y up, then turned as the head bone's axes lie
+  // (x up, y ahead, z to its left).
+  const Vec3 at = d * (1 / length);
+  Vec3 up = kYAxis - at * DotVec3(kYAxis, at);
   const float upLength = Length(up);
   if (!(upLength > 1e-4f)) return;
   up = up * (1 / upLength);
   Matrix look;
   SetMatrixIdentity(&look);
-  look.right = ahead;
-  look.at = up;
-  look.up = CrossVec3(up, ahead);
+  look.at = at;
+  look.up = up;
+  look.right = CrossVec3(up, at);
+  look.pos = Vec3{0, 0, 0};
+  look.flags = kMatrixNormal | kMatrixOrthogonal;
+  RotateMatrix(&look, &kXAxis, 90, kCombinePreConcat);
+  RotateMatrix(&look, &kYAxis, 90, kCombinePreConcat);
   look.pos = old.pos;
-  look.flags = 0;
   Quaternion boneQ, lookQ;
   if (!ConvertMatrixToQuaternion(&boneQ, &old) || !ConvertMatrixToQuaternion(&lookQ, &look)) return;
   const Matrix turned = RotationMatrix(Slerp(boneQ, lookQ, std::min(lookWeight_, 1.0f)), old.pos);

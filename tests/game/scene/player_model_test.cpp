@@ -317,6 +317,53 @@ TEST_F(PlayerModelTest, FaceBlendsOnlyIntoATargetOfItsOwnSize) {
   EXPECT_EQ(model.morphWeight(), 1.0f);
 }
 
+// A skeleton whose nodes of these ids carry other ids.
+void Rename(AnimHierarchy* h, std::initializer_list<std::int32_t> ids) {
+  for (std::int32_t i = 0; i < h->nodeCount; ++i)
+    for (std::int32_t id : ids)
+      if (h->nodes[i].nodeId == id) h->nodes[i].nodeId = 10000 + id;
+}
+
+TEST_F(PlayerModelTest, BonesTheBodyLacksSkipTheStepsThatNeedThem) {
+  struct Case {
+    std::initializer_list<std::int32_t> missing;
+    bool twist, look, ponytail;
+  } cases[] = {
+      {{player_bone::kHead, 3, 4, player_bone::kNeck, player_bone::kSpineLow, player_bone::kSpineMid,
+        player_bone::kChest},
+       false,
+       false,
+       false},
+      {{3, 4}, true, true, true},                                         // the head alone turns
+      {{player_bone::kNeck}, true, true, false},                          // no ponytail step
+      {{player_bone::kSpineLow, player_bone::kChest}, true, true, true},  // the other two twist
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing.size());
+    PlayerModel model;
+    ASSERT_EQ(model.buildFromFiles(source(), "femhb1", "femh01", "pony03", 1, false), 0);
+    Rename(model.hierarchy(), c.missing);
+    ASSERT_EQ(model.setup(&set()), 0);
+    EXPECT_EQ(model.setTorsoTwist(40), c.twist ? 0 : -1);
+    model.playAnimation(player_test::kRun, 0, 1, true, false);
+    model.enableLookAt(true);
+    model.place(0, 0, 0, 0);
+    for (int i = 0; i < 40; ++i) {
+      model.setLookTarget({0, 160, 700});
+      model.advanceClock(0.02f);
+      model.update();
+    }
+    EXPECT_EQ(model.lookWeight() > 0, c.look);
+    float moved = 0;
+    for (int s = 0; s < model.ponytail().segmentCount(); ++s)
+      moved = std::max(moved, std::fabs(model.ponytail().angle2(s)));
+    EXPECT_EQ(moved > 0, c.ponytail);
+    // The hands and feet still follow their bones.
+    EXPECT_GT(model.footSpeed(true), 0);
+    EXPECT_EQ(model.render(false), 0);
+  }
+}
+
 TEST_F(PlayerModelTest, PonytailHangsFromTheHeadAndSwingsWithIt) {
   put("player\\tail.dff", Ponytail(8));
   put("player\\short.dff", Ponytail(2));

@@ -58,6 +58,8 @@ Animation* RotationClip(std::int32_t nodes) {
   return a;
 }
 
+float Length(const Vec3& v) { return std::sqrt(DotVec3(v, v)); }
+
 // Where the loop's root is at an animation time (the engine's clock runs 0.04 s ahead).
 float LoopTravel(float t) { return 100 * (t + 0.04f) / 1.04f; }
 
@@ -189,6 +191,15 @@ TEST_F(PlayerMotionTest, LookWeightFollowsATargetFarEnoughAhead) {
   ASSERT_TRUE(model_.playAnimation(kRest, 0, 1, true, false));
   run(0.02f);
   const Vec3 head = model_.boneMatrix(player_bone::kHead)->pos;
+  // Where the two bones on the head sit in its axes.
+  Vec3 onHead[2];
+  for (int k = 0; k < 2; ++k) {
+    const Matrix* h = model_.boneMatrix(player_bone::kHead);
+    const Matrix* on = model_.boneMatrix(k == 0 ? player_bone::kHeadRigid1 : player_bone::kHeadRigid2);
+    ASSERT_NE(on, nullptr);
+    const Vec3 d = on->pos - h->pos;
+    onHead[k] = {DotVec3(d, h->right), DotVec3(d, h->up), DotVec3(d, h->at)};
+  }
   model_.enableLookAt(true);
   model_.setLookTarget(head + Vec3{0, 0, 400});
   run(0.1f, 5);
@@ -196,17 +207,25 @@ TEST_F(PlayerMotionTest, LookWeightFollowsATargetFarEnoughAhead) {
   model_.setLookTarget(head + Vec3{0, 0, 600});
   run(0.1f);
   EXPECT_NEAR(model_.lookWeight(), 0.3f, 1e-4f);
-  // Held at a quarter weight the head turns part of the way to a target up
-  // and to the side, and the look-at bone keeps its place.
+  // At full weight the head looks at a target up and to the side (its y
+  // looks ahead, straight ahead at rest), keeps its place, and the bones on
+  // it go with it.
+  EXPECT_GT(model_.boneMatrix(player_bone::kHead)->up.z, 0.8f);
   run(0.1f, 10);
   EXPECT_EQ(model_.lookWeight(), 1.0f);
-  model_.setLookTarget(head + Vec3{300, 100, 600});
+  const Vec3 target = head + Vec3{300, 100, 600};
+  model_.setLookTarget(target);
   run(0.02f);
   const Matrix* turned = model_.boneMatrix(player_bone::kHead);
   EXPECT_NEAR(turned->pos.y, head.y, 1e-3f);
-  const Vec3 ahead = turned->right;
-  EXPECT_GT(ahead.x, 0.3f);
-  EXPECT_GT(ahead.y, 0.05f);
+  const Vec3 toTarget = target - turned->pos;
+  EXPECT_NEAR(DotVec3(turned->up, toTarget) / std::sqrt(DotVec3(toTarget, toTarget)), 1.0f, 1e-3f);
+  EXPECT_NEAR(DotVec3(turned->right, Vec3{0, 0, 1}), 0, 0.35f);  // still upright
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 d = model_.boneMatrix(k == 0 ? player_bone::kHeadRigid1 : player_bone::kHeadRigid2)->pos - turned->pos;
+    const Vec3 local{DotVec3(d, turned->right), DotVec3(d, turned->up), DotVec3(d, turned->at)};
+    EXPECT_LT(Length(local - onHead[k]), 1e-2f) << k;
+  }
   // Behind him: the weight falls back at 3 per second.
   model_.setLookTarget(head + Vec3{0, 0, -600});
   run(0.1f);

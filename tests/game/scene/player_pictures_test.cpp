@@ -184,13 +184,14 @@ TEST_F(PlayerPicturesTest, MotionsAtTheirMomentsOfPlay) {
     int id;
     float time;  // animation time; -1: the contact tag, -2: half-way
   } moments[] = {{17, 0.64f}, {17, -1}, {37, -1}, {31, -1}, {24, -1}, {22, -1}, {81, -2}, {53, -2}};
-  view_.look({-250, 190, 0}, {-1000, 110, 0}, 1500);
+  // The row sits right of the middle: the stumble carries its figure out to the left.
+  view_.look({-250, 190, 0}, {-1000, 110, 0}, 1700);
   const std::vector<std::uint32_t> court = draw();
   const int n = int(std::size(moments));
   for (int i = 0; i < n; ++i) {
     char heads[16];
     std::snprintf(heads, sizeof heads, "maleh%02d", i % 8 + 1);
-    PlayerModel* m = add("maleh", heads, -1000, 175.0f * float(i) - 87.5f * float(n - 1), 90);
+    PlayerModel* m = add("maleh", heads, -1000, 175.0f * float(i) - 87.5f * float(n - 1) - 60, 90);
     float t = moments[i].time;
     if (t == -1) {
       const TagEntry* tag = TagList::find(set_.tags(moments[i].id), 1);
@@ -200,14 +201,14 @@ TEST_F(PlayerPicturesTest, MotionsAtTheirMomentsOfPlay) {
       t = m->animationLength(moments[i].id) / 2;
     }
     ASSERT_TRUE(m->playAnimation(moments[i].id, t, 1, false, false)) << moments[i].id;
-    m->place(-1000, 175.0f * float(i) - 87.5f * float(n - 1), 90, 0);
+    m->place(-1000, 175.0f * float(i) - 87.5f * float(n - 1) - 60, 90, 0);
     m->pose();
   }
   const std::vector<std::uint32_t> pixels = draw();
   Save("player_motions.png", pixels);
   // Each figure covers the column where its root is (+z is to the left).
   for (int i = 0; i < n; ++i) {
-    const int centre = kWidth / 2 - int(models_[std::size_t(i)]->rootPosition().z / 1500.0f * kWidth);
+    const int centre = kWidth / 2 - int(models_[std::size_t(i)]->rootPosition().z / 1700.0f * kWidth);
     EXPECT_GT(Covered(pixels, court, centre - 40, centre + 40), 1000) << i;
   }
 }

@@ -2,6 +2,8 @@
 // stadium props, the net and court objects, read from the "accessor" folder.
 #pragma once
 
+#include <cstdint>
+
 #include "handles/engine_handles.h"
 
 class DataPathSource;
@@ -10,6 +12,8 @@ class DataPathSource;
 struct ModelHolder {
   AtomicGroupHandle model;
   void* extra = nullptr;
+  // The prop kind of the stadium's holders (1000: the net the ball meets).
+  std::int32_t kind = 0;
 };
 
 // Reads accessor\<name>.dff, its textures from accessor\textures\ when asked;

@@ -149,12 +149,18 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
 
   sky_.showFirstAtomic(info->skyFirstAtomic != 0);
   for (int i = 0; i < lightCount_; ++i) lights_[i].addToWorld(world);
+
+  // court dressing: men's matches get the men's officials
+  const int layout = params->menOnly != 0 ? info->layoutMen : info->layoutOther;
+  if (courtObjects_.load(world, source, layout, params->doubles != 0) == 0)
+    courtObjects_.placeParts(playfield_, false, EdgeLineColour());
   paused_ = 0;
   return 0;
 }
 
 void Stadium::release() {
   if (!world_.isValid()) return;
+  courtObjects_.unload();
   flares_.release();
   spot_.release();
   collisionWorld_.release();
@@ -175,8 +181,9 @@ void Stadium::unload() {
   lightCount_ = 0;
 }
 
-void Stadium::update(float) {
+void Stadium::update(float dt) {
   if (paused_ != 0) return;
+  courtObjects_.update(dt);
 }
 
 int Stadium::render() {

@@ -8,6 +8,7 @@
 
 #include "game/scene/stadium/camera_paths.h"
 #include "game/scene/stadium/cloud_layer.h"
+#include "game/scene/stadium/court_objects.h"
 #include "game/scene/stadium/flare_pool.h"
 #include "game/scene/stadium/spot_effect.h"
 #include "game/scene/stadium/stadium_fog.h"
@@ -47,7 +48,10 @@ class Stadium {
   // Releases what load made; a stadium that never loaded only forgets the
   // light editor's arrays and its light count.
   void unload();
+  // The crowd and the court dressing move unless paused.
   void update(float dt);
+  // The ball met the net at contact (centimetres): the net shakes.
+  void shakeNet(const Vec3& contact) { courtObjects_.net().hit(contact, 1.0f); }
   // Draws the venue into the camera the caller has begun; 1.
   int render();
   void setPaused(bool paused) { paused_ = paused ? 1 : 0; }
@@ -88,6 +92,7 @@ class Stadium {
   StadiumFog& fog() { return fog_; }
   SpotEffectSprite& spotEffect() { return spot_; }
   FlarePool& flares() { return flares_; }
+  CourtObjects& courtObjects() { return courtObjects_; }
   int lightCount() const { return lightCount_; }
 
  private:
@@ -117,5 +122,6 @@ class Stadium {
   BlobShadows* blobShadows_ = nullptr;
   WorldHandle collisionWorld_;
   std::int32_t courtSlots_[4]{-1, -1, -1, -1};
+  CourtObjects courtObjects_;
   std::int32_t paused_ = 0;
 };

@@ -29,6 +29,7 @@ const std::vector<std::string>& RequiredBootFiles() {
   static const std::vector<std::string> files = [] {
     std::vector<std::string> f;
     f.push_back(std::string("anim\\") + kPlayAnimations + ".anl");
+    f.push_back("stadium\\sky.dff");
     for (const char* picture : kBootPictures) f.push_back(std::string("effects\\textures\\") + picture + ".bmp");
     for (int n = 1; n <= BootState::kMaxNormalFonts; ++n) f.push_back("menu\\FONT" + std::to_string(n) + ".ff");
     f.push_back("menu\\FONT" + std::to_string(BootState::kLargeFontNumber) + ".ff");
@@ -115,6 +116,8 @@ int BootState::loadFirst(GameContext& ctx) {
   showLogo(&ctx, kBootPictures[0]);
   if (ctx.animations.loadGroupPacked(*ctx.callbacks, kPlayAnimations, AnimationSet::kGroupPlay) != 0)
     return fail(ctx, std::string("the animations \"anim\\") + kPlayAnimations + ".anl\" did not load");
+  // The sky stays loaded from match to match.
+  if (ctx.stadium.loadSky(*ctx.callbacks) < 0) return fail(ctx, "the sky \"stadium\\sky.dff\" did not load");
   return 0;
 }
 

@@ -64,12 +64,13 @@ TEST_F(GameTest, EachPictureHoldsAtLeastTwoAndAHalfSecondsInFiftyMillisecondSlee
       if (game.asked[i].first == name) return i;
     return game.asked.size();
   };
-  const std::size_t legal = first(kPictures), anims = first("anim\\anims1.anl"),
+  const std::size_t legal = first(kPictures), anims = first("anim\\anims1.anl"), sky = first("stadium\\sky.dff"),
                     publisher = first(kPictures, legal + 1), developer = first(kPictures, publisher + 1),
                     table = first("menu\\res.ffn"), font1 = first("menu\\FONT1.ff"), font4 = first("menu\\FONT4.ff"),
                     large = first("menu\\FONT50.ff");
   EXPECT_LT(legal, anims);
-  EXPECT_LT(anims, publisher);
+  EXPECT_LT(anims, sky);
+  EXPECT_LT(sky, publisher);
   EXPECT_LT(publisher, developer);
   EXPECT_LT(developer, table);
   EXPECT_LT(table, font1);
@@ -198,10 +199,10 @@ TEST_F(GameTest, ABootFailedAtEachOfItsLoadsEndsWithMinusOneWithEverythingReleas
     const char* missing;
     int code;
   };
-  // The animations and the text table are needed; a font that cannot be read
+  // The animations, the sky and the text table are needed; a font that cannot be read
   // is left empty and the boot goes on.
-  for (const Case c : {Case{"anim\\anims1.anl", -1}, Case{"menu\\res.ffn", -1}, Case{"menu\\FONT2.ff", 0},
-                       Case{"menu\\FONT50.ff", 0}}) {
+  for (const Case c : {Case{"anim\\anims1.anl", -1}, Case{"stadium\\sky.dff", -1}, Case{"menu\\res.ffn", -1},
+                       Case{"menu\\FONT2.ff", 0}, Case{"menu\\FONT50.ff", 0}}) {
     SCOPED_TRACE(c.missing);
     TestGame game;
     useBuiltData(game);

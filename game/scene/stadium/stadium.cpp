@@ -95,6 +95,15 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   }
   SetCurrentTextureDictionary(dictionary);
 
+  // the court, authored z up; its surface textures follow the court type
+  if (BuildDataPath(path, source, "stadium", info->folder, ".ct") == 0 && courtSurface_.loadModel(path.c_str()) == 0) {
+    AtomicGroupHandle& court = courtSurface_.model();
+    court.rotateUpright(kCombinePostConcat);
+    court.addToWorld(world);
+    court.clearGeometryFlags(kGeometryLighting);
+    court.clearAtomicFlags(kAtomicCollisionTest);
+  }
+
   // collision world
   if (BuildDataPath(path, source, "stadium", info->folder, ".col") == 0 &&
       collisionWorld_.readFile(path.c_str()) == 0 && !WorldHasCollision(collisionWorld_.world()))
@@ -150,6 +159,8 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   sky_.showFirstAtomic(info->skyFirstAtomic != 0);
   for (int i = 0; i < lightCount_; ++i) lights_[i].addToWorld(world);
 
+  courtSurface_.apply(source, params->courtType, courtSlot(params->courtType));
+
   // court dressing: men's matches get the men's officials
   const int layout = params->menOnly != 0 ? info->layoutMen : info->layoutOther;
   if (courtObjects_.load(world, source, layout, params->doubles != 0) == 0)
@@ -161,6 +172,7 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
 void Stadium::release() {
   if (!world_.isValid()) return;
   courtObjects_.unload();
+  courtSurface_.releaseTextures();
   flares_.release();
   spot_.release();
   collisionWorld_.release();

@@ -9,6 +9,7 @@
 #include "game/scene/stadium/camera_paths.h"
 #include "game/scene/stadium/cloud_layer.h"
 #include "game/scene/stadium/court_objects.h"
+#include "game/scene/stadium/court_surface.h"
 #include "game/scene/stadium/flare_pool.h"
 #include "game/scene/stadium/spot_effect.h"
 #include "game/scene/stadium/stadium_fog.h"
@@ -93,6 +94,7 @@ class Stadium {
   SpotEffectSprite& spotEffect() { return spot_; }
   FlarePool& flares() { return flares_; }
   CourtObjects& courtObjects() { return courtObjects_; }
+  CourtSurface& courtSurface() { return courtSurface_; }
   int lightCount() const { return lightCount_; }
 
  private:
@@ -122,6 +124,7 @@ class Stadium {
   BlobShadows* blobShadows_ = nullptr;
   WorldHandle collisionWorld_;
   std::int32_t courtSlots_[4]{-1, -1, -1, -1};
+  CourtSurface courtSurface_;
   CourtObjects courtObjects_;
   std::int32_t paused_ = 0;
 };

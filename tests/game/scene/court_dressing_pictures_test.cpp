@@ -28,7 +28,7 @@
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "tests/game/scene/stadium/dressing_fixture.h"
-#include "tests/support/game/game_engine.h"
+#include "tests/support/game/sample_pack_test.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
 
@@ -72,33 +72,18 @@ class DressedData : public DataPathSource {
   std::filesystem::path root_;
 };
 
-class CourtDressingPicturesTest : public ::testing::Test {
+class CourtDressingPicturesTest : public test_support::SamplePackTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("CM_BIN_DIR");
-    const std::filesystem::path pack = std::filesystem::path(bin != nullptr ? bin : "") / "Data" / "drix.pak";
-    if (bin == nullptr || !std::filesystem::exists(pack)) GTEST_SKIP() << "no generated sample pack";
-    makedata::D3D8SessionOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.attach = [this] { attached_ = test_support::AttachEngineAndGamePlugins(); };
-    options.started = StartGameExtensions;
-    session_.emplace(options);
-    ASSERT_TRUE(session_->ok());
-    ASSERT_TRUE(attached_);
-    ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
-    mounted_ = true;
-    ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+    startSamplePack(kWidth, kHeight);
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(view_.open(kWidth, kHeight));
     dressing_test::WriteDressing(
         [this](const std::string& n, const std::vector<std::uint8_t>& b) { data_.write(n, b); });
   }
   void TearDown() override {
     view_.close();
-    if (mounted_) {
-      EXPECT_EQ(PackFileSystem::unmount(), 1);
-    }
-    session_.reset();
+    stopSamplePack();
   }
 
   Pixels frame(const std::function<void()>& draw) {
@@ -122,9 +107,6 @@ class CourtDressingPicturesTest : public ::testing::Test {
     EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/" + name, out));
   }
 
-  bool attached_ = false;
-  bool mounted_ = false;
-  std::optional<makedata::D3D8Session> session_;
   makedata::CourtView view_;
   DressedData data_;
 };

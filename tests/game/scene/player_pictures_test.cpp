@@ -25,7 +25,7 @@
 #include "game/scene/player/player_model.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
-#include "tests/support/game/game_engine.h"
+#include "tests/support/game/sample_pack_test.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
 #include "tools/makedata/sample_player.h"
@@ -42,23 +42,11 @@ class PackSource : public DataPathSource {
   }
 };
 
-class PlayerPicturesTest : public ::testing::Test {
+class PlayerPicturesTest : public test_support::SamplePackTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("CM_BIN_DIR");
-    const std::filesystem::path pack = std::filesystem::path(bin != nullptr ? bin : "") / "Data" / "drix.pak";
-    if (bin == nullptr || !std::filesystem::exists(pack)) GTEST_SKIP() << "no generated sample pack";
-    makedata::D3D8SessionOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.attach = [this] { attached_ = test_support::AttachEngineAndGamePlugins(); };
-    options.started = StartGameExtensions;
-    session_.emplace(options);
-    ASSERT_TRUE(session_->ok());
-    ASSERT_TRUE(attached_);
-    ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
-    mounted_ = true;
-    ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+    startSamplePack(kWidth, kHeight);
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(view_.open(kWidth, kHeight));
     ASSERT_EQ(set_.loadGroupPacked(source_, "anims1", AnimationSet::kGroupPlay), 0);
     ASSERT_EQ(set_.loadGroupPacked(source_, "anims2", AnimationSet::kGroupCeremony), 0);
@@ -69,10 +57,7 @@ class PlayerPicturesTest : public ::testing::Test {
     set_.unloadGroup(AnimationSet::kGroupPlay);
     set_.unloadGroup(AnimationSet::kGroupCeremony);
     view_.close();
-    if (mounted_) {
-      EXPECT_EQ(PackFileSystem::unmount(), 1);
-    }
-    session_.reset();
+    stopSamplePack();
   }
 
   // A model at (x, z) turned `yaw`, holding the racket in its right hand.
@@ -143,8 +128,6 @@ class PlayerPicturesTest : public ::testing::Test {
       }
   }
 
-  bool attached_ = false, mounted_ = false;
-  std::optional<makedata::D3D8Session> session_;
   makedata::CourtView view_;
   PackSource source_;
   AnimationSet set_;

@@ -29,6 +29,7 @@
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "scene_fixture.h"
+#include "tests/support/game/sample_pack_test.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
 
@@ -36,23 +37,11 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-class ScenePicturesTest : public ::testing::Test {
+class ScenePicturesTest : public test_support::SamplePackTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("CM_BIN_DIR");
-    const std::filesystem::path pack = std::filesystem::path(bin != nullptr ? bin : "") / "Data" / "drix.pak";
-    if (bin == nullptr || !std::filesystem::exists(pack)) GTEST_SKIP() << "no generated sample pack";
-    makedata::D3D8SessionOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.attach = [this] { attached_ = test_support::AttachEngineAndGamePlugins(); };
-    options.started = StartGameExtensions;
-    session_.emplace(options);
-    ASSERT_TRUE(session_->ok());
-    ASSERT_TRUE(attached_);
-    ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
-    mounted_ = true;
-    ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+    startSamplePack(kWidth, kHeight);
+    if (IsSkipped() || HasFatalFailure()) return;
     // The court's textures are the stadium's; the players' and the effects' are beside them.
     SetImagePath("data\\stadium\\textures\\;data\\effects\\textures\\");
     ASSERT_TRUE(view_.open(kWidth, kHeight));
@@ -64,10 +53,7 @@ class ScenePicturesTest : public ::testing::Test {
     }
     if (texture_ != nullptr) ReleaseTexture(texture_);
     view_.close();
-    if (mounted_) {
-      EXPECT_EQ(PackFileSystem::unmount(), 1);
-    }
-    session_.reset();
+    stopSamplePack();
   }
 
   // A pane of the colour standing on the court, 200 cm wide along z and 150
@@ -140,9 +126,6 @@ class ScenePicturesTest : public ::testing::Test {
     return most;
   }
 
-  bool attached_ = false;
-  bool mounted_ = false;
-  std::optional<makedata::D3D8Session> session_;
   makedata::CourtView view_;
   std::vector<AtomicGroup*> groups_;
   Texture* texture_ = nullptr;

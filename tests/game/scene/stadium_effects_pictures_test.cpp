@@ -50,6 +50,7 @@
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "scene_fixture.h"
+#include "tests/support/game/sample_pack_test.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
 #include "tools/makedata/sample_world.h"
@@ -150,23 +151,11 @@ chunkwriter::AtomicGroupRecord Model(std::vector<chunkwriter::GeometryRecord> ge
   return r;
 }
 
-class StadiumEffectsPicturesTest : public ::testing::Test {
+class StadiumEffectsPicturesTest : public test_support::SamplePackTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("CM_BIN_DIR");
-    const std::filesystem::path pack = std::filesystem::path(bin != nullptr ? bin : "") / "Data" / "drix.pak";
-    if (bin == nullptr || !std::filesystem::exists(pack)) GTEST_SKIP() << "no generated sample pack";
-    makedata::D3D8SessionOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.attach = [this] { attached_ = test_support::AttachEngineAndGamePlugins(); };
-    options.started = StartGameExtensions;
-    session_.emplace(options);
-    ASSERT_TRUE(session_->ok());
-    ASSERT_TRUE(attached_);
-    ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
-    mounted_ = true;
-    ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+    startSamplePack(kWidth, kHeight);
+    if (IsSkipped() || HasFatalFailure()) return;
     // The court's textures where the venues keep them, or where the sample
     // court kept them before.
     SetImagePath("data\\stadium\\textures\\;data\\effects\\textures\\");
@@ -218,10 +207,7 @@ class StadiumEffectsPicturesTest : public ::testing::Test {
     }
     if (dictionary_ != nullptr) DestroyTextureDictionary(dictionary_);
     view_.close();
-    if (mounted_) {
-      EXPECT_EQ(PackFileSystem::unmount(), 1);
-    }
-    session_.reset();
+    stopSamplePack();
   }
 
   void texture(const char* name, int side, const std::function<std::uint32_t(float, float)>& colour) {
@@ -290,9 +276,6 @@ class StadiumEffectsPicturesTest : public ::testing::Test {
     return n;
   }
 
-  bool attached_ = false;
-  bool mounted_ = false;
-  std::optional<makedata::D3D8Session> session_;
   makedata::CourtView view_;
   TextureDictionary* dictionary_ = nullptr;
   World* court_ = nullptr;

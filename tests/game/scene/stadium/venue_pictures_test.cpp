@@ -34,6 +34,7 @@
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "platform/win32/dialogs_testhooks.h"
 #include "tests/game/scene/scene_fixture.h"
+#include "tests/support/game/sample_pack_test.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/player_scene.h"
 #include "venue_fixture.h"
@@ -43,23 +44,11 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr RGBA kClear{255, 0, 255, 255};  // what nothing drawn looks like
 
-class VenuePicturesTest : public ::testing::Test {
+class VenuePicturesTest : public test_support::SamplePackTest {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("CM_BIN_DIR");
-    const std::filesystem::path pack = std::filesystem::path(bin != nullptr ? bin : "") / "Data" / "drix.pak";
-    if (bin == nullptr || !std::filesystem::exists(pack)) GTEST_SKIP() << "no generated sample pack";
-    makedata::D3D8SessionOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.attach = [this] { attached_ = test_support::AttachEngineAndGamePlugins(); };
-    options.started = StartGameExtensions;
-    session_.emplace(options);
-    ASSERT_TRUE(session_->ok());
-    ASSERT_TRUE(attached_);
-    ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
-    mounted_ = true;
-    ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+    startSamplePack(kWidth, kHeight);
+    if (IsSkipped() || HasFatalFailure()) return;
     camera_ = CreateCamera();
     colour_ = CreateRaster(kWidth, kHeight, 0, kRasterTypeCamera);
     depth_ = CreateRaster(kWidth, kHeight, 0, kRasterTypeZBuffer);
@@ -84,10 +73,7 @@ class VenuePicturesTest : public ::testing::Test {
     }
     if (colour_ != nullptr) DestroyRaster(colour_);
     if (depth_ != nullptr) DestroyRaster(depth_);
-    if (mounted_) {
-      EXPECT_EQ(PackFileSystem::unmount(), 1);
-    }
-    session_.reset();
+    stopSamplePack();
   }
 
   // Loads the venue as the match's loading state does.
@@ -160,10 +146,7 @@ class VenuePicturesTest : public ::testing::Test {
     return n;
   }
 
-  bool attached_ = false;
-  bool mounted_ = false;
   bool inWorld_ = false;
-  std::optional<makedata::D3D8Session> session_;
   stadium_test::PackData data_;
   Stadium stadium_;
   EnvironmentMaps environment_;

@@ -10,6 +10,16 @@ void AudioVolumes::setEffectsVolume(float fraction) {
   if (audio_) audio_->setEffectsVolume(fraction);
 }
 
+std::function<void(const std::string&)> GameContext::memberLog;
+
+GameContext::EndMark::EndMark(const char* name_) : name(name_) {
+  if (memberLog) memberLog(std::string(name) + " made");
+}
+
+GameContext::EndMark::~EndMark() {
+  if (memberLog) memberLog(std::string(name) + " gone");
+}
+
 GameContext::GameContext(AppCallbacks* callbacks_, SystemSetup* setup_, InputManager* input, StorageDevice* storage_,
                          AudioFacade* audio_, ViewCamera* camera_, Configuration* configuration_) {
   callbacks = callbacks_;

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include "app/ports/active_port_selector.h"
 #include "app/ports/controller_ports.h"
@@ -72,6 +74,17 @@ struct GameContext {
   GameContext(const GameContext&) = delete;
   GameContext& operator=(const GameContext&) = delete;
 
+  // Stands at both ends of the members, so a shut-down can be seen to take
+  // them last made, first gone; it tells `memberLog` while that is set.
+  struct EndMark {
+    explicit EndMark(const char* name);
+    ~EndMark();
+    EndMark(const EndMark&) = delete;
+    EndMark& operator=(const EndMark&) = delete;
+    const char* name;
+  };
+  static std::function<void(const std::string&)> memberLog;
+
   // The platform's objects; not owned.
   AppCallbacks* callbacks = nullptr;
   SystemSetup* setup = nullptr;
@@ -81,6 +94,7 @@ struct GameContext {
   ViewCamera* camera = nullptr;
   Configuration* configuration = nullptr;
 
+  EndMark firstMark{"first member"};
   DebugTextHandle debugText;
   Stadium stadium;
   AnimationSet animations;
@@ -117,4 +131,5 @@ struct GameContext {
   MatchSettings matchSettings;
   TournamentDraw tournamentDraw;
   CareerProfile career;
+  EndMark lastMark{"last member"};
 };

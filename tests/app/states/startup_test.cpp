@@ -177,7 +177,7 @@ TEST_F(GameTest, TheHookSplitsALongSearchPathAtItsFirstSemicolonAndRestoresItWho
   EXPECT_TRUE(looked);
 }
 
-TEST_F(GameTest, ClosedDuringEachStepTheStatesLeaveThenTheAggregateThenCameraPackSoundAndEngine) {
+TEST_F(GameTest, ClosedDuringEachStepTheStatesLeaveThenTheMembersLastFirstThenCameraPackSoundAndEngine) {
   // The picture on screen when the window closes: before the boot starts,
   // then during each of the three holds.
   for (const DWORD at : {0u, 1000u, 3500u, 6000u}) {
@@ -207,10 +207,21 @@ TEST_F(GameTest, ClosedDuringEachStepTheStatesLeaveThenTheAggregateThenCameraPac
       l->game = &g;
       return l;
     };
+    // The members at both ends of the aggregate: made first to last, gone
+    // last to first, and the first still before camera, pack, sound, engine.
+    GameContext::memberLog = [&](const std::string& event) {
+      log.push_back(event);
+      if (event == "first member gone" && game.viewCamera().isValid() && PackFileSystem::isMounted() &&
+          game.audio().library() != nullptr && GetEngineInstanceCount() == 1)
+        log.push_back("camera, pack, sound and engine still there");
+    };
     script("wait " + std::to_string(at) + "\nclose\n");
     EXPECT_EQ(game.run(), 0) << game.allReports();
-    EXPECT_EQ(log, (std::vector<std::string>{"aggregate after the states left", "stack empty",
-                                             "camera, pack, sound and engine still there"}));
+    GameContext::memberLog = nullptr;
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first member made", "last member made", "aggregate after the states left",
+                                        "stack empty", "camera, pack, sound and engine still there", "last member gone",
+                                        "first member gone", "camera, pack, sound and engine still there"}));
     EXPECT_FALSE(game.viewCamera().isValid());
     EXPECT_FALSE(PackFileSystem::isMounted());
     EXPECT_EQ(game.audio().library(), nullptr);

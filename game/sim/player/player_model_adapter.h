@@ -66,6 +66,7 @@ class PlayerModelAdapter : public PlayerModelInterface {
   bool racketMatrix(Matrix* out) const override;
 
   int poseAtOrigin(int id, float time) override;
+  PlayerModel* sceneModel() const override { return model_; }
 
  private:
   PlayerModel* model_ = nullptr;

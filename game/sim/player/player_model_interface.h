@@ -11,6 +11,8 @@
 #include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/vector.h"
 
+class PlayerModel;
+
 class PlayerModelInterface {
  public:
   virtual ~PlayerModelInterface() = default;
@@ -86,4 +88,8 @@ class PlayerModelInterface {
   // origin, yaw 0 and no blend, and updates the transforms; -1 when the
   // animation is missing. The shot table learns its strokes this way.
   virtual int poseAtOrigin(int id, float time) = 0;
+
+  // The scene's model behind this one, for what only the scene does with it
+  // (the listeners' reports, shadows, a trophy in the hand); null for none.
+  virtual PlayerModel* sceneModel() const { return nullptr; }
 };

@@ -118,25 +118,30 @@ void TvCamera::projectTargets(double wx, double wy) {
 void TvCamera::adjustNearClip() {
   double nearest = 1000000;
   double nx = 0;
+  double nearestDepth = std::numeric_limits<double>::infinity();
   for (std::int32_t i = 0; i < count_; ++i) {
-    const double dx = double(raw_[std::size_t(i)].x) - current_.x, dy = double(raw_[std::size_t(i)].y) - current_.y;
+    const Vec3d t = ToVec3d(raw_[std::size_t(i)]);
+    const double dx = t.x - current_.x, dy = t.y - current_.y;
     const double length = std::sqrt(dx * dx + dy * dy);
     if (length < nearest) {
       nearest = length;
       nx = length > 0 ? dx / length : 0;
     }
+    nearestDepth = std::min(nearestDepth, DotVec3d(SubVec3d(t, current_), at_));
   }
   const double d = nearest - 120;
   const double limit = std::min(std::fabs(current_.x) - 1550, 2400.0);
   computedNear_ = std::fabs(nx * d) <= limit ? d : std::fabs(limit / nx);
   if (camera_ == nullptr || camera_->camera() == nullptr) return;
-  // Near the net line, with no targets or a target at the lens the computed
-  // distance is negative, infinite or beyond the far plane: keep it a plane
-  // the camera can use.
+  // The distance above is measured in the court's x-y plane, so a target off
+  // the view's axis may lie nearer along it; near the net line, with no
+  // targets or a target at the lens it is negative, infinite or beyond the
+  // far plane. The plane given is kept in front of every target and between
+  // 1 and the far plane.
   const float far = camera_->camera()->farPlane;
   if (!(far > 1)) return;
   const double below = std::nextafter(far, 0.0f);
-  double clip = computedNear_;
+  double clip = std::min(computedNear_, nearestDepth - 120);
   if (std::isnan(clip) || clip < 1) clip = 1;
   if (clip > below) clip = below;
   nearClip_ = float(clip);
@@ -144,8 +149,6 @@ void TvCamera::adjustNearClip() {
 }
 
 void TvCamera::update(float dt, Camera* camera, std::uint8_t smooth) {
-  adjustNearClip();
-
   // the search for the trial position
   const double meanZ = 0.25 * meanTargetZ();
   const Vec3d base = ToVec3d(base_);
@@ -216,4 +219,7 @@ void TvCamera::update(float dt, Camera* camera, std::uint8_t smooth) {
     SetFrameFromAxes(right_, up_, at_, current_, frame_);
     MarkFrameDirty(frame_);
   }
+  // From where the view is drawn: the position before the movement would
+  // give a cut the old place's plane, which may lie beyond the nearest target.
+  adjustNearClip();
 }

@@ -60,9 +60,10 @@ class TvCamera {
   // Whether the sphere reaches into the near radius around the camera.
   virtual bool overlapsNearRadius(const BoundingSphere& sphere) const;
   virtual void setTargetHeight(double) {}
-  // The framing step: near clip, search, movement (eased when smooth, else a
-  // cut) and the view into the frame. The camera gives the view window the
-  // targets are projected with; without one, that of the 60 degree view.
+  // The framing step: search, movement (eased when smooth, else a cut), the
+  // view into the frame and the near clip from there. The camera gives the
+  // view window the targets are projected with; without one, that of the 60
+  // degree view.
   virtual void update(float dt, Camera* camera, std::uint8_t smooth);
   virtual void setShake(float, float) {}
   virtual void setRollRate(float) {}

@@ -197,6 +197,8 @@ TEST(TvCamera, NearClipStaysPositiveAndBelowTheFarPlane) {
       {"a target at the lens", {3200, 1025, 0}, {{3200, 1025, 0}, {0, 0, 0}}},
       {"camera by the net line", {100, 1025, 0}, {{-500, 0, 0}, {600, 0, 0}}},
       {"camera on the net line above a target", {0, 1025, 0}, {{0, 0, 200}, {0, 0, -200}}},
+      {"doubles from the stand", {3200, 1025, 0}, {{-1176, 0, 300}, {-650, 0, -400}, {1176, 0, -300}, {650, 0, 400}}},
+      {"a player wide of the view", {3200, 1025, 0}, {{1100, 0, 500}, {-1300, 0, 0}}},
   };
   test_support::StartedEngine engine;
   ASSERT_TRUE(engine.ok());
@@ -216,6 +218,11 @@ TEST(TvCamera, NearClipStaysPositiveAndBelowTheFarPlane) {
       EXPECT_GE(tv.nearClip(), 1);
       EXPECT_LT(tv.nearClip(), 30000);
       EXPECT_EQ(handle.camera()->nearPlane, tv.nearClip());
+      // no target lies in front of the plane, the cut included
+      for (const Vec3& t : c.targets) {
+        const double depth = DotVec3d(SubVec3d(Vec3dFromVec3(t), tv.currentPosition()), tv.at());
+        if (depth > 121) EXPECT_LE(tv.nearClip(), depth - 120 + 1e-3) << frame;
+      }
     }
   }
 }
@@ -225,13 +232,14 @@ TEST(TvCamera, NearClipIsTheNearestTargetLessAMarginWhereItFits) {
   ASSERT_EQ(tv.setTargetCount(2), 0);
   ASSERT_EQ(tv.setTarget({2000, 1000, 500}, 0, 0), 0);  // 1200 away in x-y
   ASSERT_EQ(tv.setTarget({-1000, 0, 0}, 1, 0), 0);
-  tv.update(0.02f, nullptr, 0);
+  tv.update(0, nullptr, 1);  // no time passes: the camera stays where it is
+  ASSERT_EQ(tv.currentPosition(), Vec3d(3200, 1000, 0));
   EXPECT_DOUBLE_EQ(tv.computedNearClip(), 1080);
   // further than the limit along x: the limit over nx
   TvCamera far;
   ASSERT_EQ(far.setTargetCount(1), 0);
   ASSERT_EQ(far.setTarget({-1000, 1000, 0}, 0, 0), 0);  // 4200 away, nx = -1
-  far.update(0.02f, nullptr, 0);
+  far.update(0, nullptr, 1);
   EXPECT_DOUBLE_EQ(far.computedNearClip(), 1650);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data_path_source.h"
+#include "game_clock.h"
 #include "platform/win32/wintypes.h"
 
 #include <string>
@@ -12,7 +13,7 @@
 // (system-modal), or debugger output only.
 enum ReportKind { kReportInfo = 0, kReportWarning = 1, kReportError = 2, kReportDebug = 3 };
 
-class AppCallbacks : public DataPathSource {
+class AppCallbacks : public DataPathSource, public GameClock {
  public:
   virtual int exitHook() = 0;
   virtual int onFocusLost() = 0;

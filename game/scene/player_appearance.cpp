@@ -1,12 +1,13 @@
 #include "game/scene/player_appearance.h"
 
+#include "engine/core/image/texture.h"
+#include "game/scene/player/player_model.h"
+#include "game/scene/player/wardrobe.h"
 #include "le_bytes.h"
 
 namespace {
 
-// Lengths of the wardrobe lists the indices point into.
-constexpr int kBodies = 6, kHeads = 12, kFaces = 20, kSkins = 8, kShoes = 62, kSocks = 3, kShorts = 36, kWristbands = 7,
-              kHeadgear = 21, kRackets = 10, kMenTops = 50, kWomenTops = 62;
+using wardrobe::ListSize;
 
 struct CharacterLook {
   int variant, skin, face;
@@ -94,12 +95,58 @@ int PlayerAppearance::set(int character, int outfit) {
 int CharacterTopVariant(int character) { return in(character, 20) ? kCharacterLooks[character].variant : -1; }
 
 bool PlayerAppearance::isValid() const {
-  const int tops = topVariant == -1 ? kMenTops : kWomenTops;
-  return in(body, kBodies) && in(head, kHeads) && in(face, kFaces) && in(skin, kSkins) && in(shoes, kShoes) &&
-         in(socks, kSocks) && (top == -1 || in(top, tops)) && (shorts == -1 || in(shorts, kShorts)) &&
-         in(wristband, kWristbands) && in(headgear, kHeadgear) && in(racket, kRackets) &&
+  const int tops = ListSize(topVariant == -1 ? wardrobe::kMenTops : wardrobe::kWomenTopsA);
+  return in(body, wardrobe::kBodyCount) && in(head, PlayerModel::kMaxHeads) && in(face, ListSize(wardrobe::kFaces)) &&
+         in(skin, ListSize(wardrobe::kSkins)) && in(shoes, ListSize(wardrobe::kShoes)) &&
+         in(socks, ListSize(wardrobe::kSocks)) && (top == -1 || in(top, tops)) &&
+         (shorts == -1 || in(shorts, ListSize(wardrobe::kShorts))) && in(wristband, ListSize(wardrobe::kWristbands)) &&
+         in(headgear, ListSize(wardrobe::kHeadgear)) && in(racket, ListSize(wardrobe::kRackets)) &&
          (topVariant >= -1 && topVariant <= 3);
 }
+
+OutfitTextureNames PlayerAppearance::textureNames() const {
+  using wardrobe::TextureName;
+  OutfitTextureNames out;
+  out.names = {TextureName(wardrobe::kFaces, face), TextureName(wardrobe::kSkins, skin),
+               TextureName(wardrobe::kShoes, shoes), TextureName(wardrobe::kSocks, socks),
+               // -1 (none) and a variant outside a..d name nothing here
+               topVariant == -1                     ? TextureName(wardrobe::kMenTops, top)
+               : topVariant >= 0 && topVariant <= 3 ? TextureName(wardrobe::kWomenTopsA + topVariant, top)
+                                                    : nullptr,
+               TextureName(wardrobe::kShorts, shorts), TextureName(wardrobe::kWristbands, wristband),
+               TextureName(wardrobe::kHeadgear, headgear), TextureName(wardrobe::kRackets, racket)};
+  return out;
+}
+
+int PlayerAppearance::applyTo(TextureDictionary* dictionary, PlayerModel* model) const {
+  if (dictionary == nullptr || model == nullptr || !isValid()) return -1;
+  // A head set without this variant keeps the head it shows.
+  model->selectHead(head);
+  const OutfitTextureNames names = textureNames();
+  for (int part = 0; part < OutfitTextureNames::kPartCount; ++part) {
+    if (names[part] == nullptr) continue;
+    if (Texture* t = FindTexture(dictionary, names[part])) model->applyTexture(part, t);
+  }
+  return 0;
+}
+
+int PlayerAppearance::addRefTextures(TextureDictionary* dictionary) const {
+  if (dictionary == nullptr) return -1;
+  for (const char* name : textureNames().names)
+    if (name != nullptr)
+      if (Texture* t = FindTexture(dictionary, name)) AddTextureReference(t);
+  return 0;
+}
+
+int PlayerAppearance::releaseTextures(TextureDictionary* dictionary) const {
+  if (dictionary == nullptr) return -1;
+  for (const char* name : textureNames().names)
+    if (name != nullptr)
+      if (Texture* t = FindTexture(dictionary, name)) wardrobe::ReleaseClothingTexture(t);
+  return 0;
+}
+
+const char* PlayerAppearance::bodyName(bool lowDetail) const { return wardrobe::BodyName(body, lowDetail); }
 
 void PlayerAppearance::writeTo(ByteWriter& out) const {
   for (std::int32_t v :

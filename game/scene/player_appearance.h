@@ -8,6 +8,17 @@
 
 class ByteReader;
 class ByteWriter;
+class PlayerModel;
+struct TextureDictionary;
+
+// The nine clothing textures of an appearance by model part (the order of
+// PlayerModel::applyTexture), each a name or null.
+struct OutfitTextureNames {
+  enum Part { kFace, kSkin, kShoes, kSocks, kTop, kShorts, kWristband, kHeadgear, kRacket, kPartCount };
+  std::array<const char*, kPartCount> names{};
+
+  const char* operator[](int part) const { return part >= 0 && part < kPartCount ? names[std::size_t(part)] : nullptr; }
+};
 
 struct PlayerAppearance {
   static constexpr std::size_t kFileBytes = 52;
@@ -31,6 +42,21 @@ struct PlayerAppearance {
   int set(int character, int outfit);
   // Every index inside its list, as a record read from a save must be.
   bool isValid() const;
+
+  // Records made in memory reach these as well as checked ones: an index
+  // outside its list names nothing.
+  OutfitTextureNames textureNames() const;
+  // Selects the head and puts each named texture found in the dictionary on
+  // its part of the model; names not found are skipped. 0; -1 for a record
+  // isValid refuses, a null dictionary or model.
+  int applyTo(TextureDictionary* dictionary, PlayerModel* model) const;
+  // One more or one less reference on each named texture found, so that the
+  // textures outlive the loader that read them (a match start); -1 for a
+  // null dictionary.
+  int addRefTextures(TextureDictionary* dictionary) const;
+  int releaseTextures(TextureDictionary* dictionary) const;
+  // The body's model name, low detail or high; null outside 0..5.
+  const char* bodyName(bool lowDetail) const;
 
   void writeTo(ByteWriter& out) const;
   void readFrom(ByteReader& in);

@@ -7,6 +7,7 @@
 #include "tools/makedata/menu_textures.h"
 #include "tools/makedata/net_models.h"
 #include "tools/makedata/sample_models.h"
+#include "tools/makedata/screen_pictures.h"
 #include "tools/makedata/training_models.h"
 
 namespace makedata {
@@ -28,6 +29,7 @@ PackFiles CollectPackFiles() {
   AddCameraPaths(files);
   AddMenuTextures(files);
   AddMenuFramePictures(files);
+  AddMenuBackdrop(files);
   return files;
 }
 

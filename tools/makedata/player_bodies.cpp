@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -19,7 +20,9 @@
 #include "engine/world/geometry.h"
 #include "game/scene/extensions/atomic_group_vectors.h"
 #include "game/scene/extensions/extension_ids.h"
+#include "game/scene/player/wardrobe.h"
 #include "tools/chunkwriter/model_writer.h"
+#include "tools/makedata/clothing_textures.h"
 #include "tools/makedata/engine_bytes.h"
 #include "tools/makedata/game_data_writers.h"
 #include "tools/makedata/player_skeleton.h"
@@ -85,8 +88,11 @@ class SkinnedShape {
 
   // Rings joined side by side; segment j (rings j and j + 1) takes
   // material(j, side). Caps close the ends at the given poles (first and last).
+  // uv, when given, maps a vertex (its position, its azimuth in degrees and
+  // the tube's own v) to its texture coordinates.
+  using TubeUv = std::function<Vec2f(const Vec3f& p, float azimuth, float v)>;
   void tube(std::vector<Ring> rings, std::function<std::int16_t(int, int)> material, std::optional<Vec3f> first = {},
-            std::optional<Vec3f> last = {}, int sides = 8) {
+            std::optional<Vec3f> last = {}, int sides = 8, const TubeUv& uv = {}) {
     // Wound for rings that climb: a tube given downwards is turned round.
     if (rings.back().centre[1] < rings.front().centre[1]) {
       std::reverse(rings.begin(), rings.end());
@@ -106,7 +112,10 @@ class SkinnedShape {
         const Vec3f p{ring.centre[0] + ring.rx * c, ring.centre[1], ring.centre[2] + ring.rz * n};
         const float big = std::max(ring.rx, ring.rz);
         const Vec3f normal{s * c * big / ring.rx, ring.ny, s * n * big / ring.rz};
-        ids[r].push_back(vertex(p, normal, {float(k) / float(sides), float(r) / float(rings.size() - 1)}, ring.bones));
+        const float v = float(r) / float(rings.size() - 1);
+        ids[r].push_back(vertex(p, normal,
+                                uv ? uv(p, 360.0f * float(k) / float(sides), v) : Vec2f{float(k) / float(sides), v},
+                                ring.bones));
       }
     }
     for (std::size_t r = 0; r + 1 < rings.size(); ++r)
@@ -117,7 +126,9 @@ class SkinnedShape {
         triangle(a, c, d, m);
       }
     auto cap = [&](const Vec3f& pole, std::size_t r, bool up) {
-      const std::uint16_t centre = vertex(pole, {0, up ? 1.0f : -1.0f, 0}, {0.5f, up ? 1.0f : 0.0f}, rings[r].bones);
+      const float v = up ? 1.0f : 0.0f;
+      const std::uint16_t centre =
+          vertex(pole, {0, up ? 1.0f : -1.0f, 0}, uv ? uv(pole, 90, v) : Vec2f{0.5f, v}, rings[r].bones);
       const std::int16_t m = material(up ? int(rings.size()) - 2 : 0, 0);
       for (int k = 0; k < sides; ++k) {
         if (up) {
@@ -190,6 +201,15 @@ chunkwriter::MaterialRecord Named(const char* name, Colour colour) {
   return m;
 }
 
+// A material of the wardrobe: white, so that the texture the appearance
+// puts on it shows its own colours, and textured by default (for models read
+// with their textures) with one of the wardrobe's.
+chunkwriter::MaterialRecord Dressed(const char* name, const char* texture) {
+  chunkwriter::MaterialRecord m = Named(name, {255, 255, 255, 255});
+  m.texture = texture != nullptr ? texture : "";
+  return m;
+}
+
 // Lit by the scene's lights, each material in its own colour.
 constexpr std::uint32_t kLitModulated = 0x20 | 0x40;
 
@@ -206,19 +226,20 @@ struct BodyStyle {
   Bottom bottom;
   int sleeves;  // 0 bare shoulders, 1 short sleeves, 2 sleeves to the elbow
   bool collar;
-  Colour top, bot;
+  const char* top;  // the default textures of the top and the bottom
+  const char* bot;
 };
 
 // In the game's body order: the man, the woman in a dress, the four women in
 // shorts or skirts with their four tops. Women are shorter and slighter, each
 // of her own build.
 constexpr BodyStyle kBodyStyles[6] = {
-    {{1, 1, 1, 1}, false, kShorts, 1, false, {205, 45, 40, 255}, {245, 245, 245, 255}},
-    {{0.93f, 0.87f, 0.92f, 0.94f}, true, kDress, 0, false, {90, 150, 220, 255}, {245, 245, 245, 255}},
-    {{0.93f, 0.86f, 0.90f, 0.94f}, true, kSkirt, 0, false, {250, 200, 60, 255}, {245, 245, 245, 255}},
-    {{0.93f, 0.89f, 0.93f, 0.94f}, true, kShorts, 1, false, {60, 160, 90, 255}, {40, 50, 110, 255}},
-    {{0.93f, 0.88f, 0.92f, 0.94f}, true, kSkirt, 2, true, {230, 110, 150, 255}, {245, 245, 245, 255}},
-    {{0.93f, 0.90f, 0.94f, 0.94f}, true, kShorts, 0, true, {140, 80, 180, 255}, {250, 250, 250, 255}},
+    {{1, 1, 1, 1}, false, kShorts, 1, false, "mshirt11", "mshort01"},
+    {{0.93f, 0.87f, 0.92f, 0.94f}, true, kDress, 0, false, "wdres04a", "wshort08"},
+    {{0.93f, 0.86f, 0.90f, 0.94f}, true, kSkirt, 0, false, "wtank05a", "wskirt05"},
+    {{0.93f, 0.89f, 0.93f, 0.94f}, true, kShorts, 1, false, "wshir02b", "wshort02"},
+    {{0.93f, 0.88f, 0.92f, 0.94f}, true, kSkirt, 2, true, "wpolo04c", "wskirt03"},
+    {{0.93f, 0.90f, 0.94f, 0.94f}, true, kShorts, 0, true, "wpolo14d", "wshort05"},
 };
 // The proportions every woman's head set is modelled on.
 constexpr Proportions kWomanHead = kBodyStyles[1].build;
@@ -228,12 +249,12 @@ int BodySides(bool low) { return low ? 5 : 8; }
 
 SkinnedShape Body(const BodyStyle& b, bool low) {
   SkinnedShape s;
-  s.geometry.materials = {Named("skin", {224, 178, 140, 255}),
-                          Named("shoes", {70, 70, 80, 255}),
-                          Named("socks", {250, 250, 250, 255}),
-                          Named("top", b.top),
-                          Named("bot", b.bot),
-                          Named("band", {250, 220, 40, 255})};
+  s.geometry.materials = {Dressed("skin", b.female ? "wskinb" : "mskinb"),
+                          Dressed("shoes", b.female ? "wshoes03" : "mshoes02"),
+                          Dressed("socks", "socks01"),
+                          Dressed("top", b.top),
+                          Dressed("bot", b.bot),
+                          Dressed("band", "band03")};
   const int sides = BodySides(low);
   const bool f = b.female;
   auto all = [](std::int16_t m) { return [m](int, int) { return m; }; };
@@ -257,7 +278,11 @@ SkinnedShape Body(const BodyStyle& b, bool low) {
   if (b.collar)
     s.tube({{{0, 145.5f, 0.5f}, 7.6f, 7.2f, 0, {{kChest, 0.6f}, {kNeck, 0.4f}}},
             {{0, 150, 0.5f}, 6.6f, 6.4f, 0, {{kNeck, 1}}}},
-           all(kTop), {}, {}, sides);
+           all(kTop), {}, {}, sides,
+           // the bottom rows of a top's picture are its collar
+           [](const Vec3f&, float azimuth, float v) {
+             return Vec2f{azimuth / 360, 0.94f + 0.05f * v};
+           });
   if (b.bottom != kShorts) {
     // A skirt (or the dress's) flaring from the waist to the thighs.
     const std::int16_t m = b.bottom == kDress ? kTop : kBot;
@@ -399,28 +424,27 @@ SkinnedShape Face(const Proportions& build, bool target) {
 enum HeadMaterial : std::int16_t { kFace, kHair, kGear, kEyes };
 
 struct HeadLook {
-  Colour skin, hair, gear;
+  Colour hair, gear;
 };
 constexpr HeadLook kMenLooks[kPlayerHeadSets] = {
-    {{224, 178, 140, 255}, {95, 60, 30, 255}, {205, 45, 40, 255}},
-    {{236, 196, 160, 255}, {225, 190, 90, 255}, {40, 90, 200, 255}},
-    {{150, 100, 70, 255}, {30, 25, 25, 255}, {250, 250, 250, 255}},
-    {{224, 178, 140, 255}, {150, 70, 30, 255}, {40, 160, 60, 255}},
-    {{200, 150, 110, 255}, {60, 40, 25, 255}, {250, 220, 40, 255}},
-    {{236, 196, 160, 255}, {120, 120, 120, 255}, {20, 20, 20, 255}},
-    {{110, 75, 55, 255}, {20, 20, 20, 255}, {205, 45, 40, 255}},
-    {{224, 178, 140, 255}, {175, 120, 60, 255}, {250, 250, 250, 255}},
+    {{95, 60, 30, 255}, {205, 45, 40, 255}},   {{225, 190, 90, 255}, {40, 90, 200, 255}},
+    {{30, 25, 25, 255}, {250, 250, 250, 255}}, {{150, 70, 30, 255}, {40, 160, 60, 255}},
+    {{60, 40, 25, 255}, {250, 220, 40, 255}},  {{120, 120, 120, 255}, {20, 20, 20, 255}},
+    {{20, 20, 20, 255}, {205, 45, 40, 255}},   {{175, 120, 60, 255}, {250, 250, 250, 255}},
 };
 constexpr HeadLook kWomenLooks[kPlayerHeadSets] = {
-    {{236, 196, 160, 255}, {230, 195, 100, 255}, {230, 110, 150, 255}},
-    {{224, 178, 140, 255}, {110, 60, 30, 255}, {250, 250, 250, 255}},
-    {{140, 95, 70, 255}, {25, 20, 20, 255}, {250, 200, 60, 255}},
-    {{236, 196, 160, 255}, {170, 60, 30, 255}, {60, 160, 90, 255}},
-    {{210, 160, 120, 255}, {70, 45, 25, 255}, {90, 150, 220, 255}},
-    {{236, 196, 160, 255}, {200, 160, 80, 255}, {140, 80, 180, 255}},
-    {{120, 80, 60, 255}, {30, 25, 25, 255}, {250, 250, 250, 255}},
-    {{224, 178, 140, 255}, {130, 80, 40, 255}, {205, 45, 40, 255}},
+    {{230, 195, 100, 255}, {230, 110, 150, 255}}, {{110, 60, 30, 255}, {250, 250, 250, 255}},
+    {{25, 20, 20, 255}, {250, 200, 60, 255}},     {{170, 60, 30, 255}, {60, 160, 90, 255}},
+    {{70, 45, 25, 255}, {90, 150, 220, 255}},     {{200, 160, 80, 255}, {140, 80, 180, 255}},
+    {{30, 25, 25, 255}, {250, 250, 250, 255}},    {{130, 80, 40, 255}, {205, 45, 40, 255}},
 };
+
+// The face picture a head set wears when read with its textures: that of the
+// character who first has the set (men's set n is character n - 1's,
+// women's set n character n + 9's).
+const char* DefaultFace(bool female, int set) {
+  return wardrobe::TextureName(wardrobe::kFaces, set + (female ? 10 : 0));
+}
 
 // The variants of every head set, atomic user ids 20 and up: bare, a
 // headband, a cap, a visor, a bandana, a bucket hat, and fuller hair (the
@@ -428,9 +452,17 @@ constexpr HeadLook kWomenLooks[kPlayerHeadSets] = {
 enum HeadGear { kBare, kHeadband, kCap, kVisor, kBandana, kBucketHat, kFullHair };
 static_assert(kPlayerHeadVariants == 7);
 
-SkinnedShape Head(const HeadLook& look, HeadGear gear, bool female, bool low) {
+// Where a face picture lies on the head: its columns round the head, the
+// nose in the middle (the front faces +z), its rows from the crown to the
+// chin.
+Vec2f FaceUv(const Vec3f& p, float azimuth) {
+  return {(azimuth + 90) / 360, ((kHeadCentre[1] + kHeadRadii[1]) - p[1]) / (2 * kHeadRadii[1])};
+}
+
+SkinnedShape Head(const HeadLook& look, HeadGear gear, bool female, bool low, const char* face,
+                  const char* gearTexture) {
   SkinnedShape s;
-  s.geometry.materials = {Named("face", look.skin), Named("hair", look.hair), Named("gear", look.gear),
+  s.geometry.materials = {Dressed("face", face), Named("hair", look.hair), Dressed("gear", gearTexture),
                           Named(nullptr, {35, 30, 30, 255})};
   const Influences head{{kHead, 1}};
   const int sides = low ? 7 : 10;
@@ -455,8 +487,13 @@ SkinnedShape Head(const HeadLook& look, HeadGear gear, bool female, bool low) {
         return upper < 40 || (back && upper < 100) ? kHair : kFace;
       },
       Vec3f{kHeadCentre[0], kHeadCentre[1] - kHeadRadii[1], kHeadCentre[2]},
-      Vec3f{kHeadCentre[0], kHeadCentre[1] + kHeadRadii[1], kHeadCentre[2]}, sides);
+      Vec3f{kHeadCentre[0], kHeadCentre[1] + kHeadRadii[1], kHeadCentre[2]}, sides,
+      [](const Vec3f& p, float azimuth, float) { return FaceUv(p, azimuth); });
+  // The nose takes the middle of the face.
+  const std::size_t noseFrom = s.geometry.texCoords[0].size();
   s.box({-1.3f, 165.5f, 10.2f}, {1.3f, 170.5f, 13}, kFace, head);
+  for (std::size_t i = noseFrom; i < s.geometry.texCoords[0].size(); ++i)
+    s.geometry.texCoords[0][i] = FaceUv(s.geometry.targets[0].positions[i], 90);
   for (float x : {-3.6f, 3.6f}) s.box({x - 1.1f, 169.2f, 9.9f}, {x + 1.1f, 170.6f, 11.1f}, kEyes, head);
   // Fine enough in both details that no facet of the head shows through.
   const int shellRings = 3, shellSides = 12;
@@ -515,10 +552,11 @@ SkinnedShape Head(const HeadLook& look, HeadGear gear, bool female, bool low) {
 // Segment i of a ponytail lies along its frame's +y from the joint with the
 // segment before (0) to the next (its length), as the chain turns and places
 // it; the first reaches back into the head, so that no gap shows there.
-SkinnedShape PonytailSegment(float length, float r0, float r1, bool first, const Colour& hair, const Colour& tie,
+SkinnedShape PonytailSegment(float length, float r0, float r1, bool first, const char* face, const Colour& tie,
                              bool low) {
   SkinnedShape s;
-  s.geometry.materials = {Named("hair", hair), Named(nullptr, tie)};
+  // The model takes its head's face picture, where the hair lies along the top.
+  s.geometry.materials = {Dressed("hair", face), Named(nullptr, tie)};
   const int sides = low ? 5 : 7;
   const float from = first ? -4.0f : -0.6f;
   s.tube(
@@ -528,6 +566,7 @@ SkinnedShape PonytailSegment(float length, float r0, float r1, bool first, const
     s.tube(
         {{{0, -0.2f, 0}, r0 + 0.4f, r0 + 0.4f, 0, {}}, {{0, 1.0f, 0}, r0 + 0.4f, r0 + 0.4f, 0, {}}},
         [](int, int) { return std::int16_t(1); }, {}, {}, sides);
+  for (Vec2f& uv : s.geometry.texCoords[0]) uv = {kFaceHairU, kFaceHairV};
   Lit(s);
   return s;
 }
@@ -710,10 +749,13 @@ bool AddBody(PackFiles& files, const BodyStyle& style, bool low, const std::stri
   return true;
 }
 
-bool AddHeadSet(PackFiles& files, const HeadLook& look, bool female, bool low, const std::string& name) {
+bool AddHeadSet(PackFiles& files, int set, bool female, bool low, const std::string& name) {
+  const HeadLook& look = female ? kWomenLooks[set] : kMenLooks[set];
   const Joints joints = JointsOf(female ? kWomanHead : Proportions{});
+  const char* gear = wardrobe::TextureName(wardrobe::kHeadgear, (set * 3 + (female ? 1 : 0)) % 20);
   std::vector<SkinnedShape> heads;
-  for (int v = 0; v < kPlayerHeadVariants; ++v) heads.push_back(Head(look, HeadGear(v), female, low));
+  for (int v = 0; v < kPlayerHeadVariants; ++v)
+    heads.push_back(Head(look, HeadGear(v), female, low, DefaultFace(female, set), gear));
   std::vector<Part> parts(heads.size());
   for (std::size_t v = 0; v < heads.size(); ++v) {
     parts[v] = {&heads[v], {}, kPlayerHeadUserId + std::int32_t(v)};
@@ -725,11 +767,12 @@ bool AddHeadSet(PackFiles& files, const HeadLook& look, bool female, bool low, c
 
 void AddPonytail(PackFiles& files, const PonytailStyle& style) {
   const HeadLook& look = style.female ? kWomenLooks[style.headSet] : kMenLooks[style.headSet];
+  const char* face = DefaultFace(style.female, style.headSet);
   const int count = kPonytailSegments[style.preset];
   std::vector<SkinnedShape> segments;
   for (int i = 0; i < count; ++i) {
     const float r0 = 2.4f - 1.4f * float(i) / float(count), r1 = 2.4f - 1.4f * float(i + 1) / float(count);
-    segments.push_back(PonytailSegment(kPresetLengths[style.preset][i], r0, r1, i == 0, look.hair, look.gear, false));
+    segments.push_back(PonytailSegment(kPresetLengths[style.preset][i], r0, r1, i == 0, face, look.gear, false));
   }
   // Each segment on a frame of its own below the group's.
   std::vector<chunkwriter::FrameRecord> frames(std::size_t(count) + 1);
@@ -743,6 +786,14 @@ void AddPonytail(PackFiles& files, const PonytailStyle& style) {
 
 }  // namespace
 
+chunkwriter::Colour PlayerHairColour(int character) {
+  const char* set = wardrobe::HeadSetName(character, false);
+  if (set == nullptr) return {0, 0, 0, 255};
+  const std::size_t n = std::strlen(set);
+  const int index = std::clamp((set[n - 2] - '0') * 10 + (set[n - 1] - '0') - 1, 0, kPlayerHeadSets - 1);
+  return (character >= 10 ? kWomenLooks : kMenLooks)[index].hair;
+}
+
 bool AddPlayerModels(PackFiles& files) {
   std::vector<std::vector<std::uint8_t>> frameExtensions;
   if (!SkeletonFrameExtensions(frameExtensions)) return Fail("skeleton", "player");
@@ -754,8 +805,7 @@ bool AddPlayerModels(PackFiles& files) {
       for (int h = 0; h < kPlayerHeadSets; ++h) {
         char name[16];
         std::snprintf(name, sizeof name, "%s%02d", kPlayerHeadStems[detail][sex], h + 1);
-        const HeadLook& look = sex == 0 ? kMenLooks[h] : kWomenLooks[h];
-        if (!AddHeadSet(files, look, sex == 1, detail == 1, name)) return false;
+        if (!AddHeadSet(files, h, sex == 1, detail == 1, name)) return false;
       }
   for (const PonytailStyle& p : kPonytailStyles) AddPonytail(files, p);
   const SkinnedShape shadow = ShadowBody();

@@ -6,9 +6,13 @@
 // writers and the game's extension writers; needs a started engine.
 #pragma once
 
+#include "tools/chunkwriter/model_writer.h"
 #include "tools/makedata/pack_contents.h"
 
 namespace makedata {
+
+// The hair colour of predefined character 0..19's head set.
+chunkwriter::Colour PlayerHairColour(int character);
 
 bool AddPlayerModels(PackFiles& files);
 

@@ -15,8 +15,10 @@
 #include "engine/core/kernel/stream.h"
 #include "tools/ddswriter/ddswriter.h"
 #include "tools/makedata/boot_pictures.h"
+#include "tools/makedata/clothing_textures.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/engine_bytes.h"
+#include "tools/makedata/screen_pictures.h"
 
 namespace makedata {
 
@@ -102,8 +104,8 @@ Texture* DictionaryTexture(const char* name, const ddswriter::Picture& picture) 
 
 }  // namespace
 
-bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture& picture) {
-  return AddBmp(files, name, picture);
+bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture& picture, const char* folder) {
+  return AddBmp(files, name, picture, folder != nullptr ? folder : kFolder);
 }
 
 PackFiles BuildTextureFiles() {
@@ -306,6 +308,8 @@ PackFiles BuildTextureFiles() {
   if (dictionary != nullptr) DestroyTextureDictionary(dictionary);
   if (ok) files.push_back({std::string(kFolder) + "skids.txd", std::move(bytes)});
   ok = ok && AddBootPictures(files);
+  ok = ok && AddClothingTextures(files);
+  ok = ok && AddScreenPictures(files);
   if (!ok) files.clear();
   return files;
 }

@@ -12,9 +12,9 @@ namespace makedata {
 // Needs a started engine on the Direct3D 8 layer.
 PackFiles BuildTextureFiles();
 
-// Adds "effects\textures\<name>.bmp" written by the engine's BMP writer
-// (needs a started engine).
-bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture& picture);
+// Adds "effects\textures\<name>.bmp" (or <folder><name>.bmp) written by the
+// engine's BMP writer (needs a started engine).
+bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture& picture, const char* folder = nullptr);
 
 // Starts such an engine for the time it takes; false with a message on
 // stderr when the device or a writer fails.

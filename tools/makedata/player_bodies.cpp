@@ -234,7 +234,7 @@ struct BodyStyle {
 // shorts or skirts with their four tops. Women are shorter and slighter, each
 // of her own build.
 constexpr BodyStyle kBodyStyles[6] = {
-    {{1, 1, 1, 1}, false, kShorts, 1, false, "mshirt11", "mshort01"},
+    {{1, 1, 1, 1}, false, kShorts, 1, false, "mshirt15", "mshort01"},
     {{0.93f, 0.87f, 0.92f, 0.94f}, true, kDress, 0, false, "wdres04a", "wshort08"},
     {{0.93f, 0.86f, 0.90f, 0.94f}, true, kSkirt, 0, false, "wtank05a", "wskirt05"},
     {{0.93f, 0.89f, 0.93f, 0.94f}, true, kShorts, 1, false, "wshir02b", "wshort02"},

@@ -34,7 +34,8 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
   int pictures = 0, dds = 0, dictionaries = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
-    EXPECT_TRUE(file.name.starts_with("effects\\textures\\") || file.name.starts_with("stadium\\textures\\"));
+    EXPECT_TRUE(file.name.starts_with("effects\\textures\\") || file.name.starts_with("stadium\\textures\\") ||
+                file.name.starts_with("player\\textures\\"));
     Reader reader(file.data);
     if (EndsWith(file.name, ".bmp")) {
       Image* image = ReadBmpImageFromStream(&reader.stream);
@@ -64,7 +65,9 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       ++dictionaries;
     }
   }
-  EXPECT_EQ(pictures, 34);  // with the four full-screen pictures of the boot and the front end
+  // with the four full-screen pictures of the boot and the front end, the
+  // wardrobe's 465 clothes, the loading word and the backdrop's globe
+  EXPECT_EQ(pictures, 34 + 465 + 2);
   // Every texture the models name, and the venues', is there to be found by
   // name in the folder its loader searches.
   const struct {

@@ -7,6 +7,7 @@ namespace ui {
 TextRenderer* sharedTextRenderer = nullptr;
 TextTable* sharedTextTable = nullptr;
 DataPath* sharedDataPath = nullptr;
+std::int32_t gameMode = 0;
 
 namespace {
 

@@ -18,6 +18,10 @@ extern TextRenderer* sharedTextRenderer;
 extern TextTable* sharedTextTable;
 extern DataPath* sharedDataPath;
 
+// The hub open in the main menu: -1 none, 0 arcade, 1 quick game, 2 career,
+// 3 options; set by the front end, read by the in-game result titles too.
+extern std::int32_t gameMode;
+
 inline constexpr std::uint32_t kSoundMove = 182;
 inline constexpr std::uint32_t kSoundAccept = 183;
 inline constexpr std::uint32_t kSoundBack = 184;

@@ -405,6 +405,72 @@ ddswriter::Picture Dash() {
 
 constexpr int kDigitWidths[10] = {47, 30, 46, 46, 45, 44, 44, 43, 46, 44};
 
+// ---------------------------------------------------------------------------------------------
+// the boards of the pause, game-over, result and training pages
+
+const Rgb kBoardTop = Hex(0x22304E), kBoardBottom = Hex(0x0C1222);
+const Rgb kBoardRim = Hex(0x8FA8D0);
+// The title band reads both black and white lettering.
+const Rgb kBandTop = Hex(0x7FA6D8), kBandBottom = Hex(0x4C78B4);
+const Rgb kPaleTop = Hex(0xE4E8EE), kPaleBottom = Hex(0xB8C0CC);
+constexpr float kBoardAlpha = 0.92f;
+
+Texel BoardBody(float y, float h) { return {Mix(kBoardTop, kBoardBottom, y / h), kBoardAlpha}; }
+
+// The pause and game-over board, stretched across its width: a pale title
+// band, a rim under it and the dark board.
+ddswriter::Picture PauseBoard() {
+  return Paint(8, 141, [](float, float y) {
+    if (y < 22.0f) return Texel{Mix(kPaleTop, kPaleBottom, y / 22.0f), 0.96f};
+    if (y < 24.0f) return Texel{kBoardRim, 0.96f};
+    Texel t = BoardBody(y - 24.0f, 117.0f);
+    if (y > 139.0f) t.colour = kBoardRim;
+    return t;
+  });
+}
+
+// The title bar of the result and training boards, rounded at its top corners.
+ddswriter::Picture BoardTop() {
+  return Paint(472, 32, [](float x, float y) {
+    const float d = BoxDistance(x, y, 0.0f, 0.0f, 472.0f, 48.0f, 10.0f, true, true);
+    Texel t{Mix(kBandTop, kBandBottom, y / 32.0f), 0.96f * Cover(d)};
+    if (d > -2.0f) t.colour = Mix(t.colour, Hex(0xFFFFFF), 0.45f);
+    return t;
+  });
+}
+
+// The dark body between, with a light rim on both sides.
+ddswriter::Picture BoardMiddle() {
+  return Paint(472, 32, [](float x, float y) {
+    Texel t = BoardBody(y, 32.0f);
+    if (x < 2.0f || x > 470.0f) t.colour = kBoardRim;
+    return t;
+  });
+}
+
+ddswriter::Picture BoardBottom() {
+  return Paint(472, 8, [](float x, float y) {
+    const float d = BoxDistance(x, y, 0.0f, -20.0f, 472.0f, 8.0f, 8.0f, true, true);
+    Texel t{kBoardBottom, kBoardAlpha * Cover(d)};
+    if (d > -2.0f) t.colour = kBoardRim;
+    return t;
+  });
+}
+
+// One half of the result board's body: a pale band for the team captions
+// along the top, the dark board under it, rounded at its outer bottom corner.
+ddswriter::Picture ResultHalf(bool left) {
+  return Paint(236, 128, [=](float x, float y) {
+    const float d = left ? BoxDistance(x, y, 0.0f, -20.0f, 260.0f, 128.0f, 10.0f, true, false)
+                         : BoxDistance(x, y, -24.0f, -20.0f, 236.0f, 128.0f, 10.0f, false, true);
+    Texel t = y < 15.0f ? Texel{Mix(kPaleTop, kPaleBottom, y / 15.0f), 0.96f} : BoardBody(y - 15.0f, 113.0f);
+    if (y >= 15.0f && y < 16.5f) t.colour = kBoardRim;
+    if (d > -2.0f && y > 15.0f) t.colour = kBoardRim;
+    t.alpha *= Cover(d);
+    return t;
+  });
+}
+
 }  // namespace
 
 const std::vector<std::string>& HudPictureNames() {
@@ -427,6 +493,7 @@ const std::vector<std::string>& HudPictureNames() {
     for (int d = 0; d < 10; ++d) numbered("i", d);
     n.push_back("icourt");
     n.push_back("ichange");
+    for (const char* s : {"iboard", "ibtop", "ibmidt", "ibbot", "igbb01", "igbb02"}) n.push_back(s);
     return n;
   }();
   return names;
@@ -482,6 +549,13 @@ bool HudPictures(std::vector<ddswriter::Picture>& out) {
   for (ddswriter::Picture& p : Family(face, digits, 44, kCallLook)) out.push_back(std::move(p));
   for (ddswriter::Picture& p : Family(face, {{"COURT", 216}, {"CHANGE", 255}}, 45, kCallLook))
     out.push_back(std::move(p));
+  // boards
+  out.push_back(PauseBoard());
+  out.push_back(BoardTop());
+  out.push_back(BoardMiddle());
+  out.push_back(BoardBottom());
+  out.push_back(ResultHalf(true));
+  out.push_back(ResultHalf(false));
   return out.size() == HudPictureNames().size();
 }
 

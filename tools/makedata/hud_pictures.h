@@ -4,7 +4,8 @@
 // digits and captions; the training clock's bar and clock; the serve bar, its
 // fill and maximum mark and the speed board; and the lettered announcements
 // (AD, DEUCE, TIE BREAK, P1..P4, TEAM 1..4, COM, WIN, COURT, CHANGE, the
-// digits and the dash). Lettering is rendered with FreeType from DejaVu Sans
+// digits and the dash); the boards of the pause and game-over menus and of the
+// result and training pages. Lettering is rendered with FreeType from DejaVu Sans
 // Bold: light letters with a dark outline, so that they read over grass, clay
 // and crowd alike.
 #pragma once

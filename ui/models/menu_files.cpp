@@ -21,10 +21,10 @@ const std::vector<std::string>& RequiredMenuFiles() {
       out.push_back(std::string("menu\\textures\\") + picture + ".dds");
     // The heads-up display's pictures.
     for (const char* picture :
-         {"isstart1", "ismidt1",  "ispoint1", "isstart2", "ismidt2", "ispoint2", "iss",      "isbox",
-          "isend",    "iball",    "igstart",  "igicon",   "igend",   "games",    "tiebreak", "itb",
-          "itbicon1", "iserve01", "iserve02", "iserve03", "imph",    "iad",      "ideuce",   "itie",
-          "i-",       "iwcom",    "iwwin",    "icourt",   "ichange"})
+         {"isstart1", "ismidt1",  "ispoint1", "isstart2", "ismidt2", "ispoint2", "iss",    "isbox",    "isend",
+          "iball",    "igstart",  "igicon",   "igend",    "games",   "tiebreak", "itb",    "itbicon1", "iserve01",
+          "iserve02", "iserve03", "imph",     "iad",      "ideuce",  "itie",     "i-",     "iwcom",    "iwwin",
+          "icourt",   "ichange",  "iboard",   "ibtop",    "ibmidt",  "ibbot",    "igbb01", "igbb02"})
       out.push_back(std::string("menu\\textures\\") + picture + ".dds");
     for (int i = 0; i < 10; ++i) {
       out.push_back("menu\\textures\\g" + std::to_string(i) + ".dds");

@@ -74,6 +74,7 @@ class HudTest : public ::testing::Test {
     reached_ = 1;
     ASSERT_TRUE(AttachWorldPlugin());
     ASSERT_TRUE(AttachAnimationPlugin());
+    beforeOpen();
     ASSERT_TRUE(OpenEngine(platform_));
     reached_ = 2;
     ASSERT_TRUE(StartEngine());
@@ -216,6 +217,8 @@ class HudTest : public ::testing::Test {
   static bool Bluish(std::uint32_t c) { return Blue(c) > Red(c) + 40; }
 
   void add(ui::MenuWidget& w) { ASSERT_EQ(root_.addChild(&w), 0); }
+  // Between attaching the plug-ins and opening the engine.
+  virtual void beforeOpen() {}
 
   HWND window_ = nullptr;
   void* platform_[1] = {nullptr};

@@ -764,7 +764,8 @@ void PlayMode::launch(int player, const ControllerContext& c, bool toss) {
   shotVelocity_[2] = static_cast<float>(v.z);
   if (!toss) {
     ++shotCount_;
-    lastShotKind_ = c.kind;
+    // The stroke being played tells a smash or a serve.
+    lastShotKind_ = players_[player]->currentAnimation();
   }
   reportLaunch(matchBall_, player, !toss, c.kind, spin, curve);
 }

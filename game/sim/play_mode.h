@@ -180,6 +180,7 @@ class PlayMode : public ContactListener, public ReplayListener {
   int replayStartStep() const { return replayStartStep_; }
   bool isSkipPending() const { return skipPending_ != 0; }
   bool isPauseMenuShown() const { return pauseMenuShown_ != 0; }
+  bool isPauseDisabled() const { return pauseDisabled_ != 0; }
   bool isContinuePromptShown() const { return continuePromptShown_ != 0; }
   bool isGameOverMenuShown() const { return gameOverMenuShown_ != 0; }
   int missingPort() const { return missingPort_; }

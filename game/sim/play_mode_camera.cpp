@@ -8,6 +8,7 @@
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"
+#include "game/scene/camera/look_at_basis.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/physics/vec3d.h"
 #include "game/sim/play_mode.h"
@@ -17,22 +18,18 @@
 
 namespace {
 
-Vec3d Normalised(const Vec3d& v) {
-  const double l = LengthVec3d(v);
-  return l > 0 ? ScaleVec3d(v, 1 / l) : Vec3d(0, 0, 0);
-}
-
 Frame* ViewFrame(ViewCamera* camera) { return camera != nullptr ? camera->handle().frame() : nullptr; }
 
 }  // namespace
 
 void LookFrom(Frame* frame, const Vec3& eye, const Vec3& target) {
   if (frame == nullptr) return;
-  const Vec3d e = Vec3dFromVec3(eye);
-  const Vec3d at = Normalised(SubVec3d(Vec3dFromVec3(target), e));
-  const Vec3d right = Normalised(CrossVec3d(Vec3d(0, 1, 0), at));
-  const Vec3d up = Normalised(CrossVec3d(at, right));
-  SetFrameFromAxes(right, up, at, e, frame);
+  LookAtBasis basis;
+  basis.setEye(Vec3dFromVec3(eye));
+  basis.setTarget(Vec3dFromVec3(target));
+  Vec3d right, up, at;
+  basis.lookAt(&right, &up, &at);
+  SetFrameFromAxes(right, up, at, basis.eye(), frame);
   MarkFrameDirty(frame);
 }
 

@@ -3,6 +3,8 @@
 // switches. The shell implements it; the game folders never reach the shell.
 #pragma once
 
+class PlayerControls;
+
 class PlayShell {
  public:
   virtual bool isPortBound(int port) const = 0;
@@ -12,6 +14,8 @@ class PlayShell {
   virtual float frameStep() const = 0;
   // Switch 0: a match opens with the intro camera.
   virtual bool buildSwitch(int index) const = 0;
+  // The port's controller values this step; null for none.
+  virtual const PlayerControls* portControls(int /*port*/) const { return nullptr; }
 
  protected:
   ~PlayShell() = default;

@@ -223,6 +223,25 @@ chunkwriter::GeometryRecord Lit(chunkwriter::GeometryRecord g) {
   return g;
 }
 
+// A small cup on a foot, upright along y from the grip at the origin, so that a
+// hand holds it by the stem as it holds a racket.
+chunkwriter::GeometryRecord Trophy(chunkwriter::Colour colour) {
+  ShapeBuilder s;
+  s.geometry.materials = {Textured(kChairTexture, colour)};
+  s.box({-0.05f, -0.04f, -0.05f}, {0.05f, -0.02f, 0.05f}, 0);
+  s.box({-0.012f, -0.02f, -0.012f}, {0.012f, 0.10f, 0.012f}, 0);
+  s.box({-0.07f, 0.10f, -0.07f}, {0.07f, 0.12f, 0.07f}, 0);
+  constexpr float kOut = 0.08f, kIn = 0.065f, kTop = 0.26f;
+  s.box({-kOut, 0.12f, -kOut}, {kOut, kTop, -kIn}, 0);
+  s.box({-kOut, 0.12f, kIn}, {kOut, kTop, kOut}, 0);
+  s.box({-kOut, 0.12f, -kIn}, {-kIn, kTop, kIn}, 0);
+  s.box({kIn, 0.12f, -kIn}, {kOut, kTop, kIn}, 0);
+  // the handles
+  s.box({-0.11f, 0.16f, -0.01f}, {-kOut, 0.23f, 0.01f}, 0);
+  s.box({kOut, 0.16f, -0.01f}, {0.11f, 0.23f, 0.01f}, 0);
+  return s.geometry;
+}
+
 // Built in metres, written in the game's model-space centimetres.
 chunkwriter::GeometryRecord Centimetres(chunkwriter::GeometryRecord g) {
   for (auto& target : g.targets) {
@@ -243,6 +262,16 @@ std::vector<SampleModel> SampleModels() {
     char path[32];
     std::snprintf(path, sizeof path, "accessor\\rck%02d.dff", i + 2);
     chunkwriter::GeometryRecord g = Lit(Centimetres(Racket(kRacketStyles[i])));
+    g.flags |= kModulated;
+    models.push_back({path, OneAtomic(std::move(g))});
+  }
+  // The match's trophies, one colour each.
+  constexpr chunkwriter::Colour kTrophyColours[6] = {{235, 190, 50, 255}, {200, 200, 210, 255}, {190, 120, 60, 255},
+                                                     {200, 50, 50, 255},  {50, 90, 210, 255},   {50, 170, 80, 255}};
+  for (int i = 0; i < 6; ++i) {
+    char path[32];
+    std::snprintf(path, sizeof path, "accessor\\trophy%02d.dff", i + 1);
+    chunkwriter::GeometryRecord g = Lit(Centimetres(Trophy(kTrophyColours[i])));
     g.flags |= kModulated;
     models.push_back({path, OneAtomic(std::move(g))});
   }

@@ -274,7 +274,7 @@ TEST_F(PlayFrame, ShotRequestsLaunchAtTheFactorAndTheLimitAndTossesWithoutIt) {
       EXPECT_EQ(mode.mayHit(0), 1) << c.what;
       EXPECT_EQ(mode.mayHit(1), 0) << c.what;
       EXPECT_EQ(Count(log, "mode hit by 0 0"), 1) << c.what;
-      EXPECT_EQ(mode.lastShotKind(), 33);
+      EXPECT_EQ(mode.lastShotKind(), players[0].player.currentAnimation());
     }
     // The replay relaunches from the hit point, not from the through point.
     const std::uint8_t* m = LastLaunch(replay);

@@ -53,11 +53,13 @@ bool LoadingPicture(ddswriter::Picture& out) {
 }
 
 constexpr float kPi = std::numbers::pi_v<float>;
-// The globe's gores: its picture repeats this many times round, so turning
-// it by one gore looks the same as not turning it, and the last target
-// blends back into the first.
+// The globe: twelve gores, rocking to and fro about its leaning axis while
+// a swell runs round it, both once over all the targets, so that the last
+// target blends into the first as any two neighbours do.
 constexpr int kGores = 12;
-constexpr float kRadius = 36;
+constexpr float kRadius = 25;  // the menu camera sees 80 x 60 units
+constexpr float kRock = 0.5f;  // radians each way
+constexpr float kSwell = 0.05f;
 constexpr int kRings = 14, kSegments = 36;
 
 // Deep blue and court green gores with white seams and two tropics.
@@ -98,25 +100,34 @@ chunkwriter::AtomicGroupRecord BackdropModel(int targets) {
         g.triangles.push_back({a, c, b, 0});
         g.triangles.push_back({b, c, d, 0});
       }
-    // Target t is the globe turned t / targets of a gore about its axis,
-    // which leans back a little.
     const float tilt = 0.35f;
     for (int t = 0; t < targets; ++t) {
       chunkwriter::MorphTargetRecord target;
-      const float turn = 2 * kPi / kGores * float(t) / float(targets);
+      const float phase = 2 * kPi * float(t) / float(targets);
+      const float turn = kRock * std::sin(phase);
       for (int r = 0; r <= kRings; ++r)
         for (int s = 0; s <= kSegments; ++s) {
-          const float polar = kPi * float(r) / kRings, azimuth = 2 * kPi * float(s) / kSegments + turn;
+          const float polar = kPi * float(r) / kRings, around = 2 * kPi * float(s) / kSegments;
+          const float azimuth = around + turn;
           const float x = std::sin(polar) * std::cos(azimuth), y = std::cos(polar),
                       z = std::sin(polar) * std::sin(azimuth);
           const chunkwriter::Vec3f n{x, y * std::cos(tilt) - z * std::sin(tilt),
                                      y * std::sin(tilt) + z * std::cos(tilt)};
-          target.positions.push_back({n[0] * kRadius, n[1] * kRadius, n[2] * kRadius});
+          const float radius = kRadius * (1 + kSwell * std::sin(polar) * std::sin(3 * around - phase));
+          target.positions.push_back({n[0] * radius, n[1] * radius, n[2] * radius});
           target.normals.push_back(n);
         }
       g.targets.push_back(std::move(target));
     }
   }
+  // Prelit, shaded from the upper left in front: the menu's lights stand far
+  // from where the camera carries the globe.
+  if (!g.targets.empty())
+    for (const chunkwriter::Vec3f& n : g.targets[0].normals) {
+      const float light = 0.45f + 0.55f * std::max(0.0f, -0.45f * n[0] + 0.55f * n[1] - 0.7f * n[2]);
+      const auto c = std::uint8_t(std::clamp(light, 0.0f, 1.0f) * 255);
+      g.prelight.push_back({c, c, c, 255});
+    }
   g.flags = chunkwriter::GeometryFlags(g) | 0x20 | 0x40;  // lit, material colour
   chunkwriter::AtomicGroupRecord group;
   group.geometries = {std::move(g)};

@@ -86,6 +86,20 @@ ddswriter::Picture Plate() {
   });
 }
 
+// A photographer's backdrop: light at the middle, falling off to a deep blue
+// grey at the rim, a little darker at the foot.
+ddswriter::Picture Studio() {
+  return Paint(128, 128, [](float x, float y) {
+    const float d = std::hypot((x - 64.0f) / 64.0f, (y - 54.0f) / 70.0f);
+    const float light = std::clamp(1.0f - 0.75f * d * d, 0.0f, 1.0f) * (1.0f - 0.15f * (y / 128.0f));
+    return Argb(1, 0.12f + 0.50f * light, 0.15f + 0.52f * light, 0.22f + 0.56f * light);
+  });
+}
+
+ddswriter::Picture Field(float r, float g, float b) {
+  return Paint(8, 8, [=](float, float) { return Argb(1, r, g, b); });
+}
+
 }  // namespace
 
 void AddMenuTextures(PackFiles& files) {
@@ -94,6 +108,11 @@ void AddMenuTextures(PackFiles& files) {
   for (std::size_t i = 0; i < std::size(pictures); ++i) {
     files.push_back(
         {std::string("menu\\textures\\") + kMenuPictures[i] + ".dds", ddswriter::ArgbFile(pictures[i], true).bytes()});
+  }
+  const ddswriter::Picture backdrops[] = {Studio(), Field(0.72f, 0.16f, 0.16f), Field(0.16f, 0.30f, 0.72f)};
+  for (std::size_t i = 0; i < std::size(backdrops); ++i) {
+    files.push_back({std::string("menu\\textures\\") + kPreviewBackdrops[i] + ".dds",
+                     ddswriter::ArgbFile(backdrops[i], true).bytes()});
   }
 }
 

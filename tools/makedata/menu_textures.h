@@ -3,7 +3,9 @@
 // blue and red bars "itopbarb" and "itopbarr", the option rows' arrows
 // "xsarowr" (pointing right) and "xsarowl" (pointing left), and the glassy
 // button plate "blankbut", a rim and a sheen clear in the middle, since it is
-// drawn over the caption of the entry it frames.
+// drawn over the caption of the entry it frames. The player preview's
+// backdrops: the studio gradient "backd01" and the plain red and blue fields
+// "xcelcr" and "xcelcb".
 #pragma once
 
 #include "tools/makedata/pack_contents.h"
@@ -11,6 +13,7 @@
 namespace makedata {
 
 inline constexpr const char* kMenuPictures[] = {"xcircle", "itopbarb", "itopbarr", "xsarowr", "xsarowl", "blankbut"};
+inline constexpr const char* kPreviewBackdrops[] = {"backd01", "xcelcr", "xcelcb"};
 
 void AddMenuTextures(PackFiles& files);
 

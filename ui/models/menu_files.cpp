@@ -30,6 +30,9 @@ const std::vector<std::string>& RequiredMenuFiles() {
       out.push_back("menu\\textures\\g" + std::to_string(i) + ".dds");
       out.push_back("menu\\textures\\i" + std::to_string(i) + ".dds");
     }
+    // The player preview's backdrops.
+    for (const char* picture : {"backd01", "xcelcr", "xcelcb"})
+      out.push_back(std::string("menu\\textures\\") + picture + ".dds");
     for (int i = 1; i <= 4; ++i) {
       out.push_back("menu\\textures\\iwp" + std::to_string(i) + ".dds");
       out.push_back("menu\\textures\\iwteam" + std::to_string(i) + ".dds");

@@ -406,7 +406,9 @@ void FixedFunction::applyRaster(const DrawRecord& draw) {
     toggle(GL_POLYGON_OFFSET_LINE, want.offset);
     toggle(GL_POLYGON_OFFSET_POINT, want.offset);
   }
-  if (all || want.bias != have.bias) glPolygonOffset(-want.bias, -want.bias);
+  // Direct3D's z-bias moves a polygon by a constant depth, whatever its slope:
+  // a slope term would pull a ground decal over the foot of what stands on it.
+  if (all || want.bias != have.bias) glPolygonOffset(0.0f, -want.bias);
   if (all || want.stencil != have.stencil) toggle(GL_STENCIL_TEST, want.stencil);
   if (all || want.stencilFunc != have.stencilFunc || want.stencilRef != have.stencilRef ||
       want.stencilMask != have.stencilMask)

@@ -21,6 +21,8 @@ const std::vector<FolderRule>& ProjectRules() {
       {"platform/dinput/", {"platform/dinput/", "platform/win32/"}},
       {"platform/dsound/", {"platform/dsound/", "platform/win32/"}},
       {"platform/dshow/",  {"platform/dshow/", "platform/dsound/", "platform/win32/"}},
+      // The look-at and plane helpers take Direct3D's matrix record.
+      {"platform/d3dx/",   {"platform/d3dx/", "platform/d3d8/d3d8types.h", "platform/win32/"}},
       // The GL backend gets plain records and never reaches back into the device.
       {"platform/d3d8/gl/", {"platform/d3d8/gl/", "platform/d3d8/d3d8types.h", "platform/d3d8/internal/formats.h",
                              "platform/d3d8/internal/dxt.h", "platform/win32/"}},
@@ -38,7 +40,9 @@ const std::vector<FolderRule>& ProjectRules() {
       {"ui/",              {"ui/", "sound/", "handles/", "Include/", "engine/"}, {"ui/ingame/", "sound/match/"}},
       {"game/sim/physics/", {"game/sim/physics/", "ui/", "sound/", "handles/", "Include/", "engine/"},
                            {"ui/ingame/", "sound/match/"}},
-      {"game/scene/",      {"game/scene/", "game/sim/physics/", "ui/", "sound/", "handles/", "Include/", "engine/"},
+      // The shadows build their light cameras with the two Direct3D helpers.
+      {"game/scene/",      {"game/scene/", "game/sim/physics/", "ui/", "sound/", "handles/", "Include/", "engine/",
+                            "platform/d3dx/"},
                            {"ui/ingame/", "sound/match/"}},
       // The play mode declares what it calls above itself (the match listener, the in-game menu).
       {"game/sim/",        {"game/", "ui/", "sound/", "handles/", "Include/", "engine/"}, {"ui/ingame/", "sound/match/"}},

@@ -41,18 +41,18 @@ TEST_F(HandlesTest, TextureReadsFromThePackAndAFullHandleKeepsItsTexture) {
   EXPECT_FALSE(texture.isValid());
   EXPECT_EQ(texture.read("nosuchtexture", nullptr), -1);
   EXPECT_FALSE(texture.isValid());
-  ASSERT_EQ(texture.read("circle", nullptr), 0);
+  ASSERT_EQ(texture.read("dust", nullptr), 0);
   Texture* first = texture.texture();
   EXPECT_EQ(GetRasterWidth(texture.raster()), 32);
-  EXPECT_EQ(texture.read("square", nullptr), -1);
-  EXPECT_EQ(texture.readFromPath(kTextures, "square", nullptr), -1);
+  EXPECT_EQ(texture.read("punktum", nullptr), -1);
+  EXPECT_EQ(texture.readFromPath(kTextures, "punktum", nullptr), -1);
   EXPECT_EQ(texture.texture(), first) << "the old texture stays";
 
   TextureHandle other;
-  ASSERT_EQ(other.readFromPath(kTextures, "square", nullptr), 0);
-  texture = std::move(other);  // circle released once, square moved over
+  ASSERT_EQ(other.readFromPath(kTextures, "punktum", nullptr), 0);
+  texture = std::move(other);  // dust released once, punktum moved over
   EXPECT_FALSE(other.isValid());
-  EXPECT_STREQ(texture.texture()->name, "square");
+  EXPECT_STREQ(texture.texture()->name, "punktum");
   TextureHandle moved(std::move(texture));
   EXPECT_FALSE(texture.isValid());
   EXPECT_EQ(moved.release(), 0);
@@ -63,7 +63,7 @@ TEST_F(HandlesTest, TextureModeWordTakesFilterAndAddressing) {
   TextureHandle texture;
   EXPECT_EQ(texture.setFilter(2), 0) << "empty: nothing to change";
   EXPECT_EQ(texture.setAddressing(3), 0);
-  ASSERT_EQ(texture.read("circle", nullptr), 0);
+  ASSERT_EQ(texture.read("dust", nullptr), 0);
   struct Case {
     std::uint32_t before;
     bool addressing;
@@ -92,7 +92,7 @@ TEST_F(HandlesTest, DictionaryReadsWritesAndMovesItsTextures) {
   EXPECT_EQ(empty.destroy(), 0);
   EXPECT_EQ(empty.readFile("data\\effects\\textures\\missing.txd"), -1);
   EXPECT_FALSE(empty.isValid());
-  EXPECT_EQ(empty.readFile("data\\effects\\textures\\circle.bmp"), -1) << "no dictionary chunk";
+  EXPECT_EQ(empty.readFile("data\\effects\\textures\\dust.bmp"), -1) << "no dictionary chunk";
 
   TextureDictionaryHandle skids;
   ASSERT_EQ(skids.readFile("data\\effects\\textures\\skids.txd"), 0);

@@ -112,11 +112,16 @@ PackFiles BuildTextureFiles() {
   PackFiles files;
   bool ok = true;
   // Effect pictures
-  ok &= AddBmp(files, "circle", Draw(32, 32, [](float x, float y) { return Grey(Radius(x, y) < 0.9f ? 1.0f : 0.0f); }));
-  ok &= AddBmp(files, "square", Draw(32, 32, [](float x, float y) {
-                 const bool border = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f;
-                 return Grey(border ? 1.0f : 0.0f);
-               }));
+  // The blob shadows blend these over the court by their alpha: black, a
+  // soft disc and a square frame.
+  AddDds(files, "circle", ddswriter::DxtFile(5, Draw(32, 32, [](float x, float y) {
+                                               const float v = std::clamp((1.0f - Radius(x, y)) * 2.5f, 0.0f, 1.0f);
+                                               return std::uint32_t(v * v * (3 - 2 * v) * 255.0f + 0.5f) << 24;
+                                             })));
+  AddDds(files, "square", ddswriter::DxtFile(5, Draw(32, 32, [](float x, float y) {
+                                               const bool border = x < 0.1f || x > 0.9f || y < 0.1f || y > 0.9f;
+                                               return border ? 0xFF000000u : 0u;
+                                             })));
   ok &= AddBmp(files, "punktum", Draw(16, 16, [](float x, float y) { return Grey(1.0f - Radius(x, y)); }));
   ok &= AddBmp(files, "pball", Draw(16, 16, [](float x, float y) {
                  const float r = Radius(x, y);

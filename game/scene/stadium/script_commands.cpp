@@ -6,6 +6,8 @@
 #include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/strfuncs.h"
 #include "engine/world/light.h"
+#include "game/scene/shadow/blob_shadows.h"
+#include "game/scene/shadow/stadium_shadow_projectors.h"
 #include "game/scene/stadium/cloud_layer.h"
 #include "game/scene/stadium/flare_pool.h"
 #include "game/scene/stadium/spot_effect.h"
@@ -174,7 +176,11 @@ int CamRadiusCommand::handle(const ScriptArgs& args) {
 
 int AddShadowSourceCommand::handle(const ScriptArgs& args) {
   if (args.count != 3 || !AllOfType(args, 0, 3, kScriptReal)) return -1;
-  if (count_ < kMaxSources) sources_[count_] = VectorAt(args, 0);
+  const Vec3 v = VectorAt(args, 0);
+  if (count_ < kMaxSources) sources_[count_] = v;
+  if (objects_ != nullptr) objects_->setSource(count_, v.x, v.y, v.z);
+  if (world_ != nullptr) world_->setSource(count_, v.x, v.y, v.z);
+  if (blobs_ != nullptr) blobs_->setSource(count_, v.x, v.y, v.z);
   ++count_;
   return 0;
 }
@@ -182,6 +188,9 @@ int AddShadowSourceCommand::handle(const ScriptArgs& args) {
 int ShadowParmsCommand::handle(const ScriptArgs& args) {
   if (args.count != 1 || !args.is(0, kScriptInteger)) return -1;
   intensity_ = args.integer(0);
+  if (objects_ != nullptr) objects_->setIntensity(intensity_);
+  if (world_ != nullptr) world_->setIntensity(intensity_);
+  if (blobs_ != nullptr) blobs_->setIntensity(intensity_);
   return 0;
 }
 

@@ -9,8 +9,11 @@
 #include "game/scene/stadium/stadium_script.h"
 #include "handles/engine_handles.h"
 
+class BlobShadows;
 class CloudLayer;
 class DataPathSource;
+class ObjectShadowProjector;
+class WorldShadowProjector;
 class FlarePool;
 class SpotEffectSprite;
 class StadiumFog;
@@ -58,11 +61,16 @@ class CamRadiusCommand : public ScriptCommand {
   float* radius_ = nullptr;
 };
 
-// Counts the sources it has added: source n is the n-th line of the command.
-// The stadium's shadow projectors and the blob shadows take them once those
-// exist; until then the lines are checked and counted.
+// Source n is the n-th line of the command; it goes to each bound target
+// (the stadium's two shadow projectors and the blob shadows), which refuse
+// an n of 4 or more. The lines are counted and kept either way.
 class AddShadowSourceCommand : public ScriptCommand {
  public:
+  void bind(ObjectShadowProjector* objects, WorldShadowProjector* world, BlobShadows* blobs) {
+    objects_ = objects;
+    world_ = world;
+    blobs_ = blobs;
+  }
   int handle(const ScriptArgs& args) override;
   int count() const { return count_; }
   const Vec3& source(int n) const { return sources_[n]; }
@@ -70,18 +78,29 @@ class AddShadowSourceCommand : public ScriptCommand {
   static constexpr int kMaxSources = 8;
 
  private:
+  ObjectShadowProjector* objects_ = nullptr;
+  WorldShadowProjector* world_ = nullptr;
+  BlobShadows* blobs_ = nullptr;
   int count_ = 0;
   Vec3 sources_[kMaxSources]{};
 };
 
-// The shadow intensity 0..255 of the projectors and blob shadows, checked and
-// kept until those exist (-1 before any line).
+// The shadow intensity 0..255 of the bound projectors and blob shadows, also
+// kept (-1 before any line).
 class ShadowParmsCommand : public ScriptCommand {
  public:
+  void bind(ObjectShadowProjector* objects, WorldShadowProjector* world, BlobShadows* blobs) {
+    objects_ = objects;
+    world_ = world;
+    blobs_ = blobs;
+  }
   int handle(const ScriptArgs& args) override;
   std::int32_t intensity() const { return intensity_; }
 
  private:
+  ObjectShadowProjector* objects_ = nullptr;
+  WorldShadowProjector* world_ = nullptr;
+  BlobShadows* blobs_ = nullptr;
   std::int32_t intensity_ = -1;
 };
 

@@ -10,6 +10,8 @@
 #include "engine/plugins/collision.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"
+#include "game/scene/shadow/blob_shadows.h"
+#include "game/scene/shadow/stadium_casters.h"
 #include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/script_commands.h"
 #include "game/scene/stadium/stadium_script.h"
@@ -63,6 +65,7 @@ void Stadium::resetVenueState() {
   std::copy(std::begin(kDefaultPoints), std::end(kDefaultPoints), cameraPoints_);
   cameraPointCount_ = kDefaultCameraPoints;
   flares_.reset(world_.world());
+  if (blobShadows_ != nullptr) blobShadows_->resetSources();
   std::copy(std::begin(kDefaultPlayfield), std::end(kDefaultPlayfield), playfield_);
 }
 
@@ -119,7 +122,9 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   CamRadiusCommand camRadius;
   camRadius.bind(&cameraRadius_);
   AddShadowSourceCommand addShadowSource;
+  addShadowSource.bind(&objectShadows_, &worldShadows_, blobShadows_);
   ShadowParmsCommand shadowParms;
+  shadowParms.bind(&objectShadows_, &worldShadows_, blobShadows_);
   FogParmsCommand fogParms;
   fogParms.bind(&fog_);
   CloudTextureCommand cloudTexture;
@@ -165,6 +170,10 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   const int layout = params->menOnly != 0 ? info->layoutMen : info->layoutOther;
   if (courtObjects_.load(world, source, layout, params->doubles != 0) == 0)
     courtObjects_.placeParts(playfield_, false, EdgeLineColour());
+
+  // the static shadow casters: the props but the lines go first, then the
+  // court dressing
+  AddCourtShadowCasters(objectShadows_, courtObjects_);
   paused_ = 0;
   return 0;
 }
@@ -175,6 +184,9 @@ void Stadium::release() {
   courtSurface_.releaseTextures();
   flares_.release();
   spot_.release();
+  worldShadows_.releaseBuffers();
+  objectShadows_.releaseBuffers();
+  shadowsDrawn_ = 0;
   collisionWorld_.release();
   for (CameraSplineEntry& entry : splines_) entry.release();
   splineCount_ = 0;
@@ -215,5 +227,33 @@ int Stadium::render() {
   SetAlphaTestEnable(alphaTest);
   SetAlphaRef(alphaRef);
   SetAlphaFunc(alphaFunc);
+  if (shadowsDrawn_ != 0) {
+    objectShadows_.draw();
+    worldShadows_.draw();
+  }
   return 1;
+}
+
+int Stadium::createShadowTextures(int width, int height, int blurPasses) {
+  if (objectShadows_.create(width, height, blurPasses) != 0) return -1;
+  return worldShadows_.create(256, 256, 4) != 0 ? -1 : 0;
+}
+
+void Stadium::releaseShadowTextures() {
+  objectShadows_.destroy();
+  worldShadows_.destroy();
+}
+
+int Stadium::renderShadowTextures() {
+  if (objectShadows_.prepare() != 0) {
+    shadowsDrawn_ = 0;
+  } else {
+    objectShadows_.renderTextures();
+    shadowsDrawn_ = 1;
+  }
+  AtomicGroup* net = courtObjects_.net().modelA();
+  if (net == nullptr) return 0;
+  const int result = worldShadows_.prepare();
+  if (result == 0) worldShadows_.renderTextures(net);
+  return result;
 }

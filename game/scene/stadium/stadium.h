@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/scene/shadow/stadium_shadow_projectors.h"
 #include "game/scene/stadium/camera_paths.h"
 #include "game/scene/stadium/cloud_layer.h"
 #include "game/scene/stadium/court_objects.h"
@@ -82,6 +83,17 @@ class Stadium {
   int setSkyTexture(DataPathSource& source, const char* name) { return sky_.setTexture(source, name); }
   void setShadowsDrawn(bool drawn) { shadowsDrawn_ = drawn ? 1 : 0; }
   bool shadowsDrawn() const { return shadowsDrawn_ != 0; }
+  // The shadow projectors' cameras, made once at boot: the object projector
+  // with the size and blur passes given, the net's with 256 x 256 and 4
+  // passes. 0, or -1 when either fails.
+  int createShadowTextures(int width, int height, int blurPasses);
+  void releaseShadowTextures();
+  // After a load: the object shadows prepared and rendered (the drawn flag
+  // follows), then the net's. The world projector's preparation result; 0
+  // for a venue without a net, which has nothing to shadow.
+  int renderShadowTextures();
+  ObjectShadowProjector& objectShadows() { return objectShadows_; }
+  WorldShadowProjector& worldShadows() { return worldShadows_; }
   // Bound once when the game aggregate is built.
   void setBlobShadows(BlobShadows* shadows) { blobShadows_ = shadows; }
 
@@ -101,8 +113,7 @@ class Stadium {
   void release();
   void resetVenueState();
 
-  // In the order of the game's data model; the court surface, court
-  // dressing, crowd and props and the two shadow projectors take their
+  // In the order of the game's data model; the crowd and props take their
   // places beside these as they are built.
   WorldHandle world_;
   AtomicGroupHandle model_;
@@ -121,6 +132,8 @@ class Stadium {
   SpotEffectSprite spot_;
   FlarePool flares_;
   std::int32_t shadowsDrawn_ = 0;
+  ObjectShadowProjector objectShadows_;
+  WorldShadowProjector worldShadows_;
   BlobShadows* blobShadows_ = nullptr;
   WorldHandle collisionWorld_;
   std::int32_t courtSlots_[4]{-1, -1, -1, -1};

@@ -66,8 +66,9 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
     }
   }
   // with the four full-screen pictures of the boot and the front end, the
-  // wardrobe's 465 clothes, the loading word and the backdrop's globe
-  EXPECT_EQ(pictures, 34 + 465 + 2);
+  // wardrobe's 465 clothes, the loading word and the backdrop's globe (the
+  // blob shadows' circle and square are DDS)
+  EXPECT_EQ(pictures, 32 + 465 + 2);
   // Every texture the models name, and the venues', is there to be found by
   // name in the folder its loader searches.
   const struct {
@@ -83,7 +84,7 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == path; })) << path;
     }
   }
-  EXPECT_EQ(dds, 3);
+  EXPECT_EQ(dds, 5);  // with the blob shadows' circle and square
   EXPECT_EQ(dictionaries, 1);
 }
 

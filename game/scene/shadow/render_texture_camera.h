@@ -1,0 +1,74 @@
+// An orthographic off-screen camera that renders a caster into a small
+// texture for the projected shadows: the texture is cleared to white, the
+// caster drawn black over it, and the whole inverted, so that the caster
+// stands white on black; optional blur passes soften it. With its own colour
+// raster the camera renders there and copies the result into the target
+// texture; without, it renders straight into a camera-texture target.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/kernel/matrix.h"
+#include "engine/core/kernel/raster.h"
+#include "engine/core/kernel/vector.h"
+#include "handles/engine_handles.h"
+
+struct AtomicGroup;
+
+class RenderTextureCamera {
+ public:
+  RenderTextureCamera() = default;
+  RenderTextureCamera(const RenderTextureCamera&) = delete;
+  RenderTextureCamera& operator=(const RenderTextureCamera&) = delete;
+  ~RenderTextureCamera() { release(); }
+
+  // A parallel camera with a z raster of the size, its own camera-texture
+  // colour raster when asked, and a second one for the blur. -1 on any
+  // failure (nothing stays made); -1 when already created.
+  int create(int width, int height, bool ownColourRaster, bool blur);
+  void release();
+  bool isCreated() const { return camera_.isValid(); }
+
+  // The right, up and at axes of the matrix; the position is kept.
+  void setViewMatrix(const Matrix& matrix);
+  // Far clip 2 size, near clip 0.001 size, window size by size.
+  void setViewWindow(float size);
+  // The point lies in the middle of the depth range.
+  void setPosition(const Vec3& point);
+  void setTarget(Raster* raster);
+
+  // A raster the camera can render or copy into: a texture of the own colour
+  // raster's depth and format, or a camera texture. Null on failure.
+  Raster* createRaster() const;
+  void destroyRaster(Raster* raster) const;
+
+  // With a colour target: clears it to white (alpha 0) with its depth and
+  // begins the update. 1 when the update began, else 0.
+  int clear();
+  // Between clear and render: the group drawn as a black silhouette. False
+  // when its render failed.
+  bool drawCaster(AtomicGroup* group) const;
+  // Inverts, ends the update, blurs, copies, resets the target. 1; 0 when
+  // ending the update failed; -1 when blur passes were asked of a camera
+  // without a second raster or of a target that is not square (the texture
+  // is still inverted and copied).
+  int render(int blurPasses);
+
+  Camera* camera() const { return camera_.camera(); }
+  Frame* frame() const { return camera_.frame(); }
+  bool hasOwnColourRaster() const { return ownColour_; }
+  Raster* secondRaster() const { return second_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  bool blurPass(Raster* from, Raster* to, float offset);
+  void copyToTarget();
+
+  CameraHandle camera_;
+  bool ownColour_ = false;
+  Raster* target_ = nullptr;
+  Raster* second_ = nullptr;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+};

@@ -1,0 +1,64 @@
+// What the texture-based shadows share: the light camera's orientation from a
+// source direction, the camera's view window carried along the light onto
+// the court plane y = 0, the ground quad built from it, and the
+// multiplicative draw that darkens the court by the quad's texture.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/kernel/bbox.h"
+#include "engine/core/kernel/matrix.h"
+#include "engine/core/pipeline/imm_vertex.h"
+
+struct AtomicGroup;
+struct Raster;
+class RenderTextureCamera;
+
+namespace shadow {
+
+inline constexpr int kMaxSources = 4;
+inline constexpr int kQuadVertices = 6;
+
+// The light camera's axes looking from the origin towards the source (left-
+// handed look-at, y up; z up for a source straight overhead, where y up
+// leaves no right axis). False, and the matrix untouched, for a direction
+// of zero length or with a non-finite part.
+bool SourceOrientation(Matrix* out, float x, float y, float z);
+
+// The four window corners of the camera placed by `frame` (half sizes w, h),
+// (w, h), (-w, h), (w, -h), (-w, -h), each moved along the at axis onto
+// y = 0, and their strengths trunc(clamp(2 w / distance from the camera, 0,
+// 1) x intensity). A corner whose line is parallel to the ground becomes the
+// origin; the count of such corners is returned.
+struct Footprint {
+  Vec3 corners[4];
+  std::uint8_t strengths[4];
+};
+int GroundFootprint(const Matrix& frame, float w, float h, float intensity, Footprint* out);
+
+// Vertices C0, C1, C2, C2, C1, C3 with texture coordinates (0, 0), (1, 0),
+// (0, 1), (0, 1), (1, 0), (1, 1), normal up, each coloured by its strength.
+void BuildQuad(const Footprint& footprint, Imm3DVertex* out);
+
+// Sets the camera on a caster's sphere seen from the source: orientation,
+// window radius x 1.01, centre in the middle of the depth range.
+void AimCamera(RenderTextureCamera& camera, const Matrix& source, const BoundingSphere& sphere);
+
+// The union of the world spheres of the group's atomics; false when it has
+// none.
+bool GroupSphere(AtomicGroup* group, BoundingSphere* out);
+
+// The draw of one or more quads with their rasters: the court multiplied by
+// one minus the texture times the vertex strength. matrix may be null (the
+// vertices are in world space).
+struct QuadDraw {
+  Raster* raster;
+  Imm3DVertex* vertices;  // kQuadVertices
+};
+void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix);
+
+// Engine memory for n quads; null on failure. FreeQuads takes null.
+Imm3DVertex* AllocateQuads(int n);
+void FreeQuads(Imm3DVertex* quads);
+
+}  // namespace shadow

@@ -1,0 +1,205 @@
+// The stadium's shadow projectors on the Direct3D 8 layer: how many quads the
+// sources and casters make, what a failed preparation leaves, the footprint
+// of an overhead source and what the caster's texture holds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/kernel/raster.h"
+#include "game/scene/shadow/render_texture_camera.h"
+#include "game/scene/shadow/stadium_shadow_projectors.h"
+#include "platform/d3d8/d3d8_testhooks.h"
+#include "tests/game/scene/shadow/shadow_fixture.h"
+
+namespace {
+
+using shadow_test::ShadowDeviceTest;
+
+class StadiumProjectorsTest : public ShadowDeviceTest {};
+
+TEST_F(StadiumProjectorsTest, QuadsAreCastersTimesSourcesBelowTwoHundred) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 0, 0);
+  ASSERT_NE(caster, nullptr);
+  struct Case {
+    int sources, casters;
+    bool prepares;
+    int quads;
+  };
+  const Case cases[] = {{2, 30, true, 60}, {4, 50, false, 0}, {4, 49, true, 196}, {0, 12, false, 0}, {1, 1, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sources << " sources, " << c.casters << " casters");
+    ObjectShadowProjector projector;
+    ASSERT_EQ(projector.create(32, 32, 4), 0);
+    EXPECT_EQ(projector.create(32, 32, 4), -1) << "created once";
+    for (int s = 0; s < c.sources; ++s) ASSERT_EQ(projector.setSource(s, -800.0f + 300 * s, 900, 200), 0);
+    for (int i = 0; i < c.casters; ++i) ASSERT_EQ(projector.addCaster(caster), 0);
+    const std::size_t before = d3d8test::LiveObjectCount();
+    projector.camera().destroyRaster(projector.camera().createRaster());
+    Raster* one = projector.camera().createRaster();
+    const std::size_t perTexture = d3d8test::LiveObjectCount() - before;
+    projector.camera().destroyRaster(one);
+    EXPECT_EQ(projector.prepare() == 0, c.prepares);
+    EXPECT_EQ(projector.isPrepared(), c.prepares);
+    EXPECT_EQ(projector.quadCount(), c.quads);
+    EXPECT_EQ(d3d8test::LiveObjectCount(), before + perTexture * std::size_t(c.quads))
+        << "one texture per quad, none on failure";
+    projector.releaseBuffers();
+    EXPECT_EQ(d3d8test::LiveObjectCount(), before);
+    EXPECT_EQ(projector.casterCount(), 0);
+    EXPECT_EQ(projector.activeSourceCount(), 0);
+  }
+}
+
+TEST_F(StadiumProjectorsTest, CastersSourcesAndIntensityKeepTheirLimits) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 0, 0);
+  ObjectShadowProjector projector;
+  for (int i = 0; i < ObjectShadowProjector::kMaxCasters; ++i) ASSERT_EQ(projector.addCaster(caster), 0);
+  EXPECT_EQ(projector.addCaster(caster), -1) << "the 51st";
+  EXPECT_EQ(projector.addCaster(nullptr), -1);
+  EXPECT_EQ(projector.setSource(4, 0, 1, 0), -1) << "a fifth source";
+  EXPECT_EQ(projector.setSource(-1, 0, 1, 0), -1);
+  EXPECT_EQ(projector.setSource(0, 0, 0, 0), -1) << "no direction";
+  EXPECT_EQ(projector.setSource(0, NAN, 1, 0), -1);
+  EXPECT_EQ(projector.activeSourceCount(), 0);
+  ASSERT_EQ(projector.setSource(3, 100, 500, 0), 0);
+  EXPECT_EQ(projector.intensity(3), 255);
+  projector.setIntensity(90);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(projector.intensity(s), 90);
+  // the source's camera looks from the origin towards it
+  const Matrix& m = projector.sourceMatrix(3);
+  const float length = std::sqrt(100.0f * 100 + 500.0f * 500);
+  EXPECT_NEAR(m.at.x, 100 / length, 1e-5f);
+  EXPECT_NEAR(m.at.y, 500 / length, 1e-5f);
+  EXPECT_NEAR(m.right.y, 0, 1e-6f) << "level";
+}
+
+TEST_F(StadiumProjectorsTest, AFailedPreparationLeavesNoTextureBehind) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 0, 0);
+  {
+    ObjectShadowProjector projector;
+    ASSERT_EQ(projector.create(32, 32, 4), 0);
+    ASSERT_EQ(projector.setSource(0, -500, 800, 0), 0);
+    ASSERT_EQ(projector.setSource(1, 500, 800, 0), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(projector.addCaster(caster), 0);
+    const std::size_t before = d3d8test::LiveObjectCount();
+    d3d8test::InjectFailure("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 1, 6);
+    EXPECT_EQ(projector.prepare(), -1);
+    EXPECT_FALSE(projector.isPrepared());
+    EXPECT_EQ(projector.quadCount(), 0);
+    EXPECT_EQ(d3d8test::LiveObjectCount(), before) << "the six made are freed";
+    d3d8test::ClearFailures();
+    EXPECT_EQ(projector.prepare(), 0) << "a later try starts afresh";
+    EXPECT_EQ(projector.quadCount(), 10);
+  }
+  {
+    WorldShadowProjector projector;
+    ASSERT_EQ(projector.create(64, 64, 4), 0);
+    EXPECT_EQ(projector.create(64, 64, 4), -1);
+    ASSERT_EQ(projector.setSource(0, -500, 800, 0), 0);
+    ASSERT_EQ(projector.setSource(1, 500, 800, 0), 0);
+    const std::size_t before = d3d8test::LiveObjectCount();
+    d3d8test::InjectFailure("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 1, 1);
+    EXPECT_EQ(projector.prepare(), -1);
+    EXPECT_FALSE(projector.isPrepared());
+    EXPECT_EQ(projector.quad(0), nullptr) << "no quad buffer kept";
+    EXPECT_EQ(d3d8test::LiveObjectCount(), before);
+  }
+}
+
+TEST_F(StadiumProjectorsTest, WithoutSourcesOrNetTheWorldProjectorDrawsNothing) {
+  WorldShadowProjector projector;
+  ASSERT_EQ(projector.create(64, 64, 4), 0);
+  EXPECT_EQ(projector.prepare(), 0) << "no source: zero quads";
+  EXPECT_EQ(projector.quadCount(), 0);
+  projector.releaseBuffers();
+  ASSERT_EQ(projector.setSource(0, 300, 900, -200), 0);
+  ASSERT_EQ(projector.prepare(), 0);
+  EXPECT_EQ(projector.quadCount(), 1);
+  EXPECT_EQ(projector.renderTextures(nullptr), 0) << "a venue without a net";
+  EXPECT_EQ(projector.renderedCount(), 0);
+}
+
+// A source straight overhead (as a hall's script has) has no right axis with
+// y up; the projector takes z up and lays a square under the caster.
+TEST_F(StadiumProjectorsTest, AnOverheadSourceLaysAFiniteSquareUnderItsCaster) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 300, -200);
+  ObjectShadowProjector projector;
+  ASSERT_EQ(projector.create(32, 32, 4), 0);
+  ASSERT_EQ(projector.setSource(0, 0, 1400, 0), 0);
+  ASSERT_EQ(projector.addCaster(caster), 0);
+  ASSERT_EQ(projector.prepare(), 0);
+  ASSERT_EQ(projector.renderTextures(), 0);
+  EXPECT_EQ(projector.renderedCount(), 1);
+  const Imm3DVertex* v = projector.quad(0);
+  ASSERT_NE(v, nullptr);
+  BoundingSphere sphere{};
+  ASSERT_TRUE(shadow::GroupSphere(caster, &sphere));
+  const float w = sphere.radius * 1.01f;
+  float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+  for (int k = 0; k < 6; ++k) {
+    ASSERT_TRUE(std::isfinite(v[k].x) && std::isfinite(v[k].y) && std::isfinite(v[k].z)) << k;
+    EXPECT_NEAR(v[k].y, 0, 1e-3f);
+    minX = std::min(minX, v[k].x), maxX = std::max(maxX, v[k].x);
+    minZ = std::min(minZ, v[k].z), maxZ = std::max(maxZ, v[k].z);
+  }
+  EXPECT_NEAR(maxX - minX, 2 * w, 0.5f);
+  EXPECT_NEAR(maxZ - minZ, 2 * w, 0.5f);
+  EXPECT_NEAR((maxX + minX) / 2, sphere.centre.x, 0.5f);
+  EXPECT_NEAR((maxZ + minZ) / 2, sphere.centre.z, 0.5f);
+  EXPECT_NE(v[0].colour, 0u) << "a visible strength";
+}
+
+// A source parallel to the ground: every corner misses the plane and falls to
+// the origin, a quad of no area.
+TEST_F(StadiumProjectorsTest, ASourceAlongTheGroundCollapsesItsQuad) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 300, -200);
+  ObjectShadowProjector projector;
+  ASSERT_EQ(projector.create(32, 32, 0), 0);
+  ASSERT_EQ(projector.setSource(0, 1000, 0, 0), 0);
+  ASSERT_EQ(projector.addCaster(caster), 0);
+  ASSERT_EQ(projector.prepare(), 0);
+  ASSERT_EQ(projector.renderTextures(), 0);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(projector.quad(0)[k].x, 0);
+    EXPECT_EQ(projector.quad(0)[k].z, 0);
+  }
+}
+
+// The caster stands white on black in its texture, blurred at the rim.
+TEST_F(StadiumProjectorsTest, TheTextureHoldsTheCasterWhiteOnBlack) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 0, 0, 40, 40);
+  for (const int passes : {0, 4}) {
+    SCOPED_TRACE(passes);
+    ObjectShadowProjector projector;
+    ASSERT_EQ(projector.create(32, 32, passes), 0);
+    ASSERT_EQ(projector.setSource(0, 0.0f, 1000, 1), 0);
+    ASSERT_EQ(projector.addCaster(caster), 0);
+    ASSERT_EQ(projector.prepare(), 0);
+    ASSERT_EQ(projector.renderTextures(), 0);
+    Raster* raster = projector.raster(0);
+    ASSERT_NE(raster, nullptr);
+    const std::uint8_t* pixels = LockRaster(raster, 0, kRasterLockRead);
+    ASSERT_NE(pixels, nullptr);
+    const int stride = GetRasterStride(raster);
+    auto grey = [&](int x, int y) { return int(pixels[y * stride + x * 4 + 1]); };
+    EXPECT_GT(grey(16, 16), 230) << "the caster's middle";
+    EXPECT_LT(grey(0, 0), 20) << "beside it";
+    EXPECT_LT(grey(31, 31), 20);
+    int between = 0;
+    for (int x = 0; x < 32; ++x) between += grey(x, 16) > 20 && grey(x, 16) < 230 ? 1 : 0;
+    if (passes > 0)
+      EXPECT_GE(between, 2) << "a soft rim";
+    else
+      EXPECT_LE(between, 2) << "a hard rim";
+    UnlockRaster(raster);
+  }
+}
+
+}  // namespace

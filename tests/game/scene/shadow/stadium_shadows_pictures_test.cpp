@@ -1,0 +1,172 @@
+// The venue's baked shadows over the sample pack: a box's shadow falls away
+// from the source and follows it, and a dressed venue shows its dressing's
+// shadows from both of its script's sources (stadium_shadows.png).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Include/data_path_source.h"
+#include "game/scene/drawing/depth_sorted_draw_list.h"
+#include "game/scene/shadow/stadium_shadow_projectors.h"
+#include "game/scene/stadium/render_helpers.h"
+#include "game/scene/stadium/stadium.h"
+#include "tests/game/scene/shadow/shadow_fixture.h"
+#include "tests/game/scene/shadow/shadow_pictures.h"
+#include "tests/game/scene/stadium/dressing_fixture.h"
+
+namespace {
+
+using shadow_test::Pixels;
+
+// The test's dressing where it wrote a file, the pack's files otherwise.
+class DressedData : public DataPathSource {
+ public:
+  DressedData() {
+    root_ = std::filesystem::temp_directory_path() / ("stadium_shadows_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "accessor");
+    std::filesystem::create_directories(root_ / "npc" / "textures");
+    dressing_test::WriteDressing([this](const std::string& n, const std::vector<std::uint8_t>& b) { write(n, b); });
+  }
+  ~DressedData() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  int dataPath(std::string& out, std::string_view name) override {
+    std::string relative(name);
+    for (char& c : relative)
+      if (c == '\\') c = '/';
+    out = std::filesystem::exists(root_ / relative) ? (root_ / relative).string() : "data\\" + std::string(name);
+    return 0;
+  }
+
+ private:
+  void write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::string relative = name;
+    for (char& c : relative)
+      if (c == '\\') c = '/';
+    std::ofstream(root_ / relative, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  std::filesystem::path root_;
+};
+
+class StadiumShadowsPicturesTest : public shadow_test::ShadowPicturesTest {};
+
+// A source low in the -x sky darkens the court on the box's +x side and not
+// on its -x side; from the +x sky it is the other way round.
+TEST_F(StadiumShadowsPicturesTest, TheShadowFallsAwayFromTheSourceAndFollowsIt) {
+  AtomicGroupHandle box;
+  ASSERT_TRUE(shadow_test::ReadModel(box, shadow_test::BoxBytes(40, 40, 150)));
+  const Vec3 at{300, 0, 250};
+  shadow_test::Place(box, at);
+  box.addToWorld(view_.world());
+  view_.look({300, 1300, 1150}, {300, 0, 250}, 1100);
+  const Vec3 east{at.x + 40 + 130, 1, at.z}, west{at.x - 40 - 130, 1, at.z};
+
+  struct Side {
+    float x;
+    const char* picture;
+  };
+  for (const Side side : {Side{-1000, "stadium_shadow_from_west.png"}, Side{1000, nullptr}}) {
+    SCOPED_TRACE(side.x);
+    ObjectShadowProjector projector;
+    ASSERT_EQ(projector.create(32, 32, 4), 0);
+    ASSERT_EQ(projector.setSource(0, side.x, 500, 0), 0);
+    ASSERT_EQ(projector.addCaster(box.group()), 0);
+    ASSERT_EQ(projector.prepare(), 0);
+    ASSERT_EQ(projector.renderTextures(), 0);
+    const Pixels bare = frame([&] { RenderWorld(view_.world()); });
+    const Pixels shaded = frame([&] {
+      RenderWorld(view_.world());
+      projector.draw();
+    });
+    if (side.picture != nullptr) Save(side.picture, shaded);
+    const Vec3& away = side.x < 0 ? east : west;
+    const Vec3& towards = side.x < 0 ? west : east;
+    ASSERT_GT(brightness(bare, away), 0);
+    EXPECT_LT(brightness(shaded, away), brightness(bare, away) * 3 / 4) << "in the shadow";
+    EXPECT_NEAR(brightness(shaded, towards), brightness(bare, towards), 6) << "lit";
+  }
+  box.removeFromWorld();
+}
+
+TEST_F(StadiumShadowsPicturesTest, ADressedVenueCastsItsDressingsShadowsFromBothSources) {
+  DressedData data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.createShadowTextures(32, 32, 4), 0);
+  EXPECT_EQ(stadium.createShadowTextures(32, 32, 4), -1) << "made once at boot";
+  StadiumLoadParams params;
+  params.menOnly = 1;
+  if (stadium.load(data, Stadium::findInfo("stad01"), &params) != 0) GTEST_SKIP() << "the pack has no venues";
+  ObjectShadowProjector& objects = stadium.objectShadows();
+  ASSERT_EQ(objects.activeSourceCount(), 2) << "the hall's two sources";
+  EXPECT_GE(objects.casterCount(), 15) << "chairs, net, judges, umpire, ball kids";
+  EXPECT_EQ(stadium.renderShadowTextures(), 0);
+  EXPECT_TRUE(stadium.shadowsDrawn());
+  EXPECT_EQ(objects.quadCount(), objects.casterCount() * 2);
+  EXPECT_EQ(objects.renderedCount(), objects.quadCount());
+  EXPECT_EQ(stadium.worldShadows().quadCount(), 2) << "the net from each source";
+
+  World* world = stadium.world();
+  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, world, IsDepthSortedAtomic), 0);
+  useWorld(world);
+  view_.look({1500, 700, -1700}, {150, 60, -150}, 2600);
+  auto draw = [&] {
+    return frame([&] {
+      stadium.render();
+      DepthSortedDrawList::flush(world);
+    });
+  };
+  const Pixels shaded = draw();
+  Save("stadium_shadows.png", shaded);
+  stadium.setShadowsDrawn(false);
+  const Pixels bare = draw();
+  int darker = 0, lighter = 0;
+  for (std::size_t i = 0; i < shaded.size() && i < bare.size(); ++i) {
+    const auto sum = [](std::uint32_t c) { return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF); };
+    darker += sum(shaded[i]) + 12 < sum(bare[i]) ? 1 : 0;
+    lighter += sum(shaded[i]) > sum(bare[i]) + 3 ? 1 : 0;
+  }
+  EXPECT_GT(darker, shadow_test::kWidth * shadow_test::kHeight / 200) << "shadows on the court";
+  EXPECT_EQ(lighter, 0) << "a shadow only darkens";
+  useWorld(nullptr);
+  stadium.unload();
+  EXPECT_EQ(objects.casterCount(), 0);
+  EXPECT_FALSE(objects.isPrepared());
+  stadium.releaseShadowTextures();
+}
+
+// Each load takes its own script's sources and casters, and a venue without
+// a net (officials layout -1) has no net shadow to prepare.
+TEST_F(StadiumShadowsPicturesTest, EachLoadTakesItsOwnSourcesAndANetlessVenueNoWorldQuads) {
+  DressedData data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.createShadowTextures(32, 32, 4), 0);
+  struct Venue {
+    const char* folder;
+    int sources;  // 0: any
+    bool net;
+  };
+  // a hall, a day venue under its sun, a practice court without dressing
+  for (const Venue& v : {Venue{"stad01", 2, true}, Venue{"stad02", 1, true}, Venue{"stad26", 0, false}}) {
+    SCOPED_TRACE(v.folder);
+    if (stadium.load(data, Stadium::findInfo(v.folder), nullptr) != 0) GTEST_SKIP() << "the pack has no venues";
+    const int sources = stadium.objectShadows().activeSourceCount();
+    if (v.sources > 0) EXPECT_EQ(sources, v.sources) << "none left from the venue before";
+    EXPECT_GE(sources, 1);
+    EXPECT_EQ(stadium.worldShadows().activeSourceCount(), sources);
+    EXPECT_EQ(stadium.renderShadowTextures(), 0);
+    EXPECT_EQ(stadium.worldShadows().isPrepared(), v.net);
+    EXPECT_EQ(stadium.worldShadows().quadCount(), v.net ? sources : 0);
+    EXPECT_EQ(stadium.objectShadows().quadCount(), stadium.objectShadows().casterCount() * sources);
+    EXPECT_TRUE(stadium.shadowsDrawn()) << "a source to draw from";
+  }
+  stadium.unload();
+  stadium.releaseShadowTextures();
+}
+
+}  // namespace

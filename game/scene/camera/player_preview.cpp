@@ -96,8 +96,12 @@ Raster* PlayerPreview::createRaster() const {
                       kRasterTypeTexture | (GetRasterFormat(colour_) & kRasterFormatPixelMask));
 }
 
-void PlayerPreview::destroyRaster(Raster* raster) const {
-  if (raster != nullptr) DestroyRaster(raster);
+void PlayerPreview::destroyRaster(Raster* raster) {
+  if (raster == nullptr) return;
+  for (Raster*& slot : slots_)
+    if (slot == raster) slot = nullptr;
+  if (target_ == raster) target_ = nullptr;
+  DestroyRaster(raster);
 }
 
 Raster* PlayerPreview::portraitRaster(int i) const {

@@ -38,7 +38,9 @@ class PlayerPreview {
   // A raster of the view size in the camera raster's depth and format, for a
   // menu to show; null before create.
   Raster* createRaster() const;
-  void destroyRaster(Raster* raster) const;
+  // Also empties the slot or the target that held it, so that neither a
+  // render nor the release reaches a raster that is gone.
+  void destroyRaster(Raster* raster);
   // Null: a render draws nothing.
   void setTargetRaster(Raster* raster) { target_ = raster; }
   Raster* targetRaster() const { return target_; }

@@ -20,6 +20,7 @@
 #include "engine/world/light.h"
 #include "engine/world/placement.h"
 #include "game/scene/animation/animation_set.h"
+#include "game/scene/player/player_loader.h"
 #include "game/scene/player/player_model.h"
 #include "picture_helpers.h"
 #include "tests/game/scene/stadium/venue_fixture.h"
@@ -121,6 +122,12 @@ TEST_F(PlayerPreviewTest, SlotsAreFourAndTheRastersFollowTheCamerasFormat) {
   // a second create is refused and keeps what is there
   EXPECT_EQ(preview_.create(kSize, kSize, data_), -1);
   EXPECT_EQ(preview_.portraitRaster(2), r);
+  // the match state destroys its portraits when it leaves: the slot and the
+  // target let go of them, so the release and the next render do not reach them
+  preview_.setTargetRaster(r);
+  preview_.destroyRaster(r);
+  EXPECT_EQ(preview_.portraitRaster(2), nullptr);
+  EXPECT_EQ(preview_.targetRaster(), nullptr);
 }
 
 TEST_F(PlayerPreviewTest, ACreateThatFailsLeavesNothing) {
@@ -232,7 +239,10 @@ TEST_F(PlayerPreviewTest, APortraitOnEachBackdrop) {
   out.width = 832;
   out.height = 480;
   out.pixels.assign(std::size_t(out.width * out.height), 0x303030);
-  PlayerModel* m = model(0, 5);
+  PlayerLoader loader;
+  ASSERT_EQ(loader.loadAll(data_, &set_, nullptr), 0);
+  PlayerModel* m = loader.modelForOutfit(10, 2, 0);
+  ASSERT_NE(m, nullptr);
   for (int b = 0; b < 3; ++b) {
     Raster* target = raster();
     preview_.setTargetRaster(target);
@@ -246,29 +256,41 @@ TEST_F(PlayerPreviewTest, APortraitOnEachBackdrop) {
     Compose(out, p, 16 + b * 272, 112, 2);
   }
   SaveCanvas("player_preview.png", out);
+  loader.unloadAll();
 }
 
+// Dressed by the wardrobe: four characters in their outfits, as the match
+// state photographs its players when it enters.
 TEST_F(PlayerPreviewTest, TheFourPortraitsOfADoublesMatch) {
+  PlayerLoader loader;
+  ASSERT_EQ(loader.loadAll(data_, &set_, nullptr), 0);
   win32test::Picture out;
   out.width = 640;
   out.height = 560;
   out.pixels.assign(std::size_t(out.width * out.height), 0x202830);
   struct Player {
-    int body, heads, variant;
-  } players[4] = {{0, 2, 1}, {3, 3, 2}, {0, 6, 0}, {5, 7, 3}};
+    int character, outfit;
+  } players[4] = {{2, 1}, {7, 3}, {12, 0}, {16, 5}};
+  std::vector<std::uint32_t> pictures[4];
   for (int i = 0; i < 4; ++i) {
     Raster* r = preview_.createRaster();
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(preview_.setPortraitRaster(i, r), 0);  // as the match state fills them
-    PlayerModel* m = model(players[i].body, players[i].heads, players[i].variant);
+    PlayerModel* m = loader.modelForOutfit(players[i].character, players[i].outfit, i % 2);
+    ASSERT_NE(m, nullptr) << i;
     preview_.setTargetRaster(r);
     ASSERT_EQ(preview_.renderModel(*m, 0, true), 0);
-    const std::vector<std::uint32_t> p = PixelsOf(preview_.portraitRaster(i));
-    ASSERT_EQ(p.size(), std::size_t(kSize * kSize));
-    EXPECT_GT(Figure(p, p[std::size_t(12 * kSize + 12)]), kSize * kSize / 8) << i;
-    Compose(out, p, 48 + (i % 2) * 288, 16 + (i / 2) * 272, 2);
+    pictures[i] = PixelsOf(preview_.portraitRaster(i));
+    ASSERT_EQ(pictures[i].size(), std::size_t(kSize * kSize));
+    EXPECT_GT(Figure(pictures[i], pictures[i][std::size_t(12 * kSize + 12)]), kSize * kSize / 8) << i;
+    Compose(out, pictures[i], 48 + (i % 2) * 288, 16 + (i / 2) * 272, 2);
   }
+  // four players, four pictures
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
   SaveCanvas("portraits.png", out);
+  preview_.setTargetRaster(nullptr);
+  loader.unloadAll();
 }
 
 }  // namespace

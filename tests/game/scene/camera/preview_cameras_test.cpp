@@ -6,11 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/framework/dds_reader.h"
 #include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/frame.h"
+#include "engine/world/light.h"
+#include "game/scene/animation/animation_set.h"
+#include "game/scene/player/player_loader.h"
+#include "game/scene/player/player_model.h"
 #include "handles/view_camera.h"
 #include "picture_helpers.h"
+#include "tests/game/scene/stadium/venue_fixture.h"
 #include "tests/support/game/sample_pack_test.h"
+#include "tools/makedata/player_scene.h"
 #include "ui/menu_camera.h"
 
 namespace {
@@ -99,32 +106,42 @@ TEST_F(PreviewCamerasTest, AViewportReachingPastTheScreenIsCutToIt) {
   EXPECT_EQ(sub_.pixelRect().x, before.x);
 }
 
-// The court of a menu page drawn through the sub camera, larger than the
-// camera's rectangle, and a second court through the overlay camera: each
-// stays inside its rectangle and the rest of the screen keeps its colour.
+// A court drawn through the sub camera, larger than its rectangle, and a
+// dressed player in front of a panel through the overlay camera in preview
+// layout 3: each stays inside its rectangle and the rest of the screen keeps
+// its colour.
 TEST_F(PreviewCamerasTest, EachCameraDrawsOnlyInsideItsRectangle) {
+  stadium_test::PackData data;
+  AnimationSet set;
+  ASSERT_EQ(InstallDdsReader(), 0);
+  ASSERT_EQ(set.loadGroupPacked(data, "anims1", AnimationSet::kGroupPlay), 0);
+  PlayerLoader loader;
+  ASSERT_EQ(loader.loadAll(data, &set, nullptr), 0);
+  WorldHandle world;
+  LightHandle ambient, sun;
+  ASSERT_EQ(world.create(5000, -5000), 0);
+  ASSERT_EQ(ambient.create(kLightAmbient), 0);
+  ASSERT_EQ(sun.create(kLightDirectional), 0);
+  ambient.setColourRgb(0.4f, 0.4f, 0.42f);
+  sun.setColourRgb(0.8f, 0.78f, 0.7f);
+  makedata::LookAlong(sun.frame(), {0, 0, 0}, {0.4f, -0.5f, -0.75f});
+  ambient.addToWorld(world.world());
+  sun.addToWorld(world.world());
+
   clearScreen();
-  const RasterRect subRect{40, 60, 280, 200}, overlayRect{338, 110, 220, 173};
+  const RasterRect subRect{360, 100, 260, 200}, overlayRect{10, 88, 315, 305};
   ASSERT_EQ(sub_.setViewport(subRect), 0);
-  overlay_.setPreviewLayout(1);
+  overlay_.setPreviewLayout(3);
   ASSERT_EQ(overlay_.setViewport(overlayRect), 0);
 
-  // sub camera: layout units go into the menu camera's 80 x 60 window
-  auto subPoint = [](float x, float row) { return ui::ScreenToCamera(x, -row); };
-  // overlay camera: world units are layout units, y up
-  auto overlayPoint = [](float x, float row) { return Vec3{x, -row, 0}; };
-  struct Pass {
-    PreviewCamera* camera;
-    Vec3 (*point)(float, float);
-    RasterRect rect;
-  };
-  for (const Pass& pass : {Pass{&sub_, +subPoint, subRect}, Pass{&overlay_, +overlayPoint, overlayRect}}) {
-    ASSERT_TRUE(pass.camera->beginUpdate());
-    const float x0 = float(pass.rect.x), y0 = float(pass.rect.y);
-    const float x1 = x0 + float(pass.rect.w), y1 = y0 + float(pass.rect.h);
+  // the sub camera: layout units go into the menu camera's 80 x 60 window
+  auto at = [](float x, float row) { return ui::ScreenToCamera(x, -row); };
+  ASSERT_TRUE(sub_.beginUpdate());
+  {
+    const float x0 = float(subRect.x), y0 = float(subRect.y);
+    const float x1 = x0 + float(subRect.w), y1 = y0 + float(subRect.h);
     auto quad = [&](float ax, float ay, float bx, float by, std::uint32_t argb) {
-      EXPECT_TRUE(
-          camera_test::Quad(pass.point(ax, ay), pass.point(bx, ay), pass.point(bx, by), pass.point(ax, by), argb));
+      EXPECT_TRUE(camera_test::Quad(at(ax, ay), at(bx, ay), at(bx, by), at(ax, by), argb));
     };
     // surround and grass reaching 60 units past the rectangle on every side
     quad(x0 - 60, y0 - 60, x1 + 60, y1 + 60, 0xFF2E6B3A);
@@ -137,28 +154,61 @@ TEST_F(PreviewCamerasTest, EachCameraDrawsOnlyInsideItsRectangle) {
     quad(cx + hw - t, cy - hh, cx + hw, cy + hh, 0xFFFFFFFF);
     quad(cx - t / 2, cy - hh - 6, cx + t / 2, cy + hh + 6, 0xFFE0E0E0);          // the net
     quad(cx - hw * 0.55f, cy - t / 2, cx + hw * 0.55f, cy + t / 2, 0xFFFFFFFF);  // centre service line
-    ASSERT_TRUE(pass.camera->endUpdate());
   }
+  ASSERT_TRUE(sub_.endUpdate());
+
+  // the overlay camera: world x and y are the layout's, seen through the
+  // smaller window of layout 3 around the rectangle's centre
+  const Matrix* eye = GetFrameModelMatrix(overlay_.ownFrame());
+  const Vec2 half = overlay_.camera()->viewWindow;
+  const float cx = eye->pos.x, cy = eye->pos.y;
+  PlayerModel* player = loader.modelForOutfit(4, 2, 0);
+  ASSERT_NE(player, nullptr);
+  player->place(cx, 0, 0, cy - half.y + 12);
+  ASSERT_TRUE(player->playAnimation(0, 0.5f, 1, true, false));
+  player->update();
+  player->addToWorld(world.world());
+  overlay_.addToWorld(world.world());  // as the front end puts it in its menu world
+  const RGBA none{0, 0, 0, 0};
+  ASSERT_TRUE(overlay_.clear(&none, 2));  // its depth only
+  ASSERT_TRUE(overlay_.beginUpdate());
+  // a panel reaching past the window, behind the player
+  EXPECT_TRUE(camera_test::Quad({cx - 2 * half.x, cy - 2 * half.y, -200}, {cx + 2 * half.x, cy - 2 * half.y, -200},
+                                {cx + 2 * half.x, cy + 2 * half.y, -200}, {cx - 2 * half.x, cy + 2 * half.y, -200},
+                                0xFF5A6E8C));
+  EXPECT_EQ(player->render(true), 0);
+  ASSERT_TRUE(overlay_.endUpdate());
+  overlay_.removeFromWorld(world.world());
+  player->removeFromWorld();
+
   const camera_test::Pixels p = camera_test::ReadBack();
   camera_test::Save("preview_cameras.png", p);
   ASSERT_EQ(p.width, kWidth);
-
   auto inside = [](const RasterRect& r, int x, int y) {
     return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
   };
   const RasterRect subPx = sub_.pixelRect(), overlayPx = overlay_.pixelRect();
-  int drawnOutside = 0, untouchedInside = 0;
+  int drawnOutside = 0, untouchedInside = 0, figure = 0;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
       const bool in = inside(subPx, x, y) || inside(overlayPx, x, y);
       const bool background = p.at(x, y) == kBackground;
       drawnOutside += !in && !background;
       untouchedInside += in && background;
+      figure += inside(overlayPx, x, y) && p.at(x, y) != 0x5A6E8C;
     }
   EXPECT_EQ(drawnOutside, 0);
   EXPECT_EQ(untouchedInside, 0);
-  // the courts sit in the middle of their rectangles
-  for (const RasterRect& r : {subPx, overlayPx}) EXPECT_EQ(p.at(r.x + r.w / 2 + 20, r.y + r.h / 2 + 10), 0x3D8C4Cu);
+  // the court in the middle of its rectangle, the player standing in the overlay's
+  EXPECT_EQ(p.at(subPx.x + subPx.w / 2 + 20, subPx.y + subPx.h / 2 + 10), 0x3D8C4Cu);
+  EXPECT_GT(figure, overlayPx.w * overlayPx.h / 20);
+
+  ambient.destroy();
+  sun.destroy();
+  world.release();
+  loader.unloadAll();
+  set.unloadGroup(AnimationSet::kGroupPlay);
+  UninstallDdsReader();
 }
 
 }  // namespace

@@ -353,4 +353,35 @@ TEST(TvCameraFraming, SmoothMovementTakesBoundedStepsAndSameTargetsGiveSamePosit
   }
 }
 
+// Every rally from both stands and from a stand by the net line: the plane
+// given is positive, finite, short of the far plane and in front of every target.
+TEST(TvCameraFraming, TheNearClipIsUsableOnEveryRally) {
+  test_support::StartedEngine engine;
+  ASSERT_TRUE(engine.ok());
+  for (const Rally& r : Rallies()) {
+    for (const Vec3& stand : {Vec3{3200, 1025, 0}, Vec3{-3200, 1025, 0}, Vec3{300, 1025, 0}}) {
+      SCOPED_TRACE(std::string(r.name) + " from x = " + std::to_string(int(stand.x)));
+      CameraHandle handle;
+      ASSERT_EQ(handle.create(), 0);
+      ASSERT_NE(handle.setFarClip(30000), nullptr);
+      TvCamera tv;
+      tv.setCamera(&handle);
+      tv.setAimX(stand.x > 0 ? 20 : -20);
+      tv.setPosition(stand);
+      ASSERT_EQ(tv.setTargetCount(std::int32_t(r.targets.size())), 0);
+      for (std::size_t i = 0; i < r.targets.size(); ++i) ASSERT_EQ(tv.setTarget(r.targets[i], std::int32_t(i), 0), 0);
+      for (int frame = 0; frame < 5; ++frame) {
+        tv.update(0.02f, handle.camera(), frame == 0 ? 0 : 1);
+        ASSERT_TRUE(std::isfinite(tv.nearClip())) << frame;
+        EXPECT_GE(tv.nearClip(), 1) << frame;
+        EXPECT_LT(tv.nearClip(), 30000) << frame;
+        for (const Vec3& t : r.targets) {
+          const double depth = DotVec3d(SubVec3d(Vec3dFromVec3(t), tv.currentPosition()), tv.at());
+          if (depth > 121) EXPECT_LE(tv.nearClip(), depth - 120 + 1e-3) << frame;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

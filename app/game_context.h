@@ -9,8 +9,8 @@
 // screen, free-fly and TV cameras between the debug text and the stadium;
 // the computer players, the match mode,
 // the eight training modes and the match audio after the tennis players; the
-// front-end menu and the in-game menu after the text renderer; the shadows,
-// after-images, court effects, 3D sprites and screen fade after the fonts;
+// front-end menu and the in-game menu after the text renderer; the shadows
+// after the fonts;
 // the arcade set-up after the tournament draw; the player loader last; and
 // the record of the career's simulated results.
 #pragma once
@@ -29,6 +29,12 @@
 #include "frontend/save_manager.h"
 #include "frontend/tournament_draw.h"
 #include "game/scene/animation/animation_set.h"
+#include "game/scene/effects/ball_mark_effect.h"
+#include "game/scene/effects/dust_effect.h"
+#include "game/scene/effects/footprint_effect.h"
+#include "game/scene/effects/model_effects.h"
+#include "game/scene/effects/screen_fade.h"
+#include "game/scene/effects/sprite_batch_3d.h"
 #include "game/scene/player/player_model.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/game_rules.h"
@@ -113,6 +119,12 @@ struct GameContext {
   ui::TextRenderer textRenderer;
   std::array<ui::BitmapFont, kNormalFonts> normalFonts;
   std::array<ui::BitmapFont, kLargeFonts> largeFonts;
+  std::array<AfterImage, kPlayerSlots> afterImages;
+  BallMarkEffect ballMarks;
+  DustEffect dust;
+  FootprintEffect footprints;
+  SpriteBatch3D sprites;
+  ScreenFade screenFade;
   MatchSetup matchSetup;
   TrainingSetup trainingSetup;
   NameGenerator rankingNames;

@@ -30,6 +30,10 @@ const std::vector<std::string>& RequiredBootFiles() {
     std::vector<std::string> f;
     f.push_back(std::string("anim\\") + kPlayAnimations + ".anl");
     f.push_back("stadium\\sky.dff");
+    // The court effects' pictures blend by their alpha, so they are DDS files.
+    for (const char* effect : {"rfoot", "lfoot", "pball", "dust"})
+      f.push_back(std::string("effects\\textures\\") + effect + ".dds");
+    for (int i = 0; i < 8; ++i) f.push_back("effects\\textures\\plop0" + std::to_string(i) + ".dds");
     for (const char* picture : kBootPictures) f.push_back(std::string("effects\\textures\\") + picture + ".bmp");
     for (int n = 1; n <= BootState::kMaxNormalFonts; ++n) f.push_back("menu\\FONT" + std::to_string(n) + ".ff");
     f.push_back("menu\\FONT" + std::to_string(BootState::kLargeFontNumber) + ".ff");
@@ -123,6 +127,12 @@ int BootState::loadFirst(GameContext& ctx) {
 
 int BootState::loadSecond(GameContext& ctx) {
   showLogo(&ctx, kBootPictures[1]);
+  if (ctx.ballMarks.load(*ctx.callbacks) < 0)
+    return fail(ctx, "the ball marks' pictures \"effects\\textures\\plop00\" .. \"plop07\" did not load");
+  if (ctx.dust.load(*ctx.callbacks) < 0) return fail(ctx, "the dust picture \"effects\\textures\\dust\" did not load");
+  if (ctx.footprints.load(*ctx.callbacks) < 0)
+    return fail(ctx, "the footprints' pictures \"rfoot\", \"lfoot\" and \"pball\" did not load");
+  ctx.sprites.clear();
   return 0;
 }
 
@@ -218,6 +228,9 @@ int BootState::leave(GameContext* ctx) {
   ctx->largeFonts[0].release();
   ctx->textRenderer.release();
   ctx->textTable.release();
+  ctx->footprints.unload();
+  ctx->dust.unload();
+  ctx->ballMarks.unload();
   ctx->stadium.unloadSky();
   ctx->stadium.unload();
   ctx->animations.unloadGroup(AnimationSet::kGroupPlay);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/scene/effects/surface_contact_listener.h"
+
 class AtomicGroupHandle;
 class AudioFacade;
 class IGMenuInterface;
@@ -19,7 +21,7 @@ struct BallContactEvent {
   double velocity[3];  // metres per second
 };
 
-class MatchEventListener {
+class MatchEventListener : public SurfaceContactListener {
  public:
   virtual ~MatchEventListener() = default;
 
@@ -56,7 +58,7 @@ class MatchEventListener {
   virtual void onServeFault(std::int32_t /*server*/, std::int32_t /*let*/, std::int32_t /*faults*/) {}
   virtual void onOutCall(std::int32_t /*side*/) {}
   virtual void onFaultCall(std::int32_t /*side*/) {}
-  virtual void onSurfaceContact(const float* /*position*/, std::int32_t /*foot*/, std::int32_t /*kind*/) {}
+  // onSurfaceContact: from SurfaceContactListener, which the footprints tell.
   virtual void onPlayerGrunt(std::int32_t /*player*/, const float* /*position*/, std::int32_t /*unused*/) {}
 
   // Serve display, replay and result.

@@ -81,6 +81,12 @@ void AddDds(PackFiles& files, const char* name, const ddswriter::DdsFile& file) 
   files.push_back({std::string(kFolder) + name + ".dds", file.bytes()});
 }
 
+// A picture whose alpha blends it: BMP keeps none, so it goes as DXT5.
+bool AddAlpha(PackFiles& files, const char* name, const ddswriter::Picture& picture) {
+  AddDds(files, name, ddswriter::DxtFile(5, picture));
+  return true;
+}
+
 // A texture of the dictionary: the picture in a 565 raster with its mip
 // levels made from it.
 Texture* DictionaryTexture(const char* name, const ddswriter::Picture& picture) {
@@ -123,24 +129,62 @@ PackFiles BuildTextureFiles() {
                                                return border ? 0xFF000000u : 0u;
                                              })));
   ok &= AddBmp(files, "punktum", Draw(16, 16, [](float x, float y) { return Grey(1.0f - Radius(x, y)); }));
-  ok &= AddBmp(files, "pball", Draw(16, 16, [](float x, float y) {
-                 const float r = Radius(x, y);
-                 const float light = std::clamp(1.1f - r * 0.6f - (x + y) * 0.2f, 0.0f, 1.0f);
-                 return r < 0.95f ? 0xFF000000u | (std::uint32_t(220 * light) << 16) |
-                                        (std::uint32_t(240 * light) << 8) | std::uint32_t(40 * light)
-                                  : 0xFF000000u;
-               }));
-  ok &= AddBmp(files, "dust", Draw(32, 32, [](float x, float y) {
-                 const auto n = Noise(std::uint32_t(x * 32), std::uint32_t(y * 32));
-                 return Grey((1.0f - Radius(x, y)) * (0.6f + 0.4f * n)) & 0xFFC8B48Cu;
-               }));
-  // The splash sheet: 4 x 2 frames of a widening ring.
-  ok &= AddBmp(files, "splash", Draw(128, 64, [](float x, float y) {
-                 const int frame = int(y * 2) * 4 + int(x * 4);
-                 const float fx = x * 4 - int(x * 4), fy = y * 2 - int(y * 2);
-                 const float ring = 0.2f + 0.1f * frame;
-                 return Grey(std::abs(Radius(fx, fy) - ring) < 0.08f ? 1.0f : 0.0f);
-               }));
+  // A ball's spot and a slide's smear on the ground: a soft dark disc the
+  // surface's skid colour tints.
+  ok &= AddAlpha(files, "pball", Draw(16, 16, [](float x, float y) {
+                   const float a = std::clamp((1.0f - Radius(x, y)) * 1.6f, 0.0f, 1.0f) * 0.8f;
+                   return std::uint32_t(a * 255.0f) << 24 | 0xB0A090u;
+                 }));
+  // Ground and air effects blend by their alpha (DXT5 files): a soft puff of
+  // dust.
+  ok &= AddAlpha(files, "dust", Draw(32, 32, [](float x, float y) {
+                   const float n = Noise(std::uint32_t(x * 32), std::uint32_t(y * 32));
+                   const float a = std::clamp((1.0f - Radius(x, y)) * (0.7f + 0.3f * n) * 1.4f, 0.0f, 1.0f);
+                   return std::uint32_t(a * 255.0f) << 24 | 0xC8B48Cu;
+                 }));
+  // The splash sheet: two columns of four rows, frame f at column f % 2 and
+  // row f / 2, a star of light widening and thinning frame by frame.
+  ok &= AddAlpha(files, "splash", Draw(64, 128, [](float x, float y) {
+                   const int frame = int(y * 4) * 2 + int(x * 2);
+                   const float fx = x * 2 - float(int(x * 2)), fy = y * 4 - float(int(y * 4));
+                   const float r = Radius(fx, fy);
+                   const float ring = 0.15f + 0.1f * float(frame);
+                   const float rays = std::pow(std::abs(std::cos(std::atan2(fy - 0.5f, fx - 0.5f) * 4.0f)), 8.0f);
+                   const float glow = std::clamp(1.0f - std::abs(r - ring) * 8.0f, 0.0f, 1.0f);
+                   const float core = std::clamp(1.0f - r / (0.4f - 0.04f * float(frame)), 0.0f, 1.0f);
+                   const float a =
+                       std::clamp(std::max(glow, core) + rays * (r < ring + 0.15f ? 0.6f : 0.0f), 0.0f, 1.0f) *
+                       (1.0f - 0.1f * float(frame));
+                   // white at the heart, gold towards the rim, so it shows on strings
+                   const float gold = std::clamp(r * 2.0f, 0.0f, 1.0f);
+                   return std::uint32_t(a * 255.0f) << 24 | 0xFF0000u | std::uint32_t(255 - 70 * gold) << 8 |
+                          std::uint32_t(220 - 200 * gold);
+                 }));
+  // Shoe prints, toe up the picture: a sole and a heel with ridges across
+  // them; the left print is the right one mirrored.
+  const auto sole = [](float x, float y) {
+    const float cx = x - 0.5f;
+    const float front = (cx * cx) / 0.09f + ((y - 0.33f) * (y - 0.33f)) / 0.1f;
+    const float heel = (cx * cx) / 0.05f + ((y - 0.8f) * (y - 0.8f)) / 0.025f;
+    const bool inside = front < 1.0f || heel < 1.0f;
+    const bool ridge = int(y * 20) % 2 == 0;
+    const float a = inside ? (ridge ? 0.85f : 0.55f) : 0.0f;
+    return std::uint32_t(a * 255.0f) << 24 | 0x5A4030u;
+  };
+  ok &= AddAlpha(files, "rfoot", Draw(16, 32, [&](float x, float y) { return sole(x + (y < 0.5f ? 0.06f : 0), y); }));
+  ok &= AddAlpha(files, "lfoot",
+                 Draw(16, 32, [&](float x, float y) { return sole(1.0f - x + (y < 0.5f ? 0.06f : 0), y); }));
+  // A ball's plop: a ring that widens and fades over eight frames.
+  for (int f = 0; f < 8; ++f) {
+    char name[16];
+    std::snprintf(name, sizeof name, "plop%02d", f);
+    ok &= AddAlpha(files, name, Draw(32, 32, [f](float x, float y) {
+                     const float ring = 0.2f + 0.1f * float(f);
+                     const float a = std::clamp(1.0f - std::abs(Radius(x, y) - ring) * 10.0f, 0.0f, 1.0f) *
+                                     (1.0f - float(f) / 8.0f);
+                     return std::uint32_t(a * 255.0f) << 24 | 0xF0E8C8u;
+                   }));
+  }
   // The venues' and the accessory models' textures: near white so the prelit
   // colours and the lighting stay what shows, each with a faint pattern. The
   // venues' are in the stadium's folder.

@@ -17,10 +17,12 @@ namespace {
 
 constexpr const char* kPictures = "effects\\textures\\";
 
+// When each picture was asked for. The court effects' pictures load from the
+// same folder in the same step, at the same moment of the virtual clock.
 std::vector<DWORD> PictureTimes(const TestGame& game) {
   std::vector<DWORD> t;
   for (const auto& [name, at] : game.asked)
-    if (name == kPictures) t.push_back(at);
+    if (name == kPictures && (t.empty() || at != t.back())) t.push_back(at);
   return t;
 }
 
@@ -230,6 +232,39 @@ TEST_F(GameTest, ABootFailedAtEachOfItsLoadsEndsWithMinusOneWithEverythingReleas
       EXPECT_NE(game.reports[0].text.find(c.missing), std::string::npos) << game.reports[0].text;
     }
     expectAllReleased(c.missing);
+    ClearSharedPointers();
+  }
+}
+
+TEST_F(GameTest, ACourtEffectsPictureMissingFailsTheBootAndLeavesNoEffectLoaded) {
+  // The pictures' folder is asked for by the legal page, the publisher's
+  // logo, then the ball marks, the dust and the footprints in that order.
+  const std::string empty = (folder_ / "no-effects").string() + "/";
+  fs::create_directories(empty);
+  for (const auto& [nth, named] : std::vector<std::pair<int, const char*>>{{3, "plop00"}, {4, "dust"}, {5, "rfoot"}}) {
+    SCOPED_TRACE(named);
+    TestGame game;
+    useBuiltData(game);
+    game.rewrite = [&, n = nth](const std::string& name, int asked, std::string& out) {
+      if (name == kPictures && asked == n) out = empty;
+    };
+    bool unloaded = false;
+    game.contextMaker = [&](TestGame& g) -> GameContext* {
+      struct Watched : GameContext {
+        using GameContext::GameContext;
+        bool* unloaded = nullptr;
+        ~Watched() override { *unloaded = !ballMarks.isLoaded() && !dust.isLoaded() && !footprints.isLoaded(); }
+      };
+      auto* w =
+          new Watched(&g, &g, g.inputManager(), g.storageDevice(), &g.audio(), &g.viewCamera(), &g.configuration());
+      w->unloaded = &unloaded;
+      return w;
+    };
+    EXPECT_EQ(game.run(), -1) << game.allReports();
+    EXPECT_TRUE(unloaded);
+    ASSERT_EQ(game.reports.size(), 1u) << game.allReports();
+    EXPECT_NE(game.reports[0].text.find(named), std::string::npos) << game.reports[0].text;
+    expectAllReleased(named);
     ClearSharedPointers();
   }
 }

@@ -67,8 +67,8 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
   }
   // with the four full-screen pictures of the boot and the front end, the
   // wardrobe's 465 clothes, the loading word and the backdrop's globe (the
-  // blob shadows' circle and square are DDS)
-  EXPECT_EQ(pictures, 32 + 465 + 2);
+  // blob shadows' circle and square and the court effects' three are DDS)
+  EXPECT_EQ(pictures, 29 + 465 + 2);
   // Every texture the models name, and the venues', is there to be found by
   // name in the folder its loader searches.
   const struct {
@@ -84,7 +84,9 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == path; })) << path;
     }
   }
-  EXPECT_EQ(dds, 5);  // with the blob shadows' circle and square
+  // the flare, rings and flash, the blob shadows' circle and square, and the
+  // court effects' pictures with alpha
+  EXPECT_EQ(dds, 18);
   EXPECT_EQ(dictionaries, 1);
 }
 

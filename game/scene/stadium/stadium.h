@@ -93,6 +93,7 @@ class Stadium {
   // for a venue without a net, which has nothing to shadow.
   int renderShadowTextures();
   ObjectShadowProjector& objectShadows() { return objectShadows_; }
+  const ObjectShadowProjector& objectShadows() const { return objectShadows_; }
   WorldShadowProjector& worldShadows() { return worldShadows_; }
   // Bound once when the game aggregate is built.
   void setBlobShadows(BlobShadows* shadows) { blobShadows_ = shadows; }

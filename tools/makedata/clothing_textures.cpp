@@ -99,7 +99,7 @@ ddswriter::Picture Skin(int index) {
 }
 
 struct FaceLook {
-  bool beard, moustache, stubble, glasses, freckles, blush;
+  bool beard, moustache, stubble, goatee, glasses, freckles, blush;
   Rgb eyes;
 };
 
@@ -111,19 +111,21 @@ ddswriter::Picture Face(int index) {
   const chunkwriter::Colour h = PlayerHairColour(index);
   const Rgb hair{float(h[0]), float(h[1]), float(h[2])};
   const Rgb brown{95, 60, 35}, blue{60, 110, 190}, green{70, 130, 80}, grey{110, 120, 130};
-  // beard, moustache, stubble, glasses, freckles, blush, eyes
+  // Faces whose characters share a head set (0 and 9, 4 and 8, 11 and 19,
+  // 15 and 18) differ most.
+  // beard, moustache, stubble, goatee, glasses, freckles, blush, eyes
   constexpr int kLooks = 20;
   const FaceLook looks[kLooks] = {
-      {false, false, false, false, false, false, brown}, {false, false, false, false, true, false, blue},
-      {true, true, false, false, false, false, brown},   {false, true, false, false, false, false, brown},
-      {false, false, false, true, false, false, grey},   {false, false, true, false, false, false, green},
-      {false, false, false, false, false, false, blue},  {true, true, false, true, false, false, brown},
-      {false, true, false, true, false, false, blue},    {false, false, true, false, false, false, brown},
-      {false, false, false, false, false, true, blue},   {false, false, false, false, true, true, green},
-      {false, false, false, true, false, false, brown},  {false, false, false, false, false, true, brown},
-      {false, false, false, false, true, false, blue},   {false, false, false, false, false, true, brown},
-      {false, false, false, true, false, true, green},   {false, false, false, false, true, false, brown},
-      {false, false, false, false, false, true, grey},   {false, false, false, true, false, false, brown},
+      {false, false, false, false, false, false, false, brown}, {false, false, false, false, false, true, false, blue},
+      {true, true, false, false, false, false, false, brown},   {false, true, false, false, false, false, false, brown},
+      {false, false, false, false, true, false, false, grey},   {false, false, true, false, false, false, false, green},
+      {false, true, false, true, false, false, false, blue},    {true, true, false, false, true, false, false, brown},
+      {false, true, false, true, true, false, false, blue},     {true, true, false, false, false, false, false, brown},
+      {false, false, false, false, false, false, true, blue},   {false, false, false, false, false, true, true, green},
+      {false, false, false, false, true, false, false, brown},  {false, false, false, false, false, false, true, brown},
+      {false, false, false, false, false, true, false, blue},   {false, false, false, false, false, false, true, brown},
+      {false, false, false, false, true, false, true, green},   {false, false, false, false, false, true, false, brown},
+      {false, false, false, false, true, true, false, grey},    {false, false, false, false, true, false, false, brown},
   };
   const FaceLook& look = looks[std::clamp(index, 0, kLooks - 1)];
 
@@ -135,7 +137,7 @@ ddswriter::Picture Face(int index) {
     const float side = std::abs(u - 0.5f) * 2;
     p = Scale(skin, 1.0f - 0.12f * side * side - (v > 0.9f ? 0.08f : 0.0f));
     // the hair line across the brow and down the back
-    const float hairline = 0.09f + 0.35f * std::clamp((side - 0.45f) * 2.5f, 0.0f, 1.0f);
+    const float hairline = 0.17f + 0.3f * std::clamp((side - 0.4f) * 2.5f, 0.0f, 1.0f);
     if (v < hairline) p = Scale(hair, 0.9f + 0.2f * Noise(std::uint32_t(u * 128), std::uint32_t(v * 64), 7));
   });
   // the hair the ponytails sample
@@ -186,6 +188,7 @@ ddswriter::Picture Face(int index) {
         p = Mix(p, beard, 0.6f);
     });
   if (look.moustache) c.rect(56, 45, 72, 48, beard);
+  if (look.goatee) c.rect(58, 53, 70, 62, beard);
   if (look.glasses) {
     const Rgb frame{30, 30, 35};
     for (float x : {56.0f, 72.0f}) c.ring(x, 32, 5.6f, 4.4f, frame);
@@ -224,8 +227,9 @@ ddswriter::Picture Sock(int index) {
   return c.picture();
 }
 
-// Shorts and skirts: rows from the hem (0) to the waistband; columns round
-// the hips, the sides at 0 and 0.5.
+// Shorts and skirts: rows from the hem (0) to the waistband; the legs of
+// shorts take the rows from 0.05 to 0.5. A hem band in the trim; skirts
+// with panels of a lighter shade.
 ddswriter::Picture Shorts(int index) {
   const bool skirt = index >= 23;
   const Rgb base = index % 4 == 0 ? kWhite : Colour(index * 5 + 1);
@@ -233,13 +237,11 @@ ddswriter::Picture Shorts(int index) {
   Canvas c(32, 16, base);
   c.paint([&](float u, float v, Rgb& p) {
     if (v > 0.85f)
-      p = Scale(trim, 0.95f);  // waistband
-    else if (index % 3 != 2 && (std::abs(u - 0.02f) < 0.04f || std::abs(u - 0.52f) < 0.04f))
-      p = trim;  // side stripe
-    else if (skirt && index % 2 == 0 && int(u * 16) % 2 == 0)
-      p = Scale(base, 0.88f);  // pleats
-    else if (v < 0.08f)
-      p = Scale(base, 0.9f);  // hem
+      p = Scale(base, 0.85f);  // waistband
+    else if (v < 0.14f && index % 3 != 2)
+      p = trim;  // hem
+    else if (skirt && index % 2 == 0 && int(u * 4) % 2 == 0)
+      p = Mix(base, kWhite, 0.3f);  // panels
   });
   return c.picture();
 }

@@ -319,7 +319,15 @@ SkinnedShape Body(const BodyStyle& b, bool low) {
             {{x * 9, 26, 0}, 5, 5, 0, {{shin, 1}}},
             {{x * 9, 11, 0}, 4.5f, 4.5f, 0, {{shin, 0.5f}, {foot, 0.5f}}},
             {{x * 9, 7, 0}, 4.4f, 4.4f, 0, {{foot, 1}}}},
-           segments({leg, kSkin, kSkin, kSocks, kSocks}), {}, {}, sides);
+           segments({leg, kSkin, kSkin, kSocks, kSocks}), {}, {}, sides,
+           // the shorts' legs take the rows above the hem of the shorts' picture,
+           // away from its waistband; skin and socks keep the tube's own rows
+           [](const Vec3f& p, float azimuth, float v) {
+             const float u = azimuth / 360;
+             if (p[1] > 87) return Vec2f{u, 0.5f};
+             if (p[1] > 71) return Vec2f{u, 0.05f};
+             return Vec2f{u, v};
+           });
     s.box({x * 9 - 5, 0, -7}, {x * 9 + 5, 10, 19}, kShoes, {{foot, 1}});
   }
   s.mapTo(b.build);

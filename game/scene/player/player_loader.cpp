@@ -32,6 +32,7 @@ int PlayerLoader::loadAll(DataPathSource& source, AnimationSet* set, LoadingScre
   if (loaded_) return 0;
   loaded_ = true;
   set_ = set;
+  source_ = &source;
   const bool ok = loadBodiesAndHeads(source) == 0 && (Tick(screen), loadClothes(source) == 0) &&
                   (Tick(screen), loadRackets(source) == 0);
   previewBody_.fill(-1);
@@ -78,11 +79,16 @@ int PlayerLoader::loadClothes(DataPathSource& source) {
   return 0;
 }
 
+int PlayerLoader::loadRacket(ModelHolder& holder, DataPathSource& source) {
+  if (LoadAccessoryModel(holder, source, "rck01", false) != 0) return -1;
+  holder.model.setGeometryFlags(kMaterialColourModulation);
+  holder.model.setMaterialColour(kRacketColour);
+  return 0;
+}
+
 int PlayerLoader::loadRackets(DataPathSource& source) {
   ModelHolder& first = rackets_[0];
-  if (LoadAccessoryModel(first, source, "rck01", false) != 0) return -1;
-  first.model.setGeometryFlags(kMaterialColourModulation);
-  first.model.setMaterialColour(kRacketColour);
+  if (loadRacket(first, source) != 0) return -1;
   for (std::size_t r = 1; r < rackets_.size(); ++r)
     if (ShareAccessoryModel(rackets_[r], first) != 0) return -1;
   return 0;
@@ -106,8 +112,10 @@ int PlayerLoader::unloadAll() {
     r.model.destroy();
     r.extra = nullptr;
   }
+  ownRacket_.model.destroy();
   releaseClothes();
   set_ = nullptr;
+  source_ = nullptr;
   loaded_ = false;
   return 0;
 }
@@ -130,17 +138,34 @@ PlayerModel* PlayerLoader::modelForAppearance(const PlayerAppearance* appearance
   }
   model.destroy();
   previewBody_[s] = previewHeads_[s] = -1;
-  const std::size_t c = std::size_t(character);
-  if (model.buildFromLoaded(bodies_[std::size_t(appearance->body)], headSets_[c], &ponytails_[c],
-                            wardrobe::HairPreset(character)) != 0 ||
-      model.setup(set_) != 0 || model.setRacketSlot(0, &rackets_[c]) != 0 || model.selectRacket(0, true) != 0 ||
-      appearance->applyTo(GetCurrentTextureDictionary(), &model) != 0) {
+  if (buildPreview(model, *appearance, character, s) != 0) {
     model.destroy();
     return nullptr;
   }
   previewBody_[s] = appearance->body;
   previewHeads_[s] = character;
   return &model;
+}
+
+int PlayerLoader::buildPreview(PlayerModel& model, const PlayerAppearance& appearance, int character,
+                               std::size_t slot) {
+  const std::size_t c = std::size_t(character);
+  const int preset = wardrobe::HairPreset(character);
+  ModelHolder* racket = &rackets_[c];
+  if (slot == 0) {
+    if (model.buildFromLoaded(bodies_[std::size_t(appearance.body)], headSets_[c], &ponytails_[c], preset) != 0)
+      return -1;
+  } else {
+    if (source_ == nullptr ||
+        model.buildFromFiles(*source_, wardrobe::BodyName(appearance.body, false),
+                             wardrobe::HeadSetName(character, false), wardrobe::PonytailName(character), preset,
+                             false) != 0 ||
+        (!ownRacket_.model.isValid() && loadRacket(ownRacket_, *source_) != 0))
+      return -1;
+    racket = &ownRacket_;
+  }
+  if (model.setup(set_) != 0 || model.setRacketSlot(0, racket) != 0 || model.selectRacket(0, true) != 0) return -1;
+  return appearance.applyTo(GetCurrentTextureDictionary(), &model);
 }
 
 ModelHolder* PlayerLoader::racket(int i) {

@@ -42,6 +42,12 @@ class PlayerLoader {
   // character's head set. The same body and head set are only re-dressed.
   // Null when not loaded, for arguments outside those ranges, or when a
   // build fails.
+  //
+  // Clones share their materials with what they were cloned from, so two
+  // previews made from the same holders would wear each other's clothes:
+  // slot 0 is cloned from the loaded models and holds racket `character`;
+  // slot 1 reads its own body, heads, ponytail and racket (the source given
+  // to loadAll must outlive the load).
   PlayerModel* modelForOutfit(int character, int outfit, int slot);
   PlayerModel* modelForAppearance(const PlayerAppearance* appearance, int character, int slot);
   // Racket holder 0..19 while loaded; null otherwise.
@@ -55,6 +61,8 @@ class PlayerLoader {
   int loadBodiesAndHeads(DataPathSource& source);
   int loadClothes(DataPathSource& source);
   int loadRackets(DataPathSource& source);
+  static int loadRacket(ModelHolder& holder, DataPathSource& source);
+  int buildPreview(PlayerModel& model, const PlayerAppearance& appearance, int character, std::size_t slot);
   void releaseClothes();
 
   bool loaded_ = false;
@@ -64,6 +72,8 @@ class PlayerLoader {
   AnimationSet* set_ = nullptr;  // not owned
   std::array<ModelHolder, kRacketCount> rackets_;
   std::array<PlayerModel, kPreviewCount> previews_;
+  ModelHolder ownRacket_;  // slot 1's
+  DataPathSource* source_ = nullptr;
   std::array<int, kPreviewCount> previewBody_{-1, -1};
   std::array<int, kPreviewCount> previewHeads_{-1, -1};
   // The references the clothes step took, released exactly once.

@@ -229,6 +229,32 @@ TEST_F(PlayerLoaderTest, AppearanceTexturesReachTheNamedMaterialsThePonytailAndT
   }
 }
 
+TEST_F(PlayerLoaderTest, TwoPreviewsOfOneBodyKeepTheirOwnClothes) {
+  // Two men side by side, as the set-up pages show them, the same character
+  // too: each wears his own outfit and holds his own racket.
+  PlayerLoader loader;
+  ASSERT_EQ(loader.loadAll(source(), &set(), nullptr), 0);
+  for (auto [second, outfit] : {std::pair{4, 5}, std::pair{0, 9}}) {
+    SCOPED_TRACE(second);
+    PlayerAppearance a, b;
+    ASSERT_EQ(a.set(0, 0), 0);
+    ASSERT_EQ(b.set(second, outfit), 0);
+    PlayerModel* left = loader.modelForOutfit(0, 0, 0);
+    PlayerModel* right = loader.modelForOutfit(second, outfit, 1);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    for (auto [model, look] : {std::pair{left, &a}, std::pair{right, &b}}) {
+      EXPECT_EQ(TexturesOn(model->body(), "top"), std::set<std::string>{look->textureNames()[Part::kTop]});
+      EXPECT_EQ(TexturesOn(model->body(), "bot"), std::set<std::string>{look->textureNames()[Part::kShorts]});
+      ASSERT_NE(model->currentRacketHolder(), nullptr);
+      EXPECT_EQ(GroupTextures(model->currentRacketHolder()->model.group()),
+                std::set<std::string>{look->textureNames()[Part::kRacket]});
+    }
+    EXPECT_NE(left->currentRacketHolder(), right->currentRacketHolder());
+    EXPECT_NE(left->racketFrame(), right->racketFrame());
+  }
+}
+
 TEST_F(PlayerLoaderTest, RequestsOutsideTheTablesOrRefusedRecordsGetNoModel) {
   PlayerLoader loader;
   PlayerAppearance a;

@@ -293,6 +293,8 @@ struct LayerQuads {
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    // Unblended, as on the GL side: the meshes case leaves blending on.
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetVertexShader(kScreenFvf);
     device->SetStreamSource(0, vb, sizeof(ScreenVertex));
     for (int i = 0; i < kQuads; ++i) {

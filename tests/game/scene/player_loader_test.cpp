@@ -138,6 +138,35 @@ TEST_F(PlayerLoaderTest, LoadsEveryModelAndTextureWithTheScreenTickingBetweenThe
   EXPECT_EQ(live(), before);
 }
 
+TEST_F(PlayerLoaderTest, MissingClothingTexturesOnlyCountAsFailed) {
+  // The textures' folder is empty: every name is tried, none read, and the
+  // models load and dress without them.
+  class NoClothes : public DataPathSource {
+   public:
+    explicit NoClothes(DataPathSource& next) : next_(next) {}
+    int dataPath(std::string& out, std::string_view name) override {
+      if (name == "player\\textures\\") {
+        out = "data\\nowhere\\";
+        return 0;
+      }
+      return next_.dataPath(out, name);
+    }
+
+   private:
+    DataPathSource& next_;
+  } noClothes(source());
+  const std::size_t before = live();
+  PlayerLoader loader;
+  ASSERT_EQ(loader.loadAll(noClothes, &set(), nullptr), 0);
+  EXPECT_EQ(loader.texturesTried(), 465);
+  EXPECT_EQ(loader.texturesFailed(), 465);
+  PlayerModel* m = loader.modelForOutfit(3, 2, 0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(TexturesOn(m->body(), "top"), std::set<std::string>{"(none)"});
+  loader.unloadAll();
+  EXPECT_EQ(live(), before);
+}
+
 TEST_F(PlayerLoaderTest, AMissingModelFailsTheLoadAndKeepsNothing) {
   const std::size_t before = live();
   for (const char* name : {"player\\femhb3.chr", "player\\femh07.hds", "player\\pony03.dff", "accessor\\rck01.dff"}) {

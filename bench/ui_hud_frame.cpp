@@ -1,0 +1,274 @@
+// The heads-up display's share of a frame of play at 640 x 480 on the real
+// device: the sample court seen through the view camera (the bare scene)
+// against the same frame with the in-game menu's drawTree over it showing the
+// most it draws at once (doubles plates and game counters, the markers over
+// the players, the score box, a score call, the change of ends, the serve
+// speed, the demo prompt, the pause menu and its reconnect prompt). The pause
+// menu holds the display's timers, so every element stays up. Each frame is
+// presented and ends with glFinish. Prints both frame rates and the ratio of
+// the bare frame's time to the frame with the display; target at least 0.75.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/pack/pack_file_system.h"
+#include "bench/compare.h"
+#include "bench/layer_counts.h"
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/image/texture.h"
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/matrix.h"
+#include "engine/d3d8/d3d8_texture_data.h"
+#include "engine/plugins/animation.h"
+#include "engine/world/light.h"
+#include "engine/world/world_plugin.h"
+#include "game/sim/match_score.h"
+#include "game/sim/match_setup.h"
+#include "handles/engine_handles.h"
+#include "handles/handle_utils.h"
+#include "handles/view_camera.h"
+#include "tools/makedata/d3d8_session.h"
+#include "ui/bitmap_font.h"
+#include "ui/easing.h"
+#include "ui/ingame/ig_menu.h"
+#include "ui/menu_globals.h"
+#include "ui/text_renderer.h"
+#include "ui/text_table.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kFrames = 30;
+constexpr int kRepeats = 3;
+constexpr float kTarget = 0.75f;
+
+std::filesystem::path PackPath() {
+  if (const char* bin = std::getenv("CM_BIN_DIR")) return std::filesystem::path(bin) / "Data" / "drix.pak";
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return self.parent_path().parent_path() / "bin" / "Data" / "drix.pak";
+}
+
+class PackDataPath final : public ui::DataPath {
+ public:
+  int dataPath(std::string& out, std::string_view name) override {
+    out = "data\\" + std::string(name);
+    return 0;
+  }
+};
+
+TextureReadCallback defaultRead = nullptr;
+Texture* ReadAnyTexture(const char* name, const char* mask) {
+  if (Texture* t = ReadDdsTexture(name, mask)) return t;
+  return defaultRead != nullptr ? defaultRead(name, mask) : nullptr;
+}
+
+// The second set of a three-set match, 40-30.
+class Score final : public MatchScore {
+ public:
+  int getGames(int side, int set) const override {
+    static const int kGames[5][2] = {{6, 4}, {3, 2}, {0, 0}, {0, 0}, {0, 0}};
+    return (side == 0 || side == 1) && set >= 0 && set < 5 ? kGames[set][side] : 0;
+  }
+  int getPoints(int side) const override { return side == 0 ? 3 : 2; }
+  bool isTiebreak() const override { return false; }
+};
+
+class Records final : public ui::PlayRecords {
+ public:
+  int arcadeDifficulty() const override { return -1; }
+  int arcadeStage() const override { return -1; }
+  bool quickGameTournament() const override { return false; }
+  int drawRound() const override { return -1; }
+  int drawRoundCount() const override { return -1; }
+  const PlayerAttributes* careerAttributes() const override { return nullptr; }
+  const TrainingSetup* trainingSetup() const override { return nullptr; }
+  void addTrainingGain(PlayerAttributes&, int, int) const override {}
+  Raster* portrait(int) const override { return nullptr; }
+};
+
+}  // namespace
+
+int main() {
+  makedata::D3D8SessionOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  options.arenaSize = 0x800000;
+  options.attach = [] {
+    AttachWorldPlugin();
+    AttachAnimationPlugin();
+  };
+  makedata::D3D8Session session(options);
+  const std::filesystem::path pack = PackPath();
+  if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
+    std::fprintf(stderr, "ui_hud_frame: no engine, or no sample pack at %s\n", pack.c_str());
+    return 2;
+  }
+  RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage);
+  defaultRead = GetTextureReadCallback();
+  SetTextureReadCallback(ReadAnyTexture);
+  int status = 2;
+  {
+    PackDataPath path;
+    ui::TextTable table;
+    ui::BitmapFont regular[4], coded[3];
+    ui::TextRenderer renderer;
+    ViewCamera view;
+    WorldHandle court;
+    LightHandle ambient, sun;
+    Score score;
+    Records records;
+    std::array<WideName, 4> names{};
+    std::array<PlayerAttributes, 4> attributes{};
+    MatchSetup setup;
+    ui::IGMenu menu;
+    bool ready = table.load(path, "res") == 0;
+    for (int n = 1; ready && n <= table.largestFont(); ++n)
+      ready = regular[n - 1].load(path, ("FONT" + std::to_string(n)).c_str(), false) == 0;
+    ready = ready && coded[0].load(path, "FONT50", true) == 0;
+    renderer.setFonts(regular, coded, table.largestFont());
+    ui::sharedTextRenderer = &renderer;
+    ui::sharedTextTable = &table;
+    ui::sharedDataPath = &path;
+
+    // the court through the view camera, from behind a baseline as in play
+    ready = ready && view.create(session.window(), kWidth, kHeight, true) == 0;
+    if (ready) {
+      view.setViewWindow(nullptr, TanHalfAngle(60.0f), 4.0f / 3.0f);
+      view.setClipPlanes(8000, 20);
+      Matrix look{};
+      const Vec3 eye{-2500, 950, 0}, upAxis{0, 1, 0}, target{300, -150, 0};
+      BuildLookAtMatrix(&look, &eye, &upAxis, &target);
+      look.pos = eye;
+      TransformFrame(view.handle().frame(), &look, kCombineReplace);
+      SetImagePath("data\\effects\\textures\\");
+      ready = court.readFile("data\\stadium\\stad01.bsp") == 0 && ambient.create(kLightAmbient) == 0 &&
+              sun.create(kLightDirectional) == 0;
+    }
+    if (ready) {
+      view.handle().addToWorld(court.world());
+      ambient.setColourRgb(0.5f, 0.5f, 0.5f);
+      sun.setColourRgb(0.8f, 0.8f, 0.7f);
+      ambient.addToWorld(court.world());
+      sun.addToWorld(court.world());
+      menu.setRecords(&records);
+      ready = menu.load(&path) == 0 && menu.init(view.camera()) == 0;
+    }
+    if (ready) {
+      // a doubles attract demo, paused with a controller lost
+      static const char16_t* const kNames[4] = {u"Anna Berg", u"Cleo Duval", u"Eva Fuchs", u"Gina Holm"};
+      for (int i = 0; i < 4; ++i) {
+        int n = 0;
+        while (kNames[i][n] != 0) ++n;
+        names[std::size_t(i)].set(kNames[i], n);
+        setup.setName(i, &names[std::size_t(i)]);
+        setup.setAttributes(i, &attributes[std::size_t(i)]);
+      }
+      setup.mode = 1;
+      setup.setStadium(0);
+      setup.setCourtType(1);
+      setup.setAttractDemo(1);
+      setup.setPlayerType(0, 0);
+      setup.setPort(0, 0);
+      currentMatchScore = &score;
+      const float at[4][3] = {{250, 380, 1}, {420, 390, 1}, {270, 205, 1}, {380, 200, 1}};
+      auto step = [&] {
+        ui::IGMenu& m = menu;
+        m.advanceClock(1.0f / 60.0f);
+        for (int p = 0; p < 4; ++p) m.setPlayerScreenPos(p, at[p]);
+        m.drawTree();
+      };
+      menu.beginMatch(&setup);
+      step();
+      menu.showPlayerMarkers();
+      for (int f = 0; f < 60; ++f) step();
+      menu.showServeSpeed(0, 50.0f);
+      menu.announceScore(40, 30);
+      menu.showScoreBox(0, 0);
+      menu.showChangeOfEnds();
+      menu.showReconnectPrompt(1);
+      menu.showPauseMenu(0);
+      menu.menuInput(ui::kKeyDown);
+
+      const RGBA sky{140, 180, 224, 255};
+      auto frame = [&](bool withHud) {
+        menu.advanceClock(1.0f / 60.0f);
+        view.handle().clear(&sky, 3);
+        view.handle().beginUpdate();
+        court.render();
+        view.handle().endUpdate();
+        if (withHud) menu.drawTree();
+        view.present(0);
+        glFinish();
+      };
+      frame(false);
+      frame(true);
+      const std::uint32_t drawn = menu.lastDrawn();
+      const bench::BestTimes best = bench::BestOfAlternating(
+          kRepeats,
+          [&] {
+            for (int f = 0; f < kFrames; ++f) frame(false);
+          },
+          [&] {
+            for (int f = 0; f < kFrames; ++f) frame(true);
+          });
+      const double bareFps = kFrames / best.first, hudFps = kFrames / best.second;
+      const double ratio = best.first / best.second;
+      std::printf("at %dx%d, %d frames, best of %d; elements drawn 0x%05x\n", kWidth, kHeight, kFrames, kRepeats,
+                  drawn);
+      std::printf(
+          "bare_fps %.1f\nhud_fps %.1f\nratio %.3f (bare frame time over the frame with the display; target >= "
+          "%.2f)\n",
+          bareFps, hudFps, ratio, kTarget);
+      std::printf("bare_frame_ms %.2f\nhud_frame_ms %.2f\n", best.first / kFrames * 1000.0,
+                  best.second / kFrames * 1000.0);
+      bench::PrintCounts("bare", bench::CountFrame([&] { frame(false); }));
+      bench::PrintCounts("hud", bench::CountFrame([&] { frame(true); }));
+      // Each element's cost: the display against the display without it.
+      auto frames = [&] {
+        for (int f = 0; f < kFrames; ++f) frame(true);
+      };
+      auto without = [&](const char* part, ui::MenuWidget& w) {
+        const bench::BestTimes t = bench::BestOfAlternating(2 * kRepeats, frames, [&] {
+          const bool was = w.isVisible();
+          w.hide(false);
+          frames();
+          if (was) w.show();
+        });
+        std::printf("cost_%s_ms %.2f\n", part, (t.first - t.second) / kFrames * 1000.0);
+      };
+      without("plates", menu.plates());
+      without("counters", menu.leftCounter());
+      without("markers", menu.markers());
+      without("score_box", menu.scoreBox());
+      without("score_call", menu.scoreCall());
+      without("change_of_ends", menu.changeEnds());
+      without("serve_speed", menu.serveSpeed());
+      without("demo_prompt", menu.demoPrompt());
+      without("pause_menu", menu.pauseMenu());
+      status = bench::ReportTarget(ratio >= kTarget);
+      currentMatchScore = nullptr;
+    } else {
+      std::fprintf(stderr, "ui_hud_frame: the court, the fonts or the in-game menu could not be loaded\n");
+    }
+    menu.unload();
+    menu.releaseCamera();
+    sun.removeFromWorld();
+    ambient.removeFromWorld();
+    if (court.world() != nullptr) view.handle().removeFromWorld(court.world());
+    for (ui::BitmapFont& f : regular) f.release();
+    for (ui::BitmapFont& f : coded) f.release();
+    table.release();
+    ui::sharedTextRenderer = nullptr;
+    ui::sharedTextTable = nullptr;
+    ui::sharedDataPath = nullptr;
+  }
+  PackFileSystem::unmount();
+  return status;
+}

@@ -46,7 +46,11 @@ class InGamePictures : public igtest::MenuTest {
 };
 
 TEST_F(InGamePictures, Intro) {
-  match_.setup.setMatchKind(0);
+  // a career tournament's semi-final
+  ui::gameMode = 2;
+  records_.round = 1;
+  records_.rounds = 3;
+  match_.setup.setMatchKind(2);
   menu_.beginMatch(&match_.setup);
   play(30);
   drawScene(false);

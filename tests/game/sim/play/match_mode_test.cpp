@@ -463,3 +463,74 @@ TEST_F(MatchFlow, AnOrbitClosingInStopsAtItsLimitAndAnUnregisteredPlayerKeepsThe
 }
 
 }  // namespace
+
+namespace {
+
+// Two human players from per-step control tables: the server presses
+// "Normal shot" to start the serve and again for its power, aiming short with
+// the stick held down; the receiver holds "Normal shot" while the ball comes.
+struct Controls {
+  int step, player, normal, y;
+};
+
+EventLog PlayScriptedRally(int steps) {
+  test_support::StartedGameEngine engine;
+  EventLog log;
+  TestShell shell;
+  TestMenu menu;
+  LogListener listener;
+  listener.log = &log;
+  listener.menuDouble = &menu;
+  menu.log = &log;
+  GameRules rules;
+  MatchSetup setup;
+  setup.rules = &rules;
+  Stadium stadium;
+  MatchObjects w;
+  EXPECT_EQ(w.replay.allocate(64 * 1024), 0);
+  for (int i = 0; i < 2; ++i) {
+    MatchPlayer& p = w.players[i];
+    p.attributes.skills.fill(60);
+    p.attributes.sex = 1;
+    p.pad.portNumber = i;
+    EXPECT_EQ(p.player.initForMatch(&p.model, &p.attributes, &w.replay, &listener), 0);
+  }
+  shell.intro = false;
+  w.mode.setListener(&listener);
+  EXPECT_EQ(w.mode.setup(&setup, &stadium, nullptr, nullptr, &w.physics, &shell, nullptr, &w.replay), 0);
+  EXPECT_EQ(w.mode.setPlayers2(&w.players[0].player, &w.players[0].pad, &w.players[1].player, &w.players[1].pad), 0);
+  SeedRandom(77);
+  EXPECT_EQ(w.mode.start(0), 0);
+  const Controls table[] = {{5, 0, 10, -10},  {6, 0, 0, -10},  {42, 0, 0, 0},
+                            {34, 0, 10, -10}, {35, 0, 0, -10}, {60, 1, 10, 0}};
+  for (int s = 0; s < steps; ++s) {
+    for (const Controls& c : table)
+      if (c.step == s) w.players[c.player].pad.normal = c.normal, w.players[c.player].pad.y = c.y;
+    w.mode.update(0.02f);
+    if (w.mode.shotCount() > 0 && Count(log, "step") == 0) log.push_back(Format("step %d shots", s));
+  }
+  log.push_back(Format("games %d %d points %d %d", w.mode.getGames(0, 0), w.mode.getGames(1, 0), w.mode.getPoints(0),
+                       w.mode.getPoints(1)));
+  w.mode.stop(0);
+  return log;
+}
+
+TEST(MatchOfHumans, AServeFromTheControlsIsTossedHitAndJudged) {
+  // The serve starts at the press, the toss raises the serve call and starts
+  // the power meter, the second press marks the power, the stroke launches
+  // the serve into the box and its second bounce there is the server's point;
+  // a second later the reactions.
+  const EventLog want = {"match start", "listener side 1", "serve call 0",         "power mark",      "shot 0",
+                         "hit speed",   "step 42 shots",   "bounce -277 270",      "bounce -578 609", "score 15 0 0",
+                         "crowd 0",     "replay 0",        "games 0 0 points 1 0", "match end"};
+  EXPECT_EQ(PlayScriptedRally(200), want);
+}
+
+TEST(MatchOfHumans, TheSameControlsAndSeedGiveTheSameMatchTwice) {
+  const EventLog first = PlayScriptedRally(700);
+  const EventLog second = PlayScriptedRally(700);
+  EXPECT_GT(first.size(), 20u) << "the reactions and the next point are in it";
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace

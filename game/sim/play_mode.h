@@ -305,7 +305,6 @@ class PlayMode : public ContactListener, public ReplayListener {
   float sweepFrom_[3] = {0, 0, 0}, sweepTo_[3] = {0, 0, 0};
   float sweepRate_ = 0, sweepPosition_ = 0;
   OrbitCameraRig orbit_;
-  bool tvFacing_ = true;
   float fov_ = 25;
   float nearClip_ = 50, farClip_ = 10000;
   Vec3 eye_{0, 0, 0}, look_{0, 0, 0};

@@ -108,7 +108,6 @@ int PlayMode::startTvCamera(int reset, int occlusion, int facing) {
     setFov(25);
     setClipDistances(10000, 1300);
   }
-  tvFacing_ = facing != 0;
   startBroadcast(facing != 0);
   setAllTargets(1);
   setTvOcclusion(0);

@@ -29,4 +29,5 @@ GameContext::GameContext(AppCallbacks* callbacks_, SystemSetup* setup_, InputMan
   audio = audio_;
   camera = camera_;
   configuration = configuration_;
+  stadium.setBlobShadows(&blobShadows);
 }

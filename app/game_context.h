@@ -9,8 +9,7 @@
 // screen, free-fly and TV cameras between the debug text and the stadium;
 // the computer players, the match mode,
 // the eight training modes and the match audio after the tennis players; the
-// front-end menu and the in-game menu after the text renderer; the shadows
-// after the fonts;
+// front-end menu and the in-game menu after the text renderer;
 // the arcade set-up after the tournament draw; the player loader last; and
 // the record of the career's simulated results.
 #pragma once
@@ -36,6 +35,8 @@
 #include "game/scene/effects/screen_fade.h"
 #include "game/scene/effects/sprite_batch_3d.h"
 #include "game/scene/player/player_model.h"
+#include "game/scene/shadow/blob_shadows.h"
+#include "game/scene/shadow/projected_shadows.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/match_settings.h"
@@ -73,7 +74,8 @@ struct GameContext {
   static constexpr int kNormalFonts = 4;
   static constexpr int kLargeFonts = 3;
 
-  // Binds nothing: the states give the members their collaborators.
+  // Binds only the stadium's blob shadows: the states give the members their
+  // other collaborators.
   GameContext(AppCallbacks* callbacks, SystemSetup* setup, InputManager* input, StorageDevice* storage,
               AudioFacade* audio, ViewCamera* camera, Configuration* configuration);
   virtual ~GameContext() = default;
@@ -119,6 +121,11 @@ struct GameContext {
   ui::TextRenderer textRenderer;
   std::array<ui::BitmapFont, kNormalFonts> normalFonts;
   std::array<ui::BitmapFont, kLargeFonts> largeFonts;
+  // The stadium draws its blob shadows' sources and intensity from its script
+  // into blobShadows (bound when the aggregate is made).
+  BlobShadows blobShadows;
+  ProjectedShadows playerShadows;
+  PropShadows propShadows;
   std::array<AfterImage, kPlayerSlots> afterImages;
   BallMarkEffect ballMarks;
   DustEffect dust;

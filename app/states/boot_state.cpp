@@ -34,6 +34,7 @@ const std::vector<std::string>& RequiredBootFiles() {
     for (const char* effect : {"rfoot", "lfoot", "pball", "dust"})
       f.push_back(std::string("effects\\textures\\") + effect + ".dds");
     for (int i = 0; i < 8; ++i) f.push_back("effects\\textures\\plop0" + std::to_string(i) + ".dds");
+    for (const char* blob : {"circle", "square"}) f.push_back(std::string("effects\\textures\\") + blob + ".dds");
     for (const char* picture : kBootPictures) f.push_back(std::string("effects\\textures\\") + picture + ".bmp");
     for (int n = 1; n <= BootState::kMaxNormalFonts; ++n) f.push_back("menu\\FONT" + std::to_string(n) + ".ff");
     f.push_back("menu\\FONT" + std::to_string(BootState::kLargeFontNumber) + ".ff");
@@ -122,6 +123,11 @@ int BootState::loadFirst(GameContext& ctx) {
     return fail(ctx, std::string("the animations \"anim\\") + kPlayAnimations + ".anl\" did not load");
   // The sky stays loaded from match to match.
   if (ctx.stadium.loadSky(*ctx.callbacks) < 0) return fail(ctx, "the sky \"stadium\\sky.dff\" did not load");
+  // The shadows' render targets, kept from match to match.
+  if (ctx.playerShadows.create(128, 128) != 0 || ctx.propShadows.create(128, 128) != 0)
+    return fail(ctx, "the textures of the players' and props' shadows could not be made");
+  if (ctx.stadium.createShadowTextures(32, 32, 4) != 0)
+    return fail(ctx, "the stadium's shadow textures could not be made");
   return 0;
 }
 
@@ -133,6 +139,8 @@ int BootState::loadSecond(GameContext& ctx) {
   if (ctx.footprints.load(*ctx.callbacks) < 0)
     return fail(ctx, "the footprints' pictures \"rfoot\", \"lfoot\" and \"pball\" did not load");
   ctx.sprites.clear();
+  if (ctx.blobShadows.load(*ctx.callbacks) < 0)
+    return fail(ctx, "the blob shadows' pictures \"effects\\textures\\circle\" and \"square\" did not load");
   return 0;
 }
 
@@ -228,6 +236,10 @@ int BootState::leave(GameContext* ctx) {
   ctx->largeFonts[0].release();
   ctx->textRenderer.release();
   ctx->textTable.release();
+  ctx->blobShadows.unload();
+  ctx->stadium.releaseShadowTextures();
+  ctx->propShadows.destroy();
+  ctx->playerShadows.destroy();
   ctx->footprints.unload();
   ctx->dust.unload();
   ctx->ballMarks.unload();

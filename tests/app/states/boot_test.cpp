@@ -238,10 +238,12 @@ TEST_F(GameTest, ABootFailedAtEachOfItsLoadsEndsWithMinusOneWithEverythingReleas
 
 TEST_F(GameTest, ACourtEffectsPictureMissingFailsTheBootAndLeavesNoEffectLoaded) {
   // The pictures' folder is asked for by the legal page, the publisher's
-  // logo, then the ball marks, the dust and the footprints in that order.
+  // logo, then the ball marks, the dust, the footprints and the blob shadows
+  // in that order.
   const std::string empty = (folder_ / "no-effects").string() + "/";
   fs::create_directories(empty);
-  for (const auto& [nth, named] : std::vector<std::pair<int, const char*>>{{3, "plop00"}, {4, "dust"}, {5, "rfoot"}}) {
+  for (const auto& [nth, named] :
+       std::vector<std::pair<int, const char*>>{{3, "plop00"}, {4, "dust"}, {5, "rfoot"}, {6, "circle"}}) {
     SCOPED_TRACE(named);
     TestGame game;
     useBuiltData(game);
@@ -253,7 +255,10 @@ TEST_F(GameTest, ACourtEffectsPictureMissingFailsTheBootAndLeavesNoEffectLoaded)
       struct Watched : GameContext {
         using GameContext::GameContext;
         bool* unloaded = nullptr;
-        ~Watched() override { *unloaded = !ballMarks.isLoaded() && !dust.isLoaded() && !footprints.isLoaded(); }
+        ~Watched() override {
+          *unloaded = !ballMarks.isLoaded() && !dust.isLoaded() && !footprints.isLoaded() && !blobShadows.isLoaded() &&
+                      !playerShadows.isCreated() && !propShadows.isCreated() && !stadium.objectShadows().isCreated();
+        }
       };
       auto* w =
           new Watched(&g, &g, g.inputManager(), g.storageDevice(), &g.audio(), &g.viewCamera(), &g.configuration());

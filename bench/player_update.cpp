@@ -14,6 +14,7 @@
 #include "app/pack/pack_file_system.h"
 #include "bench/bare_engine.h"
 #include "bench/compare.h"
+#include "bench/sample_pack.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/attach.h"
 #include "game/scene/animation/animation_set.h"
@@ -32,13 +33,6 @@ constexpr double kTarget = 0.25;
 constexpr int kPlays[kModels] = {0, 11, 37, 0, 11, 37, 22, 30};
 constexpr int kBlendEvery = 25;
 
-std::filesystem::path PackPath() {
-  if (const char* bin = std::getenv("CM_BIN_DIR")) return std::filesystem::path(bin) / "Data" / "drix.pak";
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return self.parent_path().parent_path() / "bin" / "Data" / "drix.pak";
-}
-
 class PackSource : public DataPathSource {
  public:
   int dataPath(std::string& out, std::string_view name) override {
@@ -53,7 +47,7 @@ int main() {
   bench::BareEngine engine([] { return AttachEnginePlugins() == 1 && AttachGameExtensions() == 0; });
   if (!engine.ok()) return 2;
   StartGameExtensions();
-  const std::filesystem::path pack = PackPath();
+  const std::filesystem::path pack = bench::SamplePackPath();
   if (PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
     std::fprintf(stderr, "player_update: no sample pack at %s\n", pack.c_str());
     return 2;

@@ -12,6 +12,7 @@
 
 #include "app/pack/pack_file_system.h"
 #include "bench/compare.h"
+#include "bench/sample_pack.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
 #include "engine/core/kernel/camera.h"
@@ -32,14 +33,6 @@ constexpr int kFrames = 40;
 constexpr int kRepeats = 3;
 constexpr float kTarget = 0.7f;
 
-std::filesystem::path PackPath() {
-  if (const char* bin = std::getenv("CM_BIN_DIR")) return std::filesystem::path(bin) / "Data" / "drix.pak";
-  // The build keeps benchmarks in bench/ beside the program's bin/.
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return self.parent_path().parent_path() / "bin" / "Data" / "drix.pak";
-}
-
 }  // namespace
 
 int main() {
@@ -53,7 +46,7 @@ int main() {
   };
   options.started = StartGameExtensions;
   makedata::D3D8Session session(options);
-  const std::filesystem::path pack = PackPath();
+  const std::filesystem::path pack = bench::SamplePackPath();
   if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
     std::fprintf(stderr, "skinning: no engine, or no sample pack at %s\n", pack.c_str());
     return 2;

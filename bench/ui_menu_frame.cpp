@@ -20,6 +20,7 @@
 #include "app/pack/pack_file_system.h"
 #include "bench/compare.h"
 #include "bench/layer_counts.h"
+#include "bench/sample_pack.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
@@ -59,14 +60,6 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kFrames = 30;
 constexpr int kRepeats = 3;
 constexpr float kTarget = 0.75f;
-
-std::filesystem::path PackPath() {
-  if (const char* bin = std::getenv("CM_BIN_DIR")) return std::filesystem::path(bin) / "Data" / "drix.pak";
-  // The build keeps benchmarks in bench/ beside the program's bin/.
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return self.parent_path().parent_path() / "bin" / "Data" / "drix.pak";
-}
 
 class PackDataPath final : public ui::DataPath {
  public:
@@ -327,7 +320,7 @@ int main() {
     AttachAnimationPlugin();
   };
   makedata::D3D8Session session(options);
-  const std::filesystem::path pack = PackPath();
+  const std::filesystem::path pack = bench::SamplePackPath();
   if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
     std::fprintf(stderr, "ui_menu_frame: no engine, or no sample pack at %s\n", pack.c_str());
     return 2;

@@ -6,14 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/pack/pack_file_system.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "game/scene/game_extensions.h"
+#include "platform/d3d8/d3d8_testhooks.h"
+#include "platform/win32/dialogs_testhooks.h"
 #include "tests/support/game/game_engine.h"
 #include "tools/makedata/d3d8_session.h"
 
@@ -38,6 +44,24 @@ class SamplePackTest : public ::testing::Test {
     ASSERT_EQ(PackFileSystem::mount(pack.c_str(), "data\\"), 1);
     mounted_ = true;
     ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+  }
+
+  // The back buffer, 0xAARRGGBB row by row from the top.
+  static std::vector<std::uint32_t> ReadFrame() {
+    std::vector<std::uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(d3d8test::ReadBackBuffer(D3D8().device, pixels, w, h));
+    return pixels;
+  }
+  // An RGB PNG among the test artifacts; nothing when the run keeps none.
+  static void SavePicture(const char* name, const std::vector<std::uint32_t>& pixels, int width) {
+    const char* dir = std::getenv("CM_TEST_ARTIFACTS");
+    if (dir == nullptr || width <= 0) return;
+    win32test::Picture out;
+    out.width = width;
+    out.height = int(pixels.size()) / width;
+    for (std::uint32_t p : pixels) out.pixels.push_back(p & 0xFFFFFF);
+    EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/" + name, out));
   }
 
   // After the test has released what it made from the pack.

@@ -14,11 +14,8 @@
 #include "engine/core/image/dds.h"
 #include "engine/core/image/image.h"
 #include "engine/core/kernel/camera.h"
-#include "engine/d3d8/d3d8_api.h"
 #include "game/scene/effects/foot_sample.h"
 #include "game/scene/effects/surface_contact_listener.h"
-#include "platform/d3d8/d3d8_testhooks.h"
-#include "platform/win32/dialogs_testhooks.h"
 #include "tests/support/game/sample_pack_test.h"
 #include "tools/makedata/player_scene.h"
 
@@ -89,20 +86,9 @@ class EffectsTest : public test_support::SamplePackTest {
     EXPECT_TRUE(view_.begin());
     draw();
     EXPECT_TRUE(view_.end());
-    Pixels pixels;
-    UINT w = 0, h = 0;
-    EXPECT_TRUE(d3d8test::ReadBackBuffer(D3D8().device, pixels, w, h));
-    return pixels;
+    return ReadFrame();
   }
-  static void Save(const char* name, const Pixels& pixels) {
-    const char* dir = std::getenv("CM_TEST_ARTIFACTS");
-    if (dir == nullptr) return;
-    win32test::Picture out;
-    out.width = kWidth;
-    out.height = int(pixels.size()) / kWidth;
-    for (std::uint32_t p : pixels) out.pixels.push_back(p & 0xFFFFFF);
-    EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/" + name, out));
-  }
+  static void Save(const char* name, const Pixels& pixels) { SavePicture(name, pixels, kWidth); }
   static int Changed(const Pixels& a, const Pixels& b) {
     int n = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/player/player_model.h"
 #include "game/scene/stadium/stadium.h"
+#include "game/sim/arcade_setup.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/match_mode.h"
 #include "game/sim/match_setup.h"
@@ -313,7 +314,7 @@ struct Pack {
 };
 
 // One match from construction to tear-down.
-Outcome Play(const Config& config, bool withAudio, const Pack& pack) {
+Outcome Play(const Config& config, bool withAudio, const Pack& pack, MatchSetup* given = nullptr) {
   Outcome out;
   Log& log = out.log;
   TestShell shell;
@@ -321,9 +322,11 @@ Outcome Play(const Config& config, bool withAudio, const Pack& pack) {
   menu.log = &log;
   GameRules rules;
   rules.difficulty = config.difficulty;
-  MatchSetup setup;
-  setup.rules = &rules;
-  setup.mode = config.mode;
+  MatchSetup own;
+  own.rules = &rules;
+  own.mode = config.mode;
+  MatchSetup& setup = given != nullptr ? *given : own;
+  if (given != nullptr) setup.rules->difficulty = config.difficulty;
   Stadium stadium;
   EXPECT_EQ(stadium.load(*pack.data, Stadium::info(0)), 0);
   auto physics = std::make_unique<PhysicsWorld>();
@@ -356,9 +359,11 @@ Outcome Play(const Config& config, bool withAudio, const Pack& pack) {
     s.sex = config.mode == 2 ? (i % 2 == 0 ? 1 : 0) : 1;
     s.attributes.skills.fill(60);
     s.attributes.sex = s.sex;
-    setup.type[std::size_t(i)] = s.computer ? 1 : 0;
-    setup.port[std::size_t(i)] = s.computer ? -1 : i;
-    s.pad.portNumber = i;
+    if (given == nullptr) {
+      setup.type[std::size_t(i)] = s.computer ? 1 : 0;
+      setup.port[std::size_t(i)] = s.computer ? -1 : i;
+    }
+    s.pad.portNumber = setup.port[std::size_t(i)];
     char heads[16];
     std::snprintf(heads, sizeof heads, "%s%02d", makedata::kPlayerHeadStems[0][s.sex == 1 ? 0 : 1], i + 2);
     EXPECT_EQ(
@@ -520,6 +525,50 @@ TEST_F(WholeMatch, TheComputerDoublesWithItsSoundsTwice) {
   }
   EXPECT_GT(sounds, 0);
   EXPECT_GT(calls, 0);
+}
+
+// The ladder's names and locks without the front end.
+struct LadderServices : ArcadeServices {
+  int unlocked = -1;
+  int rebuildNames(std::uint32_t seed) override {
+    SeedRandom(seed);
+    return 0;
+  }
+  int starPlayerName(int, WideName* out) override { return out->set(u"Star", 4); }
+  int unlockStadium(int stadium) override { return unlocked = stadium, 0; }
+};
+
+TEST_F(WholeMatch, AnArcadeStageIsPlayedToItsEndByAPilotAndRecorded) {
+  GameRules rules;
+  MatchSettings settings;
+  LadderServices services;
+  ArcadeSetup arcade;
+  arcade.bind(&settings, &services);
+  arcade.reset(&rules, 0);
+  ASSERT_EQ(arcade.setDifficulty(1), 0);
+  arcade.setPlayerType(0, 0);
+  arcade.setSide(0, 0);
+  arcade.setPort(0, 0);
+  arcade.setCharacter(0, 5);
+  arcade.setOutfit(0, 3);
+  ASSERT_EQ(arcade.start(), 0);
+  MatchSetup setup;
+  ASSERT_EQ(arcade.applyStage(setup), 0);
+  ASSERT_EQ(setup.type[0], 0);
+  ASSERT_EQ(setup.type[1], 1);
+  ASSERT_EQ(setup.port[0], 0);
+  const Outcome o = Play({"arcade stage 0", 0, 1, 1, 31}, false, pack, &setup);
+  EXPECT_EQ(o.stopCode, 0);
+  ASSERT_TRUE(setup.result.isPlayed());
+  const int result = arcade.recordStageResult(setup);
+  EXPECT_EQ(arcade.stageResult(0), setup.result);
+  if (setup.result.secondSideWins()) {
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(arcade.getStage(), 0) << "lost: the stage is played again";
+  } else {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(arcade.getStage(), 1);
+  }
 }
 
 }  // namespace

@@ -202,4 +202,69 @@ TEST_F(StadiumProjectorsTest, TheTextureHoldsTheCasterWhiteOnBlack) {
   }
 }
 
+class RenderTextureCameraTest : public ShadowDeviceTest {
+ protected:
+  // The camera over the box seen from above; true when the update began.
+  bool begin(RenderTextureCamera& camera, Raster* target) {
+    Matrix down;
+    EXPECT_TRUE(shadow::SourceOrientation(&down, 0, 1000, 0));
+    camera.setViewMatrix(down);
+    camera.setViewWindow(60);
+    camera.setPosition({0, 20, 0});
+    camera.setTarget(target);
+    return camera.clear() == 1;
+  }
+  static int Grey(Raster* raster, int x, int y) {
+    const std::uint8_t* pixels = LockRaster(raster, 0, kRasterLockRead);
+    if (pixels == nullptr) return -1;
+    const int g = pixels[y * GetRasterStride(raster) + x * 4 + 1];
+    UnlockRaster(raster);
+    return g;
+  }
+};
+
+// Blur passes want a square target: a wide one skips them with -1, and its
+// texture is still inverted and copied.
+TEST_F(RenderTextureCameraTest, AWideTargetSkipsTheBlurButIsStillInverted) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 0, 0, 20, 40);
+  RenderTextureCamera camera;
+  ASSERT_EQ(camera.create(32, 16, true, true), 0);
+  EXPECT_EQ(camera.create(32, 16, true, true), -1);
+  Raster* target = camera.createRaster();
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(begin(camera, target));
+  EXPECT_TRUE(camera.drawCaster(caster));
+  EXPECT_EQ(camera.render(2), -1);
+  EXPECT_GT(Grey(target, 16, 8), 230) << "the caster, white";
+  EXPECT_LT(Grey(target, 0, 0), 20) << "the background, black";
+  camera.destroyRaster(target);
+}
+
+// A lock of the copy that fails leaves the target as it was, and nothing
+// locked behind.
+TEST_F(RenderTextureCameraTest, AFailedLockSkipsTheCopy) {
+  AtomicGroupHandle holder;
+  AtomicGroup* caster = box(holder, 0, 0, 20, 40);
+  RenderTextureCamera camera;
+  ASSERT_EQ(camera.create(32, 32, true, false), 0);
+  Raster* target = camera.createRaster();
+  ASSERT_TRUE(begin(camera, target));
+  camera.drawCaster(caster);
+  ASSERT_EQ(camera.render(0), 1);
+  ASSERT_GT(Grey(target, 16, 16), 230);
+  for (const int skip : {0, 1}) {  // the target's lock, then the camera raster's
+    SCOPED_TRACE(skip);
+    ASSERT_TRUE(begin(camera, target));  // nothing drawn: all black once inverted
+    d3d8test::InjectFailure("LockRect", D3DERR_INVALIDCALL, 1, skip);
+    EXPECT_EQ(camera.render(0), 1);
+    d3d8test::ClearFailures();
+    EXPECT_GT(Grey(target, 16, 16), 230) << "the last caster stays";
+  }
+  ASSERT_TRUE(begin(camera, target));
+  EXPECT_EQ(camera.render(0), 1);
+  EXPECT_LT(Grey(target, 16, 16), 20) << "copied again once the locks work";
+  camera.destroyRaster(target);
+}
+
 }  // namespace

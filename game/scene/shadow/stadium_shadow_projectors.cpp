@@ -176,7 +176,11 @@ void WorldShadowProjector::destroy() {
 
 int WorldShadowProjector::prepare() {
   if (!camera_.isCreated()) return -1;
-  if (prepared_ != 0) releaseBuffers();
+  // Prepared again (the venue's shadows rendered a second time): the same
+  // sources, fresh rasters.
+  destroyRasters();
+  shadow::FreeQuads(quads_);
+  prepared_ = 0;
   quads_ = shadow::AllocateQuads(kMaxQuads);
   if (quads_ == nullptr) return -1;
   if (createRasters(activeSourceCount()) != 0) {

@@ -164,6 +164,10 @@ TEST_F(StadiumShadowsPicturesTest, EachLoadTakesItsOwnSourcesAndANetlessVenueNoW
     EXPECT_EQ(stadium.worldShadows().quadCount(), v.net ? sources : 0);
     EXPECT_EQ(stadium.objectShadows().quadCount(), stadium.objectShadows().casterCount() * sources);
     EXPECT_TRUE(stadium.shadowsDrawn()) << "a source to draw from";
+    const int objectQuads = stadium.objectShadows().quadCount();
+    EXPECT_EQ(stadium.renderShadowTextures(), 0) << "rendered again";
+    EXPECT_EQ(stadium.worldShadows().quadCount(), v.net ? sources : 0);
+    EXPECT_EQ(stadium.objectShadows().quadCount(), objectQuads);
   }
   stadium.unload();
   stadium.releaseShadowTextures();

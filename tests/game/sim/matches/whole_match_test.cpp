@@ -9,11 +9,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include "engine/core/kernel/camera.h"
+#include "engine/core/kernel/raster.h"
 #include "engine/plugins/random.h"
 #include "game/scene/animation/animation_set.h"
+#include "game/scene/camera/tv_camera.h"
+#include "game/scene/drawing/depth_sorted_draw_list.h"
 #include "game/scene/player/player_model.h"
+#include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/arcade_setup.h"
 #include "game/sim/game_rules.h"
@@ -23,6 +29,7 @@
 #include "game/sim/player/player_model_adapter.h"
 #include "sound/audio_facade.h"
 #include "sound/match/match_audio.h"
+#include "tests/game/scene/camera/picture_helpers.h"
 #include "tests/game/scene/stadium/venue_fixture.h"
 #include "tests/game/sim/play/play_fixture.h"
 #include "tests/sound/match/recording_audio.h"
@@ -314,7 +321,10 @@ struct Pack {
 };
 
 // One match from construction to tear-down.
-Outcome Play(const Config& config, bool withAudio, const Pack& pack, MatchSetup* given = nullptr) {
+using StepHook = std::function<void(MatchMode&, Slot*, Stadium&)>;
+
+Outcome Play(const Config& config, bool withAudio, const Pack& pack, MatchSetup* given = nullptr,
+             const StepHook* hook = nullptr) {
   Outcome out;
   Log& log = out.log;
   TestShell shell;
@@ -404,6 +414,7 @@ Outcome Play(const Config& config, bool withAudio, const Pack& pack, MatchSetup*
     for (int i = 0; i < count; ++i)
       if (!slots[i].computer) slots[i].pad.think(slots[i].player(), *mode, i, mode->sideOf(i));
     mode->update(shell.frameStep());
+    if (hook != nullptr) (*hook)(*mode, slots.get(), stadium);
     const Vec3d& b = mode->matchBallBody().flight.position;
     log.push_back(Say("ball %.4f %.4f %.4f", b.x, b.y, b.z));
     // A point ends with one call of the score, deuce, advantage, game or match.
@@ -569,6 +580,70 @@ TEST_F(WholeMatch, AnArcadeStageIsPlayedToItsEndByAPilotAndRecorded) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(arcade.getStage(), 1);
   }
+}
+
+TEST_F(WholeMatch, PictureOfFourComputersInADoublesRallyThroughTheTvCamera) {
+  CameraHandle camera;
+  ASSERT_EQ(camera.create(), 0);
+  Raster* colour = CreateRaster(640, 480, 0, kRasterTypeCamera);
+  Raster* depth = CreateRaster(640, 480, 0, kRasterTypeZBuffer);
+  ASSERT_TRUE(colour != nullptr && depth != nullptr);
+  SetCameraFrameBuffer(camera.camera(), colour);
+  SetCameraZBuffer(camera.camera(), depth);
+  camera.setFarClip(30000);
+  camera.setNearClip(10);
+  const Vec2 window{0.57735f, 0.57735f * 0.75f};
+  SetCameraViewWindow(camera.camera(), &window);
+  TvCamera tv;
+  bool drawn = false;
+  int shotsSeen = 0;
+  const StepHook hook = [&](MatchMode& mode, Slot* slots, Stadium& stadium) {
+    shotsSeen = std::max(shotsSeen, mode.shotCount());
+    if (drawn || !mode.isRallyLive() || mode.shotCount() < 3) return;
+    drawn = true;
+    camera.addToWorld(stadium.world());
+    ASSERT_EQ(DepthSortedDrawList::setupWorld(100, stadium.world(), IsDepthSortedAtomic), 0);
+    for (int i = 0; i < 4; ++i) slots[i].body.addToWorld(stadium.world());
+    tv.setFrame(camera.frame());
+    tv.setCamera(&camera);
+    tv.setAimX(20);
+    ASSERT_EQ(tv.setNearRadius(stadium.cameraRadius()), 0);
+    tv.setPosition({3200, 1025, 0});
+    ASSERT_EQ(tv.setTargetCount(5), 0);
+    const Vec3d b = mode.matchBallBody().flight.position;
+    for (int f = 0; f < 60; ++f) {
+      for (int i = 0; i < 4; ++i) ASSERT_EQ(tv.setTarget(slots[i].body.rootPosition(), i, 0), 0);
+      ASSERT_EQ(tv.setTarget(Vec3{float(b.x * 100), float(b.y * 100), float(b.z * 100)}, 4, 0), 0);
+      tv.update(0.02f, camera.camera(), f == 0 ? 0 : 1);
+    }
+    const RGBA clear{255, 0, 255, 255};
+    EXPECT_TRUE(camera.clear(&clear, 3));
+    EXPECT_TRUE(camera.beginUpdate());
+    EXPECT_EQ(stadium.render(), 1);
+    DepthSortedDrawList::flush(stadium.world());
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(slots[i].body.render(true), 0);
+      if (slots[i].body.hasRacket()) slots[i].racket.model.render(true, false);
+    }
+    // The ball as a small quad facing the camera.
+    const Vec3d c{b.x * 100, b.y * 100, b.z * 100};
+    auto corner = [&](double x, double y) {
+      return Vec3FromVec3d(AddVec3d(c, AddVec3d(ScaleVec3d(tv.right(), x), ScaleVec3d(tv.up(), y))));
+    };
+    EXPECT_TRUE(camera_test::Quad(corner(-5, -5), corner(5, -5), corner(5, 5), corner(-5, 5), 0xFFE8F030));
+    EXPECT_TRUE(camera.endUpdate());
+    const camera_test::Pixels p = camera_test::ReadBack();
+    camera_test::Save("match_doubles.png", p);
+    int uncovered = 0;
+    for (std::uint32_t px : p.rgb) uncovered += (px & 0xFFFFFF) == 0xFF00FF;
+    // The sample venue leaves a sliver between its stand and roof.
+    EXPECT_LT(uncovered, 640 * 480 / 100);
+    for (int i = 0; i < 4; ++i) slots[i].body.removeFromWorld();
+    camera.removeFromWorld(stadium.world());
+  };
+  Play({"doubles picture", 1, 2, 0, 14}, false, pack, nullptr, &hook);
+  EXPECT_TRUE(drawn) << "no rally of three shots; most shots " << shotsSeen;
+  camera.release();
 }
 
 }  // namespace

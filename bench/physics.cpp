@@ -40,6 +40,9 @@ struct Court {
   AtomicGroup* net = ReadModel(makedata::NetCollisionModels()[0].group);
 
   Court() {
+    // authored z up, as every court part: stood upright as the stadium does
+    const Vec3 across{1, 0, 0};
+    if (net) RotateFrame(GetGroupFrame(net), &across, -90, kCombineReplace);
     if (stadium && net) AddGroupToWorld(stadium, net);
   }
   ~Court() {

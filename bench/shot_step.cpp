@@ -134,6 +134,9 @@ int main() {
     std::printf("sample court not read\n");
     return 1;
   }
+  // the net is authored z up, as every court part: stood upright as the stadium does
+  const Vec3 across{1, 0, 0};
+  RotateFrame(GetGroupFrame(net), &across, -90, kCombineReplace);
   AddGroupToWorld(stadium, net);
   AddGroupToWorld(stadium, ballModel);
 

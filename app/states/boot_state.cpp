@@ -123,6 +123,8 @@ int BootState::loadFirst(GameContext& ctx) {
     return fail(ctx, std::string("the animations \"anim\\") + kPlayAnimations + ".anl\" did not load");
   // The sky stays loaded from match to match.
   if (ctx.stadium.loadSky(*ctx.callbacks) < 0) return fail(ctx, "the sky \"stadium\\sky.dff\" did not load");
+  // So do the crowd's pictures; a missing one only leaves its frame out.
+  ctx.stadium.loadCrowdTextures(*ctx.callbacks);
   // The shadows' render targets, kept from match to match.
   if (ctx.playerShadows.create(128, 128) != 0 || ctx.propShadows.create(128, 128) != 0)
     return fail(ctx, "the textures of the players' and props' shadows could not be made");
@@ -244,6 +246,7 @@ int BootState::leave(GameContext* ctx) {
   ctx->dust.unload();
   ctx->ballMarks.unload();
   ctx->stadium.unloadSky();
+  ctx->stadium.releaseCrowdTextures();
   ctx->stadium.unload();
   ctx->animations.unloadGroup(AnimationSet::kGroupPlay);
   picture_.release();

@@ -188,7 +188,9 @@ TEST_F(WorldHandlesTest, GroupBoxHoldsEveryVertexInWorldSpace) {
                   w.y >= box.min.y - 1e-2f && w.z <= box.max.z + 1e-2f && w.z >= box.min.z - 1e-2f);
     }
   }
-  EXPECT_GE(box.min.y, 100 - 1e-2f) << "moved with the frame";
+  // the chair is authored z up, from its feet at z 0
+  EXPECT_GE(box.min.z, -200 - 1e-2f) << "moved with the frame";
+  EXPECT_NEAR(box.min.z, -200, 1.0f);
 }
 
 int g_rendered = 0;

@@ -3,9 +3,11 @@
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/world/atomic.h"
+#include "engine/world/geometry.h"
 #include "engine/world/material.h"
 #include "game/scene/extensions/atomic_user_id.h"
 #include "game/scene/extensions/extension_ids.h"
+#include "game/scene/extensions/geometry_quad_list.h"
 #include "game/scene/extensions/material_name.h"
 #include "game/scene/extensions/tag_list.h"
 #include "tools/makedata/engine_bytes.h"
@@ -49,6 +51,22 @@ std::vector<chunkwriter::SubChunkRecord> AtomicUserIdSubChunks(std::int32_t id) 
   for (chunkwriter::SubChunkRecord& r : GameSubChunks(&g_atomicPluginRegistry, a))
     if (r.pluginId == kAtomicUserIdPluginId) out.push_back(std::move(r));
   DestroyAtomic(a);
+  return out;
+}
+
+std::vector<chunkwriter::SubChunkRecord> QuadListSubChunks(std::int32_t triangles,
+                                                           const std::vector<std::pair<int, int>>& quads) {
+  Geometry* g = CreateGeometry(3, triangles, 0);
+  if (g == nullptr) return {};
+  std::vector<chunkwriter::SubChunkRecord> out;
+  if (GeometryQuadList::create(g, std::int32_t(quads.size())) != nullptr) {
+    QuadEntry* e = GeometryQuadList::entries(g);
+    for (std::size_t i = 0; i < quads.size(); ++i)
+      e[i] = {std::uint16_t(quads[i].first), std::uint16_t(quads[i].second)};
+    for (chunkwriter::SubChunkRecord& r : GameSubChunks(&g_geometryPluginRegistry, g))
+      if (r.pluginId == kGeometryQuadListPluginId) out.push_back(std::move(r));
+  }
+  DestroyGeometry(g);
   return out;
 }
 

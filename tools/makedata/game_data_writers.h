@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tools/chunkwriter/model_writer.h"
@@ -19,6 +20,10 @@ std::vector<chunkwriter::SubChunkRecord> GameSubChunks(PluginRegistry* registry,
 std::vector<chunkwriter::SubChunkRecord> MaterialNameSubChunks(const char* name);
 // The user-id sub-chunk of an atomic of that id.
 std::vector<chunkwriter::SubChunkRecord> AtomicUserIdSubChunks(std::int32_t id);
+// The quad-list sub-chunk of a geometry of that many triangles whose quads
+// pair the triangles given (first, second).
+std::vector<chunkwriter::SubChunkRecord> QuadListSubChunks(std::int32_t triangles,
+                                                           const std::vector<std::pair<int, int>>& quads);
 // A tag chunk: its header and the list's body, or the header alone with
 // length 0 for no list. False when a write fails.
 bool AppendTagChunk(const TagList* list, std::vector<std::uint8_t>& bytes);

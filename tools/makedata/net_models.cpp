@@ -19,6 +19,11 @@ chunkwriter::AtomicGroupRecord Net() {
     s.quad(mid0, post0, post1, mid1, 0);
     s.quad(mid0, mid1, post1, post0, 0);
   }
+  // authored z up, as every court part: the stadium stands it upright
+  for (auto& target : s.geometry.targets) {
+    for (chunkwriter::Vec3f& p : target.positions) p = {p[0], -p[2], p[1]};
+    for (chunkwriter::Vec3f& n : target.normals) n = {n[0], -n[2], n[1]};
+  }
   chunkwriter::AtomicGroupRecord group;
   group.geometries = {std::move(s.geometry)};
   group.atomics = {{0, 0, 1}};  // collision test only, never drawn

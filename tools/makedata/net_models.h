@@ -1,6 +1,7 @@
 // The net's collision models "netcol01".."netcol03": never drawn, they are what
 // the ball meets at the net. Both faces of a net along z at x = 0 between the
-// posts, 107 cm high there and 91.4 cm at the centre, in centimetres, y up.
+// posts, 107 cm high there and 91.4 cm at the centre, in centimetres, authored
+// z up: turned -90 degrees about x it stands in the game's axes.
 #pragma once
 
 #include <vector>

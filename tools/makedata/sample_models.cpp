@@ -250,12 +250,22 @@ chunkwriter::GeometryRecord Centimetres(chunkwriter::GeometryRecord g) {
   return g;
 }
 
+// Authored z up, as the stadium's props are: the stadium stands them upright.
+chunkwriter::GeometryRecord ZUp(chunkwriter::GeometryRecord g) {
+  auto turn = [](Vec3f& p) { p = {p[0], -p[2], p[1]}; };
+  for (auto& target : g.targets) {
+    for (Vec3f& p : target.positions) turn(p);
+    for (Vec3f& n : target.normals) turn(n);
+  }
+  return g;
+}
+
 }  // namespace
 
 std::vector<SampleModel> SampleModels() {
   std::vector<SampleModel> models = {{"accessor\\rck01.dff", OneAtomic(Lit(Centimetres(Racket())))},
                                      {"accessor\\ball.dff", OneAtomic(Lit(Centimetres(Ball())))},
-                                     {"accessor\\chair01.dff", OneAtomic(Lit(Centimetres(Chair())))}};
+                                     {"accessor\\chair01.dff", OneAtomic(ZUp(Lit(Centimetres(Chair()))))}};
   // Tinted by their materials' colours.
   constexpr std::uint32_t kModulated = 0x40;
   for (int i = 0; i < kRacketCount - 1; ++i) {

@@ -114,6 +114,10 @@ bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture&
   return AddBmp(files, name, picture, folder != nullptr ? folder : kFolder);
 }
 
+bool AddBmpPictureIn(PackFiles& files, const char* folder, const char* name, const ddswriter::Picture& picture) {
+  return AddBmp(files, name, picture, folder);
+}
+
 PackFiles BuildTextureFiles() {
   PackFiles files;
   bool ok = true;

@@ -15,6 +15,8 @@ PackFiles BuildTextureFiles();
 // Adds "effects\textures\<name>.bmp" (or <folder><name>.bmp) written by the
 // engine's BMP writer (needs a started engine).
 bool AddBmpPicture(PackFiles& files, const char* name, const ddswriter::Picture& picture, const char* folder = nullptr);
+// The same into another folder ("spect\\textures\\", with its separator).
+bool AddBmpPictureIn(PackFiles& files, const char* folder, const char* name, const ddswriter::Picture& picture);
 
 // Starts such an engine for the time it takes; false with a message on
 // stderr when the device or a writer fails.

@@ -12,6 +12,7 @@
 #include "tools/chunkwriter/matfx_writer.h"
 #include "tools/makedata/camera_paths.h"
 #include "tools/makedata/court_collision.h"
+#include "tools/makedata/court_dressing.h"
 #include "tools/makedata/d3d8_session.h"
 #include "tools/makedata/game_data_writers.h"
 #include "tools/makedata/sample_world.h"
@@ -186,8 +187,25 @@ void Ring(MeshBuilder& m, float ix, float iz, float ox, float oz, float y, float
 }
 
 // The court in its default surface's look, its lines in the venue's edge
-// colour and the net posts.
-void Court(MeshBuilder& m, MeshBuilder& glow, int row) {
+// colour and the net posts. The court model (".ct") and the dressing's
+// lines lie over it in the stadium: the world's own court then sinks by
+// kSunkCourt below them, deep enough that a 16-bit depth buffer keeps them
+// apart across the venue, so nothing doubles or flickers, while the world on
+// its own still shows a court (in a shallow pit whose sides are the ground's).
+constexpr float kSunkCourt = 60.0f;
+
+// The pit's sides, facing in, from the sunk court up to the ground at -1.
+void PitSides(MeshBuilder& m, Colour ground) {
+  const float y0 = -kSunkCourt, y1 = -1;
+  for (float s : {-1.0f, 1.0f}) {
+    m.quad({s * kRunX, y0, -kRunZ}, {s * kRunX, y0, kRunZ}, {s * kRunX, y1, kRunZ}, {s * kRunX, y1, -kRunZ}, {-s, 0, 0},
+           kGround, ground);
+    m.quad({-kRunX, y0, s * kRunZ}, {kRunX, y0, s * kRunZ}, {kRunX, y1, s * kRunZ}, {-kRunX, y1, s * kRunZ}, {0, 0, -s},
+           kGround, ground);
+  }
+}
+
+void Court(MeshBuilder& m, MeshBuilder& glow, int row, float y0) {
   const StadiumInfo& info = Row(row);
   switch (info.defaultCourt) {
     case kCourtGrass: {
@@ -195,26 +213,26 @@ void Court(MeshBuilder& m, MeshBuilder& glow, int row) {
       constexpr int kStripes = 18;
       for (int i = 0; i < kStripes; ++i) {
         const float x0 = -kRunX + 2 * kRunX * float(i) / kStripes, x1 = -kRunX + 2 * kRunX * float(i + 1) / kStripes;
-        m.floor(x0, -kRunZ, x1, kRunZ, 0, 300, kCourt, i % 2 ? Colour{95, 160, 65, 255} : Colour{80, 140, 55, 255});
+        m.floor(x0, -kRunZ, x1, kRunZ, y0, 300, kCourt, i % 2 ? Colour{95, 160, 65, 255} : Colour{80, 140, 55, 255});
       }
       break;
     }
     case kCourtClay:
-      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, 0, 300, kCourt, {200, 100, 60, 255});
-      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, 0, 300, kCourt, {185, 92, 55, 255});
+      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, y0, 300, kCourt, {200, 100, 60, 255});
+      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, y0, 300, kCourt, {185, 92, 55, 255});
       break;
     case kCourtSynthetic:
-      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, 0, 300, kCourt, {45, 85, 165, 255});
-      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, 0, 300, kCourt, {60, 125, 85, 255});
+      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, y0, 300, kCourt, {45, 85, 165, 255});
+      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, y0, 300, kCourt, {60, 125, 85, 255});
       break;
     default:  // carpet
-      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, 0, 300, kCourt, {70, 110, 170, 255});
-      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, 0, 300, kCourt, {62, 98, 150, 255});
+      m.floor(-kHalfLength, -kHalfWidth, kHalfLength, kHalfWidth, y0, 300, kCourt, {70, 110, 170, 255});
+      Ring(m, kHalfLength, kHalfWidth, kRunX, kRunZ, y0, 300, kCourt, {62, 98, 150, 255});
       break;
   }
   // Painted lines keep their colour in any light.
   const Colour line = Scale({info.edgeColour[0], info.edgeColour[1], info.edgeColour[2], 255}, 0.95f);
-  constexpr float y = 1.5f, w = 4.0f;
+  const float y = y0 + 1.5f, w = 4.0f;
   auto strip = [&](float x0, float z0, float x1, float z1) {
     glow.quad({x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}, {0, 1, 0}, kLine, line);
   };
@@ -224,30 +242,47 @@ void Court(MeshBuilder& m, MeshBuilder& glow, int row) {
   strip(-kService, -w, kService, w);
   strip(-kHalfLength, -w, -kHalfLength + 10, w);
   strip(kHalfLength - 10, -w, kHalfLength, w);
-  for (float z : {-kPostZ, kPostZ}) m.box({-5, 0, z - 5}, {5, 107, z + 5}, kPost, {90, 90, 90, 255}, {40, 40, 40, 255});
+  // the posts reach down to the court, sunk or not
+  for (float z : {-kPostZ, kPostZ})
+    m.box({-5, y0, z - 5}, {5, 107, z + 5}, kPost, {90, 90, 90, 255}, {40, 40, 40, 255});
 }
 
+// A stand as MeshBuilder::stand builds it.
+struct Stand {
+  int axis, sign;
+  float start, from, to;
+  int rows;
+  float depth, rise;
+};
+
 // 0 one small stand, 1 one along each side, 2 all four sides, 3 a tall bowl all round.
-void Stands(MeshBuilder& m, int stadiumClass, const Look& look) {
+std::vector<Stand> StandsOf(int stadiumClass) {
   constexpr float kSide = kHalfWidth + 600, kEnd = 2100;
+  std::vector<Stand> stands;
   switch (stadiumClass) {
-    case 0: m.stand(2, -1, kSide, -700, 700, 3, 100, 50, kStand, look.seat, look.riser); break;
+    case 0: stands.push_back({2, -1, kSide, -700, 700, 3, 100, 50}); break;
     case 1:
-      for (int s : {-1, 1}) m.stand(2, s, kSide, -1500, 1500, 5, 100, 50, kStand, look.seat, look.riser);
+      for (int s : {-1, 1}) stands.push_back({2, s, kSide, -1500, 1500, 5, 100, 50});
       break;
     case 2:
       for (int s : {-1, 1}) {
-        m.stand(2, s, kSide, -1800, 1800, 7, 100, 55, kStand, look.seat, look.riser);
-        m.stand(0, s, kEnd, -1000, 1000, 4, 100, 50, kStand, look.seat, look.riser);
+        stands.push_back({2, s, kSide, -1800, 1800, 7, 100, 55});
+        stands.push_back({0, s, kEnd, -1000, 1000, 4, 100, 50});
       }
       break;
     default:
       for (int s : {-1, 1}) {
-        m.stand(2, s, kSide, -2900, 2900, 10, 100, 60, kStand, look.seat, look.riser);
-        m.stand(0, s, kEnd, -kSide + 1, kSide - 1, 8, 100, 60, kStand, look.seat, look.riser);
+        stands.push_back({2, s, kSide, -2900, 2900, 10, 100, 60});
+        stands.push_back({0, s, kEnd, -kSide + 1, kSide - 1, 8, 100, 60});
       }
       break;
   }
+  return stands;
+}
+
+void Stands(MeshBuilder& m, int stadiumClass, const Look& look) {
+  for (const Stand& t : StandsOf(stadiumClass))
+    m.stand(t.axis, t.sign, t.start, t.from, t.to, t.rows, t.depth, t.rise, kStand, look.seat, look.riser);
 }
 
 // Wire fences round a practice court: posts, a top rail and a windscreen.
@@ -585,7 +620,9 @@ bool IsHall(int row) { return kLooks[row].light == VenueLight::kHall; }
 
 std::string VenueBase(int row) { return std::string("stadium\\") + Row(row).folder; }
 
-chunkwriter::WorldRecord VenueWorld(int row) {
+namespace {
+
+chunkwriter::WorldRecord BuildVenueWorld(int row, bool sunk) {
   const Look& look = kLooks[row];
   chunkwriter::WorldRecord world;
   for (const char* t : kWorldTextures) {
@@ -600,11 +637,17 @@ chunkwriter::WorldRecord VenueWorld(int row) {
     for (std::size_t m = 0; m < court.materials.size(); ++m) world.materials[m] = court.materials[m];
     world.sectorExtension = court.sectorExtension;
     world.triangles = court.triangles;
+    if (sunk)
+      for (chunkwriter::WorldTriangle& t : world.triangles)
+        for (auto& v : t.vertices)
+          if (t.material == kCourt || t.material == kLine || (t.material == kPost && v.position[1] < 0.5f))
+            v.position[1] -= kSunkCourt;
   }
   WorldMesh m(world.triangles, light), glow(world.triangles, glowing);
   const bool hall = IsHall(row);
+  if (sunk) PitSides(m, row == 0 ? Colour{60, 120, 50, 255} : look.ground);
   if (row != 0) {
-    Court(m, glow, row);
+    Court(m, glow, row, sunk ? -kSunkCourt : 0.0f);
     Stands(m, Row(row).stadiumClass, look);
     if (hall) {
       Ring(m, kRunX, kRunZ, kHallHalfLength, kHallHalfWidth, -1, 400, kGround, look.ground);
@@ -641,9 +684,14 @@ chunkwriter::WorldRecord VenueWorld(int row) {
   return world;
 }
 
+}  // namespace
+
+chunkwriter::WorldRecord VenueWorld(int row) { return BuildVenueWorld(row, true); }
+
 chunkwriter::WorldRecord VenueCollisionWorld(int row) {
   if (row == 0) return CourtCollisionWorld();
-  const chunkwriter::WorldRecord visible = VenueWorld(row);
+  // the ball bounces on the court where the court model lies
+  const chunkwriter::WorldRecord visible = BuildVenueWorld(row, false);
   chunkwriter::WorldRecord world;
   world.materials = {chunkwriter::MaterialRecord{}};
   world.maxTrianglesPerSector = visible.maxTrianglesPerSector;
@@ -802,6 +850,121 @@ chunkwriter::AtomicGroupRecord SkyModel() {
   return group;
 }
 
+chunkwriter::AtomicGroupRecord VenueCourt(int row) {
+  const BakedLight light = LightFor(kLooks[row].light);
+  return CourtSurfaceModel({kHalfLength, kHalfWidth, kRunX, kRunZ},
+                           light.shade({255, 255, 255, 255}, {0, 0, 0}, {0, 1, 0}));
+}
+
+chunkwriter::AtomicGroupRecord VenueCrowd(int row) {
+  const BakedLight light = LightFor(kLooks[row].light);
+  // a spectator every 62 cm on each step, as tall as a seated person
+  constexpr float kWidth = 62, kHeight = 93;
+  std::vector<std::vector<SeatQuad>> stands;
+  for (const Stand& t : StandsOf(Row(row).stadiumClass)) {
+    std::vector<SeatQuad> seats;
+    const float s = float(t.sign);
+    for (int r = 0; r < t.rows; ++r) {
+      const float out = s * (t.start + t.depth * (float(r) + 0.45f)), y0 = t.rise * float(r + 1) - 4, y1 = y0 + kHeight;
+      const int count = int((t.to - t.from) / kWidth);
+      const float first = (t.from + t.to) / 2 - kWidth * float(count) / 2;
+      for (int i = 0; i < count; ++i) {
+        const float a = first + kWidth * float(i), b = a + kWidth;
+        SeatQuad q;
+        if (t.axis == 2) {
+          q.corners[0] = {a, y1, out};
+          q.corners[1] = {b, y1, out};
+          q.corners[2] = {b, y0, out};
+          q.corners[3] = {a, y0, out};
+          q.facing = {0, 0, -s};
+        } else {
+          q.corners[0] = {out, y1, b};
+          q.corners[1] = {out, y1, a};
+          q.corners[2] = {out, y0, a};
+          q.corners[3] = {out, y0, b};
+          q.facing = {-s, 0, 0};
+        }
+        const Vec3f centre = {(q.corners[0][0] + q.corners[2][0]) / 2, (y0 + y1) / 2,
+                              (q.corners[0][2] + q.corners[2][2]) / 2};
+        q.light = light.shade({255, 255, 255, 255}, centre, q.facing);
+        seats.push_back(q);
+      }
+    }
+    stands.push_back(std::move(seats));
+  }
+  return CrowdModel(stands);
+}
+
+chunkwriter::AtomicGroupRecord VenueMarkers(int row) {
+  // kind ids of the props
+  enum : std::int32_t {
+    kChair1 = 2,
+    kChair2 = 4,
+    kChair3 = 6,
+    kChair7 = 8,
+    kBench = 10,
+    kUmpireChair = 12,
+    kBallMachine = 14,
+    kUmbrella = 16,
+    kParasol = 18,
+    kShelter = 20,
+    kBallBox = 22,
+    kBottle = 24,
+    kBoy = 28,
+    kGirl = 30,
+    kUmpire = 32,
+    kBag = 34,
+    kHoldall = 36,
+    kLines = 1002,
+    kRandom = 1
+  };
+  const Look& look = kLooks[row];
+  const bool outdoor = look.light != VenueLight::kHall;
+  std::vector<PropMarker> m;
+  const std::int32_t chairs[4] = {kChair1, kChair2, kChair3, kChair7};
+  const std::int32_t chair = chairs[row % 4];
+  if (!Practice(row)) {
+    // the players' benches beside the umpire, their chairs, ball boxes,
+    // bottles and bags, under shades outdoors; facing the court
+    for (float s : {-1.0f, 1.0f}) {
+      m.push_back({kBench, {s * 340, 0, -1010}});
+      m.push_back({chair, {s * 480, 0, -1000}});
+      m.push_back({chair, {s * 545, 0, -1000}});
+      m.push_back({kBallBox, {s * 200, 0, -1000}});
+      m.push_back({kBottle | kRandom, {s * 300, 0, -975}, 0, 60});
+      m.push_back({kBottle | kRandom, {s * 380, 0, -975}, 0, 60});
+      m.push_back({(row % 2 ? kBag : kHoldall) | kRandom, {s * 420, 0, -950}, s * 10, 50});
+      if (outdoor) m.push_back({row % 3 ? kUmbrella : kParasol, {s * 340, 0, -1060}});
+    }
+    return MarkerModel(m);
+  }
+  // the training courts: their lines, a bench and its things, and what the
+  // training needs
+  m.push_back({kLines, {0, 0, 0}});
+  m.push_back({kBench, {0, 0, -1050}});
+  m.push_back({kBallBox, {-180, 0, -1040}});
+  m.push_back({kBottle | kRandom, {150, 0, -1020}, 0, 60});
+  m.push_back({kHoldall | kRandom, {260, 0, -1000}, -15, 50});
+  m.push_back({chair, {-300, 0, -1040}});
+  if (outdoor) m.push_back({row % 2 ? kShelter : kUmbrella, {0, 0, -1100}});
+  const int layout = Row(row).layoutMen;
+  if (layout < 0) {
+    // no officials: a chair for the umpire and a standing one, two kids at the net
+    m.push_back({kUmpireChair, {0, 0, -850}});
+    m.push_back({kUmpire, {120, 0, -850}});
+    m.push_back({kBoy, {80, 0, -700}});
+    m.push_back({kGirl, {-80, 0, 700}, 180});
+    m.push_back({kBag | kRandom, {-260, 0, -1000}, 20, 50});
+  }
+  if (row == 31) {
+    // the collect training's ball machines at the far end, facing the court
+    for (float z : {-300.0f, 0.0f, 300.0f}) m.push_back({kBallMachine, {1700, 0, z}, 270});
+  } else if (row % 2 == 0) {
+    m.push_back({kBallMachine, {1700, 0, 0}, 270});
+  }
+  return MarkerModel(m);
+}
+
 namespace {
 
 // Script lines, each ended by CR LF.
@@ -944,6 +1107,16 @@ bool AddVenues(PackFiles& files) {
     chunkwriter::atomicGroupChunk(model, VenueModel(row));
     files.push_back({base + ".dff", model.take()});
     files.push_back({base + ".sct", packwriter::Bytes(VenueScript(row))});
+    for (const auto& [extension, record] : {std::pair{".ct", VenueCourt(row)}, std::pair{".sea", VenueCrowd(row)},
+                                            std::pair{".spw", VenueMarkers(row)}}) {
+      chunkwriter::ChunkWriter w;
+      chunkwriter::atomicGroupChunk(w, record);
+      files.push_back({base + extension, w.take()});
+    }
+  }
+  if (!AddCourtDressing(files)) {
+    std::fprintf(stderr, "makedata: a picture of the court dressing could not be made\n");
+    return false;
   }
   chunkwriter::ChunkWriter sky;
   chunkwriter::atomicGroupChunk(sky, SkyModel());

@@ -1,12 +1,10 @@
 // The 32 venues of the stadium table: per venue its world "stadium\stadNN.bsp",
-// collision world ".col", stadium model ".dff" (z up) and description script
-// ".sct", built from shared pieces: the court in its default surface's look
-// with lines and net posts, stands by the venue's class in its own colours,
-// a hall with walls, roof and lamps for the indoor venues, fences round the
-// practice courts, and one feature that tells the venue apart. Light is baked
-// into the vertex colours (day, dusk, night under floodlights, or hall).
-// Beside them the shared sky "stadium\sky.dff"; the camera paths the scripts
-// name are the sample camera paths.
+// collision world ".col", stadium model ".dff" (z up), description script
+// ".sct", court ".ct", crowd ".sea" and prop markers ".spw", built from shared pieces: the court in its default
+// surface's look with lines and net posts, stands by the venue's class in its own colours, a hall with walls, roof and
+// lamps for the indoor venues, fences round the practice courts, and one feature that tells the venue apart. Light is
+// baked into the vertex colours (day, dusk, night under floodlights, or hall). Beside them the shared sky
+// "stadium\sky.dff"; the camera paths the scripts name are the sample camera paths.
 #pragma once
 
 #include <string>
@@ -49,14 +47,21 @@ chunkwriter::WorldRecord VenueCollisionWorld(int row);
 chunkwriter::AtomicGroupRecord VenueModel(int row);
 // The script's text, CR LF line ends.
 std::string VenueScript(int row);
+// The court model ".ct" (its eight surface parts), the crowd ".sea" (a seat
+// on every step of the stands) and the prop markers ".spw"; they need an
+// engine with the game's extensions (material names, quad lists, user ids).
+chunkwriter::AtomicGroupRecord VenueCourt(int row);
+chunkwriter::AtomicGroupRecord VenueCrowd(int row);
+chunkwriter::AtomicGroupRecord VenueMarkers(int row);
 
 // The sky dome; its first atomic is the skyline.
 chunkwriter::AtomicGroupRecord SkyModel();
 inline constexpr const char* kSkyModelPath = "stadium\\sky.dff";
 inline constexpr float kSkyRadius = 480.0f;
 
-// Every venue's four files, the sky and the camera paths; starts an engine
-// of its own for the collision trees and the user ids.
+// Every venue's seven files, the sky, the camera paths and the court
+// dressing; starts an engine of its own for the collision trees and the
+// game's extensions.
 bool AddVenues(PackFiles& files);
 
 }  // namespace makedata

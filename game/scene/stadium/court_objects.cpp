@@ -139,6 +139,17 @@ Atomic* SetMaterialColourOf(Atomic* atomic, void* colour) {
 
 }  // namespace
 
+void DressCourtLines(const AtomicGroupHandle& lines, const RGBA& edgeColour) {
+  if (!lines.isValid()) return;
+  RGBA colour = edgeColour;
+  lines.clearAtomicFlags(kAtomicCollisionTest);
+  lines.clearGeometryFlags(kGeometryLighting | kGeometryModulate);
+  lines.setGeometryFlags(kGeometryPrelitBit);
+  lines.setColour(colour);
+  ForEachAtomic(lines.group(), SetMaterialColourOf, &colour);
+  lines.setRenderCallback(RenderWithEdgeLines);
+}
+
 // ---- CourtPerson ------------------------------------------------------------------------------
 
 int CourtPerson::load(World* world, DataPathSource& source, const char* name, const char* texture) {
@@ -379,6 +390,26 @@ void CourtObjects::shareParts(World* world) {
   kids_[1].share(world, kids_[0]);
 }
 
+void CourtObjects::AppendFileNames(std::vector<std::string>& out) {
+  auto model = [&](const char* folder, const std::string& name) {
+    out.push_back(std::string(folder) + "\\" + name + ".dff");
+  };
+  model("accessor", "lines01");
+  model("accessor", kNets[0]);
+  for (const char* n : kChairNames) model("accessor", n);
+  for (const char* n : kUmpireChairs) model("accessor", n);
+  for (const char* n : kNets) {
+    model("accessor", std::string(n) + "_a");
+    model("accessor", std::string(n) + "_b");
+  }
+  for (const char* n : kNetCollisions) model("accessor", n);
+  for (const auto* names : {&kKidNames, &kUmpires, &kSeated, &kNetJudges})
+    for (const char* n : *names) model("npc", n);
+  for (const auto& set : kPoseSets)
+    for (const char* n : set) model("npc", n);
+  for (const char* t : kOfficialTextures) out.push_back(std::string("npc\\textures\\") + t + ".bmp");
+}
+
 void CourtObjects::unload() {
   loaded_ = 0;
   netOnly_ = 0;
@@ -441,16 +472,7 @@ void CourtObjects::placeParts(const float* playfield, bool wide, const RGBA& edg
   kids_[0].place(0, Vec3{80, 0, wide ? -740.0f : -640.0f});
   kids_[1].place(180, Vec3{-80, 0, wide ? 740.0f : 640.0f});
 
-  // the lines: one flat colour, outlined in the venue's edge colour
-  if (lines_.model.isValid()) {
-    RGBA colour = edgeColour;
-    lines_.model.clearAtomicFlags(kAtomicCollisionTest);
-    lines_.model.clearGeometryFlags(kGeometryLighting | kGeometryModulate);
-    lines_.model.setGeometryFlags(kGeometryPrelitBit);
-    lines_.model.setColour(colour);
-    ForEachAtomic(lines_.model.group(), SetMaterialColourOf, &colour);
-    lines_.model.setRenderCallback(RenderWithEdgeLines);
-  }
+  DressCourtLines(lines_.model, edgeColour);
   auto noCollision = [](CourtPerson& p) {
     if (!p.isEmpty()) {
       std::uint8_t bits = kAtomicCollisionTest;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/raster.h"
@@ -22,6 +24,11 @@ inline constexpr std::int32_t kNetCollisionKind = 1000;
 inline constexpr std::int32_t kPersonHeadId = std::int32_t(0xFFFF0064u);
 inline constexpr int kOfficialsLayoutCount = 12;
 inline constexpr int kNetOnlyLayout = 100;
+
+// A lines model in one flat colour, outlined in the venue's edge colour,
+// met by no ball: the court dressing's lines and the training courts' lines
+// props.
+void DressCourtLines(const AtomicGroupHandle& lines, const RGBA& edgeColour);
 
 // One animated person read from the "npc" folder.
 class CourtPerson {
@@ -118,6 +125,8 @@ class CourtObjects {
   // Layout 0..11 loads that row (single parts that fail stay empty), 100 only
   // the net; 0, or -1 for any other layout with nothing loaded.
   int load(World* world, DataPathSource& source, int layout, bool doubles);
+  // Every file a layout (0..11 and the net-only one) may read, as data paths.
+  static void AppendFileNames(std::vector<std::string>& out);
   // playfield: maximum x, y, z then minimum x, y, z.
   void placeParts(const float* playfield, bool wide, const RGBA& edgeColour);
   void unload();

@@ -64,6 +64,17 @@ bool SetImageFolder(DataPathSource& source, const char* folder) {
 
 }  // namespace
 
+void CourtSurface::AppendFileNames(std::vector<std::string>& out) {
+  char name[16];
+  for (const TextureSet& set : kSets)
+    for (int n = 1; n <= kParts; ++n) {
+      std::snprintf(name, sizeof name, "%s_%02d", set.name, n);
+      out.push_back(std::string("stadium\\textures\\") + name + ".bmp");
+    }
+  for (const char* skid : {"caskid", "clskid", "grskid"})
+    out.push_back(std::string("effects\\textures\\") + skid + ".bmp");
+}
+
 int CourtSurface::loadModel(const char* path) {
   courtType_ = -1;
   skidColour_ = RGBA{255, 255, 255, 255};

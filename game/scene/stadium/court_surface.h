@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/kernel/raster.h"
 #include "handles/engine_handles.h"
@@ -13,6 +15,9 @@ class DataPathSource;
 class CourtSurface {
  public:
   static constexpr int kParts = 8;
+
+  // The pictures of every set and the skid marks, as data paths.
+  static void AppendFileNames(std::vector<std::string>& out);
 
   // Read without textures; court type -1 and a white skid colour. 0 or -1.
   int loadModel(const char* path);

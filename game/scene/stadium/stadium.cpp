@@ -98,6 +98,13 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   }
   SetCurrentTextureDictionary(dictionary);
 
+  // the crowd, authored z up; its pictures are set seat by seat
+  if (BuildDataPath(path, source, "stadium", info->folder, ".sea") == 0 && crowd_.load(path.c_str()) == 0) {
+    crowd_.model().addToWorld(world);
+    crowd_.model().clearGeometryFlags(kGeometryLighting);
+    crowd_.model().clearAtomicFlags(kAtomicCollisionTest);
+  }
+
   // the court, authored z up; its surface textures follow the court type
   if (BuildDataPath(path, source, "stadium", info->folder, ".ct") == 0 && courtSurface_.loadModel(path.c_str()) == 0) {
     AtomicGroupHandle& court = courtSurface_.model();
@@ -111,6 +118,17 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
   if (BuildDataPath(path, source, "stadium", info->folder, ".col") == 0 &&
       collisionWorld_.readFile(path.c_str()) == 0 && !WorldHasCollision(collisionWorld_.world()))
     BuildWorldCollision(collisionWorld_.world(), nullptr);
+
+  // props at the markers of the venue's marker model
+  if (BuildDataPath(path, source, "stadium", info->folder, ".spw") == 0) {
+    AtomicGroupHandle markers;
+    if (markers.readFile(path.c_str(), false) == 0) {
+      props_.countMarkers(markers.group());
+      props_.loadModels(source);
+      props_.placeAtMarkers(markers.group());
+      props_.addToWorld(world);
+    }
+  }
 
   resetVenueState();
 
@@ -191,6 +209,8 @@ void Stadium::release() {
   for (CameraSplineEntry& entry : splines_) entry.release();
   splineCount_ = 0;
   for (LightHandle& light : lights_) light.release();
+  props_.release();
+  crowd_.release();
   model_.release();
   // the sky model stays for the next venue
   sky_.releaseTexture();
@@ -207,6 +227,7 @@ void Stadium::unload() {
 
 void Stadium::update(float dt) {
   if (paused_ != 0) return;
+  crowd_.update(dt);
   courtObjects_.update(dt);
 }
 

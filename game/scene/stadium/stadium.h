@@ -11,9 +11,11 @@
 #include "game/scene/stadium/cloud_layer.h"
 #include "game/scene/stadium/court_objects.h"
 #include "game/scene/stadium/court_surface.h"
+#include "game/scene/stadium/crowd.h"
 #include "game/scene/stadium/flare_pool.h"
 #include "game/scene/stadium/spot_effect.h"
 #include "game/scene/stadium/stadium_fog.h"
+#include "game/scene/stadium/stadium_props.h"
 #include "game/scene/stadium_table.h"
 #include "handles/engine_handles.h"
 
@@ -53,7 +55,19 @@ class Stadium {
   // The crowd and the court dressing move unless paused.
   void update(float dt);
   // The ball met the net at contact (centimetres): the net shakes.
-  void shakeNet(const Vec3& contact) { courtObjects_.net().hit(contact, 1.0f); }
+  void shakeNet(const Vec3& contact) {
+    if (courtObjects_.net().isLoaded()) courtObjects_.net().hit(contact, 1.0f);
+  }
+  // Fills the crowd's seats (the loading states pass the seed 0xDEADBABE, so
+  // every match fills the same seats).
+  void setupCrowd(int style, std::uint32_t seed, float fill, float spread) { crowd_.setup(style, seed, fill, spread); }
+  // -1 for a group outside 0..3 or a kind outside 0..2.
+  int setCrowdReaction(int group, int kind, float phase, float rate) {
+    return crowd_.setReaction(group, kind, phase, rate);
+  }
+  // The crowd's clapping pictures, loaded once at boot and kept.
+  int loadCrowdTextures(DataPathSource& source) { return crowd_.loadTextures(source); }
+  void releaseCrowdTextures() { crowd_.releaseTextures(); }
   // Draws the venue into the camera the caller has begun; 1.
   int render();
   void setPaused(bool paused) { paused_ = paused ? 1 : 0; }
@@ -108,14 +122,15 @@ class Stadium {
   FlarePool& flares() { return flares_; }
   CourtObjects& courtObjects() { return courtObjects_; }
   CourtSurface& courtSurface() { return courtSurface_; }
+  Crowd& crowd() { return crowd_; }
+  StadiumProps& props() { return props_; }
   int lightCount() const { return lightCount_; }
 
  private:
   void release();
   void resetVenueState();
 
-  // In the order of the game's data model; the crowd and props take their
-  // places beside these as they are built.
+  // In the order of the game's data model.
   WorldHandle world_;
   AtomicGroupHandle model_;
   CloudLayer sky_;
@@ -140,5 +155,7 @@ class Stadium {
   std::int32_t courtSlots_[4]{-1, -1, -1, -1};
   CourtSurface courtSurface_;
   CourtObjects courtObjects_;
+  Crowd crowd_;
+  StadiumProps props_;
   std::int32_t paused_ = 0;
 };

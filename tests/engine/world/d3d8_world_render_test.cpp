@@ -78,8 +78,10 @@ TEST_F(WorldRenderTest, ALitModelAfterABlackOneWithTheSameTextureIsStillTextured
   for (int i = 0; i < 2; ++i) {
     AtomicGroup* group = readModel("accessor\\chair01.dff");
     ASSERT_NE(group, nullptr);
-    const Vec3 at{i == 0 ? -60.0f : 60.0f, -40, 260}, up{0, 1, 0};
-    RotateFrame(GetGroupFrame(group), &up, 200, kCombineReplace);
+    const Vec3 at{i == 0 ? -60.0f : 60.0f, -40, 260}, up{0, 1, 0}, across{1, 0, 0};
+    // authored z up, as the stadium's props: stood upright first
+    RotateFrame(GetGroupFrame(group), &across, -90, kCombineReplace);
+    RotateFrame(GetGroupFrame(group), &up, 200, kCombinePostConcat);
     TranslateFrame(GetGroupFrame(group), &at, kCombinePostConcat);
     ForEachAtomic(
         group, [](Atomic* a, void* out) { return *static_cast<Atomic**>(out) = a; }, &chairs[i]);

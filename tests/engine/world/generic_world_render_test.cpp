@@ -215,8 +215,10 @@ TEST_F(GenericWorldRenderTest, AnInterpolatorPastTheMorphTargetsDrawsTheFirst) {
   SetCameraViewWindow(camera_, &window);
   AtomicGroup* group = readModel("accessor\\chair01.dff");
   ASSERT_NE(group, nullptr);
-  const Vec3 at{0, -40, 240}, up{0, 1, 0};
-  RotateFrame(GetGroupFrame(group), &up, 200, kCombineReplace);
+  const Vec3 at{0, -40, 240}, up{0, 1, 0}, across{1, 0, 0};
+  // authored z up, as the stadium's props: stood upright first
+  RotateFrame(GetGroupFrame(group), &across, -90, kCombineReplace);
+  RotateFrame(GetGroupFrame(group), &up, 200, kCombinePostConcat);
   TranslateFrame(GetGroupFrame(group), &at, kCombinePostConcat);
   addLight(kLightAmbient, {0.6f, 0.6f, 0.6f, 1});
   Atomic* chair = nullptr;

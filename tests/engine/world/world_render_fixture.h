@@ -159,9 +159,11 @@ class WorldRenderTest : public RasterTest {
       const float k = p.scale * grow;
       const Vec3 scale{k, k, k}, up{0, 1, 0}, at = p.at * grow + offset;
       ScaleFrame(frame, &scale, kCombineReplace);
-      // The racket is modelled along its z, as a hand holds it: stood upright here.
+      // The racket is modelled along its z, as a hand holds it, and the chair
+      // z up, as the stadium's props: both stood upright here.
       const Vec3 across{1, 0, 0};
-      if (std::string_view(p.path).find("rck") != std::string_view::npos)
+      if (std::string_view(p.path).find("rck") != std::string_view::npos ||
+          std::string_view(p.path).find("chair") != std::string_view::npos)
         RotateFrame(frame, &across, -90, kCombinePostConcat);
       RotateFrame(frame, &up, p.turn, kCombinePostConcat);
       TranslateFrame(frame, &at, kCombinePostConcat);

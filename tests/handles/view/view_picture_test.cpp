@@ -47,6 +47,8 @@ TEST_F(ViewEngineTest, SampleCourtThroughTheViewCameraWithDebugText) {
     ASSERT_EQ(groups[i].readFile(models[i].path, false), 0) << models[i].path;
     const Vec3 scale{3, 3, 3};
     ScaleFrame(GetGroupFrame(groups[i].group()), &scale, kCombineReplace);
+    // the chair is authored z up, as the stadium's props: stood upright
+    if (i == 0) groups[i].rotateUpright(kCombinePostConcat);
     TranslateFrame(GetGroupFrame(groups[i].group()), &models[i].at, kCombinePostConcat);
     groups[i].addToWorld(court.world());
   }

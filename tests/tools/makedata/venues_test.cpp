@@ -332,7 +332,24 @@ TEST_F(VenuePack, EveryFileTheStadiumAsksForIsThere) {
   for (const std::string& file : RequiredVenueFiles()) {
     EXPECT_TRUE(Exists(file)) << file;
   }
-  EXPECT_EQ(RequiredVenueFiles().size(), 4u * kStadiumCount + 1);
+  EXPECT_EQ(RequiredVenueFiles().size(), 7u * kStadiumCount + 1);
+}
+
+TEST_F(VenuePack, EveryNameOfTheDressingsTablesIsThere) {
+  // the layouts' models and uniforms, the props' kinds, the court types'
+  // texture sets with their skid marks, the empty seat and the clap frames
+  const std::vector<std::string>& files = RequiredDressingFiles();
+  for (const std::string& file : files) EXPECT_TRUE(Exists(file)) << file;
+  auto count = [&](const char* part) {
+    return std::count_if(files.begin(), files.end(),
+                         [&](const std::string& f) { return f.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("stadium\\textures\\"), 96);
+  EXPECT_EQ(count("clap"), 160);
+  EXPECT_EQ(count("skid"), 3);
+  EXPECT_EQ(count("_a.dff") + count("_b.dff"), 24);
+  EXPECT_EQ(count("npc\\textures\\"), 12);
+  EXPECT_EQ(count("npc\\") - count("npc\\textures\\"), 4 + 4 + 20 + 4 + 4);
 }
 
 TEST_F(VenuePack, WorldsCollisionWorldsAndModelsReadWithTheirTreesIdsAndTextures) {
@@ -484,6 +501,75 @@ class PackPath : public DataPathSource {
     return 0;
   }
 };
+
+// Every venue dressed for its match from the pack: its officials layout with
+// every person and net, the surface of each court type it offers, its props
+// (the training courts' lines, the collect training's ball machines) and a
+// crowd on its stands.
+TEST_F(VenuePack, EveryVenueStandsDressedForItsMatch) {
+  PackPath data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.loadCrowdTextures(data), 0);
+  for (int i = 0; i < Crowd::kTextures; ++i) EXPECT_NE(stadium.crowd().texture(i), nullptr) << i;
+  for (int row = 0; row < kStadiumCount; ++row) {
+    const StadiumInfo* info = GetStadiumInfo(row);
+    SCOPED_TRACE(info->folder);
+    for (int type = 0; type < 4; ++type) {
+      if (type == kCourtGrass && info->noGrass) continue;
+      StadiumLoadParams params;
+      params.doubles = type % 2;
+      params.menOnly = type / 2;
+      params.courtType = type;
+      ASSERT_EQ(stadium.load(data, info, &params), 0);
+      CourtSurface& surface = stadium.courtSurface();
+      EXPECT_EQ(surface.courtType(), type);
+      EXPECT_NE(surface.skidTexture(), nullptr);
+      for (int part = 1; part <= CourtSurface::kParts; ++part) EXPECT_NE(surface.partTexture(part), nullptr) << part;
+      const int layout = params.menOnly ? info->layoutMen : info->layoutOther;
+      CourtObjects& dressing = stadium.courtObjects();
+      EXPECT_EQ(dressing.isLoaded(), layout >= 0);
+      if (layout >= 0) {
+        EXPECT_TRUE(dressing.net().isLoaded());
+        EXPECT_TRUE(dressing.netCollision().model.isValid());
+      }
+      if (layout >= 0 && layout < 12) {
+        EXPECT_TRUE(dressing.lines().model.isValid());
+        for (int j = 0; j < CourtObjects::kLineJudges; ++j)
+          for (int p = 0; p < CourtObjects::kPoses; ++p) EXPECT_FALSE(dressing.linePose(j, p).isEmpty()) << j << p;
+        for (int k = 0; k < CourtObjects::kSeatedJudges; ++k) EXPECT_FALSE(dressing.seated(k).isEmpty());
+        for (int c = 0; c < CourtObjects::kChairs; ++c) EXPECT_TRUE(dressing.chair(c).model.isValid());
+        EXPECT_TRUE(dressing.umpireChair().model.isValid());
+        // the kids and the umpire wear the pictures their models name
+        for (const CourtPerson* p :
+             {&dressing.umpire(), &dressing.ballKid(0), &dressing.ballKid(1), &dressing.netJudge()}) {
+          ASSERT_FALSE(p->isEmpty());
+          for (Atomic* a : Atomics(p->group()))
+            for (int m = 0; m < a->geometry->materials.count; ++m)
+              EXPECT_NE(a->geometry->materials.materials[m]->texture, nullptr);
+          EXPECT_NE(p->headFrame(), nullptr) << "a head that follows the ball";
+        }
+        EXPECT_GT(dressing.linePose(0, 0).animationLength(), 1) << "the gestures play key frames";
+        EXPECT_GT(dressing.net().length(), 1) << "the net shakes";
+      }
+      // every prop model is there; the training courts bring their lines
+      const StadiumProps& props = stadium.props();
+      EXPECT_GT(props.count(), 0);
+      int lines = 0, machines = 0;
+      for (int i = 0; i < props.count(); ++i) {
+        EXPECT_TRUE(props.model(i)->model.isValid()) << i;
+        lines += props.model(i)->kind == kPropLinesKind;
+        machines += props.model(i)->kind == 14;
+      }
+      EXPECT_EQ(lines, row >= 24 ? 1 : 0);
+      if (row == 31) EXPECT_GE(machines, 3) << "the collect training's ball machines";
+      ASSERT_TRUE(stadium.crowd().hasModel());
+      stadium.setupCrowd(info->crowdStyle, 0xDEADBABE, 1.0f, 1.0f);
+      EXPECT_GT(stadium.crowd().takenSeats(), 20);
+      stadium.unload();
+    }
+  }
+  stadium.releaseCrowdTextures();
+}
 
 TEST_F(VenuePack, EveryVenueLoadsThroughTheStadiumAsItsScriptSays) {
   PackPath data;

@@ -61,10 +61,12 @@ class VenuePicturesTest : public test_support::SamplePackTest {
     const Vec2 window{0.57735f, 0.57735f * kHeight / kWidth};  // 60 degrees across
     SetCameraViewWindow(camera_, &window);
     ASSERT_EQ(stadium_.loadSky(data_), 0);
+    ASSERT_EQ(stadium_.loadCrowdTextures(data_), 0);
   }
   void TearDown() override {
     closeVenue();
     stadium_.unloadSky();
+    stadium_.releaseCrowdTextures();
     if (camera_ != nullptr) {
       Frame* frame = GetCameraFrame(camera_);
       SetCameraFrame(camera_, nullptr);
@@ -76,10 +78,21 @@ class VenuePicturesTest : public test_support::SamplePackTest {
     stopSamplePack();
   }
 
-  // Loads the venue as the match's loading state does.
+  // Loads the venue as the match's loading state does: a men's match on the
+  // venue's first court type, the crowd of a full seating.
   bool openVenue(int row) {
     closeVenue();
-    if (stadium_.load(data_, Stadium::info(row)) != 0) return false;
+    const StadiumInfo* info = Stadium::info(row);
+    StadiumLoadParams params;
+    params.menOnly = row % 2;
+    params.courtType = info->defaultCourt;
+    if (stadium_.load(data_, info, &params) != 0) return false;
+    if (info->crowdStyle == 1)
+      stadium_.setupCrowd(1, 0xDEADBABE, 1.0f, 1.0f);
+    else
+      stadium_.setupCrowd(0, 0xDEADBABE, 100 * 0.0037499529f, 0.2f);
+    // as the training loader draws the training courts' lines
+    if (row >= 24) stadium_.props().dressLines(EdgeLineColour());
     World* world = stadium_.world();
     AddCameraToWorld(world, camera_);
     inWorld_ = true;

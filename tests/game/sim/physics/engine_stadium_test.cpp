@@ -27,8 +27,9 @@ TEST(EngineStadium, AtomicTrianglesComeInTheStadiumsSpaceWithTheirAtomicAndId) {
   // a second net turned a quarter about y and moved: along x at z = 200 cm
   AtomicGroup* moved = court.readModel(makedata::NetCollisionModels()[0].group);
   ASSERT_NE(moved, nullptr);
-  const Vec3 up{0, 1, 0}, to{300, 0, 200};
-  RotateFrame(GetGroupFrame(moved), &up, 90, kCombineReplace);
+  const Vec3 up{0, 1, 0}, to{300, 0, 200}, across{1, 0, 0};
+  RotateFrame(GetGroupFrame(moved), &across, -90, kCombineReplace);
+  RotateFrame(GetGroupFrame(moved), &up, 90, kCombinePostConcat);
   TranslateFrame(GetGroupFrame(moved), &to, kCombinePostConcat);
   AddGroupToWorld(court.stadium(), moved);
 

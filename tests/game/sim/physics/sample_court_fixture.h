@@ -45,6 +45,9 @@ class SampleCourtWorld : public PhysicsCourt {
       }
     }
     AtomicGroup* net = readModel(makedata::NetCollisionModels()[0].group);
+    // authored z up, as every court part: stood upright as the stadium does
+    const Vec3 across{1, 0, 0};
+    if (net) RotateFrame(GetGroupFrame(net), &across, -90, kCombineReplace);
     if (net && stadium_) AddGroupToWorld(stadium_, net);
     net_ = FirstAtomicOf(net);
     registerColliders(nullptr);

@@ -468,8 +468,22 @@ TEST_F(CrowdTest, TheStadiumLoadsCrowdAndPropsWithTheVenueAndMovesTheCrowdUnless
     EXPECT_EQ(a->header.flags & kAtomicCollisionTest, 0) << "the ball meets no spectator";
     EXPECT_EQ(a->geometry->flags & 0x20u, 0u) << "prelit";
   }
-  stadium.setupCrowd(0, 0xDEADBABE, 1, 1);
+  stadium.setupCrowd(0, 0xDEADBABE, 0.5f, 0.2f);
   EXPECT_GT(stadium.crowd().takenSeats(), 0);
+  auto seats = [&] {
+    std::vector<int> out;
+    for (Atomic* a : scene_test::AtomicsOf(stadium.crowd().model().group()))
+      for (int t = 0; t < a->geometry->triangleCount; ++t) {
+        Material* m = a->geometry->materials.materials[a->geometry->triangles[t].material];
+        out.push_back(m == stadium.crowd().material(4) ? 4 : m == stadium.crowd().material(0) ? 0 : 1);
+      }
+    return out;
+  };
+  // a second load of the venue fills the same seats
+  const std::vector<int> first = seats();
+  ASSERT_EQ(stadium.load(scratch, Stadium::findInfo("stad01")), 0);
+  stadium.setupCrowd(0, 0xDEADBABE, 0.5f, 0.2f);
+  EXPECT_EQ(seats(), first);
   EXPECT_EQ(stadium.setCrowdReaction(4, 1, 0, 30), -1);
   EXPECT_EQ(stadium.setCrowdReaction(0, 3, 0, 30), -1);
   ASSERT_EQ(stadium.setCrowdReaction(0, 1, 0, 30), 0);

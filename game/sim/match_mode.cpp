@@ -7,6 +7,8 @@
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"
 #include "game/scene/player/player_model.h"
+#include "game/scene/shadow/blob_shadows.h"
+#include "game/scene/shadow/projected_shadows.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/match_setup.h"
 #include "game/sim/physics/physics_world.h"
@@ -111,7 +113,10 @@ int MatchMode::setup(MatchSetup* setup, Stadium* stadium, ViewCamera* viewCamera
     if (!held && physics->addBody(&ball_) != 0) return -1;
   }
   if (ballModel_.model.isValid() && stadium->world() != nullptr) ballModel_.model.addToWorld(stadium->world());
-  effects_->addBlobShadow(&ball_, 1.5f);
+  if (blobShadows_ != nullptr && ballModel_.model.isValid())
+    blobShadows_->addCaster(ballModel_.model.group(), nullptr, 1.5f);
+  else
+    effects_->addBlobShadow(&ball_, 1.5f);
   if (trophy_.model.isValid()) {
     if (stadium->world() != nullptr) trophy_.model.addToWorld(stadium->world());
     trophy_.model.clearAtomicFlags(kAtomicRender);
@@ -161,8 +166,18 @@ void MatchMode::showSide(int side) {
   for (int i = 0; i < kMaxPlayers; ++i) playerShown_[i] = i / 2 == side ? 1 : 0;
 }
 
+void MatchMode::filterShadows(int mask, int match) {
+  if (playerShadows_ != nullptr)
+    playerShadows_->setFilter(mask, match);
+  else
+    effects_->setShadowFilter(mask, match);
+}
+
 void MatchMode::resetShadows() {
-  effects_->setShadowBlurPasses(0);
+  if (playerShadows_ != nullptr)
+    playerShadows_->setBlurPasses(0);
+  else
+    effects_->setShadowBlurPasses(0);
   for (int i = 0; i < playerCount_; ++i) {
     PlayerModelInterface* m = players_[i]->body.model;
     if (PlayerModel* scene = m != nullptr ? m->sceneModel() : nullptr) scene->bindShadowBody();
@@ -466,7 +481,7 @@ void MatchMode::celebrate() {
   if (doubles_) {
     showSide(eventSide);
     for (int i = 0; i < kMaxPlayers; ++i) effects_->setFootprintsDisabled(i, i / 2 != eventSide);
-    effects_->setShadowFilter(2, 2 * eventSide);
+    filterShadows(2, 2 * eventSide);
   } else {
     showAll(true);
   }
@@ -527,7 +542,7 @@ int MatchMode::setupReplay() {
   if (doubles_) {
     const int side = sideOf(replayShooter_ < 0 ? 0 : replayShooter_);
     showSide(side);
-    effects_->setShadowFilter(2, 2 * side);
+    filterShadows(2, 2 * side);
   } else {
     showAll(true);
   }
@@ -552,7 +567,7 @@ void MatchMode::nextPoint(bool endCheck) {
   listener_->onMatchResult();
   listener_->onListenerSide(1);
   resetShadows();
-  effects_->setShadowFilter(0, 0);
+  filterShadows(0, 0);
   effects_->crossFade(3.0f);
   hideTrophy();
   showAll(true);
@@ -564,7 +579,7 @@ void MatchMode::showMatchEnd(bool menuCheck) {
     listener_->onMatchResult();
     showAll(false);
     for (int i = 0; i < kMaxPlayers; ++i) effects_->setFootprintsDisabled(i, true);
-    effects_->setShadowFilter(0, 1);
+    filterShadows(0, 1);
     setPauseDisabled(1);
     const bool arcadeOrTournament = setup_ != nullptr && (setup_->matchKind == 1 || setup_->matchKind == 2);
     const bool noMenu = (setup_ != nullptr && setup_->scaledSkills) ||
@@ -589,7 +604,7 @@ int MatchMode::onGameOverResult(bool retry) {
   updateCamera(1.0f, 1);
   listener_->onListenerSide(1);
   resetShadows();
-  effects_->setShadowFilter(0, 0);
+  filterShadows(0, 0);
   effects_->crossFade(3.0f);
   hideTrophy();
   showAll(true);

@@ -13,7 +13,9 @@
 #include "game/sim/physics/ball_body.h"
 #include "game/sim/play_mode.h"
 
+class BlobShadows;
 class DataPathSource;
+class ProjectedShadows;
 struct CameraPoint;
 struct MatchSetup;
 
@@ -36,6 +38,12 @@ class MatchMode : public PlayMode, public MatchRulesHost, public MatchScoreListe
   // The "ball" accessory and, for a final of an arcade stage or a
   // tournament, its trophy; -1 when a model does not load.
   int loadModels(DataPathSource& source, MatchSetup* setup);
+  // The ball's blob shadow and the players' projected shadows; before setup
+  // (either may be null: the effects' shadow calls are used instead).
+  void setShadows(BlobShadows* blobs, ProjectedShadows* players) {
+    blobShadows_ = blobs;
+    playerShadows_ = players;
+  }
   // 0, or -1 without a set-up or a stadium.
   int setup(MatchSetup* setup, Stadium* stadium, ViewCamera* viewCamera, TvCamera* tvCamera, PhysicsWorld* physics,
             PlayShell* shell, PlayEffects* effects, ReplayBuffer* replay);
@@ -127,6 +135,7 @@ class MatchMode : public PlayMode, public MatchRulesHost, public MatchScoreListe
   void showAll(bool shown);
   void showSide(int side);
   void resetShadows();
+  void filterShadows(int mask, int match);
   void resetCourtObjects();
   void hideTrophy();
   void playMusic(int track, bool loop);
@@ -135,6 +144,8 @@ class MatchMode : public PlayMode, public MatchRulesHost, public MatchScoreListe
   int firstOfSide(int side) const { return doubles_ ? 2 * side : side; }
 
   MatchSetup* setup_ = nullptr;
+  BlobShadows* blobShadows_ = nullptr;
+  ProjectedShadows* playerShadows_ = nullptr;
   ModelHolder ballModel_;
   ModelHolder trophy_;
   BallBody ball_;

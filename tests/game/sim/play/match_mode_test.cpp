@@ -56,7 +56,7 @@ struct MatchFlow : ::testing::Test {
     ASSERT_EQ(w->replay.allocate(64 * 1024), 0);
   }
   MatchMode& m() { return w->mode; }
-  void begin(int count = 2, PlayShell* ports = nullptr) {
+  void begin(int count = 2, PlayShell* ports = nullptr, PlayEffects* effects = nullptr) {
     PhysicsWorld& physics = w->physics;
     ReplayBuffer& replay = w->replay;
     MatchPlayer* players = w->players;
@@ -70,7 +70,7 @@ struct MatchFlow : ::testing::Test {
     }
     m().setListener(&listener);
     ASSERT_EQ(
-        m().setup(&setup, &stadium, nullptr, nullptr, &physics, ports != nullptr ? ports : &shell, nullptr, &replay),
+        m().setup(&setup, &stadium, nullptr, nullptr, &physics, ports != nullptr ? ports : &shell, effects, &replay),
         0);
     if (count == 2) {
       ASSERT_EQ(m().setPlayers2(&players[0].player, &players[0].pad, &players[1].player, &players[1].pad), 0);
@@ -318,6 +318,40 @@ TEST_F(MatchFlow, AFinalTheHumansWonHoldsTwelveSecondsAndEndsWithoutTheMenu) {
       EXPECT_EQ(m().stopCode(), 0);
     }
   }
+}
+
+// The effects' calls of the shown side and the shadows, logged.
+struct LoggedEffects : PlayEffects {
+  EventLog log;
+  void setFootprintsDisabled(int player, bool off) override { log.push_back(Format("prints %d %d", player, off)); }
+  void setShadowFilter(int mode, int value) override { log.push_back(Format("filter %d %d", mode, value)); }
+  void setShadowBlurPasses(int count) override { log.push_back(Format("blur %d", count)); }
+};
+
+TEST_F(MatchFlow, InDoublesTheReactionsShowOnlyTheWinningSide) {
+  LoggedEffects effects;
+  begin(4, nullptr, &effects);
+  ASSERT_TRUE(m().isDoubles());
+  serveFault();
+  throughPause();
+  secondServe();
+  effects.log.clear();
+  log.clear();
+  throughPause();
+  ASSERT_EQ(m().lastEvent(), kEventPoint);
+  const int side = m().sideOf(m().eventPlayer());
+  EXPECT_EQ(side, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m().isPlayerShown(i), i / 2 == side) << i;
+  EXPECT_EQ(effects.log, (EventLog{"blur 0", "prints 0 0", "prints 1 0", "prints 2 1", "prints 3 1", "filter 2 0"}));
+  // The partners play the same kind, the second avoiding the first's animation.
+  EXPECT_EQ(Count(log, "react 0 kind 4 partner 0"), 1);
+  EXPECT_EQ(Count(log, "react 1 kind 4 partner 1"), 1);
+  EXPECT_EQ(Count(log, "react 2 kind 0 partner 0"), 1);
+  EXPECT_EQ(Count(log, "react 3 kind 0 partner 1"), 1);
+  effects.log.clear();
+  throughPause();
+  EXPECT_EQ(effects.log, (EventLog{"blur 0", "filter 0 0"})) << "the next point draws every caster";
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(m().isPlayerShown(i)) << i;
 }
 
 TEST_F(MatchFlow, IsHumanWinBySidesOfComputerPlayers) {

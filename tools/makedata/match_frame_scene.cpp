@@ -85,6 +85,7 @@ struct MatchFrameScene::Parts {
   AfterImage ghosts;
   ScreenFade fade;
   bool built = false;
+  float farClip = 0.0f, nearClip = 0.0f;
 };
 
 MatchFrameScene::MatchFrameScene() : parts_(new Parts) {}
@@ -105,14 +106,23 @@ bool MatchFrameScene::build(Camera* camera, const char* venue) {
   StadiumLoadParams params;
   params.doubles = 1;
   params.menOnly = 1;
-  params.courtType = kCourtClay;
+  const StadiumInfo* info = Stadium::findInfo(venue);
+  if (info == nullptr) return false;
+  params.courtType = info->defaultCourt;
   if (p.stadium.createShadowTextures(32, 32, 4) != 0 || p.stadium.loadSky(p.data) < 0 ||
-      p.stadium.load(p.data, Stadium::findInfo(venue), &params) != 0)
+      p.stadium.loadCrowdTextures(p.data) < 0 || p.stadium.load(p.data, info, &params) != 0)
     return false;
+  // A full house, seated as every match seats it.
+  p.stadium.setupCrowd(info->crowdStyle == 1 ? 1 : 0, 0xDEADBABE, 1.0f, info->crowdStyle == 1 ? 1.0f : 0.2f);
   p.stadium.renderShadowTextures();
   World* world = p.stadium.world();
   if (DepthSortedDrawList::setupWorld(100, world, IsDepthSortedAtomic) != 0) return false;
   p.home = GetCameraWorld(camera);
+  // The whole venue in view, as the match's camera sees it.
+  p.farClip = camera->farPlane;
+  p.nearClip = camera->nearPlane;
+  SetCameraFarClipPlane(camera, 30000);
+  SetCameraNearClipPlane(camera, 100);
   if (p.home != nullptr) RemoveCameraFromWorld(p.home, camera);
   AddCameraToWorld(world, camera);
   p.built = true;
@@ -200,6 +210,8 @@ void MatchFrameScene::release() {
   if (p.built) {
     RemoveCameraFromWorld(p.stadium.world(), p.camera);
     if (p.home != nullptr) AddCameraToWorld(p.home, p.camera);
+    SetCameraFarClipPlane(p.camera, p.farClip);
+    SetCameraNearClipPlane(p.camera, p.nearClip);
     p.built = false;
   }
   p.maps.release();
@@ -209,6 +221,7 @@ void MatchFrameScene::release() {
   p.splash.unload();
   p.stadium.unload();
   p.stadium.unloadSky();
+  p.stadium.releaseCrowdTextures();
   p.stadium.releaseShadowTextures();
   p.blobs.unload();
   p.home = nullptr;

@@ -1,5 +1,5 @@
-// A whole match frame over the mounted pack ("data\..."): a floodlit venue on
-// clay at night with its two shadow sources, four dressed players in a rally
+// A whole match frame over the mounted pack ("data\..."): a full-house floodlit
+// venue on clay at night with its two shadow sources, four dressed players in a rally
 // with their projected shadows, the ball with its blob and trail, and the
 // court effects of the rally. Drawn in the order the match state draws.
 // Shared by the picture and the stadium-frame benchmark.

@@ -191,6 +191,9 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
 
   // the static shadow casters: the props but the lines go first, then the
   // court dressing
+  for (int i = 0; i < props_.count(); ++i)
+    if (const ModelHolder* prop = props_.model(i); prop->kind != kPropLinesKind)
+      AddShadowCaster(objectShadows_, prop->model.group());
   AddCourtShadowCasters(objectShadows_, courtObjects_);
   paused_ = 0;
   return 0;

@@ -14,6 +14,7 @@
 #include "game/scene/shadow/stadium_shadow_projectors.h"
 #include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/stadium.h"
+#include "game/scene/stadium/stadium_props.h"
 #include "tests/game/scene/shadow/shadow_fixture.h"
 #include "tests/game/scene/shadow/shadow_pictures.h"
 #include "tests/game/scene/stadium/dressing_fixture.h"
@@ -105,6 +106,15 @@ TEST_F(StadiumShadowsPicturesTest, ADressedVenueCastsItsDressingsShadowsFromBoth
   ObjectShadowProjector& objects = stadium.objectShadows();
   ASSERT_EQ(objects.activeSourceCount(), 2) << "the hall's two sources";
   EXPECT_GE(objects.casterCount(), 15) << "chairs, net, judges, umpire, ball kids";
+  // the props come first, all but the lines props, which are drawn as lines
+  int propCasters = 0;
+  for (int i = 0; i < stadium.props().count(); ++i) {
+    const ModelHolder* prop = stadium.props().model(i);
+    if (prop->kind == kPropLinesKind || !prop->model.isValid()) continue;
+    EXPECT_EQ(objects.caster(propCasters), prop->model.group()) << "prop " << i;
+    ++propCasters;
+  }
+  EXPECT_GT(propCasters, 0) << "the venue's benches, chairs and ball boxes";
   EXPECT_EQ(stadium.renderShadowTextures(), 0);
   EXPECT_TRUE(stadium.shadowsDrawn());
   EXPECT_EQ(objects.quadCount(), objects.casterCount() * 2);

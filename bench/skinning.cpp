@@ -12,6 +12,7 @@
 
 #include "app/pack/pack_file_system.h"
 #include "bench/compare.h"
+#include "bench/game_session.h"
 #include "bench/sample_pack.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
@@ -36,21 +37,8 @@ constexpr float kTarget = 0.7f;
 }  // namespace
 
 int main() {
-  makedata::D3D8SessionOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
-  options.arenaSize = 0x400000;
-  options.attach = [] {
-    AttachEnginePlugins();
-    AttachGameExtensions();
-  };
-  options.started = StartGameExtensions;
-  makedata::D3D8Session session(options);
-  const std::filesystem::path pack = bench::SamplePackPath();
-  if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
-    std::fprintf(stderr, "skinning: no engine, or no sample pack at %s\n", pack.c_str());
-    return 2;
-  }
+  makedata::D3D8Session session(bench::GameSessionOptions(kWidth, kHeight, 0x400000));
+  if (!bench::MountSamplePack(session, "skinning")) return 2;
   RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage);
   // The court's textures are the stadium's; the players' and the effects' are beside them.
   SetImagePath("data\\stadium\\textures\\;data\\effects\\textures\\");

@@ -14,6 +14,7 @@
 #include "app/framework/dds_reader.h"
 #include "app/pack/pack_file_system.h"
 #include "bench/compare.h"
+#include "bench/game_session.h"
 #include "bench/sample_pack.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/dds.h"
@@ -44,21 +45,8 @@ void Move(Camera* camera, World* from, World* to) {
 }  // namespace
 
 int main() {
-  makedata::D3D8SessionOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
-  options.arenaSize = 0x800000;
-  options.attach = [] {
-    AttachEnginePlugins();
-    AttachGameExtensions();
-  };
-  options.started = StartGameExtensions;
-  makedata::D3D8Session session(options);
-  const std::filesystem::path pack = bench::SamplePackPath();
-  if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
-    std::fprintf(stderr, "stadium_frame: no engine, or no sample pack at %s\n", pack.c_str());
-    return 2;
-  }
+  makedata::D3D8Session session(bench::GameSessionOptions(kWidth, kHeight, 0x800000));
+  if (!bench::MountSamplePack(session, "stadium_frame")) return 2;
   RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage);
   // The effects' pictures are DDS files, read as the game reads them.
   if (InstallDdsReader() != 0) RegisterImageFormat("dds", SoftwareDdsReader::read, nullptr);

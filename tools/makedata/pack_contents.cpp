@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/makedata/brick_wall_models.h"
 #include "tools/makedata/camera_paths.h"
 #include "tools/makedata/menu_frames.h"
 #include "tools/makedata/menu_textures.h"
@@ -25,6 +26,8 @@ PackFiles CollectPackFiles() {
   AddTextFiles(files);
   AddSampleModels(files);
   AddTrainingBoxModels(files);
+  AddBrickWallModels(files);
+  AddCollectSpotTextures(files);
   AddNetCollisionModels(files);
   AddCameraPaths(files);
   AddMenuTextures(files);

@@ -957,8 +957,9 @@ chunkwriter::AtomicGroupRecord VenueMarkers(int row) {
     m.push_back({kBag | kRandom, {-260, 0, -1000}, 20, 50});
   }
   if (row == 31) {
-    // the collect training's ball machines at the far end, facing the court
-    for (float z : {-300.0f, 0.0f, 300.0f}) m.push_back({kBallMachine, {1700, 0, z}, 270});
+    // the collect training's ball machines behind the far baseline, facing
+    // the trainee's end (the trainee plays from positive x)
+    for (float z : {-300.0f, 0.0f, 300.0f}) m.push_back({kBallMachine, {-1700, 0, z}, 90});
   } else if (row % 2 == 0) {
     m.push_back({kBallMachine, {1700, 0, 0}, 270});
   }

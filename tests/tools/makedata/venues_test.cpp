@@ -558,7 +558,13 @@ TEST_F(VenuePack, EveryVenueStandsDressedForItsMatch) {
       for (int i = 0; i < props.count(); ++i) {
         EXPECT_TRUE(props.model(i)->model.isValid()) << i;
         lines += props.model(i)->kind == kPropLinesKind;
-        machines += props.model(i)->kind == 14;
+        if (props.model(i)->kind != 14) continue;
+        ++machines;
+        if (row == 31) {
+          // the collect training feeds from them towards the trainee's end
+          const Matrix* at = GetFrameWorldMatrix(GetGroupFrame(props.model(i)->model.group()));
+          EXPECT_LT(at->pos.x, -1176.0f) << "behind the far baseline";
+        }
       }
       EXPECT_EQ(lines, row >= 24 ? 1 : 0);
       if (row == 31) EXPECT_GE(machines, 3) << "the collect training's ball machines";

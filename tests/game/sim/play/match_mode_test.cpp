@@ -503,6 +503,9 @@ namespace {
 // Two human players from per-step control tables: the server presses
 // "Normal shot" to start the serve and again for its power, aiming short with
 // the stick held down; the receiver holds "Normal shot" while the ball comes.
+// Without a venue the court has no extent and holds both players at the net,
+// so only a short serve lands in; the rally on the sample venue is in
+// match_venue_test.cpp.
 struct Controls {
   int step, player, normal, y;
 };

@@ -1,12 +1,15 @@
 // A match on the sample venue stad01 with two sample players: the intro
 // along the venue's camera paths and its skip, the TV camera at the serve
 // with its occlusion of the stands, a reaction from a stadium camera point,
-// the closing scene's sweep, and the trophy of a final. Draws
-// build/test-artifacts/match_intro.png, match_serve.png and match_reaction.png.
+// the closing scene's sweep, the trophy of a final, and a rally of two humans
+// from per-step control tables. Draws build/test-artifacts/match_intro.png,
+// match_serve.png and match_reaction.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -354,6 +357,139 @@ TEST_F(MatchVenue, AFinalsWinnersLiftTheTrophyOfTheVenue) {
   ASSERT_EQ(mode.lastEvent(), kEventMatch);
   EXPECT_FLOAT_EQ(mode.pointOverLength(), 12.0f) << "both human: the humans won";
   EXPECT_EQ(models[0].currentRacketHolder(), &mode.trophy()) << "in racket slot 10 of the winners' first player";
+}
+
+}  // namespace
+
+namespace {
+
+// One press of a port's controller: from this step on the player's buttons
+// and stick read so, until a later row for the same player.
+struct Press {
+  int step, player, normal, x, y;
+};
+
+// Everything one match on the venue holds, built afresh for every run.
+struct VenueMatch {
+  Source source;
+  EventLog log;
+  std::vector<std::string> ballTrace;
+  TestShell shell;
+  TestMenu menu;
+  LogListener listener;
+  GameRules rules;
+  MatchSetup setup;
+  AnimationSet set;
+  Stadium stadium;
+  PhysicsWorld physics;
+  ReplayBuffer replay;
+  PlayerModel models[2];
+  ModelHolder rackets[2];
+  PlayerModelAdapter adapters[2];
+  PlayerAttributes attributes[2];
+  TennisPlayer players[2];
+  TestPad pads[2];
+  MatchMode mode;
+
+  void load() {
+    menu.log = &log;
+    listener.log = &log;
+    listener.menuDouble = &menu;
+    setup.rules = &rules;
+    shell.intro = false;
+    ASSERT_EQ(set.loadGroupPacked(source, "anims1", AnimationSet::kGroupPlay), 0);
+    ASSERT_EQ(stadium.load(source, Stadium::info(0)), 0);
+    const char* bodies[2][2] = {{"maleh", "maleh01"}, {"femhb1", "femh01"}};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(models[i].buildFromFiles(source, bodies[i][0], bodies[i][1], nullptr, -1, true), 0) << i;
+      ASSERT_EQ(models[i].setup(&set), 0);
+      ASSERT_EQ(LoadAccessoryModel(rackets[i], source, i == 0 ? "rck01" : "rck03", true), 0);
+      models[i].setRacketSlot(0, &rackets[i]);
+      ASSERT_EQ(models[i].selectRacket(0, true), 0);
+      models[i].addToWorld(stadium.world());
+      adapters[i].bind(&models[i]);
+      attributes[i].skills.fill(60);
+      attributes[i].sex = i == 0 ? 1 : 0;
+      pads[i].portNumber = i;
+    }
+    ASSERT_EQ(replay.allocate(64 * 1024), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(players[i].initForMatch(&adapters[i], &attributes[i], &replay, &listener), 0);
+    ASSERT_EQ(mode.loadModels(source, &setup), 0);
+    mode.setListener(&listener);
+    ASSERT_EQ(mode.setup(&setup, &stadium, nullptr, nullptr, &physics, &shell, nullptr, &replay), 0);
+    ASSERT_EQ(mode.setPlayers2(&players[0], &pads[0], &players[1], &pads[1]), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(mode.setPlayerModel(i, 0, &adapters[i]), 0);
+    SeedRandom(3);
+    ASSERT_EQ(mode.start(0), 0);
+  }
+  // Runs the table until the point is judged and `after` steps more.
+  void play(std::span<const Press> table, int after) {
+    int judged = -1;
+    for (int s = 0; s < 600 && mode.isRunning(); ++s) {
+      for (const Press& p : table)
+        if (p.step == s) pads[p.player].normal = p.normal, pads[p.player].x = p.x, pads[p.player].y = p.y;
+      stadium.update(0.02f);
+      mode.update(0.02f);
+      for (PlayerModel& m : models) m.update();
+      const Vec3d& b = mode.matchBallBody().flight.position;
+      ballTrace.push_back(Format("%d %.4f %.4f %.4f", s, b.x, b.y, b.z));
+      if (judged < 0 && mode.isPointOver()) {
+        judged = s;
+        log.push_back(
+            Format("judged, points %d %d, won by %d", mode.getPoints(0), mode.getPoints(1), mode.eventPlayer()));
+      }
+      if (judged >= 0 && s >= judged + after) break;
+    }
+  }
+  void unload() {
+    mode.stop(0);
+    mode.unload();
+    for (int i = 0; i < 2; ++i) {
+      models[i].removeFromWorld();
+      models[i].destroy();
+      rackets[i].model.destroy();
+    }
+    stadium.unload();
+    set.unloadGroup(AnimationSet::kGroupPlay);
+  }
+};
+
+class VenueRally : public test_support::SamplePackTest {
+ protected:
+  void SetUp() override { startSamplePack(kWidth, kHeight); }
+  void TearDown() override { stopSamplePack(); }
+  // One match from construction to tear-down.
+  std::unique_ptr<VenueMatch> run(std::span<const Press> table, int after) {
+    auto m = std::make_unique<VenueMatch>();
+    m->load();
+    if (!HasFatalFailure()) m->play(table, after);
+    m->unload();
+    return m;
+  }
+};
+
+TEST_F(VenueRally, AServeLandsInTheReceiverReturnsItAndTheRulesJudgeThePointTheSameTwice) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  // Player 0 serves from the far end (x 1300): "Normal shot" starts the
+  // serve, a second press near the meter's top sets its power; the stick stays
+  // centred, so the serve goes for the service line and lands just inside.
+  // Player 1 holds "Normal shot" as the serve comes and returns it deep into
+  // the server's court, where it bounces twice: the receiver's point. Two
+  // seconds later the pause is over and the reactions have started.
+  const Press table[] = {{5, 0, 10, 0, 0}, {6, 0, 0, 0, 0},   {40, 0, 10, 0, 0},
+                         {41, 0, 0, 0, 0}, {45, 1, 10, 0, 0}, {75, 1, 0, 0, 0}};
+  const auto first = run(table, 100);
+  if (HasFatalFailure()) return;
+  const EventLog want = {"match start",     "listener side 1", "serve call 0",    "power mark",
+                         "shot 0",          "hit speed",       "bounce -623 194", "shot 1",
+                         "bounce 748 259",  "bounce 1623 215", "score 0 15 0",    "judged, points 0 1, won by 1",
+                         "bounce 2136 189", "bounce 2483 172", "crowd 0",         "replay 0",
+                         "match end"};
+  EXPECT_EQ(first->log, want);
+  const auto second = run(table, 100);
+  EXPECT_EQ(second->log, first->log) << "the same controls and seed";
+  EXPECT_GT(first->ballTrace.size(), 150u);
+  EXPECT_EQ(second->ballTrace, first->ballTrace) << "the ball step for step";
 }
 
 }  // namespace

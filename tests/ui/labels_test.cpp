@@ -223,6 +223,43 @@ TEST_F(Labels, SpinnersStepWithinTheirRange) {
   EXPECT_EQ(parent.events.size(), 1u) << "no input, no change";
 }
 
+TEST_F(Labels, WrappingSpinnersComeRoundAtBothEnds) {
+  EventLog parent;
+  test_support::ScriptedMenuInput in;
+  ui::TextIdSpinner ids;
+  ASSERT_EQ(ids.init(&renderer, &table, 10, 12, 1), 0);
+  ids.setWrap(true);
+  parent.addChild(&ids);
+  ui::NumberSpinner number;
+  ASSERT_EQ(number.init(&renderer, &table, 1, 6, 1), 0);
+  number.setWrap(true);
+  parent.addChild(&number);
+
+  in.left = true;
+  ids.dispatchInput(in);
+  number.dispatchInput(in);
+  EXPECT_EQ(ids.current(), 12);
+  EXPECT_EQ(std::u16string(ids.text(), ids.length()), u"Twelve");
+  EXPECT_EQ(number.value(), 6);
+  in.nextFrame();
+  in.right = true;
+  ids.dispatchInput(in);
+  number.dispatchInput(in);
+  EXPECT_EQ(ids.current(), 10);
+  EXPECT_EQ(number.value(), 1);
+  EXPECT_EQ(parent.codes(), std::vector<std::int32_t>(4, ui::kEventValueChanged));
+
+  // Set by the owner: no event, and an id outside the range is refused.
+  parent.events.clear();
+  EXPECT_EQ(ids.setCurrent(11), 0);
+  EXPECT_EQ(std::u16string(ids.text(), ids.length()), u"Eleven");
+  EXPECT_EQ(ids.setCurrent(13), -1);
+  EXPECT_EQ(ids.current(), 11);
+  number.setValue(4);
+  EXPECT_EQ(number.value(), 4);
+  EXPECT_TRUE(parent.events.empty());
+}
+
 TEST_F(Labels, NumberSpinnerShadowsOnceDrawnInColour) {
   ui::NumberSpinner n;
   n.init(&renderer, &table, 3, 9, 1);

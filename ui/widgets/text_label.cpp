@@ -214,14 +214,27 @@ int TextIdSpinner::init(TextRenderer* renderer, const TextTable* table, std::int
   return setSource(renderer, table, minimum, font);
 }
 
+int TextIdSpinner::setCurrent(std::int32_t id) {
+  if (id < minimum_ || id > maximum_) return -1;
+  current_ = id;
+  setTextId(id);
+  return 0;
+}
+
 bool TextIdSpinner::handleInput(MenuInput& input) {
   const std::int32_t before = current_;
   if (input.rightPressed()) {
     PlayMoveSound();
-    if (current_ < maximum_) ++current_;
+    if (current_ < maximum_)
+      ++current_;
+    else if (wrap_)
+      current_ = minimum_;
   } else if (input.leftPressed()) {
     PlayMoveSound();
-    if (current_ > minimum_) --current_;
+    if (current_ > minimum_)
+      --current_;
+    else if (wrap_)
+      current_ = maximum_;
   }
   if (current_ != before) {
     setTextId(current_);
@@ -261,10 +274,16 @@ bool NumberSpinner::handleInput(MenuInput& input) {
   const std::int32_t before = value_;
   if (input.rightPressed()) {
     PlayMoveSound();
-    if (value_ < maximum_) ++value_;
+    if (value_ < maximum_)
+      ++value_;
+    else if (wrap_)
+      value_ = minimum_;
   } else if (input.leftPressed()) {
     PlayMoveSound();
-    if (value_ > minimum_) --value_;
+    if (value_ > minimum_)
+      --value_;
+    else if (wrap_)
+      value_ = maximum_;
   }
   if (value_ != before) notify(kEventValueChanged, parent_);
   return false;

@@ -128,9 +128,14 @@ class TextIdSpinner : public TextLabel {
   std::int32_t current() const { return current_; }
   std::int32_t minimum() const { return minimum_; }
   std::int32_t maximum() const { return maximum_; }
+  // An id outside the range changes nothing (-1); no event is sent.
+  int setCurrent(std::int32_t id);
+  // Past either end the spinner comes round to the other.
+  void setWrap(bool on) { wrap_ = on; }
 
  private:
   std::int32_t minimum_ = 0, maximum_ = 0, current_ = 0;
+  bool wrap_ = false;
 };
 
 class NumberSpinner : public TextLabel {
@@ -147,10 +152,15 @@ class NumberSpinner : public TextLabel {
   std::int32_t minimum() const { return minimum_; }
   std::int32_t maximum() const { return maximum_; }
   bool isShadowed() const { return shadowed_; }
+  // Any value is kept (the owner may show one outside the range); no event.
+  void setValue(std::int32_t value) { value_ = value; }
+  // Past either end the spinner comes round to the other.
+  void setWrap(bool on) { wrap_ = on; }
 
  private:
   std::int32_t minimum_ = 0, maximum_ = 0, value_ = 0;
   bool shadowed_ = false;
+  bool wrap_ = false;
 };
 
 }  // namespace ui

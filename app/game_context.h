@@ -5,13 +5,9 @@
 // nothing that needs the engine.
 //
 // Not yet members, as their classes do not exist yet (each joins in its
-// place with its own work): the frame counter, player preview, loading
-// screen, free-fly and TV cameras between the debug text and the stadium;
-// the computer players, the match mode,
-// the eight training modes and the match audio after the tennis players; the
-// front-end menu and the in-game menu after the text renderer;
-// the arcade set-up after the tournament draw; the player loader last; and
-// the record of the career's simulated results.
+// place with its own work): the eight training modes after the match mode;
+// the front-end menu before the in-game menu; the arcade set-up after the
+// tournament draw; and the record of the career's simulated results.
 #pragma once
 
 #include <array>
@@ -28,24 +24,36 @@
 #include "frontend/save_manager.h"
 #include "frontend/tournament_draw.h"
 #include "game/scene/animation/animation_set.h"
+#include "game/scene/camera/fly_camera.h"
+#include "game/scene/camera/player_preview.h"
+#include "game/scene/camera/tv_camera.h"
 #include "game/scene/effects/ball_mark_effect.h"
 #include "game/scene/effects/dust_effect.h"
 #include "game/scene/effects/footprint_effect.h"
 #include "game/scene/effects/model_effects.h"
 #include "game/scene/effects/screen_fade.h"
 #include "game/scene/effects/sprite_batch_3d.h"
+#include "game/scene/player/accessory_model.h"
+#include "game/scene/player/player_loader.h"
 #include "game/scene/player/player_model.h"
+#include "game/scene/screen/frame_counter.h"
+#include "game/scene/screen/loading_screen.h"
 #include "game/scene/shadow/blob_shadows.h"
 #include "game/scene/shadow/projected_shadows.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/game_rules.h"
+#include "game/sim/match_mode.h"
 #include "game/sim/match_settings.h"
 #include "game/sim/match_setup.h"
 #include "game/sim/physics/physics_world.h"
+#include "game/sim/player/computer_player.h"
+#include "game/sim/player/player_model_adapter.h"
 #include "game/sim/player/tennis_player.h"
 #include "game/sim/replay_buffer.h"
 #include "handles/engine_handles.h"
+#include "sound/match/match_audio.h"
 #include "ui/bitmap_font.h"
+#include "ui/ingame/ig_menu.h"
 #include "ui/text_renderer.h"
 #include "ui/text_table.h"
 
@@ -74,7 +82,7 @@ struct GameContext {
   static constexpr int kNormalFonts = 4;
   static constexpr int kLargeFonts = 3;
 
-  // Binds only the stadium's blob shadows: the states give the members their
+  // Binds only the stadium's blob shadows and the model adapters: the states give the members their
   // other collaborators.
   GameContext(AppCallbacks* callbacks, SystemSetup* setup, InputManager* input, StorageDevice* storage,
               AudioFacade* audio, ViewCamera* camera, Configuration* configuration);
@@ -104,12 +112,24 @@ struct GameContext {
 
   EndMark firstMark{"first member"};
   DebugTextHandle debugText;
+  FrameCounter frameCounter;
+  PlayerPreview playerPreview;
+  LoadingScreen loadingScreen;
+  FlyCamera flyCamera;
+  TvCamera tvCamera;
   Stadium stadium;
   AnimationSet animations;
   std::array<PlayerModel, kPlayerSlots> lowDetailModels;
   std::array<PlayerModel, kPlayerSlots> highDetailModels;
-  std::array<AtomicGroupHandle, kPlayerSlots * kRacketsPerSlot> rackets;
+  // How the simulation sees each slot's two models.
+  std::array<PlayerModelAdapter, kPlayerSlots> lowDetailAdapters;
+  std::array<PlayerModelAdapter, kPlayerSlots> highDetailAdapters;
+  // Slot i holds rackets 10 i to 10 i + 9.
+  std::array<ModelHolder, kPlayerSlots * kRacketsPerSlot> rackets;
   std::array<TennisPlayer, kPlayerSlots> players;
+  std::array<ComputerPlayer, kPlayerSlots> computerPlayers;
+  MatchMode matchMode;
+  MatchAudio matchAudio;
   ReplayBuffer replay;
   PhysicsWorld physics;
   WorldCollider worldCollider;
@@ -119,6 +139,7 @@ struct GameContext {
   PortInputs portInputs;
   ui::TextTable textTable;
   ui::TextRenderer textRenderer;
+  ui::IGMenu igMenu;
   std::array<ui::BitmapFont, kNormalFonts> normalFonts;
   std::array<ui::BitmapFont, kLargeFonts> largeFonts;
   // The stadium draws its blob shadows' sources and intensity from its script
@@ -150,5 +171,6 @@ struct GameContext {
   MatchSettings matchSettings;
   TournamentDraw tournamentDraw;
   CareerProfile career;
+  PlayerLoader playerLoader;
   EndMark lastMark{"last member"};
 };

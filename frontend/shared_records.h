@@ -21,10 +21,10 @@ class SaveManager;
 class SessionOptions;
 class TournamentDraw;
 class AnimationSet;
-class AtomicGroupHandle;
 struct ControlOptions;
 struct GameRules;
 struct MatchSetup;
+struct ModelHolder;
 struct PlayerAttributes;
 struct ResultSimulation;
 struct ScreenOffset;
@@ -41,7 +41,7 @@ extern MatchSettings* sharedMatchSettings;
 extern SessionOptions* sharedSessionOptions;
 extern TournamentDraw* sharedTournamentDraw;
 extern ArcadeSetup* sharedArcadeSetup;
-extern AtomicGroupHandle* sharedRacketModels;  // the forty rackets, ten per player slot
+extern ModelHolder* sharedRacketModels;  // the forty rackets, ten per player slot
 extern AnimationSet* sharedAnimationSet;
 extern GameRules* sharedGameRules;
 extern PlayerLoader* sharedPlayerLoader;

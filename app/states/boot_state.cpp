@@ -36,6 +36,9 @@ const std::vector<std::string>& RequiredBootFiles() {
     for (int i = 0; i < 8; ++i) f.push_back("effects\\textures\\plop0" + std::to_string(i) + ".dds");
     for (const char* blob : {"circle", "square"}) f.push_back(std::string("effects\\textures\\") + blob + ".dds");
     for (const char* picture : kBootPictures) f.push_back(std::string("effects\\textures\\") + picture + ".bmp");
+    for (const char* picture : {"loading", "punktum"})
+      f.push_back(std::string("effects\\textures\\") + picture + ".bmp");
+    f.push_back("effects\\textures\\splash.dds");
     for (int n = 1; n <= BootState::kMaxNormalFonts; ++n) f.push_back("menu\\FONT" + std::to_string(n) + ".ff");
     f.push_back("menu\\FONT" + std::to_string(BootState::kLargeFontNumber) + ".ff");
     // Every font has at least its first page.
@@ -130,6 +133,12 @@ int BootState::loadFirst(GameContext& ctx) {
     return fail(ctx, "the textures of the players' and props' shadows could not be made");
   if (ctx.stadium.createShadowTextures(32, 32, 4) != 0)
     return fail(ctx, "the stadium's shadow textures could not be made");
+  // Hidden until the front end (or a quick start) shows it.
+  if (ctx.loadingScreen.load(*ctx.callbacks, ctx.camera) != 0)
+    return fail(ctx, "the loading pictures \"effects\\textures\\loading\" and \"punktum\" did not load");
+  ctx.loadingScreen.setVisible(false);
+  if (ctx.matchAudio.load(*ctx.callbacks) < 0)
+    return fail(ctx, "the splash picture \"effects\\textures\\splash\" did not load");
   return 0;
 }
 
@@ -186,14 +195,20 @@ int BootState::loadThird(GameContext& ctx) {
   sharedRacketModels = ctx.rackets.data();
   sharedAnimationSet = &ctx.animations;
   sharedGameRules = &ctx.rules;
+  sharedPlayerLoader = &ctx.playerLoader;
   sharedCareerProfile = &ctx.career;
   sharedTrainingSetup = &ctx.trainingSetup;
   sharedRankingList = &ctx.ranking;
   sharedSaveManager = &ctx.saves;
   sharedControlOptions = &ctx.controlOptions;
   sharedPortInputs = &ctx.portInputs;
+  sharedPlayerPreview = &ctx.playerPreview;
+  sharedMatchMode = &ctx.matchMode;
   sharedAudioFacade = ctx.audio;
+  sharedLoadingScreen = &ctx.loadingScreen;
   for (MenuInput& input : menuInputs) input.bind(&ctx.portSelector, &menuInputLatches);
+  // A missing backdrop only leaves the portraits plain.
+  ctx.playerPreview.create(128, 128, *ctx.callbacks);
 
   ctx.matchSetup.reset();
   ctx.trainingSetup.reset();
@@ -236,6 +251,7 @@ int BootState::leave(GameContext* ctx) {
   ctx->portSelector.bind(nullptr);
   for (int i = 0; i < fontCount_; ++i) ctx->normalFonts[static_cast<std::size_t>(i)].release();
   ctx->largeFonts[0].release();
+  ctx->playerPreview.release();
   ctx->textRenderer.release();
   ctx->textTable.release();
   ctx->blobShadows.unload();
@@ -245,10 +261,12 @@ int BootState::leave(GameContext* ctx) {
   ctx->footprints.unload();
   ctx->dust.unload();
   ctx->ballMarks.unload();
+  ctx->matchAudio.unload();
   ctx->stadium.unloadSky();
   ctx->stadium.releaseCrowdTextures();
   ctx->stadium.unload();
   ctx->animations.unloadGroup(AnimationSet::kGroupPlay);
+  ctx->loadingScreen.release();
   picture_.release();
   fontCount_ = 0;
   return 0;

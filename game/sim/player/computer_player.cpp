@@ -42,8 +42,8 @@ float Ground(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - 
 }  // namespace
 
 int ComputerPlayer::initForMatch(PlayerModelInterface* model, PlayerAttributes* attributes, ReplayBuffer* recorder,
-                                 MatchEventListener* listener, ComputerPlayer* partner, ComputerPlayer* opponent0,
-                                 ComputerPlayer* opponent1, int slot) {
+                                 MatchEventListener* listener, ComputerPlayer* partner, TennisPlayer* opponent0,
+                                 TennisPlayer* opponent1, int slot) {
   partnerLink = partner;
   opponentLinks[0] = opponent0;
   opponentLinks[1] = opponent1;

@@ -58,13 +58,13 @@ class ComputerPlayer : public TennisPlayer, public PlayerControls {
   Vec3 shotTarget{0, 0, 0};
   Vec3 positionTarget{0, 0, 0};
   ComputerPlayer* partnerLink = nullptr;
-  ComputerPlayer* opponentLinks[2] = {nullptr, nullptr};
+  TennisPlayer* opponentLinks[2] = {nullptr, nullptr};
   std::array<int, kControlCount> values{};
 
   // Partner and opponent links may be null; the index is the match slot.
   int initForMatch(PlayerModelInterface* model, PlayerAttributes* attributes, ReplayBuffer* recorder,
-                   MatchEventListener* listener, ComputerPlayer* partner, ComputerPlayer* opponent0,
-                   ComputerPlayer* opponent1, int index);
+                   MatchEventListener* listener, ComputerPlayer* partner, TennisPlayer* opponent0,
+                   TennisPlayer* opponent1, int index);
   int initForMatch(PlayerModelInterface* model, PlayerAttributes* attributes, ReplayBuffer* recorder,
                    MatchEventListener* listener) override;
 

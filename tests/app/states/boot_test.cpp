@@ -98,7 +98,8 @@ TEST_F(GameTest, AMissingPictureLeavesThePreviousFrameAndTheBootGoesOn) {
   const std::string empty = (folder_ / "no-pictures").string() + "/";
   fs::create_directories(empty);
   game.rewrite = [&](const std::string& name, int nth, std::string& out) {
-    if (name == kPictures && nth == 2) out = empty;
+    // After the legal page, the loading screen's and the splash's pictures.
+    if (name == kPictures && nth == 4) out = empty;
   };
   d3d8test::EnableCallLog(true);
   EXPECT_EQ(game.run(), 0) << game.allReports();
@@ -237,13 +238,13 @@ TEST_F(GameTest, ABootFailedAtEachOfItsLoadsEndsWithMinusOneWithEverythingReleas
 }
 
 TEST_F(GameTest, ACourtEffectsPictureMissingFailsTheBootAndLeavesNoEffectLoaded) {
-  // The pictures' folder is asked for by the legal page, the publisher's
-  // logo, then the ball marks, the dust, the footprints and the blob shadows
-  // in that order.
+  // The pictures' folder is asked for by the legal page, the loading screen,
+  // the splash, the publisher's logo, then the ball marks, the dust, the
+  // footprints and the blob shadows in that order.
   const std::string empty = (folder_ / "no-effects").string() + "/";
   fs::create_directories(empty);
-  for (const auto& [nth, named] :
-       std::vector<std::pair<int, const char*>>{{3, "plop00"}, {4, "dust"}, {5, "rfoot"}, {6, "circle"}}) {
+  for (const auto& [nth, named] : std::vector<std::pair<int, const char*>>{
+           {2, "loading"}, {3, "splash"}, {5, "plop00"}, {6, "dust"}, {7, "rfoot"}, {8, "circle"}}) {
     SCOPED_TRACE(named);
     TestGame game;
     useBuiltData(game);

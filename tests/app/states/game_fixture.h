@@ -141,6 +141,10 @@ inline void ClearSharedPointers() {
   sharedControlOptions = nullptr;
   sharedPortInputs = nullptr;
   sharedAudioFacade = nullptr;
+  sharedPlayerLoader = nullptr;
+  sharedPlayerPreview = nullptr;
+  sharedMatchMode = nullptr;
+  sharedLoadingScreen = nullptr;
 }
 
 class GameTest : public ::testing::Test {

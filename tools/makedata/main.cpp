@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/makedata/career_menus.h"
 #include "tools/makedata/hud_pictures.h"
 #include "tools/makedata/menu_models.h"
 #include "tools/makedata/music.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   if (!makedata::AddVenues(files)) return 1;
   if (!makedata::AddSamplePlayer(files)) return 1;
   if (!makedata::AddMenuModels(files)) return 1;
+  if (!makedata::AddCareerMenus(files)) return 1;
   packwriter::PackLayout layout;
   layout.sortByName = true;
   const fs::path pack = data / "drix.pak";

@@ -17,6 +17,7 @@
 #include "engine/d3d8/d3d8_state.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "engine/plugins/animation.h"
+#include "engine/plugins/random.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"
 #include "engine/world/world_plugin.h"
@@ -71,6 +72,7 @@ std::string MenuFrame::open(const Options& options) {
   if (!InitEngine(nullptr, 0, options.arenaSize)) return fail("InitEngine");
   reached_ = 1;
   if (!AttachWorldPlugin() || !AttachAnimationPlugin()) return fail("plug-ins");
+  if (options.randomPlugin && !AttachRandomPlugin()) return fail("random plug-in");
   if (!OpenEngine(platform_)) return fail("OpenEngine");
   reached_ = 2;
   if (!StartEngine()) return fail("StartEngine");

@@ -33,6 +33,8 @@ class MenuFrame {
   struct Options {
     bool mountPack = true;
     std::uint32_t arenaSize = 0x400000;
+    // The random numbers' plug-in as well (the career's world needs it).
+    bool randomPlugin = false;
   };
 
   MenuFrame() = default;

@@ -1,0 +1,66 @@
+// What every career page shares: the profile and records it reads, label and
+// image helpers, and the small interfaces through which a page reaches the
+// pieces of the front end it shows but does not own (the stadium models, the
+// player preview, the tournament draw screen).
+#pragma once
+
+#include <cstdint>
+
+#include "ui/models/menu_model.h"
+#include "ui/widgets/menu_image.h"
+#include "ui/widgets/menu_widget.h"
+#include "ui/widgets/text_label.h"
+
+class CareerProfile;
+struct PlayerAppearance;
+
+namespace career {
+
+inline constexpr std::uint32_t kWhite = 0xFFFFFF;
+inline constexpr std::uint32_t kBlack = 0x000000;
+inline constexpr std::int32_t kCodedFont = 50;
+
+// The game's profile (null until the boot set it).
+CareerProfile* Profile();
+
+// "menu\textures\<name>" in the source rect; -1 without a data path.
+int LoadMenuImage(ui::MenuImage& image, const char* name, const ui::IntRect& source);
+
+// A literal label in font 50 at (x, y).
+void BindLabel(ui::OwnedTextLabel& label, const char16_t* text, float x, float y, float scale, std::uint32_t colour,
+               std::int32_t alignment = 0);
+// A page title: text id in font 1, scale 0.25, white, ending at (587, 57).
+int BindTitle(ui::TextLabel& title, std::int32_t textId);
+// printf of one int, widened and appended.
+void AppendFormatted(ui::OwnedTextLabel& label, const char* format, int value);
+void AppendMoney(ui::OwnedTextLabel& label, int amount);
+
+// The stadium models of the match venues, 0..23; null for any other stadium
+// (an offer may name none) or while the front end holds no models.
+ui::ModelSlot* StadiumModel(int stadium);
+// The front end's table, not owned (null clears it).
+void SetStadiumModels(ui::ModelSlot* models, int count);
+
+// A live 3D preview of a player in chosen looks.
+class LooksPreview {
+ public:
+  virtual void setOutfitLooks(int character, int outfit) = 0;
+  virtual void setAppearanceLooks(int character, const PlayerAppearance& appearance) = 0;
+
+ protected:
+  ~LooksPreview() = default;
+};
+
+// The career variant of the tournament draw screen: it plays the draw the
+// profile built and reports to its parent when the tournament is over.
+class CareerDrawScreen {
+ public:
+  virtual ui::MenuWidget& screen() = 0;
+  // The round count - 1 the screen lays the bracket out for.
+  virtual void setCareerRounds(int n) = 0;
+
+ protected:
+  ~CareerDrawScreen() = default;
+};
+
+}  // namespace career

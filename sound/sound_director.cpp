@@ -15,8 +15,6 @@ constexpr int kGeneralScene = 0, kLineJudgeScene = 16, kFirstUmpireScene = 8, kF
 
 // (NextRandom and 0xFFFF) / 65536: 0..1.
 float randomUnit() { return static_cast<float>(NextRandom() & 0xFFFF) / 65536.0f; }
-// (NextRandom and 0xFFFF) x 2^-15 - 1: -1..1.
-float randomSigned() { return static_cast<float>(NextRandom() & 0xFFFF) / 32768.0f - 1.0f; }
 
 constexpr std::array<float, 7> kBirdLengths = {0.345f, 0.14f, 0.4f, 0.13f, 0.06f, 0.18f, 0.13f};
 
@@ -49,7 +47,7 @@ std::array<float, 3> SoundDirector::toSoundPosition(const float game[3]) {
 }
 
 SoundDirector::Point SoundDirector::randomDirection(float radius) {
-  const float a = 3.1416f * randomSigned();
+  const float a = 3.1416f * RandomSigned();
   return {radius * std::sin(a), 0.0f, radius * std::cos(a)};
 }
 
@@ -215,7 +213,7 @@ void SoundDirector::ambienceDesert(float dt) {
     }
     if ((NextRandom() & 1) == 0) {
       const std::uint32_t id = a.first + (NextRandom() & a.mask);
-      a.position = randomDirection(20.0f + 10.0f * randomSigned());
+      a.position = randomDirection(20.0f + 10.0f * RandomSigned());
       play(id, a.position, 0.86f);
     }
     a.timer = 5.0f + 10.0f * randomUnit();
@@ -231,7 +229,7 @@ void SoundDirector::ambienceDesert(float dt) {
       --slot.chirps;
     } else if (slot.timer < 0) {
       slot.chirps = 3 + static_cast<int>(NextRandom() % 5);
-      slot.position = randomDirection(20.0f + 10.0f * randomSigned());
+      slot.position = randomDirection(20.0f + 10.0f * RandomSigned());
       play(0x107, slot.position, 0.875f);
       slot.gap = 0.34f;
       slot.timer = 10.0f + 20.0f * randomUnit();
@@ -255,7 +253,7 @@ void SoundDirector::ambienceHarbour(float dt) {
     } else if (slot.timer < 0) {
       slot.calls = 1 + static_cast<int>(NextRandom() % 5);
       slot.variant = static_cast<int>(NextRandom() & 1);
-      slot.position = randomDirection(30.0f + 30.0f * randomSigned());
+      slot.position = randomDirection(30.0f + 30.0f * RandomSigned());
       play(0x105, slot.position, 0.87f);
       slot.gap = 0.3f;
       slot.timer = 5.0f + 7.0f * randomUnit();

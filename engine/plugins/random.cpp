@@ -63,3 +63,5 @@ void* CloseRandomPlugin(void* instance, std::int32_t offset, std::int32_t) {
 void SeedRandom(std::uint32_t seed) { Seed(State(), seed); }
 
 std::uint32_t NextRandom() { return Step(State()); }
+
+float RandomSigned() { return static_cast<float>(NextRandom() & 0xFFFF) / 32768.0f - 1.0f; }

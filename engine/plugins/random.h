@@ -25,3 +25,5 @@ void* CloseRandomPlugin(void* instance, std::int32_t offset, std::int32_t size);
 void SeedRandom(std::uint32_t seed);
 // 31 random bits: 0..0x7FFFFFFF.
 std::uint32_t NextRandom();
+// One draw as -1..1: ((NextRandom AND 0xFFFF) x 2^-15) - 1.
+float RandomSigned();

@@ -28,6 +28,7 @@ PackFiles CollectPackFiles() {
   AddTrainingBoxModels(files);
   AddBrickWallModels(files);
   AddCollectSpotTextures(files);
+  AddTrainingPropModels(files);
   AddNetCollisionModels(files);
   AddCameraPaths(files);
   AddMenuTextures(files);

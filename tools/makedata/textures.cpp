@@ -43,6 +43,30 @@ ddswriter::Picture Draw(std::uint32_t w, std::uint32_t h, const Colour& colour) 
 }
 
 float Radius(float x, float y) { return std::sqrt((x - 0.5f) * (x - 0.5f) + (y - 0.5f) * (y - 0.5f)) * 2.0f; }
+
+// Whether the point (u, v in 0..1 of one digit's cell) lies on a lit segment of
+// the digit, its rim widened by `grow`.
+bool DigitSegment(int digit, float u, float v, float grow) {
+  // a b c d e f g, clockwise from the top, g the middle
+  static constexpr std::uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const std::uint8_t on = kSegments[digit % 10];
+  const float w = 0.14f + grow, x0 = 0.2f, x1 = 0.8f, y0 = 0.12f, y1 = 0.5f, y2 = 0.88f;
+  auto across = [&](float y) { return std::fabs(v - y) < w && u > x0 - w && u < x1 + w; };
+  auto down = [&](float x, float ya, float yb) { return std::fabs(u - x) < w && v > ya - w && v < yb + w; };
+  return ((on & 0x01) && across(y0)) || ((on & 0x02) && down(x1, y0, y1)) || ((on & 0x04) && down(x1, y1, y2)) ||
+         ((on & 0x08) && across(y2)) || ((on & 0x10) && down(x0, y1, y2)) || ((on & 0x20) && down(x0, y0, y1)) ||
+         ((on & 0x40) && across(y1));
+}
+
+// A label of three digits across the picture: yellow digits rimmed in dark red.
+std::uint32_t PointsLabel(int value, float x, float y) {
+  const int cell = std::min(int(x * 3), 2);
+  const int digit = cell == 0 ? value / 100 : cell == 1 ? (value / 10) % 10 : value % 10;
+  const float u = x * 3 - float(cell), v = y;
+  if (DigitSegment(digit, u, v, 0)) return 0xFFFFE040u;
+  if (DigitSegment(digit, u, v, 0.07f)) return 0xFF801010u;
+  return 0x00000000u;
+}
 std::uint32_t Grey(float v, std::uint32_t alpha = 255) {
   const auto g = static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
   return (alpha << 24) | (g << 16) | (g << 8) | g;
@@ -336,6 +360,21 @@ PackFiles BuildTextureFiles() {
   AddDds(files, "tflash01", ddswriter::DxtFile(1, Draw(32, 32, [](float x, float y) {
                                                  return Radius(x, y) < 0.8f ? 0xFFFFFFA0u : 0x00000000u;
                                                })));
+  // The target's two outer rings, flashed where a ball lands in them.
+  AddDds(files, "tflash02", ddswriter::DxtFile(1, Draw(32, 32, [](float x, float y) {
+                                                 const float r = Radius(x, y);
+                                                 return r >= 0.33f && r < 0.67f ? 0xFFFFE080u : 0x00000000u;
+                                               })));
+  AddDds(files, "tflash03", ddswriter::DxtFile(1, Draw(32, 32, [](float x, float y) {
+                                                 const float r = Radius(x, y);
+                                                 return r >= 0.67f && r < 1.0f ? 0xFFFFC060u : 0x00000000u;
+                                               })));
+  // The points labels "100" .. "500": seven-segment digits with a dark rim.
+  for (int points : {100, 200, 300, 500}) {
+    char name[8];
+    std::snprintf(name, sizeof name, "s_%d", points);
+    ok &= AddAlpha(files, name, Draw(64, 32, [points](float x, float y) { return PointsLabel(points, x, y); }));
+  }
   // The skid marks of the three surfaces in one dictionary
   TextureDictionary* dictionary = CreateTextureDictionary();
   const struct {

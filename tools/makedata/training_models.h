@@ -1,5 +1,8 @@
-// The training boxes of the box training: "tbox", "tbox2" and "tbox3", plain cubes
-// in centimetres whose first morph target gives the box body's collision vertices.
+// The training props of the accessory folder: the boxes of the box training
+// ("tbox", "tbox2", "tbox3", plain cubes in centimetres whose first morph
+// target gives the box body's collision vertices), and the robot, arrows,
+// BONUS letters, dims boards and sliders of the other games. Every prop is
+// authored z up, as the game stands props upright.
 #pragma once
 
 #include <vector>
@@ -16,5 +19,9 @@ struct TrainingBoxModel {
 
 std::vector<TrainingBoxModel> TrainingBoxModels();
 void AddTrainingBoxModels(PackFiles& files);
+
+// The robot, arrows, letters, boards, tracks, sliders and flashes.
+std::vector<SampleModel> TrainingPropModels();
+void AddTrainingPropModels(PackFiles& files);
 
 }  // namespace makedata

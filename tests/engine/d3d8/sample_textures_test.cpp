@@ -84,9 +84,10 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
       EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name == path; })) << path;
     }
   }
-  // the flare, rings and flash, the blob shadows' circle and square, and the
-  // court effects' pictures with alpha
-  EXPECT_EQ(dds, 18);
+  // the flare, rings and flash, the blob shadows' circle and square, the
+  // court effects' pictures with alpha, the target's two outer rings and the
+  // four points labels
+  EXPECT_EQ(dds, 24);
   EXPECT_EQ(dictionaries, 1);
 }
 

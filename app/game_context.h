@@ -6,7 +6,7 @@
 //
 // Not yet members, as their classes do not exist yet (each joins in its
 // place with its own work): the eight training modes after the match mode;
-// the front-end menu before the in-game menu; the arcade set-up after the
+// the arcade set-up after the
 // tournament draw; and the record of the career's simulated results.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include "frontend/name_generator.h"
 #include "frontend/option_records.h"
 #include "frontend/ranking_list.h"
+#include "frontend/root/front_end_menu.h"
 #include "frontend/save_manager.h"
 #include "frontend/tournament_draw.h"
 #include "game/scene/animation/animation_set.h"
@@ -139,6 +140,7 @@ struct GameContext {
   PortInputs portInputs;
   ui::TextTable textTable;
   ui::TextRenderer textRenderer;
+  FrontEndMenu frontEnd;
   ui::IGMenu igMenu;
   std::array<ui::BitmapFont, kNormalFonts> normalFonts;
   std::array<ui::BitmapFont, kLargeFonts> largeFonts;

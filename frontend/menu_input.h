@@ -44,6 +44,7 @@ class MenuInput final : public ui::MenuInput {
   int unlock();
 
   int currentPort() const { return current_; }
+  PortSelector* selector() const { return selector_; }
   int lockedPort() const { return locked_; }
 
  private:

@@ -5,6 +5,7 @@
 
 #include "app/framework/app_framework.h"
 #include "app/game_context.h"
+#include "app/states/front_end_state.h"
 #include "app/storage/storage_device.h"
 #include "engine/core/image/image.h"
 #include "engine/core/kernel/raster.h"
@@ -24,6 +25,8 @@ constexpr const char* kPlayAnimations = "anims1";
 }  // namespace
 
 BootState& GetBootState() { return g_bootState; }
+
+GameState* BootState::followingState() const { return followingSet_ ? following_ : &GetFrontEndState(); }
 
 const std::vector<std::string>& RequiredBootFiles() {
   static const std::vector<std::string> files = [] {
@@ -78,7 +81,7 @@ int BootState::update(GameContext* ctx, StateMachine* machine) {
     return 0;
   }
   if (step_ == kLoadSteps) {
-    // The front end comes here; until it exists the boot ends as when it returns.
+    if (GameState* next = followingState()) machine->requestPush(next);
     step_ = kLoadSteps + 1;
     stepDone_ = false;
     waitLeft_ = 0.0f;
@@ -206,6 +209,7 @@ int BootState::loadThird(GameContext& ctx) {
   sharedMatchMode = &ctx.matchMode;
   sharedAudioFacade = ctx.audio;
   sharedLoadingScreen = &ctx.loadingScreen;
+  ui::SetMenuAudio(ctx.audio);
   for (MenuInput& input : menuInputs) input.bind(&ctx.portSelector, &menuInputLatches);
   // A missing backdrop only leaves the portraits plain.
   ctx.playerPreview.create(128, 128, *ctx.callbacks);
@@ -249,6 +253,7 @@ int BootState::leave(GameContext* ctx) {
   ctx->ranking.clear();
   ctx->saves.bind(nullptr, 0);
   ctx->portSelector.bind(nullptr);
+  ui::SetMenuAudio(nullptr);
   for (int i = 0; i < fontCount_; ++i) ctx->normalFonts[static_cast<std::size_t>(i)].release();
   ctx->largeFonts[0].release();
   ctx->playerPreview.release();

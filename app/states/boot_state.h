@@ -1,8 +1,8 @@
 // The boot: the legal screen, the publisher's logo and the developer's logo,
 // each held at least 2.5 s, while the game loads one third of what it keeps
 // for the whole run behind each; at the end of the third it binds the shared
-// records and the saved settings. Then the front end runs; until it exists,
-// the boot ends after the third picture as when the front end returns.
+// records and the saved settings. Then the front end runs; when it has
+// popped, the boot pops too.
 #pragma once
 
 #include <string>
@@ -33,6 +33,14 @@ class BootState final : public GameState {
   // -1 when it cannot be read (the screen keeps the previous frame).
   int showLogo(GameContext* ctx, const char* name);
 
+  // The state pushed after the third picture: the front end unless set
+  // (null: none, and the boot ends there).
+  void setFollowingState(GameState* state) {
+    following_ = state;
+    followingSet_ = true;
+  }
+  GameState* followingState() const;
+
   int step() const { return step_; }
   float waitLeft() const { return waitLeft_; }
   // The normal fonts the text table asked for (0 before the fonts load).
@@ -51,6 +59,8 @@ class BootState final : public GameState {
   bool stepDone_ = false;
   float waitLeft_ = -1.0f;
   int fontCount_ = 0;
+  GameState* following_ = nullptr;
+  bool followingSet_ = false;
 };
 
 BootState& GetBootState();

@@ -4,6 +4,7 @@
 
 #include "tools/makedata/brick_wall_models.h"
 #include "tools/makedata/camera_paths.h"
+#include "tools/makedata/front_end_models.h"
 #include "tools/makedata/menu_frames.h"
 #include "tools/makedata/menu_textures.h"
 #include "tools/makedata/net_models.h"
@@ -34,6 +35,7 @@ PackFiles CollectPackFiles() {
   AddMenuTextures(files);
   AddMenuFramePictures(files);
   AddMenuBackdrop(files);
+  AddFrontEndModels(files);
   return files;
 }
 

@@ -20,6 +20,8 @@
 #include "app/game_context.h"
 #include "app/input/input_manager.h"
 #include "app/pack/pack_file_system.h"
+#include "app/states/boot_state.h"
+#include "app/states/front_end_state.h"
 #include "app/storage/storage_device.h"
 #include "engine/core/kernel/engine.h"
 #include "frontend/shared_records.h"
@@ -163,8 +165,12 @@ class GameTest : public ::testing::Test {
     if (auto* disk = dynamic_cast<HardDiskStorage*>(GetStorageDevice())) disk->init((folder_.string() + "/").c_str());
     win32test::UseVirtualClock();
     ClearSharedPointers();
+    // The boot alone, ending after its third picture; the front end's own
+    // tests push it.
+    GetBootState().setFollowingState(nullptr);
   }
   void TearDown() override {
+    GetBootState().setFollowingState(&GetFrontEndState());
     platform::script::StopScriptedRun();
     win32test::ReleaseVirtualClock();
     win32test::HideBuiltinModule("dinput", false);

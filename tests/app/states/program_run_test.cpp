@@ -23,7 +23,9 @@ constexpr const char* kBootScript =
     "wait 1000\n"
     "shot boot_publisher\n"
     "wait 2500\n"
-    "shot boot_developer\n";
+    "shot boot_developer\n"
+    "wait 2600\n"
+    "close\n";
 
 struct Settings {
   bool read = false;
@@ -129,6 +131,7 @@ TEST(ProgramRun, DamagedConfigurationAndSettingsAreReplacedByTheDefaults) {
     std::ofstream(folder / "SaveGame" / "Settings" / "game.dat", std::ios::binary) << std::string(20, '\xFF');
     std::ofstream(folder / "SaveGame" / "Settings" / "sound.dat", std::ios::binary) << "xy";
   };
+  run.script = "wait 8000\nclose\n";
   const ProgramResult r = test_support::RunProgram(run);
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(r.exitCode, 0) << Describe(r);
@@ -160,7 +163,7 @@ TEST(ProgramRun, UnderARealDisplayTheStartupDialogShowsStartsAndTheBootFollows) 
   run.display = x.display();
   // The dialog waits for its START (Enter presses the default button); the
   // first picture of the boot is shot when it shows.
-  run.script = "wait 400\nkey Return\nshot boot_after_dialog\nwait 8000\n";
+  run.script = "wait 400\nkey Return\nshot boot_after_dialog\nwait 8000\nclose\n";
   // The X client libraries keep memory past exit.
   run.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
   const ProgramResult r = test_support::RunProgram(run);

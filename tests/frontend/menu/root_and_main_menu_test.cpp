@@ -1,0 +1,159 @@
+// The front-end root's loads and the main menu's ways through its entries,
+// popups, hubs and quit box, frame by frame on the generated data.
+#include "tests/frontend/menu/front_end_fixture.h"
+#include "ui/models/shared_models.h"
+
+using fetest::FrontEndTest;
+using test_support::ScriptedMenuInput;
+
+namespace {
+
+using Key = bool ScriptedMenuInput::*;
+constexpr Key kDown = &ScriptedMenuInput::down;
+constexpr Key kUp = &ScriptedMenuInput::up;
+constexpr Key kConfirm = &ScriptedMenuInput::confirm;
+constexpr Key kBack = &ScriptedMenuInput::back;
+
+int HeldModels(FrontEndMenu& root) {
+  int n = 0;
+  for (ui::ModelSlot& s : stadiumModels) n += s.isLoaded();
+  for (ui::ModelSlot& s : trophyModels) n += s.isLoaded();
+  n += ui::questModel.isLoaded() + ui::expoModel.isLoaded();
+  n += root.globe().globeModel().isLoaded() + root.globe().outerModel().isLoaded();
+  n += root.mainMenu().titleLogo().mask().isLoaded() + root.mainMenu().titleLogo().box().isLoaded();
+  for (int k = 0; k < 3; ++k) n += root.mainMenu().titleLogo().key(k).isLoaded();
+  n += root.globe().backdrop().backdrop().isLoaded();
+  return n;
+}
+
+}  // namespace
+
+TEST_F(FrontEndTest, ASecondLoadDoesNothingAndAnUnloadWhenUnloadedChangesNothing) {
+  root_->unload();
+  EXPECT_FALSE(root_->isLoaded());
+  ASSERT_EQ(root_->load(path_), 0);
+  const int held = HeldModels(*root_);
+  EXPECT_EQ(held, 24 + 4 + 2 + 2 + 2 + 3 + 1);
+  path_.missing.insert("menu\\stad01.dff");
+  EXPECT_EQ(root_->load(path_), 0) << "loaded already: nothing is read again";
+  EXPECT_EQ(HeldModels(*root_), held);
+  root_->unload();
+  EXPECT_EQ(HeldModels(*root_), 0);
+  root_->unload();
+  EXPECT_FALSE(root_->isLoaded());
+}
+
+TEST_F(FrontEndTest, ALoadFailedAtAnyModelLeavesNothingHeldAndTheNextLoadSucceeds) {
+  for (const char* name : {"menu\\stad01.dff", "menu\\stad24.dff", "menu\\trophy03.dff", "menu\\quest.dff",
+                           "menu\\expo.dff", "menu\\logokey2.dff", "menu\\logover.dff", "menu\\logobox.dff",
+                           "menu\\globe.dff", "menu\\glober.dff", "effects\\back.dff"}) {
+    path_.missing = {name};
+    EXPECT_NE(root_->load(path_), 0) << name;
+    EXPECT_FALSE(root_->isLoaded()) << name;
+    EXPECT_EQ(HeldModels(*root_), 0) << name << ": what the failed load made is released";
+    path_.missing.clear();
+    EXPECT_EQ(root_->load(path_), 0) << "after " << name;
+    EXPECT_TRUE(root_->isLoaded());
+    root_->unload();
+  }
+}
+
+TEST_F(FrontEndTest, ConfirmOnOptionsGoesStraightToTheTenthOfASecondLeaveWithGameModeThree) {
+  open();
+  settle();
+  EXPECT_EQ(menuState.mainPhase.current, 1);
+  EXPECT_EQ(ui::gameMode, -1);
+  for (int i = 0; i < 3; ++i) press(kDown);
+  EXPECT_EQ(root_->mainMenu().list().focus(), 3);
+  press(kConfirm);
+  EXPECT_EQ(menuState.mainPhase.current, 2);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(root_->mainMenu().popup(i).isVisible()) << "no popup opens";
+  // During the leave the list takes no input.
+  press(kUp);
+  press(kBack);
+  EXPECT_EQ(root_->mainMenu().list().focus(), 3);
+  EXPECT_EQ(root_->mainMenu().quitBox().parent(), nullptr);
+  steps(2);
+  EXPECT_EQ(ui::gameMode, 3);
+  EXPECT_EQ(menuState.mainPhase.current, 3);
+  EXPECT_TRUE(root_->mainMenu().optionsHub().isVisible());
+  EXPECT_FALSE(root_->mainMenu().list().isVisible());
+  EXPECT_FALSE(root_->mainMenu().titleLogo().isVisible());
+}
+
+TEST_F(FrontEndTest, BackOnAPopupReturnsToTheListAndAChoiceLeadsIntoItsHubAndBackOut) {
+  open();
+  settle();
+  press(kConfirm);
+  ModePopup& popup = root_->mainMenu().popup(0);
+  EXPECT_TRUE(popup.isVisible());
+  EXPECT_FALSE(root_->mainMenu().list().isActive());
+  steps(20);
+  EXPECT_EQ(menuState.popupPhase.current, 2);
+  press(kBack);
+  EXPECT_FALSE(popup.isVisible());
+  EXPECT_TRUE(root_->mainMenu().list().isActive());
+  EXPECT_EQ(ui::gameMode, -1);
+
+  // Quick game, second choice.
+  press(kDown);
+  press(kConfirm);
+  steps(20);
+  press(kDown);
+  press(kConfirm);
+  EXPECT_EQ(modeChoice, 1);
+  steps(4);
+  EXPECT_EQ(ui::gameMode, 1);
+  EXPECT_TRUE(root_->mainMenu().quickGameHub().isVisible());
+  // The empty hub reports closed on back: the list comes back, fading in.
+  press(kBack);
+  EXPECT_EQ(ui::gameMode, -1);
+  EXPECT_FALSE(root_->mainMenu().quickGameHub().isVisible());
+  EXPECT_TRUE(root_->mainMenu().list().isVisible());
+  EXPECT_TRUE(root_->mainMenu().list().isActive());
+  steps(16);
+  EXPECT_EQ(menuState.mainPhase.current, 1);
+}
+
+TEST_F(FrontEndTest, BackOnTheListAsksToQuitNoReturnsYesSetsTheQuitFlag) {
+  open();
+  settle();
+  press(kBack);
+  ui::DialogBox& box = root_->mainMenu().quitBox();
+  EXPECT_EQ(box.parent(), &root_->mainMenu());
+  EXPECT_FALSE(root_->mainMenu().list().isActive());
+  press(kBack);  // B: no
+  EXPECT_EQ(box.parent(), nullptr);
+  EXPECT_TRUE(root_->mainMenu().list().isActive());
+  EXPECT_EQ(quitFlag, 0);
+  press(kBack);
+  press(kConfirm);  // A: yes
+  EXPECT_EQ(quitFlag, 1);
+}
+
+TEST_F(FrontEndTest, FortySecondsIdleStartTheDemoInputRestartsTheCountAnOpenPopupStopsIt) {
+  open();
+  settle();
+  // Input every 30 s keeps the list awake.
+  for (int i = 0; i < 3; ++i) {
+    steps(60, 0.5f);
+    press(i % 2 == 0 ? kDown : kUp);
+  }
+  EXPECT_EQ(startRequest.start, 0);
+  // A popup open: the list is not active and its timer stands.
+  press(kConfirm);
+  steps(100, 0.5f);
+  EXPECT_EQ(startRequest.start, 0);
+  press(kBack);
+  // Left alone.
+  steps(79, 0.5f);
+  EXPECT_EQ(startRequest.start, 0);
+  steps(3, 0.5f);
+  ASSERT_EQ(startRequest.start, 1);
+  EXPECT_EQ(startRequest.training, 0);
+  EXPECT_EQ(setup_.demo, 1);
+  for (int slot = 0; slot < setup_.usedSlots(); ++slot) EXPECT_EQ(settings_.playerType(slot), 1) << slot;
+  EXPECT_EQ(rules_.gamesPerSet, 3) << "the demo plays its own copy of the rules";
+  EXPECT_EQ(session_.getRules().gamesPerSet, 2);
+  EXPECT_EQ(session_.getRules().sets, 5);
+}

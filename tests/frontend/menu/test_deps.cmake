@@ -1,0 +1,1 @@
+set(TEST_DEPS frontend app ui test_support_menu)

@@ -87,9 +87,11 @@ int GearGrid::setup(int columns, int rows, ui::ModelSlot* models, LooksPreview* 
 
 int GearGrid::load(const char* boxName) {
   boxName_ = boxName != nullptr ? boxName : "";
-  if (const int r = LoadMenuImage(owned_, "cgcel1", kCellSource); r != 0) return r;
-  if (const int r = LoadMenuImage(notOwned_, "cgcel2", kCellSource); r != 0) return r;
-  if (const int r = LoadMenuImage(cursor_, "cgcela", kCellSource); r != 0) return r;
+  // The cell frames are the character grid's; a grid without them still
+  // shows and sells its items.
+  LoadMenuImage(owned_, "cgcel1", kCellSource);
+  LoadMenuImage(notOwned_, "cgcel2", kCellSource);
+  LoadMenuImage(cursor_, "cgcela", kCellSource);
   if (const int r = LoadMenuImage(box_, boxName_.c_str(), kBoxSource); r != 0) return r;
   if (const int r = LoadMenuImage(upImage_, "xbarowu", ui::kArrowSource); r != 0) return r;
   if (const int r = LoadMenuImage(downImage_, "xbarowd", ui::kArrowSource); r != 0) return r;
@@ -236,14 +238,13 @@ int GearGrid::draw() {
         v.texture().readFromPath(folder.c_str(), texture.c_str(), nullptr);
     }
     const bool atCursor = r == row_ && c == column_;
-    v.setUpright(true);
     if (atCursor) {
       v.setRotation(30.0f, 90.0f * ui::uiClock, 0.0f);
-      v.setScale(1.41f);
+      v.setModelScale(1.41f);
       v.setAlpha(1.0f);
     } else {
       v.setRotation(30.0f, -30.0f, 0.0f);
-      v.setScale(1.0f);
+      v.setModelScale(1.0f);
       v.setAlpha(0.8f);
     }
   }

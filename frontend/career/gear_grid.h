@@ -42,7 +42,7 @@ class GearGrid : public ui::MenuWidget, public ui::PageResources {
   static constexpr int kMaxRows = 5;
 
   // The grid's category 0..3 (fixed for its life).
-  explicit GearGrid(int category = 0) : category_(category) {}
+  explicit GearGrid(int category = 0) : category_(category) { setOverflow(overflow_, kOverflow); }
   void setCategory(int category) { category_ = category; }
 
   // Not owned: the 17 gear models and the preview.
@@ -73,6 +73,9 @@ class GearGrid : public ui::MenuWidget, public ui::PageResources {
  private:
   int drawImage(ui::MenuImage& image, float x, float y, float w, float h, float alpha);
 
+  // The cells, the arrows and the question are more than the inline children.
+  static constexpr int kOverflow = 8;
+  ui::MenuWidget* overflow_[kOverflow] = {};
   int category_ = 0;
   int columns_ = 4, rows_ = 5;
   int row_ = 0, column_ = 0, scroll_ = 0;

@@ -17,7 +17,11 @@ constexpr const char16_t* kCourtNames[4] = {u"Carpet", u"Synthetic", u"Clay", u"
 }  // namespace
 
 int OfferCard::setup(std::int32_t titleId, const ui::IntRect& iconRect, std::int32_t offerIndex) {
+  // The card keeps the rect its page gave it: the row would take its normal
+  // image's, which is not loaded yet.
+  const ui::WidgetRect placed = rect_;
   if (const int r = IconCard::build(titleId, iconRect); r != 0) return r;
+  setRect(placed.x, placed.y, placed.width, placed.height);
   index_ = offerIndex;
   BindLabel(cost_, u"cost", 75, 39, 0.2f, kBlack);
   BindLabel(prize_, u"price", 278, 39, 0.2f, kBlack);

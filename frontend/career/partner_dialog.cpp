@@ -104,7 +104,10 @@ int PartnerOfferDialog::load() {
   if (const int r = inner_.loadPart(path, "xoutlcb", {0, 0, 237, 24}); r != 0) return r;
   inner_.setPieceHeight(1, ranking ? 80 : 120);
   if (const int r = LoadMenuImage(firstImage_, ranking ? "xcbuta" : "xcbutb", kButtonSource); r != 0) return r;
-  if (const int r = LoadMenuImage(secondImage_, ranking ? "xcbutx" : "xcbuta", kButtonSource); r != 0) return r;
+  // The ranking's second button is hidden every frame: without its picture
+  // the dialog works all the same.
+  if (const int r = LoadMenuImage(secondImage_, ranking ? "xcbutx" : "xcbuta", kButtonSource); r != 0 && !ranking)
+    return r;
   loaded_ = true;
   return 0;
 }

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/image/bmp.h"
+#include "engine/core/image/image.h"
+#include "engine/core/image/texture.h"
+#include "engine/d3d8/d3d8_texture_data.h"
 #include "frontend/career/page_kit.h"
 #include "frontend/career_profile.h"
 #include "frontend/career_records.h"
@@ -37,6 +41,13 @@
 namespace careertest {
 
 inline constexpr float kStep = 0.05f;
+
+// As the game reads textures: the menus' DDS files, and the clothing's BMP
+// pictures through the image formats.
+inline Texture* ReadAnyTexture(const char* name, const char* mask) {
+  if (Texture* t = ReadDdsTexture(name, mask)) return t;
+  return DefaultTextureRead(name, mask);
+}
 
 // Where the shop and partner pages show the player: a plain panel that keeps
 // the looks it was last given.
@@ -66,6 +77,8 @@ class CareerPagesTest : public ::testing::Test {
     const std::string why = frame_.open(options);
     ASSERT_TRUE(why.empty()) << why;
     if (!frame_.packMounted()) GTEST_SKIP() << "no generated data";
+    ASSERT_TRUE(RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage));
+    SetTextureReadCallback(ReadAnyTexture);
     ASSERT_EQ(table_.load(path_, "res"), 0);
     for (int n = 1; n <= table_.largestFont(); ++n)
       ASSERT_EQ(regular_[n - 1].load(path_, ("FONT" + std::to_string(n)).c_str(), false), 0);
@@ -108,7 +121,6 @@ class CareerPagesTest : public ::testing::Test {
     sharedMatchSettings = nullptr;
     sharedTournamentDraw = nullptr;
     startRequest.reset();
-    for (ui::PageResources* r : loaded_) r->release();
     world_.reset();
     ui::questModel.release();
     ui::expoModel.release();
@@ -152,12 +164,13 @@ class CareerPagesTest : public ::testing::Test {
     ASSERT_EQ(profile().load(), 0);
   }
 
-  // Builds and loads a page into the tree, shown and active.
+  // Builds and loads a page into the tree, shown and active. The page's
+  // pictures and models go with it (every handle releases itself), before
+  // the frame closes.
   template <typename Page>
   void mount(Page& page) {
     ASSERT_EQ(page.build(), 0);
     ASSERT_EQ(page.load(), 0);
-    loaded_.push_back(&page);
     ASSERT_EQ(root_.addChild(&page), 0);
     page.show();
     page.activate();
@@ -215,7 +228,6 @@ class CareerPagesTest : public ::testing::Test {
   TrainingSetup training_;
   ui::MenuPage root_;
   ui::ColourRect back_;
-  std::vector<ui::PageResources*> loaded_;
 };
 
 // The characters of the text a label shows, as UTF-8 for messages.

@@ -286,8 +286,6 @@ TEST_F(OfferPages, RefusalsOpenTheirBoxWithTheErrorSound) {
     }
     EXPECT_EQ(profile().money(), money);
     root_.removeChild(&events);
-    for (ui::PageResources* r : loaded_) r->release();
-    loaded_.clear();
   }
 }
 

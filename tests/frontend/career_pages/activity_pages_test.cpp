@@ -1,0 +1,417 @@
+// The training page, the world ranking and partner page with its offer
+// dialog, and the shop with its gear grids, on a live career.
+#include <gtest/gtest.h>
+
+#include "frontend/career/gear_grid.h"
+#include "frontend/career/partner_page.h"
+#include "frontend/career/shop_page.h"
+#include "frontend/career/training_page.h"
+#include "frontend/item_catalogue.h"
+#include "frontend/ranking_list.h"
+#include "tests/frontend/career_pages/career_pages_fixture.h"
+#include "ui/text_ids.h"
+
+namespace {
+
+using careertest::CareerPagesTest;
+using careertest::Text;
+using test_support::ScriptedMenuInput;
+
+std::string Of(const ui::OwnedTextLabel& l) { return Text(l.characters(), l.count()); }
+std::string Money(int amount) {
+  char16_t money[ui::kFormatBufferSize];
+  ui::FormatMoney(amount, money);
+  int n = 0;
+  while (money[n] != 0) ++n;
+  return Text(money, n);
+}
+std::string Name(const WideName* n) { return n != nullptr ? Text(n->text.data(), n->length) : "(none)"; }
+
+class TrainingPages : public CareerPagesTest {};
+
+TEST_F(TrainingPages, TheCursorMovesDownTheColumnsAndAlongTheRows) {
+  startCareer();
+  career::TrainingPage page;
+  mount(page);
+  struct Step {
+    bool ScriptedMenuInput::*key;
+    int cursor;  // after the key
+  };
+  const Step steps[] = {
+      {&ScriptedMenuInput::up, 0},    {&ScriptedMenuInput::left, 0},  {&ScriptedMenuInput::down, 1},
+      {&ScriptedMenuInput::right, 5}, {&ScriptedMenuInput::right, 5}, {&ScriptedMenuInput::left, 1},
+      {&ScriptedMenuInput::down, 2},  {&ScriptedMenuInput::down, 3},  {&ScriptedMenuInput::down, 4},
+      {&ScriptedMenuInput::up, 3},    {&ScriptedMenuInput::right, 7}, {&ScriptedMenuInput::down, 7},
+      {&ScriptedMenuInput::left, 3},
+  };
+  for (const Step& s : steps) {
+    press(s.key);
+    EXPECT_EQ(page.cursor(), s.cursor);
+    frame();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(page.card(i).isSelected(), i == s.cursor) << i;
+  }
+}
+
+TEST_F(TrainingPages, AnUnaffordableTrainingChangesNothing) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.money = 10; });
+  career::TrainingPage page;
+  mount(page);
+  cues().clear();
+  press(&ScriptedMenuInput::confirm);
+  frames(10);
+  EXPECT_TRUE(heard(ui::kSoundError));
+  EXPECT_EQ(page.phase(), 0);
+  EXPECT_EQ(plays, 0);
+  EXPECT_EQ(profile().money(), 10);
+  EXPECT_EQ(profile().pendingActivity(), 0);
+}
+
+TEST_F(TrainingPages, APaidTrainingStartsAfterItsWaitAndIsAppliedOnTheSecondFrameBack) {
+  startCareer();
+  career::TrainingPage page;
+  mount(page);
+  press(&ScriptedMenuInput::down);
+  const int cost = profile().trainingCost(1);
+  const int money = profile().money();
+  const int level = profile().trainingLevel(1);
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_EQ(page.phase(), career::TrainingPage::kConfirmed);
+  // The input waits with the launch.
+  press(&ScriptedMenuInput::down);
+  EXPECT_EQ(page.cursor(), 1);
+  int waited = 0;
+  while (plays == 0 && waited < 20) {
+    frame();
+    ++waited;
+  }
+  ASSERT_EQ(plays, 1);
+  EXPECT_GE(waited * careertest::kStep, career::TrainingPage::kLaunchWait);
+  EXPECT_EQ(training_.mode, 1);
+  EXPECT_EQ(profile().money(), money - cost);
+  EXPECT_EQ(profile().pendingActivity(), 1);
+  frame();  // the first menu frame back
+  EXPECT_EQ(profile().pendingActivity(), 1);
+  frame();  // the second applies the result
+  EXPECT_EQ(profile().pendingActivity(), 0);
+  EXPECT_EQ(profile().trainingLevel(1), level + 1);
+  EXPECT_EQ(page.phase(), 0);
+  frames(3);
+  EXPECT_EQ(plays, 1);
+  EXPECT_EQ(profile().trainingLevel(1), level + 1) << "applied exactly once";
+}
+
+TEST_F(TrainingPages, ARefusedEntryPostsNothing) {
+  startCareer();
+  career::TrainingPage page;
+  mount(page);
+  press(&ScriptedMenuInput::confirm);
+  ASSERT_EQ(page.phase(), career::TrainingPage::kConfirmed);
+  // The money goes during the wait: the entry is refused when it is made.
+  profile().spend(profile().money());
+  cues().clear();
+  frames(10);
+  EXPECT_EQ(plays, 0);
+  EXPECT_EQ(startRequest.start, 0);
+  EXPECT_TRUE(heard(ui::kSoundError));
+  EXPECT_EQ(page.phase(), 0);
+  EXPECT_EQ(profile().pendingActivity(), 0);
+}
+
+TEST_F(TrainingPages, ATrainingAtItsLastLevelShowsFourOfFour) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.trainings[2].level = 3; });
+  career::TrainingPage page;
+  mount(page);
+  frame();
+  EXPECT_EQ(Of(page.card(2).levelLabel()), "4/4");
+  EXPECT_EQ(Of(page.card(2).costLabel()), "Cost:" + Money(profile().trainingCost(2)));
+  const int days = profile().trainingDays(2);
+  EXPECT_EQ(Of(page.card(2).durationLabel()), "Duration:" + std::to_string(days) + (days > 1 ? " days" : " day"));
+  EXPECT_EQ(Of(page.card(0).levelLabel()), "1/4");
+}
+
+class PartnerPages : public CareerPagesTest {
+ protected:
+  careertest::RecordingPreview preview;
+};
+
+TEST_F(PartnerPages, TheRankingListsAHundredRowsWithThePlayersOwnFocused) {
+  startCareer();
+  career::PartnerPage page;
+  page.setPreview(&preview, &preview);
+  mount(page);
+  page.focusOwnRank();
+  frame();
+  ASSERT_EQ(page.list().childCount(), 100);
+  EXPECT_EQ(page.list().focus(), profile().worldRank() - 1);
+  WideName first;
+  ASSERT_EQ(world_->ranking->nameAt(1, 0, &first), 0);
+  EXPECT_EQ(Of(page.row(0).caption()), "1 " + Name(&first));
+  EXPECT_EQ(Of(page.row(profile().worldRank() - 1).caption()).rfind(std::to_string(profile().worldRank()) + " ", 0),
+            0u);
+  EXPECT_EQ(Of(page.list().ownRank()), std::to_string(profile().worldRank()) + " : Alex Reed");
+  // The preview shows the focused ranked player.
+  const RankedPlayer* focused = world_->ranking->recordAt(1, page.list().focus());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(preview.character, focused->attributes.character);
+  EXPECT_TRUE(preview.hasAppearance);
+  // Choosing a row opens the dialog on that player; confirm closes it.
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_TRUE(page.dialog().isActive());
+  EXPECT_EQ(page.dialog().offerIndex(), page.list().focus());
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_FALSE(page.dialog().isVisible());
+  EXPECT_EQ(page.hireQuestion().parent(), nullptr);
+  EXPECT_TRUE(page.list().isActive());
+}
+
+TEST_F(PartnerPages, AnAffordableOfferIsHiredAfterTheQuestionAndHeadsTheList) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.money = 5000000; });
+  career::PartnerPage page(true);
+  page.setPreview(&preview, &preview);
+  mount(page);
+  frame();
+  ASSERT_EQ(profile().offerCount(), 10);
+  ASSERT_EQ(page.list().childCount(), 10);
+  const std::string hired = Name(profile().offerName(0));
+  const CalendarDate before = profile().currentDate();
+  press(&ScriptedMenuInput::confirm);
+  ASSERT_TRUE(page.dialog().isActive());
+  frame();
+  EXPECT_EQ(Of(page.dialog().buttonCaption()), "close             buy");
+  EXPECT_TRUE(page.dialog().secondButton().isVisible());
+  press(&ScriptedMenuInput::confirm);
+  ASSERT_EQ(page.hireQuestion().parent(), &page);
+  press(&ScriptedMenuInput::confirm);  // yes
+  EXPECT_TRUE(profile().hasPartner());
+  EXPECT_EQ(Name(profile().offerName(-1)), hired);
+  EXPECT_NE(profile().currentDate(), before);
+  CalendarDate next = before;
+  next.advanceDays(1);
+  EXPECT_EQ(profile().currentDate(), next) << "a hire takes a day";
+  // With a partner and ten offers: eleven rows, "Current Partner" first.
+  ASSERT_EQ(page.list().childCount(), 11);
+  EXPECT_EQ(page.list().child(0), &page.row(0));
+  EXPECT_EQ(Of(page.row(0).caption()), "Current Partner");
+  EXPECT_EQ(Of(page.row(10).caption()), Name(profile().offerName(9)));
+  EXPECT_FALSE(page.list().hasChild(&page.row(11)));
+  // The hired partner is shown but never asked for.
+  page.list().focusChild(&page.row(0));
+  frame();
+  EXPECT_EQ(page.offerAt(0), -1);
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_EQ(page.dialog().offerIndex(), -1);
+  frame();
+  EXPECT_EQ(Of(page.dialog().buttonCaption()), "close             ");
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_EQ(page.hireQuestion().parent(), nullptr);
+  EXPECT_TRUE(page.list().isActive());
+}
+
+TEST_F(PartnerPages, AnOfferBeyondTheAccountShowsNoBuyAndAsksNothing) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.money = 0; });
+  career::PartnerPage page(true);
+  page.setPreview(&preview, &preview);
+  mount(page);
+  frame();
+  ASSERT_FALSE(profile().canAffordOffer(0));
+  // The preview shows the focused offer in its outfit.
+  EXPECT_EQ(preview.character, profile().offerAttributes(0)->character);
+  EXPECT_FALSE(preview.hasAppearance);
+  press(&ScriptedMenuInput::confirm);
+  frame();
+  EXPECT_EQ(Of(page.dialog().buttonCaption()), "close             ");
+  EXPECT_FALSE(page.dialog().secondButton().isVisible());
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_EQ(page.hireQuestion().parent(), nullptr);
+  EXPECT_FALSE(profile().hasPartner());
+  EXPECT_TRUE(page.list().isActive());
+}
+
+class ShopPages : public CareerPagesTest {
+ protected:
+  // The shop with category `category`'s grid focused.
+  void openGrid(career::ShopPage& page, int category) {
+    page.setPreview(&preview, &preview);
+    mount(page);
+    for (int i = 0; i < category; ++i) press(&ScriptedMenuInput::down);
+    press(&ScriptedMenuInput::confirm);
+    ASSERT_TRUE(page.grid(category).isActive());
+    frame();
+  }
+  // Moves the focused grid's cursor to item n (scrolling as needed).
+  void moveTo(career::GearGrid& grid, int n) {
+    for (int i = 0; i < 30 && grid.scroll() + grid.row() < n / 4; ++i) press(&ScriptedMenuInput::down);
+    for (int i = 0; i < 4 && grid.column() < n % 4; ++i) press(&ScriptedMenuInput::right);
+    ASSERT_EQ(grid.itemUnderCursor(), n);
+  }
+  careertest::RecordingPreview preview;
+};
+
+TEST_F(ShopPages, ShoesAreNamedFromTheTextsOfThePlayersSex) {
+  for (int character : {0, 12}) {
+    world_ = std::make_unique<test_support::CareerWorld>(storage_);
+    sharedCareerProfile = &world_->profile;
+    sharedRankingList = world_->ranking.get();
+    startCareer(character);
+    career::ShopPage page;
+    openGrid(page, 1);
+    const int first = character < 10 ? ui::kManShoeNames : ui::kWomanShoeNames;
+    EXPECT_EQ(page.selectedTextId(), first);
+    press(&ScriptedMenuInput::right);
+    frame();
+    EXPECT_EQ(page.selectedIndex(), 1);
+    EXPECT_EQ(page.selectedTextId(), first + 1);
+    EXPECT_EQ(Of(page.itemBox().priceValue()), Money(profile().shopItemPrice(1)));
+    root_.removeChild(&page);
+  }
+}
+
+TEST_F(ShopPages, WithNoGridFocusedOnlyTheAccountShows) {
+  startCareer();
+  career::ShopPage page;
+  page.setPreview(&preview, &preview);
+  mount(page);
+  frame();
+  EXPECT_EQ(page.selectedTextId(), -1);
+  EXPECT_FALSE(page.itemBox().priceValue().isVisible());
+  EXPECT_FALSE(page.itemBox().bonusCaption().isVisible());
+  EXPECT_FALSE(page.itemBox().costCaption().isVisible());
+  EXPECT_EQ(Of(page.itemBox().balance()), Money(profile().money()));
+  // The preview shows the player in his chosen outfit.
+  EXPECT_EQ(preview.character, 0);
+  EXPECT_EQ(preview.outfit, profile().outfit());
+}
+
+TEST_F(ShopPages, AGridShownAgainStartsAtItsFirstCellAndKeepsItsScroll) {
+  startCareer();
+  career::ShopPage page;
+  openGrid(page, 2);
+  career::GearGrid& grid = page.grid(2);
+  for (int i = 0; i < 6; ++i) press(&ScriptedMenuInput::down);
+  press(&ScriptedMenuInput::right);
+  ASSERT_EQ(grid.scroll(), 2);
+  press(&ScriptedMenuInput::back);  // to the categories
+  EXPECT_FALSE(grid.isActive());
+  press(&ScriptedMenuInput::down);  // rackets
+  press(&ScriptedMenuInput::up);    // clothing again
+  EXPECT_TRUE(grid.isVisible());
+  EXPECT_FALSE(page.grid(3).isVisible());
+  EXPECT_EQ(grid.row(), 0);
+  EXPECT_EQ(grid.column(), 0);
+  EXPECT_EQ(grid.scroll(), 2);
+}
+
+TEST_F(ShopPages, AMansClothingScrollsToThirteenAtMost) {
+  startCareer();
+  career::ShopPage page;
+  openGrid(page, 2);
+  career::GearGrid& grid = page.grid(2);
+  ASSERT_EQ(grid.itemCount(), 70);
+  for (int i = 0; i < 30; ++i) press(&ScriptedMenuInput::down);
+  EXPECT_EQ(grid.scroll(), 13);
+  EXPECT_EQ(grid.row(), 4);
+  press(&ScriptedMenuInput::right);
+  press(&ScriptedMenuInput::right);
+  EXPECT_EQ(grid.itemUnderCursor(), 70) << "the last row holds 68 and 69 and two empty cells";
+  // Confirm on the empty cell does nothing.
+  const int money = profile().money();
+  const PlayerAppearance look = profile().playerAppearance();
+  cues().clear();
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_TRUE(cues().empty());
+  EXPECT_EQ(grid.question().parent(), nullptr);
+  EXPECT_EQ(profile().money(), money);
+  EXPECT_EQ(profile().playerAppearance(), look);
+}
+
+TEST_F(ShopPages, AnItemIsBoughtAfterTheQuestionAndWornWithASecondConfirm) {
+  startCareer();
+  career::ShopPage page;
+  openGrid(page, 2);
+  career::GearGrid& grid = page.grid(2);
+  moveTo(grid, 5);
+  ASSERT_FALSE(profile().isItemOwned(5));
+  const int money = profile().money();
+  const int price = profile().shopItemPrice(5);
+  CalendarDate day = profile().currentDate();
+  press(&ScriptedMenuInput::confirm);
+  ASSERT_EQ(grid.question().parent(), &grid);
+  press(&ScriptedMenuInput::confirm);  // yes
+  EXPECT_TRUE(profile().isItemOwned(5));
+  EXPECT_EQ(profile().money(), money - price);
+  day.advanceDays(1);
+  EXPECT_EQ(profile().currentDate(), day) << "a buy takes a day";
+  const PlayerAppearance unworn = profile().playerAppearance();
+  press(&ScriptedMenuInput::confirm);  // wear, no question and no cost
+  EXPECT_EQ(grid.question().parent(), nullptr);
+  EXPECT_EQ(profile().money(), money - price);
+  day.advanceDays(1);
+  EXPECT_EQ(profile().currentDate(), day) << "wearing takes a day";
+  EXPECT_NE(profile().playerAppearance(), unworn);
+  frame();
+  EXPECT_TRUE(preview.hasAppearance);
+  EXPECT_EQ(preview.appearance, profile().playerAppearance()) << "worn at once on the preview";
+}
+
+TEST_F(ShopPages, NoGearIsBoughtAtOnceAndWornByASecondConfirm) {
+  startCareer();
+  career::ShopPage page;
+  openGrid(page, 0);
+  int nogear = -1;
+  for (int n = 0; n < catalogue::categoryCount(0, 0) && nogear < 0; ++n) {
+    int index = -1;
+    if (catalogue::resolve(0, n, 0, &index) == 21) nogear = n;
+  }
+  ASSERT_GE(nogear, 0);
+  moveTo(page.grid(0), nogear);
+  const CalendarDate day = profile().currentDate();
+  const PlayerAppearance before = profile().playerAppearance();
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_EQ(page.grid(0).question().parent(), nullptr);
+  EXPECT_TRUE(profile().isItemOwned(nogear));
+  EXPECT_NE(profile().currentDate(), day);
+  EXPECT_EQ(profile().playerAppearance(), before) << "buying does not wear";
+  press(&ScriptedMenuInput::confirm);
+  PlayerAppearance bare = before;
+  catalogue::applyItem(0, bare, 0, nogear);
+  EXPECT_EQ(profile().playerAppearance(), bare);
+}
+
+TEST_F(ShopPages, AnUnaffordableItemPlaysTheRefusal) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.money = 0; });
+  career::ShopPage page;
+  openGrid(page, 3);
+  ASSERT_GT(profile().shopItemPrice(0), 0);
+  cues().clear();
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_TRUE(heard(ui::kSoundError));
+  EXPECT_EQ(page.grid(3).question().parent(), nullptr);
+  EXPECT_FALSE(profile().isItemOwned(0));
+}
+
+TEST_F(ShopPages, TheGridFindsEveryClothingTextureItNames) {
+  std::string folder;
+  ASSERT_EQ(path_.dataPath(folder, "player\\textures\\"), 0);
+  for (int character : {0, 12}) {
+    for (int category = 0; category < 4; ++category) {
+      for (int n = 0; n < catalogue::categoryCount(category, character); ++n) {
+        const std::string name = career::GearTextureName(category, n, character);
+        ASSERT_FALSE(name.empty()) << category << " " << n;
+        TextureHandle t;
+        EXPECT_EQ(t.readFromPath(folder.c_str(), name.c_str(), nullptr), 0) << name;
+        EXPECT_TRUE(t.isValid()) << name;
+      }
+      int index = -1;
+      for (int n = 0; n < catalogue::categoryCount(category, character); ++n)
+        EXPECT_GE(career::GearModelIndex(catalogue::gearModelName(catalogue::resolve(category, n, character, &index))),
+                  0);
+    }
+  }
+}
+
+}  // namespace

@@ -16,6 +16,11 @@ class PortSelector {
   virtual int findActive() { return activePort(); }
   // The port's controller values this frame; null for a port without a binding.
   virtual const PlayerControls* portControls(int /*port*/) const { return nullptr; }
+  // What the set-up pages ask of a port: its controller picture and whether
+  // a claimed port has lost its controller.
+  virtual bool isConnected(int /*port*/) const { return false; }
+  virtual bool isKeyboard(int /*port*/) const { return false; }
+  virtual bool isDisconnectedDisabled(int port) const { return isDisabled(port) && !isConnected(port); }
 
  protected:
   ~PortSelector() = default;

@@ -69,6 +69,7 @@ class CareerProfile {
   bool isMale() const;
   int outfit() const { return r_.outfit; }
   int port() const { return r_.port; }
+  int character() const { return r_.character; }
   int saveSlot() const { return r_.saveSlot; }
   float points() const { return r_.points; }
   const GameRules& rules() const { return r_.rules; }

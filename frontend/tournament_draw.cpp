@@ -31,6 +31,12 @@ int TournamentDraw::reset(GameRules* rules, int mode, std::uint8_t scaledSkills,
   return 0;
 }
 
+int TournamentDraw::setMode(int mode) {
+  if (mode < 0 || mode > 2 || (mode == 0) != (mode_ == 0)) return -1;
+  mode_ = mode;
+  return 0;
+}
+
 int TournamentDraw::setStadium(int value) {
   if (value < 0 || value > 31) return -1;
   stadium_ = value;

@@ -26,6 +26,10 @@ class TournamentDraw {
   void bind(const RankingList* list) { rankingList_ = list; }
 
   int reset(GameRules* rules, int mode, std::uint8_t scaledSkills, float seating);
+  // Doubles becomes mixed doubles once the first team differs in sex; the
+  // entrants stay. 0, or -1 for a mode outside 0..2 or one that changes the
+  // entrants per team.
+  int setMode(int mode);
   int setStadium(int value);     // 0..31
   int setCourtType(int value);   // 0..3
   int setRoundCount(int value);  // 1..6

@@ -67,3 +67,7 @@ bool ActivePortSelector::isDisabled(int port) const { return validPort(port) && 
 bool ActivePortSelector::isDisconnectedDisabled(int port) const { return isDisabled(port) && !connected(port); }
 
 int ActivePortSelector::connectedCount() const { return inputs_ ? inputs_->connectedCount() : 0; }
+
+bool ActivePortSelector::isKeyboard(int port) const {
+  return inputs_ && inputs_->isBound(port) && !inputs_->isJoystick(port);
+}

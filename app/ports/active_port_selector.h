@@ -28,7 +28,9 @@ class ActivePortSelector final : public PortSelector {
   int disablePort(int port) override;
   int enablePort(int port) override;
   bool isDisabled(int port) const override;
-  bool isDisconnectedDisabled(int port) const;
+  bool isDisconnectedDisabled(int port) const override;
+  bool isConnected(int port) const override { return connected(port); }
+  bool isKeyboard(int port) const override;
   int connectedCount() const override;
   static constexpr int portCount() { return kPortCount; }
 

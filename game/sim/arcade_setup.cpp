@@ -94,6 +94,12 @@ int ArcadeSetup::setPlayerType(int slot, int type) {
   return 0;
 }
 
+int ArcadeSetup::setMode(int mode) {
+  if (mode < 0 || mode > 2) return -1;
+  mode_ = mode;
+  return 0;
+}
+
 bool ArcadeSetup::isValid() const {
   const int n = getHumanCount();
   for (int i = 0; i < n; ++i)

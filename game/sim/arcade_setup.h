@@ -47,6 +47,8 @@ class ArcadeSetup {
   // 0, or -1 with nothing changed for a slot at or beyond the human count or
   // a value outside its range.
   int setDifficulty(int difficulty);  // 0..3
+  // The human slots stay; 0, or -1 for a mode outside 0..2.
+  int setMode(int mode);
   int getDifficulty() const { return difficulty_; }
   int setPlayerRecord(int slot, const SavedPlayer& player);
   int setSide(int slot, int side);  // 0..3

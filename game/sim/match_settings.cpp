@@ -90,6 +90,12 @@ int MatchSettings::setOutfit(int slot, int outfit) {
 
 int MatchSettings::getCharacter(int slot) const { return inUse(slot) ? character_[slot] : -1; }
 
+int MatchSettings::setMode(int mode) {
+  if (mode < 0 || mode > 2) return -1;
+  mode_ = mode;
+  return 0;
+}
+
 bool MatchSettings::isValid() const {
   // The match reads its rules, and the mode sizes every loop below.
   if (!rules_ || mode_ < 0 || mode_ > 2) return false;

@@ -31,6 +31,9 @@ class MatchSettings {
   MatchSettings() { reset(nullptr, 0, 0, 100.0f); }
 
   void reset(GameRules* rules, int mode, std::uint8_t scaledSkills, float seating);
+  // Doubles becomes mixed doubles once the partners differ in sex; 0, or -1
+  // for a mode outside 0..2.
+  int setMode(int mode);
   // 4 in doubles and mixed doubles, 2 in singles.
   int getSlotCount() const { return mode_ == 0 ? 2 : 4; }
 

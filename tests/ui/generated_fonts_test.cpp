@@ -229,12 +229,18 @@ TEST_F(GeneratedFontsTest, MeasuredWidthsAreTheSumsOfTheAdvancesAndUnknownCharac
   const ui::BitmapFont& box = coded_[0];
   const std::int32_t fallback = box.glyphFor(ui::kFallbackCode, true);
   ASSERT_GE(fallback, 0);
-  const std::u16string unknown = u"A\u00e9\u4e2d";  // neither is in the code table
-  EXPECT_EQ(box.glyphFor(u'\u00e9', true), fallback);
+  const std::u16string unknown = u"A\u0101\u4e2d";  // neither is in the code table
+  EXPECT_EQ(box.glyphFor(u'\u0101', true), fallback);
+  // The name keyboard's accented letters have glyphs of their own.
+  for (char16_t c : std::u16string(u"ÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÑÒÓÔÕÖØÙÚÛÜàáâãäåæçèéêëìíîïñòóôõöøùúûü")) {
+    const std::int32_t g = box.glyphFor(c, true);
+    EXPECT_GE(g, 0) << int(c);
+    EXPECT_NE(g, fallback) << int(c);
+  }
   EXPECT_EQ(renderer_.textWidth(unknown.data(), 3, 50, 1.0f, 0.0f),
             int((box.glyphWidth(box.glyphFor(u'A', true)) + 2 * box.glyphWidth(fallback)) * ui::kTextUnitsPerTexel));
   // In a regular font a character past its glyphs is nothing at all.
-  const std::u16string beyond = {static_cast<char16_t>(makedata::RegularGlyphIndex('A')), u'\u00e9', 200};
+  const std::u16string beyond = {static_cast<char16_t>(makedata::RegularGlyphIndex('A')), u'\u0101', 200};
   EXPECT_EQ(renderer_.textWidth(beyond.data(), 3, 1, 1.0f, 0.0f),
             int(f.glyphWidth(makedata::RegularGlyphIndex('A')) * ui::kTextUnitsPerTexel));
 }
@@ -251,7 +257,7 @@ TEST_F(GeneratedFontsTest, TextsAndNumbersDrawnThroughTheInterfaceCameraAreReada
   text(Glyphs("Font 2: Quit match? km/h"), 2, 20, 140, 0.25f, 0xFFE060);
   text(Glyphs("Font 3: Serve into the marked box."), 3, 20, 180, 0.25f, 0x80FF80);
   text(Glyphs("Font 4: Racket 7, Cap 2, Shoes 12"), 4, 20, 220, 0.25f, 0x80D0FF);
-  text(Utf16("Font 50: Ada Lee vs. Bo Kim (") + u"\u00e9" + Utf16(")"), 50, 20, 260, 0.25f, 0xFFFFFF);
+  text(Utf16("Font 50: Ada Lee vs. Bo Kim (") + u"\u0101" + Utf16(")"), 50, 20, 260, 0.25f, 0xFFFFFF);
   text(Glyphs("Money and numbers:"), 1, 20, 310, 0.2f, 0xFFFFFF);
   char16_t money[ui::kFormatBufferSize];
   // Money strings are ASCII; fonts 1-4 take glyph indices.
@@ -309,7 +315,7 @@ TEST_F(GeneratedFontsTest, RefusedNumbersFontsAndMissingPagesDrawNothing) {
   }
   renderer_.drawNumber(At(300, 400), 42, 50, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f);
   // Characters past the glyphs of a regular font.
-  const std::u16string beyond = {200, u'\u00e9', 0xFFFF};
+  const std::u16string beyond = {200, u'\u0101', 0xFFFF};
   renderer_.drawText(At(20, 400), beyond.data(), 3, 1, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f);
   EndCameraUpdate(camera_);
   EXPECT_EQ(Lit(frameBuffer(), 0, 0, kWidth, kHeight), 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "tools/ddswriter/ddswriter.h"
@@ -43,11 +44,20 @@ void Put32(std::vector<std::uint8_t>& out, std::int32_t v) {
   Put16(out, static_cast<std::uint32_t>(v) >> 16);
 }
 
+// The 53 accented capitals and small letters a player can type his name with.
+constexpr char32_t kAccentedLetters[] = {
+    0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD1, 0xD2, 0xD3,
+    0xD4, 0xD5, 0xD6, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9,
+    0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC};
+static_assert(std::size(kAccentedLetters) == 53);
+
 // The characters of a font's glyphs, in glyph order.
 std::vector<char32_t> GlyphCharacters(bool codeTable) {
   std::vector<char32_t> chars;
   if (codeTable) {
     for (char32_t c = 32; c < 127; ++c) chars.push_back(c);
+    // The accented letters of the name keyboard's special set, in code order.
+    for (char32_t c : kAccentedLetters) chars.push_back(c);
     chars.push_back(kBoxCode);
   } else {
     for (char32_t c = '0'; c <= '9'; ++c) chars.push_back(c);

@@ -10,6 +10,7 @@
 #include "tools/makedata/music.h"
 #include "tools/makedata/pack_contents.h"
 #include "tools/makedata/sample_player.h"
+#include "tools/makedata/setup_pictures.h"
 #include "tools/makedata/sound_banks.h"
 #include "tools/makedata/texts.h"
 #include "tools/makedata/textures.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   if (!makedata::AddTextureFiles(files)) return 1;
   if (!makedata::AddFonts(files)) return 1;
   if (!makedata::AddHudPictures(files)) return 1;
+  if (!makedata::AddSetupPictures(files)) return 1;
   if (!makedata::AddVenues(files)) return 1;
   if (!makedata::AddSamplePlayer(files)) return 1;
   if (!makedata::AddMenuModels(files)) return 1;

@@ -273,6 +273,46 @@ chunkwriter::AtomicGroupRecord ReplayModel() {
   return group;
 }
 
+namespace {
+
+// An untextured lit model of the shapes' materials in the colours given.
+chunkwriter::AtomicGroupRecord Coloured(ShapeBuilder s, std::initializer_list<std::array<std::uint8_t, 4>> colours) {
+  for (const auto& c : colours) {
+    chunkwriter::MaterialRecord m;
+    m.colour = {c[0], c[1], c[2], c[3]};
+    s.geometry.materials.push_back(m);
+  }
+  s.geometry.flags = chunkwriter::GeometryFlags(s.geometry) | kLighting;
+  chunkwriter::AtomicGroupRecord group;
+  group.geometries = {std::move(s.geometry)};
+  group.atomics = {{0, 0, 5}};
+  return group;
+}
+
+}  // namespace
+
+chunkwriter::AtomicGroupRecord SafeModel() {
+  ShapeBuilder s;
+  // The body, the door standing proud of it front and back, the dial and the
+  // handle on the door, and two feet.
+  Block(s, -0.5f, -0.45f, 0.5f, 0.5f, 0.4f, 0);
+  Block(s, -0.4f, -0.35f, 0.4f, 0.4f, 0.43f, 1);
+  Block(s, -0.1f, 0.05f, 0.1f, 0.25f, 0.47f, 2);
+  Block(s, 0.22f, -0.05f, 0.3f, 0.15f, 0.47f, 2);
+  Block(s, -0.45f, -0.5f, -0.3f, -0.45f, 0.35f, 0);
+  Block(s, 0.3f, -0.5f, 0.45f, -0.45f, 0.35f, 0);
+  return Coloured(std::move(s), {{70, 78, 92, 255}, {120, 130, 146, 255}, {214, 176, 64, 255}});
+}
+
+chunkwriter::AtomicGroupRecord MemoryUnitModel() {
+  ShapeBuilder s;
+  // The card, its label standing proud of both faces and the contacts at its foot.
+  Block(s, -0.3f, -0.5f, 0.3f, 0.5f, 0.08f, 0);
+  Block(s, -0.22f, -0.05f, 0.22f, 0.4f, 0.1f, 1);
+  Block(s, -0.24f, -0.5f, 0.24f, -0.38f, 0.1f, 2);
+  return Coloured(std::move(s), {{40, 44, 56, 255}, {230, 234, 240, 255}, {214, 176, 64, 255}});
+}
+
 bool MenuModelFiles(PackFiles& files) {
   // textures
   std::uint32_t (*texels[])(float, float) = {QuestTexel, ExpoTexel, LogoKeyTexel};
@@ -282,7 +322,8 @@ bool MenuModelFiles(PackFiles& files) {
   }
   // the marks
   for (auto [name, group] : {std::pair{"menu\\quest.dff", QuestModel()}, std::pair{"menu\\expo.dff", ExpoModel()},
-                             std::pair{"menu\\replay.dff", ReplayModel()}}) {
+                             std::pair{"menu\\replay.dff", ReplayModel()}, std::pair{"menu\\safe.dff", SafeModel()},
+                             std::pair{"menu\\munit.dff", MemoryUnitModel()}}) {
     chunkwriter::ChunkWriter w;
     chunkwriter::atomicGroupChunk(w, group);
     files.push_back({name, w.take()});

@@ -28,6 +28,11 @@ chunkwriter::AtomicGroupRecord ExpoModel();
 // units across with an arrow head, lying down like the others, untextured.
 chunkwriter::AtomicGroupRecord ReplayModel();
 
+// "safe" and "munit": the storage cells' small safe and memory card, lying
+// down like the others, about one unit tall, untextured.
+chunkwriter::AtomicGroupRecord SafeModel();
+chunkwriter::AtomicGroupRecord MemoryUnitModel();
+
 // Every file of the menu models (textures, models, animations), made with the
 // writers of an engine already running with the world and animation plug-ins;
 // false when a writer fails.

@@ -1,6 +1,7 @@
 #include "ui/models/menu_files.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace ui {
 
@@ -37,6 +38,20 @@ const std::vector<std::string>& RequiredMenuFiles() {
       out.push_back("menu\\textures\\iwp" + std::to_string(i) + ".dds");
       out.push_back("menu\\textures\\iwteam" + std::to_string(i) + ".dds");
     }
+    // The player set-up's and the save-slot screens' pictures and storage models.
+    out.push_back("menu\\safe.dff");
+    out.push_back("menu\\munit.dff");
+    for (const char* picture :
+         {"xhdslott", "xhdslotm", "xhdslotb", "xhdcela", "xcbutx", "xmc1",    "xmc1a",   "xmc1b",  "xmc23",
+          "xmc23a",   "xmc23b",   "xmc4",     "xmc4a",   "xmc4b",  "xmem",    "but1",    "but2",   "but3",
+          "xbarowl",  "xbarowr",  "cgcel1",   "cgcel2",  "cgcela", "xframeb", "xframer", "xpboxm", "xpboxf"})
+      out.push_back(std::string("menu\\textures\\") + picture + ".dds");
+    for (int i = 1; i <= 4; ++i)
+      for (const char* tag : {"ip%db", "ip%dr", "icom%db", "icom%dr"}) {
+        char name[16];
+        std::snprintf(name, sizeof name, tag, i);
+        out.push_back(std::string("menu\\textures\\") + name + ".dds");
+      }
     std::sort(out.begin(), out.end());
     return out;
   }();

@@ -38,6 +38,13 @@ RGBA Rgba(std::uint32_t argb) {
   return RGBA{std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb), std::uint8_t(argb >> 24)};
 }
 
+TextureReadCallback engineRead = nullptr;
+
+Texture* ReadDdsThenImage(const char* name, const char* maskName) {
+  if (Texture* t = ReadDdsTexture(name, maskName)) return t;
+  return engineRead != nullptr ? engineRead(name, maskName) : nullptr;
+}
+
 // Runs one pass between the camera's begin and end; the pass is skipped when
 // the camera cannot begin.
 int InCamera(Camera* camera, const std::function<int()>& pass) {
@@ -71,13 +78,17 @@ std::string MenuFrame::open(const Options& options) {
   SetEngineDeviceSource(GetD3D8DeviceRecord);
   if (!InitEngine(nullptr, 0, options.arenaSize)) return fail("InitEngine");
   reached_ = 1;
-  if (!AttachWorldPlugin() || !AttachAnimationPlugin()) return fail("plug-ins");
+  const bool attached = options.attach ? options.attach() : AttachWorldPlugin() && AttachAnimationPlugin();
+  if (!attached) return fail("plug-ins");
   if (options.randomPlugin && !AttachRandomPlugin()) return fail("random plug-in");
   if (!OpenEngine(platform_)) return fail("OpenEngine");
   reached_ = 2;
   if (!StartEngine()) return fail("StartEngine");
   reached_ = 3;
-  SetTextureReadCallback(ReadDdsTexture);
+  if (options.started) options.started();
+  layoutModelCamera_ = options.layoutModelCamera;
+  engineRead = GetTextureReadCallback();
+  SetTextureReadCallback(options.imageFormats ? ReadDdsThenImage : ReadDdsTexture);
   if (options.mountPack) {
     const char* bin = std::getenv("CM_BIN_DIR");
     const fs::path pack = fs::path(bin != nullptr ? bin : "") / "Data" / "drix.pak";
@@ -129,7 +140,23 @@ bool MenuFrame::placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, 
   SetCameraZBuffer(camera, depth);
   // The preview pass sees its window of the screen in place, cut at the edges.
   if (camera == previewCamera_) ui::PlaceMenuSubCamera(camera, {rect.x, rect.y, rect.w, rect.h});
+  if (camera == modelCamera_ && layoutModelCamera_) placeLayoutCamera(camera, rect);
   return true;
+}
+
+// Parallel, one world unit to a screen unit: the screen point (x, row) is
+// the world point (x, -row), as the front end's overlay camera sees it.
+void MenuFrame::placeLayoutCamera(Camera* camera, const RasterRect& px) {
+  Frame* frame = GetCameraFrame(camera);
+  if (frame == nullptr) return;
+  ResetFrame(frame);
+  const Vec3 yAxis{0, 1, 0};
+  RotateFrame(frame, &yAxis, 180.0f, kCombinePostConcat);
+  const Vec3 at{-(float(px.x) + float(px.w) / 2), -(float(px.y) + float(px.h) / 2), -500.0f};
+  TranslateFrame(frame, &at, kCombinePreConcat);
+  MarkFrameDirty(frame);
+  const Vec2 half{float(px.w) / 2, float(px.h) / 2};
+  SetCameraViewWindow(camera, &half);
 }
 
 void MenuFrame::setWorld(World* world) {

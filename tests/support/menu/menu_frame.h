@@ -21,6 +21,7 @@
 struct Camera;
 struct Frame;
 struct Raster;
+struct RasterRect;
 struct World;
 
 namespace test_support {
@@ -35,6 +36,17 @@ class MenuFrame {
     std::uint32_t arenaSize = 0x400000;
     // The random numbers' plug-in as well (the career's world needs it).
     bool randomPlugin = false;
+    // In place of the world and animation plug-ins (the player models need
+    // the game's extensions); true when everything attached.
+    std::function<bool()> attach;
+    // After the engine started (the game's settings of its extensions).
+    std::function<void()> started;
+    // The model pass sees the 640 x 480 layout in screen units, as the
+    // front end's overlay camera does, rather than the menu window.
+    bool layoutModelCamera = false;
+    // Textures that are not DDS files are read through the engine's image
+    // formats (the player's clothing pictures are BMP files).
+    bool imageFormats = false;
   };
 
   MenuFrame() = default;
@@ -74,6 +86,7 @@ class MenuFrame {
 
  private:
   bool placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, const ui::IntRect& rect);
+  void placeLayoutCamera(Camera* camera, const RasterRect& pixels);
 
   void* window_ = nullptr;
   void* platform_[1] = {nullptr};
@@ -93,6 +106,7 @@ class MenuFrame {
   World* world_ = nullptr;
   ui::IntRect modelViewport_{0, 0, kWidth, kHeight};
   ui::IntRect lastPreview_{0, 0, kWidth, kHeight};
+  bool layoutModelCamera_ = false;
 };
 
 // A colour's channels, 0x00RRGGBB.

@@ -3,6 +3,8 @@
 #include "frontend/save_manager.h"
 #include "frontend/shared_records.h"
 
+namespace setup_links {
+
 namespace {
 std::int32_t saveAccessCount = 0;
 }
@@ -13,8 +15,8 @@ int BeginSaveAccess() {
 }
 
 int EndSaveAccess() {
+  if (saveAccessCount <= 0) return 0;
   if (--saveAccessCount > 0) return 0;
-  saveAccessCount = 0;
   return sharedSaveManager != nullptr ? sharedSaveManager->endAccess() : -1;
 }
 
@@ -23,3 +25,5 @@ std::uint8_t controllerPromptArmed = 0;
 std::array<Raster*, 20> portraitRasters{};
 std::int32_t previewRegistrationA = -1;
 std::int32_t previewRegistrationB = -1;
+
+}  // namespace setup_links

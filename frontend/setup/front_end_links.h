@@ -9,6 +9,10 @@
 
 struct Raster;
 
+// Until the root's own land; in a namespace of their own so that they never
+// meet the root's.
+namespace setup_links {
+
 int BeginSaveAccess();
 int EndSaveAccess();
 
@@ -20,3 +24,7 @@ extern std::array<Raster*, 20> portraitRasters;
 // viewport it is drawn in.
 extern std::int32_t previewRegistrationA;
 extern std::int32_t previewRegistrationB;
+
+}  // namespace setup_links
+
+using namespace setup_links;

@@ -46,7 +46,6 @@ class MenuInput final : public ui::MenuInput {
   int currentPort() const { return current_; }
   PortSelector* selector() const { return selector_; }
   int lockedPort() const { return locked_; }
-  PortSelector* selector() const { return selector_; }
 
  private:
   enum Direction { kRight, kLeft, kUp, kDown };

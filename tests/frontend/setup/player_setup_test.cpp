@@ -264,6 +264,38 @@ TEST_F(PlayerSetup, TheHardDiskCellOpensTheChooserAndBackReturnsToTheGrid) {
   EXPECT_EQ(page_.entry(0).state, SetupEntry::kOnGrid);
 }
 
+TEST_F(PlayerSetup, ASavedPlayerOfTheWrongSexIsRefusedAndTheChooserStaysOpen) {
+  // slot 1: a woman
+  CharacterRecord ann;
+  ann.reset();
+  WideName name;
+  name.set(u"Ann", 3);
+  ann.setName(&name);
+  ann.setAttributes(GetPredefinedPlayer(13));
+  ann.appearance.set(13, 4);
+  const auto bytes = ann.encode();
+  storage_.folders["1"]["character.dat"].assign(bytes.begin(), bytes.end());
+  ports_.connected = {true, true, false, false};
+  draw_.reset(&rules_, 0, 0, 80.0f);
+  draw_.setRoundCount(2);
+  open(1, 2, 1);
+  pick(0, 0, 3);  // a man first: the tournament is the men's
+  ASSERT_EQ(page_.entryCount(), 2);
+  press(1, kConfirm);  // player 2 joins
+  ASSERT_EQ(page_.entry(1).kind, SetupEntry::kJoined);
+  press(1, kLeft);
+  press(1, kLeft);
+  ASSERT_EQ(page_.grid().cellKind(0), 1);
+  press(1, kConfirm);
+  frame();
+  ASSERT_EQ(page_.panel(0).mode(), JoinPanel::kHardDiskChooser);
+  press(1, kConfirm);  // Ann
+  EXPECT_EQ(page_.entry(1).state, SetupEntry::kHardDisk);
+  EXPECT_EQ(page_.panel(0).mode(), JoinPanel::kHardDiskChooser);
+  EXPECT_EQ(page_.entry(1).usesRecord, 0);
+  EXPECT_TRUE(hub_.codes.empty());
+}
+
 TEST_F(PlayerSetup, APulledControllerOpensTheBoxWithItsPortAndItsReturnClosesIt) {
   ports_.connected = {true, true, false, false};
   open(1, 2);

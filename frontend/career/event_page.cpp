@@ -14,7 +14,8 @@ namespace career {
 namespace {
 
 constexpr ui::IntRect kCardImage{0, 0, 501, 61};
-constexpr ui::IntRect kIconRect{0, 0, 30, 30};
+// Where the stadium model turns: the middle of the card's well on the left.
+constexpr ui::IntRect kIconRect{30, 30, 30, 30};
 
 }  // namespace
 

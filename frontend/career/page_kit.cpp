@@ -2,18 +2,12 @@
 
 #include <cstdio>
 
+#include "frontend/root/front_end_menu.h"
 #include "frontend/shared_records.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 
 namespace career {
-
-namespace {
-
-ui::ModelSlot* stadiumModels = nullptr;
-int stadiumModelCount = 0;
-
-}  // namespace
 
 CareerProfile* Profile() { return sharedCareerProfile; }
 
@@ -57,13 +51,8 @@ void AppendMoney(ui::OwnedTextLabel& label, int amount) {
 }
 
 ui::ModelSlot* StadiumModel(int stadium) {
-  if (stadiumModels == nullptr || stadium < 0 || stadium >= stadiumModelCount || stadium >= 24) return nullptr;
-  return &stadiumModels[stadium];
-}
-
-void SetStadiumModels(ui::ModelSlot* models, int count) {
-  stadiumModels = models;
-  stadiumModelCount = models != nullptr ? count : 0;
+  if (stadium < 0 || stadium >= kStadiumModelCount) return nullptr;
+  return &stadiumModels[static_cast<std::size_t>(stadium)];
 }
 
 }  // namespace career

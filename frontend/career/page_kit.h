@@ -1,6 +1,6 @@
 // What every career page shares: the profile and records it reads, label and
-// image helpers, and the small interfaces through which a page reaches the
-// pieces of the front end it shows but does not own (the stadium models, the
+// image helpers, the front end's stadium models, and the small interfaces
+// through which a page reaches the pieces it shows but does not own (the
 // player preview, the tournament draw screen).
 #pragma once
 
@@ -35,11 +35,9 @@ int BindTitle(ui::TextLabel& title, std::int32_t textId);
 void AppendFormatted(ui::OwnedTextLabel& label, const char* format, int value);
 void AppendMoney(ui::OwnedTextLabel& label, int amount);
 
-// The stadium models of the match venues, 0..23; null for any other stadium
-// (an offer may name none) or while the front end holds no models.
+// The front end's model of match venue 0..23; null for any other stadium (an
+// offer may name none, and the training venues have no model).
 ui::ModelSlot* StadiumModel(int stadium);
-// The front end's table, not owned (null clears it).
-void SetStadiumModels(ui::ModelSlot* models, int count);
 
 // A live 3D preview of a player in chosen looks.
 class LooksPreview {

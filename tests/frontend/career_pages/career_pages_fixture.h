@@ -19,6 +19,7 @@
 #include "frontend/career/page_kit.h"
 #include "frontend/career_profile.h"
 #include "frontend/career_records.h"
+#include "frontend/root/front_end_menu.h"
 #include "frontend/save_manager.h"
 #include "frontend/shared_records.h"
 #include "frontend/start_request.h"
@@ -113,7 +114,7 @@ class CareerPagesTest : public ::testing::Test {
 
   void TearDown() override {
     ui::SetCueObserver(nullptr);
-    career::SetStadiumModels(nullptr, 0);
+    for (ui::ModelSlot& m : stadiumModels) m.release();
     sharedCareerProfile = nullptr;
     sharedRankingList = nullptr;
     sharedMatchSetup = nullptr;

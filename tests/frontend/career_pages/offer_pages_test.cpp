@@ -170,8 +170,6 @@ TEST_F(OfferPages, CardsFollowTheProfileAfterADayCycle) {
 
 TEST_F(OfferPages, OnlyTheMatchVenuesPickAStadiumModel) {
   startCareer();
-  ui::ModelSlot models[24];
-  career::SetStadiumModels(models, 24);
   // An offer may name no venue (-1), and the training venues have no model.
   for (int stadium : {-1, 24, 31, 1000}) EXPECT_EQ(career::StadiumModel(stadium), nullptr) << stadium;
   career::TournamentPage page;
@@ -183,12 +181,9 @@ TEST_F(OfferPages, OnlyTheMatchVenuesPickAStadiumModel) {
   for (int stadium : {0, 7, 23}) {
     reloadWith([&](CareerRecord& r) { r.tournaments[0].stadium = r.events[1].stadium = stadium; });
     frame();
-    EXPECT_EQ(page.card(0).shownSlot(), &models[stadium]) << stadium;
-    EXPECT_EQ(events.card(1).shownSlot(), &models[stadium]) << stadium;
+    EXPECT_EQ(page.card(0).shownSlot(), &stadiumModels[stadium]) << stadium;
+    EXPECT_EQ(events.card(1).shownSlot(), &stadiumModels[stadium]) << stadium;
   }
-  career::SetStadiumModels(nullptr, 0);
-  frame();
-  EXPECT_EQ(page.card(0).shownSlot(), nullptr);
 }
 
 TEST_F(OfferPages, ANewCareerListsNoTournamentBeforeItsFirstDay) {

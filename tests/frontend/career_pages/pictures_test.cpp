@@ -2,6 +2,8 @@
 // of its own; and every picture and model the pages name is in the pack.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "frontend/career/event_page.h"
 #include "frontend/career/partner_page.h"
 #include "frontend/career/shop_page.h"
@@ -40,6 +42,12 @@ struct IdleDrawScreen : ui::MenuPanel, career::CareerDrawScreen {
 
 TEST_F(CareerPictures, EveryPageDrawsItsParts) {
   startCareer();
+  // What the front-end root loads for the cards.
+  for (int i = 0; i < kStadiumModelCount; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "stad%02d", i + 1);
+    ASSERT_EQ(stadiumModels[static_cast<std::size_t>(i)].load(path_, name, true), 0) << name;
+  }
   {
     career::PartnerPage page;
     page.setPreview(&preview, &preview);

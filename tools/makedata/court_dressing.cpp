@@ -436,7 +436,10 @@ std::vector<std::pair<std::string, chunkwriter::AtomicGroupRecord>> Props() {
     s.box({-22, -22, 70}, {22, 22, 100}, {200, 200, 205, 255});
     s.box({-12, -16, 100}, {12, 16, 108}, {220, 235, 60, 255});
     s.bar({0, -20, 60}, {0, -55, 75}, 10, {30, 30, 30, 255});
-    out.push_back({"bmac01", OneSolid(s)});
+    // drawn only: the collect training feeds its balls from inside the hopper
+    chunkwriter::AtomicGroupRecord machine = OneSolid(s);
+    for (auto& atomic : machine.atomics) atomic.flags = 4;
+    out.push_back({"bmac01", std::move(machine)});
   }
   out.push_back({"shade01", OneSolid(Umbrella({230, 230, 220, 255}, 140, 250))});
   out.push_back({"shade02", OneSolid(Umbrella({200, 50, 40, 255}, 170, 260))});

@@ -284,7 +284,10 @@ int BallBody::collide() {
 
 bool SolveLaunchSpeed(double drop, double distance, double angle, double* speed) {
   *speed = 0;
-  if (angle < -1.57 || angle > 1.57 || distance < 0 || drop < 0) return false;
+  // A launch below its aim (a robot or a ball machine throwing up to the
+  // trainee) has a solution as long as the aim lies under the launch line;
+  // q < 0 below refuses the rest.
+  if (angle < -1.57 || angle > 1.57 || distance < 0) return false;
   const double T = std::tan(angle);
   const double D = -4.91 * distance * distance * (1 + T * T);
   if (std::fabs(D) < 2.220446049250313e-16) return false;

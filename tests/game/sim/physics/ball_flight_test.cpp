@@ -223,6 +223,11 @@ TEST(BallFlight, LaunchSpeedAndVelocityFromAngles) {
     EXPECT_FALSE(SolveLaunchSpeed(c.drop, c.distance, c.angle, &speed)) << c.drop << " " << c.angle;
     EXPECT_EQ(speed, 0);
   }
+  // rising 0.7 m over 20 m at 10 degrees: the flight from the speed found passes the aim
+  ASSERT_TRUE(SolveLaunchSpeed(-0.7, 20, 10 * std::numbers::pi / 180, &speed));
+  const double vx = speed * std::cos(10 * std::numbers::pi / 180), vy = speed * std::sin(10 * std::numbers::pi / 180);
+  const double t = 20 / vx;
+  EXPECT_NEAR(vy * t - 4.91 * t * t, 0.7, 1e-9);
   Vec3d v;
   ASSERT_TRUE(VelocityFromAngles(&v, 0, std::numbers::pi / 2, 10));
   EXPECT_NEAR(v.x, 10, 1e-12);

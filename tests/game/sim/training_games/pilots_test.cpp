@@ -1,0 +1,124 @@
+// Every game at every level from its briefing to its result, played by the
+// test pilots on the frame-time script: the good pilot to a pass where it
+// can, the same pilot stopping one hit short to a fail, an idle and a wide
+// pilot to a fail; what reaches the interface and what the training state
+// stores. The same script and seed twice give the same event log.
+#include <cstdio>
+
+#include "pilot_plans.h"
+
+namespace games_test {
+namespace {
+
+constexpr int kGames[] = {1, 3, 4, 5, 6, 7};
+
+// The most one return can add, by game and level.
+int LargestHit(int game, int level) {
+  static constexpr int kByLevel[4] = {100, 200, 300, 500};
+  switch (game) {
+    case 1:
+    case 7: return kByLevel[level];
+    case 4: return 300;
+    case 6: return 500;
+    default: return 100;
+  }
+}
+
+struct Outcome {
+  bool passed = false;
+  int score = 0;
+  EventLog log;
+  std::vector<int> result;
+};
+
+struct Style {
+  float press, forehand;
+  std::uint32_t seed;
+};
+constexpr Style kStyles[] = {{700, 0, 7}, {1000, 0, 7}, {1000, 60, 11}};
+
+Outcome Play(int game, int level, Pilot::Style style, const Style& how, bool short_ = false) {
+  gPress = how.press;
+  gForehand = how.forehand;
+  auto s = std::make_unique<Session>();
+  Outcome o;
+  if (!s->begin(game, level, how.seed)) return o;
+  s->pilot.style = style;
+  GivePlan(*s, game);
+  if (short_) {
+    const int required = s->mode->requiredScore(), hit = LargestHit(game, level);
+    // a swing under way as the second last brick goes can still clear the
+    // last one: the wall's pilot stops with two left
+    if (game == 3)
+      s->pilot.stop = [](Session& s) { return static_cast<BrickWallTraining&>(*s.mode).remaining() <= 2; };
+    else
+      s->pilot.stop = [required, hit](Session& s) { return s.mode->score() + hit >= required; };
+  }
+  s->skipIntro();
+  s->playToEnd();
+  EXPECT_FALSE(s->mode->isRunning()) << "the training ends by itself";
+  // what the training state stores
+  o.passed = static_cast<std::uint8_t>(s->mode->isPassed() != 0) == 1;
+  o.score = s->mode->score();
+  o.result = s->menu.result;
+  o.log = s->log;
+  const int needed = game == 3 ? static_cast<BrickWallTraining&>(*s->mode).wallValue() : s->mode->requiredScore();
+  EXPECT_EQ(o.result, (std::vector<int>{o.passed ? 100 : 0, o.score, needed})) << "the result page";
+  EXPECT_EQ(o.passed, game == 3 ? static_cast<BrickWallTraining&>(*s->mode).remaining() == 0 : o.score >= needed);
+  s->end();
+  gPress = 700;
+  gForehand = 0;
+  return o;
+}
+
+class PilotsTest : public GamesTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PilotsTest, EveryLevelPlaysToItsResult) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int game = GetParam();
+  {
+    for (int level = 0; level < 4; ++level) {
+      SCOPED_TRACE(testing::Message() << "game " << game << " level " << level);
+      int best = 0;
+      const Style* passing = nullptr;
+      for (const Style& how : kStyles) {
+        const Outcome o = Play(game, level, Pilot::kGood, how);
+        best = std::max(best, o.score);
+        if (o.passed) {
+          passing = &how;
+          break;
+        }
+      }
+      if (passing != nullptr) {
+        EXPECT_FALSE(Play(game, level, Pilot::kGood, *passing, true).passed) << "one hit short";
+      } else {
+        // named in the closing note with the best score the pilot reached
+        std::printf("game %d level %d: no pilot passes, best score %d\n", game, level, best);
+      }
+      for (Pilot::Style style : {Pilot::kIdle, Pilot::kWide}) {
+        const Outcome o = Play(game, level, style, kStyles[0]);
+        EXPECT_FALSE(o.passed) << (style == Pilot::kIdle ? "idle" : "wide");
+        if (style == Pilot::kIdle) {
+          EXPECT_EQ(o.score, 0);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, PilotsTest, testing::ValuesIn(kGames));
+
+TEST_P(PilotsTest, TheSameScriptAndSeedPlayTheSameTwice) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  {
+    const int game = GetParam();
+    const Outcome a = Play(game, 1, Pilot::kGood, kStyles[1]);
+    const Outcome b = Play(game, 1, Pilot::kGood, kStyles[1]);
+    EXPECT_GT(a.log.size(), 20u) << game;
+    EXPECT_EQ(a.log, b.log) << game;
+    EXPECT_EQ(a.score, b.score) << game;
+  }
+}
+
+}  // namespace
+}  // namespace games_test

@@ -308,14 +308,14 @@ int BrickWallTraining::render() {
   SetState(kRenderStateSrcBlend, kSourceAlpha);
   SetState(kRenderStateDestBlend, kInverseSourceAlpha);
   for (const Brick& b : bricks_)
-    if (b.type != kEmpty) b.body.model.render(true, false);
+    if (b.type != kEmpty) b.body.model.render(false, false);
   // the glows add their light
   SetState(kRenderStateSrcBlend, kSourceAlpha);
   SetState(kRenderStateDestBlend, kOne);
   SetState(kRenderStateVertexAlphaEnable, 1);
   for (const Brick& b : bricks_)
-    if (b.type != kEmpty) b.glow.model.render(true, false);
-  for (const auto& g : generators_) g[1].model.render(true, false);
+    if (b.type != kEmpty) b.glow.model.render(false, false);
+  for (const auto& g : generators_) g[1].model.render(false, false);
   SetState(kRenderStateSrcBlend, kSourceAlpha);
   SetState(kRenderStateDestBlend, kInverseSourceAlpha);
   SetState(kRenderStateVertexAlphaEnable, 0);

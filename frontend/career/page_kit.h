@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "frontend/setup/player_preview_box.h"
 #include "ui/models/menu_model.h"
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_widget.h"
@@ -39,14 +40,30 @@ void AppendMoney(ui::OwnedTextLabel& label, int amount);
 // offer may name none, and the training venues have no model).
 ui::ModelSlot* StadiumModel(int stadium);
 
-// A live 3D preview of a player in chosen looks.
+// What a page asks of its live 3D preview of a player: the looks to show.
 class LooksPreview {
  public:
   virtual void setOutfitLooks(int character, int outfit) = 0;
+  // The appearance stays where it is while the preview shows it.
   virtual void setAppearanceLooks(int character, const PlayerAppearance& appearance) = 0;
 
  protected:
   ~LooksPreview() = default;
+};
+
+// The pages' own preview: the front end's preview box, placed as the career
+// shows its players.
+class CareerPreview final : public LooksPreview {
+ public:
+  CareerPreview() { box_.setPlacement(0.0f, -20.0f, 0.0f); }
+  void setOutfitLooks(int character, int outfit) override { box_.setOutfitLooks(character, outfit); }
+  void setAppearanceLooks(int character, const PlayerAppearance& appearance) override {
+    box_.setAppearanceLooks(character, &appearance);
+  }
+  PlayerPreviewBox& box() { return box_; }
+
+ private:
+  PlayerPreviewBox box_;
 };
 
 // The career variant of the tournament draw screen: it plays the draw the

@@ -54,7 +54,8 @@ class PartnerPage : public ui::MenuPage, public ui::PageResources {
   // The partner tab.
   explicit PartnerPage(bool partnerMode) { mode_ = partnerMode ? 0 : 1; }
 
-  // The preview widget and its looks, not owned; set before build.
+  // In place of the page's own preview (a widget and its looks, not owned);
+  // set before build.
   void setPreview(ui::MenuWidget* widget, LooksPreview* looks) {
     previewWidget_ = widget;
     preview_ = looks;
@@ -87,8 +88,9 @@ class PartnerPage : public ui::MenuPage, public ui::PageResources {
   ui::CapsuleImage focusedImage_, plainImage_;
   PartnerOfferDialog dialog_;
   ui::DialogBox hire_;
-  ui::MenuWidget* previewWidget_ = nullptr;
-  LooksPreview* preview_ = nullptr;
+  CareerPreview ownPreview_;
+  ui::MenuWidget* previewWidget_ = &ownPreview_.box();
+  LooksPreview* preview_ = &ownPreview_;
   std::uint8_t mode_ = 1;
 };
 

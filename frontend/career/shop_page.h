@@ -78,7 +78,8 @@ class ShopPage : public ui::MenuPage, public ui::PageResources {
  public:
   ShopPage();
 
-  // The preview widget and its looks, not owned; set before build.
+  // In place of the page's own preview (a widget and its looks, not owned);
+  // set before build.
   void setPreview(ui::MenuWidget* widget, LooksPreview* looks) {
     previewWidget_ = widget;
     preview_ = looks;
@@ -107,8 +108,9 @@ class ShopPage : public ui::MenuPage, public ui::PageResources {
   GearCategorySelector selector_;
   GearGrid grids_[4];
   ui::ToggleItem mark_;
-  ui::MenuWidget* previewWidget_ = nullptr;
-  LooksPreview* preview_ = nullptr;
+  CareerPreview ownPreview_;
+  ui::MenuWidget* previewWidget_ = &ownPreview_.box();
+  LooksPreview* preview_ = &ownPreview_;
   ShopItemBox itemBox_;
   ui::ModelSlot models_[kGearModelCount];
   int selectedIndex_ = 0;

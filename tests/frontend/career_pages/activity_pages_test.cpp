@@ -8,6 +8,7 @@
 #include "frontend/career/training_page.h"
 #include "frontend/item_catalogue.h"
 #include "frontend/ranking_list.h"
+#include "frontend/setup/player_preview_box.h"
 #include "tests/frontend/career_pages/career_pages_fixture.h"
 #include "ui/text_ids.h"
 
@@ -412,6 +413,45 @@ TEST_F(ShopPages, TheGridFindsEveryClothingTextureItNames) {
                   0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class OwnPreviews : public CareerPagesTest {};
+
+// Without a stand-in the pages show their players on the front end's preview
+// box, where the model pass looks for it.
+TEST_F(OwnPreviews, ThePagesPreviewBoxesFollowTheirPlayers) {
+  startCareer();
+  auto box = [](ui::MenuWidget& page) -> PlayerPreviewBox* {
+    for (int i = 0; i < page.childCount(); ++i)
+      if (auto* b = dynamic_cast<PlayerPreviewBox*>(page.child(i))) return b;
+    return nullptr;
+  };
+  career::PartnerPage ranking;
+  mount(ranking);
+  ranking.focusOwnRank();
+  frame();
+  PlayerPreviewBox* b = box(ranking);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->rect().x, 213.0f);
+  ASSERT_NE(b->registration(), nullptr);
+  // (A ranked player's looks need the player loader's models; the outfit
+  // looks below are kept without them.)
+  root_.removeChild(&ranking);
+
+  career::ShopPage shop;
+  mount(shop);
+  frame();
+  b = box(shop);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->rect().x, 212.0f);
+  ASSERT_NE(b->registration(), nullptr);
+  EXPECT_EQ(b->character(), profile().record().character);
+  EXPECT_EQ(b->outfit(), profile().outfit());
+  root_.removeChild(&shop);
 }
 
 }  // namespace

@@ -25,3 +25,4 @@ MatchMode* sharedMatchMode = nullptr;
 AudioFacade* sharedAudioFacade = nullptr;
 ResultSimulation* sharedResultSimulation = nullptr;
 LoadingScreen* sharedLoadingScreen = nullptr;
+StadiumLocks* sharedStadiumLocks = nullptr;

@@ -29,6 +29,7 @@ struct PlayerAttributes;
 struct ResultSimulation;
 struct ScreenOffset;
 struct SoundOptions;
+struct StadiumLocks;
 struct TrainingSetup;
 
 extern AppCallbacks* sharedCallbacks;
@@ -56,3 +57,4 @@ extern MatchMode* sharedMatchMode;
 extern AudioFacade* sharedAudioFacade;
 extern ResultSimulation* sharedResultSimulation;
 extern LoadingScreen* sharedLoadingScreen;
+extern StadiumLocks* sharedStadiumLocks;

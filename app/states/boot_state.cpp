@@ -210,6 +210,7 @@ int BootState::loadThird(GameContext& ctx) {
   sharedAudioFacade = ctx.audio;
   sharedLoadingScreen = &ctx.loadingScreen;
   ui::SetMenuAudio(ctx.audio);
+  sharedStadiumLocks = &ctx.stadiumLocks;
   for (MenuInput& input : menuInputs) input.bind(&ctx.portSelector, &menuInputLatches);
   // A missing backdrop only leaves the portraits plain.
   ctx.playerPreview.create(128, 128, *ctx.callbacks);

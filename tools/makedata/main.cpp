@@ -9,6 +9,7 @@
 #include "tools/makedata/menu_models.h"
 #include "tools/makedata/music.h"
 #include "tools/makedata/pack_contents.h"
+#include "tools/makedata/quick_game_pictures.h"
 #include "tools/makedata/sample_player.h"
 #include "tools/makedata/setup_pictures.h"
 #include "tools/makedata/sound_banks.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   if (!makedata::AddFonts(files)) return 1;
   if (!makedata::AddHudPictures(files)) return 1;
   if (!makedata::AddSetupPictures(files)) return 1;
+  if (!makedata::AddQuickGamePictures(files)) return 1;
   if (!makedata::AddVenues(files)) return 1;
   if (!makedata::AddSamplePlayer(files)) return 1;
   if (!makedata::AddMenuModels(files)) return 1;

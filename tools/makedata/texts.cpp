@@ -59,7 +59,7 @@ constexpr SampleText kTexts[] = {
     {78, 1, "Players"},
     {79, 1, "Difficulty"},
     {81, 1, "Quick game"},
-    {82, 1, "Settings"},
+    {82, 1, "Human players"},
     {83, 1, "Ranking"},
     {84, 1, "Tournaments"},
     {85, 1, "Training"},

@@ -52,6 +52,14 @@ const std::vector<std::string>& RequiredMenuFiles() {
         std::snprintf(name, sizeof name, tag, i);
         out.push_back(std::string("menu\\textures\\") + name + ".dds");
       }
+    // The quick game's and the arcade's pictures and models.
+    for (const char* picture : {"eicon01", "eicon02", "eicon03", "eicon04", "eicon10", "ebarf01", "ebarf01a", "ebart01",
+                                "ebart01a", "ecur", "etcel", "etvs", "eticon"})
+      out.push_back(std::string("menu\\textures\\") + picture + ".dds");
+    for (int i = 1; i <= 24; ++i) out.push_back("menu\\textures\\ec" + std::to_string(i) + ".dds");
+    for (int i = 1; i <= 5; ++i) out.push_back("menu\\textures\\acircle" + std::to_string(i) + ".dds");
+    for (int i = 1; i <= 4; ++i) out.push_back("menu\\suricon" + std::to_string(i) + ".dff");
+    out.push_back("menu\\ballmenu.dff");
     std::sort(out.begin(), out.end());
     return out;
   }();

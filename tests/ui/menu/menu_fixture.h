@@ -42,10 +42,12 @@ ddswriter::Picture Picture(std::uint32_t w, std::uint32_t h, F colour) {
 class MenuTest : public ::testing::Test {
  protected:
   virtual bool mountPack() const { return false; }
+  virtual bool randomPlugin() const { return false; }
 
   void SetUp() override {
     test_support::MenuFrame::Options options;
     options.mountPack = mountPack();
+    options.randomPlugin = randomPlugin();
     const std::string why = frame_.open(options);
     ASSERT_TRUE(why.empty()) << why;
     std::string templ = (fs::temp_directory_path() / "cm-menu-XXXXXX").string();

@@ -1,0 +1,1 @@
+set(TEST_DEPS frontend ui test_support_menu tools_makedata tools_ddswriter tools_chunkwriter)

@@ -33,6 +33,8 @@ const std::vector<FolderRule>& ProjectRules() {
       {"engine/world/",    {"engine/core/", "engine/d3d8/d3d8_api.h", "engine/world/"}},
       {"engine/plugins/",  {"engine/core/", "engine/d3d8/d3d8_api.h", "engine/world/", "engine/plugins/"}},
       {"Include/",         {"Include/", "engine/"}},
+      // The system names the quick-game hub's header itself: a forwarding header to the front end's.
+      {"Include/impexhibitionmenu", {"frontend/quick_game_hub.h"}},
       // Engine objects held by the game folders, and the view camera that presents them.
       {"handles/",         {"handles/", "Include/", "engine/"}},
       // The sound library plays through the DirectSound layer itself.
@@ -114,7 +116,10 @@ std::vector<WrongInclude> FindWrongIncludes(const fs::path& root, const std::vec
     const fs::path& p = entry.path();
     const std::string rel = p.lexically_relative(root).generic_string();
     if (StartsWith(rel, "build") || StartsWith(rel, ".")) continue;
-    if (entry.is_regular_file() && (p.extension() == ".cpp" || p.extension() == ".h")) files.push_back(p);
+    // Headers under Include/ may have no extension.
+    const bool header =
+        p.extension() == ".cpp" || p.extension() == ".h" || (StartsWith(rel, "Include/") && p.extension().empty());
+    if (entry.is_regular_file() && header) files.push_back(p);
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& p : files) {

@@ -82,6 +82,7 @@ class ModelView : public MenuWidget {
   MenuModel* model() const { return model_; }
   // Degrees; rebuilds the model's transform.
   void setRotation(float x, float y, float z);
+  float rotation(int axis) const { return rotation_[axis < 0 ? 0 : axis > 2 ? 2 : axis]; }
   int draw() override;
   bool handleInput(MenuInput&) override { return false; }
 

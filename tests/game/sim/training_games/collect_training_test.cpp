@@ -101,6 +101,29 @@ TEST_F(GamesTest, TheCollectSpotLiesAcrossFromTheTrainee) {
   EXPECT_GT(kept + flipped, 0);
 }
 
+TEST_F(GamesTest, TheCollectIntroShowsTheSpotInItsSecondKey) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto s = std::make_unique<Session>();
+  if (!s->begin(7, 1, 51)) return;
+  auto& game = static_cast<CollectTraining&>(*s->mode);
+  // keys of 7, 5 and 2 s: the spot stands at (870, 0, 240) through the second
+  s->run(6.9f);
+  EXPECT_EQ(game.introKeyCounter(), 1);
+  EXPECT_FALSE(game.spotActive());
+  s->run(0.2f);
+  EXPECT_TRUE(game.spotActive());
+  EXPECT_FLOAT_EQ(game.spot().x, 870);
+  EXPECT_FLOAT_EQ(game.spot().z, 240);
+  s->run(5.0f);
+  EXPECT_FALSE(game.spotActive());
+  EXPECT_TRUE(game.isIntroRunning());
+  ASSERT_TRUE(s->until([&] { return !game.isIntroRunning(); }, 3));
+  EXPECT_NEAR(s->clock, 14.0f, 0.05f);
+  EXPECT_EQ(Count(s->log, "ui counter shown 1"), 1);
+  EXPECT_EQ(Count(s->log, "ui play"), 1);
+  s->end();
+}
+
 TEST_F(GamesTest, AVenueWithoutBallMachinesCannotStartTheCollectTraining) {
   if (IsSkipped() || HasFatalFailure()) return;
   Session s;

@@ -32,14 +32,15 @@ struct Outcome {
 };
 
 struct Style {
-  float press, forehand;
+  float press, forehand, beyond;
   std::uint32_t seed;
 };
-constexpr Style kStyles[] = {{700, 0, 7}, {1000, 0, 7}, {1000, 60, 11}};
+constexpr Style kStyles[] = {{700, 0, 250, 7}, {1000, 0, 250, 7}, {1000, 0, 150, 7}, {1000, 60, 250, 11}};
 
 Outcome Play(int game, int level, Pilot::Style style, const Style& how, bool short_ = false) {
   gPress = how.press;
   gForehand = how.forehand;
+  gBeyond = how.beyond;
   auto s = std::make_unique<Session>();
   Outcome o;
   if (!s->begin(game, level, how.seed)) return o;
@@ -68,6 +69,7 @@ Outcome Play(int game, int level, Pilot::Style style, const Style& how, bool sho
   s->end();
   gPress = 700;
   gForehand = 0;
+  gBeyond = 250;
   return o;
 }
 

@@ -1,8 +1,8 @@
-// What the quick-game and arcade pages share with the front-end root: the
-// shared band's double-buffered values, the main menu's second choice, the
-// arcade's first-post flag, the trophy models, the match players' portrait
-// rasters and the request by which the draw screen has them rendered. Kept
-// behind these few calls until the root's own globals take their place.
+// What the quick-game and arcade pages take of the front-end root's globals
+// (frontend/root/): the shared band's double-buffered values, the main
+// menu's second choice, the arcade's first-post flag, the trophy models and
+// the match players' portrait rasters, as the few calls the pages make. The
+// draw screen's request for the portraits.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ void SetNextBandBottom(std::int32_t y);
 void SetNextBandTint(float tint);
 void SetNextLineSweep(float sweep);
 void SetNextHubPage(std::int32_t page);
-// Next into current, once a frame after every pass.
+// Next into current, once a frame after every pass (the root's commit).
 void CommitBand();
 
 // 0 the first choice of the main menu's popup, 1 the second.
@@ -42,13 +42,11 @@ ui::ModelSlot* TrophyModel(std::int32_t k);
 Raster* MatchPlayerRaster(std::int32_t i);
 void SetMatchPlayerRaster(std::int32_t i, Raster* raster);
 
-// The draw screen asks (request 1, singles as the match) and the front end's
-// render answers (request 0, ready 1) once the portraits are drawn.
-struct PortraitRequest {
-  std::uint8_t request = 0;
-  std::uint8_t singles = 0;
-  std::uint8_t ready = 0;
-};
-extern PortraitRequest portraitRequest;
+// The draw screen's request for the match players' portraits, which the
+// front end's render answers after the frame's passes (the root's
+// previewRequest).
+void RequestPortraits(bool singles);
+bool PortraitsReady();
+void ClearPortraitRequest();
 
 }  // namespace hub

@@ -295,13 +295,11 @@ void TournamentDrawPage::present() {
     getReady_ = 1;
   }
   if (previewRequested_ == 0) {
-    hub::portraitRequest.request = 1;
-    hub::portraitRequest.singles = setup.mode == 0 ? 1 : 0;
-    hub::portraitRequest.ready = 0;
+    hub::RequestPortraits(setup.mode == 0);
     previewRequested_ = 1;
   }
   setNames();
-  if (hub::portraitRequest.ready == 1) {
+  if (hub::PortraitsReady()) {
     const bool singles = setup.mode == 0;
     matchPanel_.show();
     for (int i = 0; i < 4; ++i) {

@@ -149,7 +149,7 @@ class PagesTest : public menutest::MenuTest {
     sharedStadiumLocks = &locks_;
     sharedGameRules = &rules_;
     startRequest.reset();
-    hub::portraitRequest = {};
+    hub::ClearPortraitRequest();
     SeedRandom(65);
     ui::uiClock = 10.0f;
     ui::uiFrameTime = 0.0f;

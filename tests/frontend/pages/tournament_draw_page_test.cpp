@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/root/front_end_menu.h"
 #include "frontend/tournament_draw_page.h"
 #include "tests/frontend/pages/pages_fixture.h"
 
@@ -162,15 +163,15 @@ TEST_F(DrawScreen, AHumanMatchStartsAfterItsCountdownAndTheRestIsSimulated) {
 
 TEST_F(DrawScreen, DoublesNamesStandBySide) {
   fill(1, true, 3);
-  hub::portraitRequest = {};
+  hub::ClearPortraitRequest();
   page_.show();
   frame();
   chooseRounds(3);
-  ASSERT_EQ(hub::portraitRequest.request, 1);
-  EXPECT_EQ(hub::portraitRequest.singles, 0);
+  ASSERT_EQ(previewRequest.pending, 1);
+  EXPECT_EQ(previewRequest.singles, 0);
   // The front end's render answers the request.
-  hub::portraitRequest.request = 0;
-  hub::portraitRequest.ready = 1;
+  previewRequest.pending = 0;
+  previewRequest.done = 1;
   frame();
   ASSERT_TRUE(page_.matchPanel().isVisible());
   // Left column side 0 (P1 slot 0 over P3 slot 1), right column side 1.
@@ -244,8 +245,8 @@ TEST_F(DrawScreen, Picture) {
   frame();
   chooseRounds(4);
   ASSERT_TRUE(frameUntil(10.0f, [&] { return page_.getReady(); }));
-  hub::portraitRequest.request = 0;
-  hub::portraitRequest.ready = 1;
+  previewRequest.pending = 0;
+  previewRequest.done = 1;
   frame();
   frame();
   ASSERT_TRUE(save("tournament_draw.png"));

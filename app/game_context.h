@@ -6,8 +6,7 @@
 //
 // Not yet members, as their classes do not exist yet (each joins in its
 // place with its own work): the eight training modes after the match mode;
-// the arcade set-up after the
-// tournament draw; and the record of the career's simulated results.
+// and the record of the career's simulated results.
 #pragma once
 
 #include <array>
@@ -17,6 +16,7 @@
 #include "app/ports/active_port_selector.h"
 #include "app/ports/controller_ports.h"
 #include "app/ports/port_inputs.h"
+#include "frontend/arcade_services.h"
 #include "frontend/career_profile.h"
 #include "frontend/name_generator.h"
 #include "frontend/option_records.h"
@@ -172,6 +172,9 @@ struct GameContext {
   SessionOptions sessionOptions;
   MatchSettings matchSettings;
   TournamentDraw tournamentDraw;
+  // The arcade ladder, reaching the names and the venue locks through the services.
+  FrontendArcadeServices arcadeServices{rankingNames, stadiumLocks};
+  ArcadeSetup arcade;
   CareerProfile career;
   PlayerLoader playerLoader;
   EndMark lastMark{"last member"};

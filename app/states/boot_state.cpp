@@ -211,6 +211,7 @@ int BootState::loadThird(GameContext& ctx) {
   sharedLoadingScreen = &ctx.loadingScreen;
   ui::SetMenuAudio(ctx.audio);
   sharedStadiumLocks = &ctx.stadiumLocks;
+  sharedArcadeSetup = &ctx.arcade;
   for (MenuInput& input : menuInputs) input.bind(&ctx.portSelector, &menuInputLatches);
   // A missing backdrop only leaves the portraits plain.
   ctx.playerPreview.create(128, 128, *ctx.callbacks);
@@ -239,6 +240,7 @@ int BootState::loadThird(GameContext& ctx) {
 
   ctx.sessionOptions.bind(&ctx.rules, &ctx.portSelector);
   ctx.tournamentDraw.bind(&ctx.ranking);
+  ctx.arcade.bind(&ctx.matchSettings, &ctx.arcadeServices);
   ctx.career.attach(&ctx.matchSettings, &ctx.tournamentDraw, &ctx.ranking, &ctx.saves);
   return 0;
 }
@@ -247,6 +249,7 @@ int BootState::leave(GameContext* ctx) {
   // Every release here does nothing for what never loaded: the boot may have
   // stopped at any of its loads.
   ctx->tournamentDraw.bind(nullptr);
+  ctx->arcade.bind(nullptr, nullptr);
   ctx->sessionOptions.bind(nullptr, nullptr);
   ctx->screenOffset.clearDirty();
   ctx->soundOptions.audio = nullptr;

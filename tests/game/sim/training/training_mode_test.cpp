@@ -227,6 +227,11 @@ TEST_F(TrainingFlow, ABallFadesAfterItsDelayAtItsRateAndThenLeavesThePhysics) {
 
 TEST(TrainingFactory, GamesByTheirNumbers) {
   for (int mode : {-1, 8}) EXPECT_EQ(MakeTrainingMode(mode), nullptr) << mode;
+  for (int mode : {0, 2}) {
+    const auto game = MakeTrainingMode(mode);
+    ASSERT_NE(game, nullptr) << mode;
+    EXPECT_EQ(game->mode(), mode);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ chunkwriter::AtomicGroupRecord Cube(float h) {
   white.colour = {255, 255, 255, 255};
   s.geometry.materials = {white};
   s.box({-h, -h, -h}, {h, h, h}, 0);
+  // Lit by the stadium: without it a model with neither prelight nor this flag draws black.
+  constexpr std::uint32_t kLighting = 0x20;
+  s.geometry.flags = chunkwriter::GeometryFlags(s.geometry) | kLighting;
   chunkwriter::AtomicGroupRecord group;
   group.geometries = {std::move(s.geometry)};
   group.atomics = {{0, 0, 5}};
@@ -67,8 +70,9 @@ struct Prop {
   }
   chunkwriter::AtomicGroupRecord take() {
     chunkwriter::GeometryRecord g = std::move(s.geometry);
-    constexpr std::uint32_t kLighting = 0x20;
-    g.flags = chunkwriter::GeometryFlags(g) | kLighting;
+    // Lit, and drawn in their materials' colours.
+    constexpr std::uint32_t kLighting = 0x20, kModulated = 0x40;
+    g.flags = chunkwriter::GeometryFlags(g) | kLighting | kModulated;
     for (auto& target : g.targets) {
       for (Vec3f& p : target.positions) p = {p[0], -p[2], p[1]};
       for (Vec3f& n : target.normals) n = {n[0], -n[2], n[1]};

@@ -23,6 +23,25 @@ float Wrap360(float a) {
   return a < 0 ? a + 360 : a;
 }
 
+// The play mode's launch solves only throws that end no higher than they
+// start, and sends any other at a fixed low speed that falls far short; the
+// robot's target stands above its launch point. So the robot asks for the
+// point where the same drag-free arc through its target comes back down to
+// the launch height: the launch then takes the arc through the target.
+void ThrowAim(const float launch[3], const Vec3& target, float elevation, float out[3]) {
+  out[0] = target.x, out[1] = target.y, out[2] = target.z;
+  const double dx = (target.x - launch[0]) / 100.0, dz = (target.z - launch[2]) / 100.0;
+  const double d = std::sqrt(dx * dx + dz * dz), rise = (target.y - launch[1]) / 100.0;
+  const double a = elevation * 0.017453292519943295, t = std::tan(a), c = std::cos(a);
+  if (rise <= 0 || d <= 0 || !(d * t > rise)) return;
+  constexpr double kGravity = 9.82;
+  const double speed2 = kGravity * d * d / (2 * c * c * (d * t - rise));
+  const double reach = speed2 * std::sin(2 * a) / kGravity;
+  out[0] = launch[0] + static_cast<float>(100 * reach * dx / d);
+  out[1] = launch[1];
+  out[2] = launch[2] + static_cast<float>(100 * reach * dz / d);
+}
+
 // The sway is a spring: a large push would take asin out of its domain.
 float Asin(float v) { return std::asin(std::clamp(v, -1.0f, 1.0f)) * kDegrees; }
 
@@ -215,7 +234,8 @@ void TrainingRobot::update(float dt, ControllerContext* context, BallBody* ball)
       firePending_ = holding_ = 0;
       fired_ = 1;
       const float launch[3] = {position_.x, position_.y + 30, position_.z};
-      const float aim[3] = {fireTarget_.x, fireTarget_.y, fireTarget_.z};
+      float aim[3];
+      ThrowAim(launch, fireTarget_, elevation_, aim);
       if (context != nullptr) context->requestToss(launch, aim, elevation_, 0);
       if (ball != nullptr) ball->active = 1;
       if (audio_ != nullptr) audio_->playSoundAt(145, launch);

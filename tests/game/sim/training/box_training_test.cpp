@@ -101,7 +101,8 @@ TEST_P(BoxLevels, APilotAtTheBoxPassesAndAWidePilotFails) {
   const int level = GetParam();
   static constexpr int kRequired[4] = {1000, 1500, 2000, 2500};
   int best = 0;
-  for (std::uint32_t seed = 100 + level; seed < 104 + level && best < kRequired[level]; ++seed) {
+  for (std::uint32_t seed = 100u + std::uint32_t(level); seed < 104u + std::uint32_t(level) && best < kRequired[level];
+       ++seed) {
     const Outcome good = Play(packs(), level, false, seed);
     const Outcome wide = Play(packs(), level, true, seed);
     std::printf("box level %d seed %u: pilot %d (%d frames), wide %d\n", level, seed, good.score, good.frames,

@@ -49,10 +49,19 @@ TEST(GeneratedPack, MakedataWritesTheSameBytesOnEveryRun) {
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
   const fs::path a = fs::path(templ) / "a", b = fs::path(templ) / "b";
   ASSERT_EQ(std::system((tool.string() + " " + a.string()).c_str()), 0);
-  ASSERT_EQ(std::system((tool.string() + " " + b.string()).c_str()), 0);
+  // The build ran this same tool into the program's folder: that run is the
+  // second, unless the tool was built again after it.
+  fs::path second = fs::path(binDir()) / "Data" / "drix.pak";
+  std::error_code ec;
+  const auto made = fs::last_write_time(second, ec);
+  const bool built = !ec && made >= fs::last_write_time(tool, ec) && !ec;
+  if (!built) {
+    ASSERT_EQ(std::system((tool.string() + " " + b.string()).c_str()), 0);
+    second = b / "Data" / "drix.pak";
+  }
   const std::string first = slurp(a / "Data" / "drix.pak");
   EXPECT_FALSE(first.empty());
-  EXPECT_EQ(first, slurp(b / "Data" / "drix.pak"));
+  EXPECT_EQ(first, slurp(second));
   fs::remove_all(templ);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frontend/pages/menu_entries.h"
+#include "frontend/pages/options_menu.h"
 #include "frontend/root/globe_background.h"
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_page.h"
@@ -23,8 +24,6 @@
 using ArcadeHub = EmptyHub;
 using QuickGameHub = EmptyHub;
 using CareerHub = EmptyHub;
-// The options hub comes with its own pages in a later step.
-using OptionsMenu = EmptyHub;
 
 inline constexpr int kMainMenuEntries = 4;
 inline constexpr float kIdleSecondsBeforeDemo = 40.0f;

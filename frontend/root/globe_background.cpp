@@ -252,6 +252,9 @@ int TitleLogo::build() {
     if (const int r = addChild(&keyViews_[i]); r != 0) return r;
   }
   maskView_.setModel(&mask_);
+  // Fully transparent, so whatever blend the pipeline picks leaves the
+  // colour; only its depth masks what follows.
+  maskView_.setAlpha(0.0f);
   boxView_.setModel(&box_);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "tools/makedata/menu_frames.h"
 #include "tools/makedata/menu_textures.h"
 #include "tools/makedata/net_models.h"
+#include "tools/makedata/options_pictures.h"
 #include "tools/makedata/sample_models.h"
 #include "tools/makedata/screen_pictures.h"
 #include "tools/makedata/training_models.h"
@@ -36,6 +37,7 @@ PackFiles CollectPackFiles() {
   AddMenuFramePictures(files);
   AddMenuBackdrop(files);
   AddFrontEndModels(files);
+  AddOptionsPictures(files);
   return files;
 }
 

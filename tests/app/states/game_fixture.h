@@ -147,6 +147,7 @@ inline void ClearSharedPointers() {
   sharedPlayerPreview = nullptr;
   sharedMatchMode = nullptr;
   sharedLoadingScreen = nullptr;
+  sharedStadiumLocks = nullptr;
 }
 
 class GameTest : public ::testing::Test {

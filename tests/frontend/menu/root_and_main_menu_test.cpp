@@ -1,5 +1,12 @@
 // The front-end root's loads and the main menu's ways through its entries,
 // popups, hubs and quit box, frame by frame on the generated data.
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/kernel/stream.h"
+#include "frontend/root/front_end_files.h"
+#include "sound/sondrel.h"
+#include "sound/sound_tables.h"
 #include "tests/frontend/menu/front_end_fixture.h"
 #include "ui/models/shared_models.h"
 
@@ -156,4 +163,18 @@ TEST_F(FrontEndTest, FortySecondsIdleStartTheDemoInputRestartsTheCountAnOpenPopu
   EXPECT_EQ(rules_.gamesPerSet, 3) << "the demo plays its own copy of the rules";
   EXPECT_EQ(session_.getRules().gamesPerSet, 2);
   EXPECT_EQ(session_.getRules().sets, 5);
+}
+
+TEST_F(FrontEndTest, EveryFileTheFrontEndNamesIsInThePack) {
+  for (const std::string& file : RequiredFrontEndFiles()) {
+    BinaryStream* s = OpenStream(kStreamFileName, kStreamRead, ("data\\" + file).c_str());
+    EXPECT_NE(s, nullptr) << file;
+    if (s != nullptr) CloseStream(s, nullptr);
+  }
+  const char* bin = std::getenv("CM_BIN_DIR");
+  ASSERT_NE(bin, nullptr);
+  // The menu sound bank and the two menu tracks lie beside the pack.
+  const std::filesystem::path data = std::filesystem::path(bin) / "Data";
+  EXPECT_TRUE(std::filesystem::exists(data / "sfx" / ShippedSoundTables().scenes[kMenuSoundScene].bank));
+  for (int track : {5, 13}) EXPECT_TRUE(std::filesystem::exists(data / "music" / kMusicTrackTable[track])) << track;
 }

@@ -1,0 +1,235 @@
+// The options hub on the generated data: the rules' rows, back with and
+// without a change, the defaults box, the volume bars and their mapping, and
+// the "Settings" slot written when the hub is left.
+#include <cmath>
+
+#include "frontend/option_records.h"
+#include "frontend/save_manager.h"
+#include "tests/frontend/menu/front_end_fixture.h"
+#include "tests/support/memory_storage.h"
+
+using fetest::FrontEndTest;
+using test_support::ScriptedMenuInput;
+
+namespace {
+
+using Key = bool ScriptedMenuInput::*;
+constexpr Key kDown = &ScriptedMenuInput::down;
+constexpr Key kUp = &ScriptedMenuInput::up;
+constexpr Key kLeft = &ScriptedMenuInput::left;
+constexpr Key kRight = &ScriptedMenuInput::right;
+constexpr Key kConfirm = &ScriptedMenuInput::confirm;
+constexpr Key kBack = &ScriptedMenuInput::back;
+
+// The volumes on their way to the facade, as fractions.
+struct RecordingVolumes : VolumeTarget {
+  std::vector<float> music, effects;
+  void setMusicVolume(float f) override { music.push_back(f); }
+  void setEffectsVolume(float f) override { effects.push_back(f); }
+};
+
+std::vector<std::uint32_t> g_cues;
+void Record(std::uint32_t cue) { g_cues.push_back(cue); }
+
+class OptionsTest : public FrontEndTest {
+ protected:
+  void SetUp() override {
+    FrontEndTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    sound_.audio = &volumes_;
+    sharedSoundOptions = &sound_;
+    sharedScreenOffset = &screen_;
+    sharedControlOptions = &controls_;
+    sharedStadiumLocks = &locks_;
+    saves_.bind(&storage_, 'M');
+    sharedSaveManager = &saves_;
+    saveAccessCount = 0;
+    g_cues.clear();
+    ui::SetCueObserver(Record);
+    open();
+    settle();
+    // Down to the options and into the hub, past its opening.
+    for (int i = 0; i < 3; ++i) press(kDown);
+    press(kConfirm);
+    steps(12);
+  }
+  void TearDown() override {
+    ui::SetCueObserver(nullptr);
+    FrontEndTest::TearDown();
+    sharedSoundOptions = nullptr;
+    sharedScreenOffset = nullptr;
+    sharedControlOptions = nullptr;
+    sharedStadiumLocks = nullptr;
+    sharedSaveManager = nullptr;
+  }
+  OptionsMenu& hub() { return root_->mainMenu().optionsHub(); }
+  GameSettingsPage& game() { return hub().gamePage(); }
+  SoundSettingsPage& sound() { return hub().soundPage(); }
+  // From the tabs into the game page, onto its row k (0 done .. 6 defaults).
+  void gameRow(int k) {
+    press(kConfirm);
+    for (int i = 0; i < k; ++i) {
+      press(kDown);
+      steps(3);  // the list's scroll
+    }
+  }
+  int cues(std::uint32_t cue) const { return int(std::count(g_cues.begin(), g_cues.end(), cue)); }
+
+  RecordingVolumes volumes_;
+  SoundOptions sound_;
+  ScreenOffset screen_;
+  ControlOptions controls_;
+  StadiumLocks locks_;
+  test_support::MemoryStorage storage_;
+  SaveManager saves_;
+};
+
+}  // namespace
+
+TEST(VolumeMapping, BarStepsAndVolumesMapBothWays) {
+  const int volumes[16] = {0, 6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100};
+  for (int v = 0; v <= 15; ++v) {
+    EXPECT_EQ(BarToVolume(v), volumes[v]) << v;
+    EXPECT_EQ(VolumeToBar(volumes[v]), v) << volumes[v];
+  }
+  EXPECT_EQ(VolumeToBar(50), 7) << "a volume off the grid, from an edited sound.dat";
+  EXPECT_EQ(BarToVolume(VolumeToBar(50)), 46);
+}
+
+TEST_F(OptionsTest, TheHubOpensOnTheGameSettingsWithGameModeThree) {
+  EXPECT_EQ(ui::gameMode, 3);
+  EXPECT_EQ(hub().phase(), 1);
+  EXPECT_EQ(menuState.bandTop.current, 53);
+  EXPECT_EQ(menuState.bandBottom.current, 417);
+  EXPECT_TRUE(game().isVisible());
+  EXPECT_EQ(hub().tabs().index(), 0);
+}
+
+TEST_F(OptionsTest, RowsStepTheRulesLiveGamesTwoToSixSetsOneThreeFiveAndTheFlagsWrap) {
+  gameRow(1);
+  for (int i = 0; i < 5; ++i) press(kRight);
+  EXPECT_EQ(rules_.gamesPerSet, 6) << "no further than 6";
+  for (int i = 0; i < 6; ++i) press(kLeft);
+  EXPECT_EQ(rules_.gamesPerSet, 2) << "no lower than 2";
+  press(kDown);
+  steps(3);
+  press(kRight);
+  EXPECT_EQ(rules_.sets, 3);
+  press(kRight);
+  EXPECT_EQ(rules_.sets, 5);
+  press(kRight);
+  EXPECT_EQ(rules_.sets, 5);
+  press(kLeft);
+  EXPECT_EQ(rules_.sets, 3);
+  press(kLeft);
+  press(kLeft);
+  EXPECT_EQ(rules_.sets, 1);
+  press(kDown);
+  steps(3);
+  press(kRight);
+  EXPECT_EQ(rules_.deuce, 1);
+  press(kRight);
+  EXPECT_EQ(rules_.deuce, 0) << "wraps";
+  press(kDown);
+  steps(3);
+  press(kLeft);
+  EXPECT_EQ(rules_.tiebreak, 1) << "wraps from the first value back to the last";
+  press(kDown);
+  steps(3);
+  for (int i = 0; i < 3; ++i) press(kRight);
+  EXPECT_EQ(rules_.ballSize, 0) << "three values round";
+  press(kRight);
+  EXPECT_EQ(rules_.ballSize, 1);
+}
+
+TEST_F(OptionsTest, BackWithoutAChangeLeavesAtOnceAfterOneAsksAndYesRestoresTheEntryValues) {
+  gameRow(1);
+  press(kBack);
+  EXPECT_EQ(game().discardBox().parent(), nullptr);
+  EXPECT_FALSE(game().isActive()) << "unchanged: back leaves the page";
+
+  gameRow(1);
+  press(kRight);
+  ASSERT_EQ(rules_.gamesPerSet, 4);
+  press(kBack);
+  ASSERT_EQ(game().discardBox().parent(), &game());
+  press(kBack);  // no: back to the rows, the change kept
+  EXPECT_EQ(game().discardBox().parent(), nullptr);
+  EXPECT_EQ(rules_.gamesPerSet, 4);
+  press(kBack);
+  press(kConfirm);  // yes: continue without saving
+  EXPECT_EQ(rules_.gamesPerSet, 3);
+  EXPECT_FALSE(game().isActive());
+  step();
+  EXPECT_EQ(game().gamesRow().value(), 3) << "the row shows the restored value";
+}
+
+TEST_F(OptionsTest, TheDefaultsBoxResetsTheRulesAndTheirDifficulty) {
+  rules_.setGamesPerSet(6);
+  rules_.setSets(5);
+  rules_.setDifficulty(2);
+  game().showRules();
+  gameRow(6);
+  press(kConfirm);
+  ASSERT_EQ(game().defaultsBox().parent(), &game());
+  press(kConfirm);
+  EXPECT_EQ(rules_.gamesPerSet, 3);
+  EXPECT_EQ(rules_.sets, 1);
+  EXPECT_EQ(rules_.deuce, 0);
+  EXPECT_EQ(rules_.tiebreak, 0);
+  EXPECT_EQ(rules_.difficulty, 1) << "the defaults reset it too, which discard never restores";
+  EXPECT_EQ(game().defaultsBox().parent(), nullptr);
+  step();
+  EXPECT_EQ(game().gamesRow().value(), 3);
+}
+
+TEST_F(OptionsTest, ABarStepReachesTheFacadeInItsFrameAndRightAndLeftTogetherStayPut) {
+  press(kRight);  // the sound tab
+  press(kConfirm);
+  press(kDown);  // the music row
+  EXPECT_EQ(sound().musicRow().bar().value(), 15);
+  volumes_.music.clear();
+  press(kLeft);
+  EXPECT_EQ(sound_.musicVolume, 93);
+  ASSERT_FALSE(volumes_.music.empty()) << "the facade was told in the same frame";
+  EXPECT_FLOAT_EQ(volumes_.music.back(), 0.93f) << "the facade puts it through its curve";
+  for (int i = 0; i < 10; ++i) press(kLeft);
+  ASSERT_EQ(sound().musicRow().bar().value(), 4);
+  press(kRight);
+  ASSERT_EQ(sound().musicRow().bar().value(), 5);
+  const int before = cues(ui::kSoundMove);
+  in_.right = in_.left = true;
+  step();
+  EXPECT_EQ(sound().musicRow().bar().value(), 5);
+  EXPECT_EQ(cues(ui::kSoundMove) - before, 2) << "a step up and a step down, each with its sound";
+}
+
+TEST_F(OptionsTest, AnOffGridVolumeShowsAsSevenStepsAndBecomesFortySixOnceDrawn) {
+  sound_.musicVolume = 50;
+  press(kRight);  // the sound tab shows its page
+  EXPECT_EQ(sound().musicRow().bar().value(), 7);
+  EXPECT_EQ(sound_.musicVolume, 46);
+}
+
+TEST_F(OptionsTest, LeavingTheHubWritesTheSettingsSlot) {
+  gameRow(1);
+  press(kRight);
+  press(kUp);
+  steps(3);
+  press(kConfirm);  // done: keeps the rules
+  ASSERT_FALSE(game().isActive());
+  press(kBack);  // out of the hub
+  steps(20);
+  EXPECT_EQ(ui::gameMode, -1);
+  EXPECT_FALSE(hub().isVisible());
+  EXPECT_FALSE(storage_.isMounted()) << "the save's bracket closed the device";
+  GameRules read;
+  SoundOptions readSound;
+  ScreenOffset readScreen;
+  ControlOptions readControls;
+  StadiumLocks readLocks;
+  ASSERT_EQ(saves_.beginAccess(), 0);
+  ASSERT_EQ(saves_.loadOptions(read, readSound, readScreen, readControls, readLocks), 0);
+  saves_.endAccess();
+  EXPECT_EQ(read.gamesPerSet, 4);
+}

@@ -16,6 +16,7 @@
 #include "app/ports/active_port_selector.h"
 #include "app/ports/controller_ports.h"
 #include "app/ports/port_inputs.h"
+#include "app/states/ports_play_shell.h"
 #include "frontend/arcade_services.h"
 #include "frontend/career_profile.h"
 #include "frontend/name_generator.h"
@@ -41,16 +42,19 @@
 #include "game/scene/screen/loading_screen.h"
 #include "game/scene/shadow/blob_shadows.h"
 #include "game/scene/shadow/projected_shadows.h"
+#include "game/scene/stadium/environment_maps.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/match_mode.h"
 #include "game/sim/match_settings.h"
 #include "game/sim/match_setup.h"
+#include "game/sim/physics/engine_stadium_collision.h"
 #include "game/sim/physics/physics_world.h"
 #include "game/sim/player/computer_player.h"
 #include "game/sim/player/player_model_adapter.h"
 #include "game/sim/player/tennis_player.h"
 #include "game/sim/replay_buffer.h"
+#include "game/sim/scene_play_effects.h"
 #include "handles/engine_handles.h"
 #include "sound/match/match_audio.h"
 #include "ui/bitmap_font.h"
@@ -136,6 +140,8 @@ struct GameContext {
   WorldCollider worldCollider;
   AtomicsCollider atomicsCollider;
   PlaneCollider planeCollider;
+  // What the static colliders test against: the loaded venue's worlds.
+  EngineStadiumCollision stadiumCollision;
   ControllerPorts ports;
   PortInputs portInputs;
   ui::TextTable textTable;
@@ -155,6 +161,11 @@ struct GameContext {
   FootprintEffect footprints;
   SpriteBatch3D sprites;
   ScreenFade screenFade;
+  // The play modes' ways to the effects above, the ports and the venue's
+  // environment maps.
+  ScenePlayEffects playEffects;
+  PortsPlayShell playShell;
+  EnvironmentMaps environmentMaps;
   MatchSetup matchSetup;
   TrainingSetup trainingSetup;
   NameGenerator rankingNames;

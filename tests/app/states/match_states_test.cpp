@@ -224,7 +224,7 @@ struct MatchRecord {
   std::size_t firstMatchSounds = 0;
   std::vector<SetScore> results;
   int frames[2] = {0, 0};
-  // Each frame of the first match: the points and games of both sides.
+  // Each frame of the first match: the points and first-set games of both sides.
   std::vector<std::array<int, 4>> scores;
 };
 
@@ -253,8 +253,7 @@ void PlayQuickMatches(TestGame& game, LaunchState& launch, MatchRecord& record, 
     const int n = ++record.frames[launch.launched - 1];
     if (launch.launched == 1) {
       const MatchMode& m = g.gameContext()->matchMode;
-      const int set = m.getCurrentSet();
-      record.scores.push_back({m.getPoints(0), m.getPoints(1), m.getGames(0, set), m.getGames(1, set)});
+      record.scores.push_back({m.getPoints(0), m.getPoints(1), m.getGames(0, 0), m.getGames(1, 0)});
     }
     if ((launch.launched == 1 && n == firstFrames) || (launch.launched == 2 && n == secondFrames))
       PostMessageA(g.setupWindow(), WM_CLOSE, 0, 0);

@@ -5,12 +5,12 @@
 // nothing that needs the engine.
 //
 // Not yet members, as their classes do not exist yet (each joins in its
-// place with its own work): the eight training modes after the match mode;
-// and the record of the career's simulated results.
+// place with its own work): the record of the career's simulated results.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ports/active_port_selector.h"
@@ -55,6 +55,7 @@
 #include "game/sim/player/tennis_player.h"
 #include "game/sim/replay_buffer.h"
 #include "game/sim/scene_play_effects.h"
+#include "game/sim/training/training_factory.h"
 #include "handles/engine_handles.h"
 #include "sound/match/match_audio.h"
 #include "ui/bitmap_font.h"
@@ -86,9 +87,10 @@ struct GameContext {
   static constexpr int kRacketsPerSlot = 10;
   static constexpr int kNormalFonts = 4;
   static constexpr int kLargeFonts = 3;
+  static constexpr int kTrainingModes = 8;
 
-  // Binds only the stadium's blob shadows and the model adapters: the states give the members their
-  // other collaborators.
+  // Binds only the stadium's blob shadows and the model adapters and makes the trainings: the states give the members
+  // their other collaborators.
   GameContext(AppCallbacks* callbacks, SystemSetup* setup, InputManager* input, StorageDevice* storage,
               AudioFacade* audio, ViewCamera* camera, Configuration* configuration);
   virtual ~GameContext() = default;
@@ -134,6 +136,9 @@ struct GameContext {
   std::array<TennisPlayer, kPlayerSlots> players;
   std::array<ComputerPlayer, kPlayerSlots> computerPlayers;
   MatchMode matchMode;
+  // Training n of 0..7 (box, slider, robot, brick wall, arrow slider, dims,
+  // bonus, collect); empty for a training not built.
+  std::array<std::unique_ptr<TrainingMode>, kTrainingModes> trainingModes;
   MatchAudio matchAudio;
   ReplayBuffer replay;
   PhysicsWorld physics;

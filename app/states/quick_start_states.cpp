@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "app/file/file.h"
 #include "app/framework/app_callbacks.h"
 #include "app/game_context.h"
 #include "app/states/match_load_state.h"
+#include "app/states/training_states.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/camera.h"
 #include "game/scene/player_appearance.h"
@@ -14,6 +16,7 @@
 namespace {
 
 QuickStartState g_quickStart;
+TrainingQuickStartState g_trainingQuickStart;
 StadiumQuickStartState g_stadiumQuickStart;
 
 // The sample venue, where a match quick start plays.
@@ -31,11 +34,13 @@ void QuickStartRules(GameRules& rules) {
 }
 
 QuickStartState& GetQuickStartState() { return g_quickStart; }
+TrainingQuickStartState& GetTrainingQuickStartState() { return g_trainingQuickStart; }
 StadiumQuickStartState& GetStadiumQuickStartState() { return g_stadiumQuickStart; }
 
 GameState* FindDeveloperState(std::string_view name) {
   if (name == "QuickStartState") return &g_quickStart;
   if (name == "StadiumQuickStartState") return &g_stadiumQuickStart;
+  if (name == "TrainingQuickStartState") return &g_trainingQuickStart;
   return nullptr;
 }
 
@@ -48,6 +53,28 @@ int PrepareMatchPush(GameContext& ctx) {
     if (const PlayerAppearance* look = ctx.matchSetup.getAppearance(i))
       look->addRefTextures(GetCurrentTextureDictionary());
   return 0;
+}
+
+int PrepareTrainingPush(GameContext& ctx) {
+  if (ctx.igMenu.load(ctx.callbacks) != 0 || ctx.igMenu.init(ctx.camera->camera()) != 0) return 1;
+  SetCameraProjection(ctx.camera->camera(), kCameraPerspective);
+  ctx.loadingScreen.setVisible(true);
+  if (const PlayerAppearance* look = ctx.trainingSetup.appearance) look->addRefTextures(GetCurrentTextureDictionary());
+  return 0;
+}
+
+int ReadTrainingChoice(const char* path) {
+  char c = 0;
+  try {
+    StdLib::File file;
+    file.open(path, StdLib::File::kOpenExisting);
+    if (file.read(&c, 1) != 1) return 0;
+  } catch (const StdLib::FileException&) {
+    return 0;
+  } catch (const InvalidArg&) {
+    return 0;
+  }
+  return c >= '0' && c <= '7' ? c - '0' : 0;
 }
 
 int SetUpQuickMatch(GameContext& ctx, GameRules& rules, int stadium) {
@@ -90,6 +117,42 @@ int QuickStartState::update(GameContext* ctx, StateMachine* machine) {
 }
 
 int QuickStartState::leave(GameContext* ctx) {
+  ctx->igMenu.unload();
+  ctx->igMenu.releaseCamera();
+  return 0;
+}
+
+// --- the training quick start --------------------------------------------------------------
+
+int TrainingQuickStartState::enter(GameContext*) {
+  launched_ = false;
+  return 0;
+}
+
+int TrainingQuickStartState::update(GameContext* ctx, StateMachine* machine) {
+  if (launched_) {
+    machine->requestPop();
+    return 0;
+  }
+  mode_ = ReadTrainingChoice(choiceFile_ != nullptr ? choiceFile_ : kChoiceFile);
+  rules_.reset();
+  trainee_ = GetPredefinedPlayer(0);
+  look_.set(trainee_.character, trainee_.outfit);
+  TrainingSetup& setup = ctx->trainingSetup;
+  setup.reset();
+  setup.setRules(&rules_);
+  setup.setMode(mode_);
+  setup.setLevel(1);
+  setup.setSubLevel(0);
+  setup.setAttributes(&trainee_);
+  setup.setAppearance(&look_);
+  if (PrepareTrainingPush(*ctx) != 0) return 1;
+  machine->requestPush(&GetTrainingLoadState());
+  launched_ = true;
+  return 0;
+}
+
+int TrainingQuickStartState::leave(GameContext* ctx) {
   ctx->igMenu.unload();
   ctx->igMenu.releaseCamera();
   return 0;

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "app/framework/game_state.h"
+#include "game/scene/player_appearance.h"
 #include "game/sim/game_rules.h"
+#include "game/sim/player_attributes.h"
 #include "platform/win32/wintypes.h"
 
 // The state of that name ("QuickStartState", "TrainingQuickStartState",
@@ -34,9 +36,42 @@ class QuickStartState final : public GameState {
   int onEvent(GameContext*, int) override { return 0; }
   const char* name() const override { return "QuickStartState"; }
 
+ private:
+  bool launched_ = false;
+  GameRules rules_;
+};
+
+// The training a developer picks: the first character of the file, a digit
+// 0..7; anything else, an empty or missing file or one that cannot be read
+// gives 0.
+int ReadTrainingChoice(const char* path);
+
+// What the front end does for a training before the push: as for a match,
+// with the trainee's appearance. 0, or 1 when the menu fails.
+int PrepareTrainingPush(GameContext& ctx);
+
+class TrainingQuickStartState final : public GameState {
+ public:
+  // Beside the program's folder, as a developer's tree has it.
+  static constexpr const char* kChoiceFile = "..\\..\\data\\training.txt";
+
+  int enter(GameContext* ctx) override;
+  int leave(GameContext* ctx) override;
+  int update(GameContext* ctx, StateMachine* machine) override;
+  int render(GameContext*) override { return 0; }
+  int onEvent(GameContext*, int) override { return 0; }
+  const char* name() const override { return "TrainingQuickStartState"; }
+
+  // The file read in place of kChoiceFile (tests); null for that one.
+  void setChoiceFile(const char* path) { choiceFile_ = path; }
+  int chosenMode() const { return mode_; }
 
  private:
   bool launched_ = false;
+  int mode_ = 0;
+  const char* choiceFile_ = nullptr;
+  PlayerAttributes trainee_;
+  PlayerAppearance look_;
   GameRules rules_;
 };
 
@@ -67,6 +102,7 @@ class StadiumQuickStartState final : public GameState {
 };
 
 QuickStartState& GetQuickStartState();
+TrainingQuickStartState& GetTrainingQuickStartState();
 StadiumQuickStartState& GetStadiumQuickStartState();
 
 // Fills the match settings for a match of four computers on that stadium in

@@ -30,6 +30,7 @@ GameContext::GameContext(AppCallbacks* callbacks_, SystemSetup* setup_, InputMan
   camera = camera_;
   configuration = configuration_;
   stadium.setBlobShadows(&blobShadows);
+  for (int n = 0; n < kTrainingModes; ++n) trainingModes[std::size_t(n)] = MakeTrainingMode(n);
   for (int i = 0; i < kPlayerSlots; ++i) {
     lowDetailAdapters[std::size_t(i)].bind(&lowDetailModels[std::size_t(i)]);
     highDetailAdapters[std::size_t(i)].bind(&highDetailModels[std::size_t(i)]);

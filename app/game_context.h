@@ -5,17 +5,18 @@
 // nothing that needs the engine.
 //
 // Not yet members, as their classes do not exist yet (each joins in its
-// place with its own work): the eight training modes after the match mode;
-// and the record of the career's simulated results.
+// place with its own work): the record of the career's simulated results.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/ports/active_port_selector.h"
 #include "app/ports/controller_ports.h"
 #include "app/ports/port_inputs.h"
+#include "app/states/ports_play_shell.h"
 #include "frontend/arcade_services.h"
 #include "frontend/career_profile.h"
 #include "frontend/name_generator.h"
@@ -41,16 +42,20 @@
 #include "game/scene/screen/loading_screen.h"
 #include "game/scene/shadow/blob_shadows.h"
 #include "game/scene/shadow/projected_shadows.h"
+#include "game/scene/stadium/environment_maps.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/match_mode.h"
 #include "game/sim/match_settings.h"
 #include "game/sim/match_setup.h"
+#include "game/sim/physics/engine_stadium_collision.h"
 #include "game/sim/physics/physics_world.h"
 #include "game/sim/player/computer_player.h"
 #include "game/sim/player/player_model_adapter.h"
 #include "game/sim/player/tennis_player.h"
 #include "game/sim/replay_buffer.h"
+#include "game/sim/scene_play_effects.h"
+#include "game/sim/training/training_factory.h"
 #include "handles/engine_handles.h"
 #include "sound/match/match_audio.h"
 #include "ui/bitmap_font.h"
@@ -82,9 +87,10 @@ struct GameContext {
   static constexpr int kRacketsPerSlot = 10;
   static constexpr int kNormalFonts = 4;
   static constexpr int kLargeFonts = 3;
+  static constexpr int kTrainingModes = 8;
 
-  // Binds only the stadium's blob shadows and the model adapters: the states give the members their
-  // other collaborators.
+  // Binds only the stadium's blob shadows and the model adapters and makes the trainings: the states give the members
+  // their other collaborators.
   GameContext(AppCallbacks* callbacks, SystemSetup* setup, InputManager* input, StorageDevice* storage,
               AudioFacade* audio, ViewCamera* camera, Configuration* configuration);
   virtual ~GameContext() = default;
@@ -130,12 +136,17 @@ struct GameContext {
   std::array<TennisPlayer, kPlayerSlots> players;
   std::array<ComputerPlayer, kPlayerSlots> computerPlayers;
   MatchMode matchMode;
+  // Training n of 0..7 (box, slider, robot, brick wall, arrow slider, dims,
+  // bonus, collect); empty for a training not built.
+  std::array<std::unique_ptr<TrainingMode>, kTrainingModes> trainingModes;
   MatchAudio matchAudio;
   ReplayBuffer replay;
   PhysicsWorld physics;
   WorldCollider worldCollider;
   AtomicsCollider atomicsCollider;
   PlaneCollider planeCollider;
+  // What the static colliders test against: the loaded venue's worlds.
+  EngineStadiumCollision stadiumCollision;
   ControllerPorts ports;
   PortInputs portInputs;
   ui::TextTable textTable;
@@ -155,6 +166,11 @@ struct GameContext {
   FootprintEffect footprints;
   SpriteBatch3D sprites;
   ScreenFade screenFade;
+  // The play modes' ways to the effects above, the ports and the venue's
+  // environment maps.
+  ScenePlayEffects playEffects;
+  PortsPlayShell playShell;
+  EnvironmentMaps environmentMaps;
   MatchSetup matchSetup;
   TrainingSetup trainingSetup;
   NameGenerator rankingNames;

@@ -18,6 +18,7 @@
 namespace {
 
 BootState g_bootState;
+GameState* g_handover = nullptr;
 
 constexpr const char* kTextTableName = "res";
 constexpr const char* kPlayAnimations = "anims1";
@@ -27,6 +28,8 @@ constexpr const char* kPlayAnimations = "anims1";
 BootState& GetBootState() { return g_bootState; }
 
 GameState* BootState::followingState() const { return followingSet_ ? following_ : &GetFrontEndState(); }
+void SetBootHandover(GameState* state) { g_handover = state; }
+GameState* BootHandover() { return g_handover; }
 
 const std::vector<std::string>& RequiredBootFiles() {
   static const std::vector<std::string> files = [] {
@@ -81,7 +84,8 @@ int BootState::update(GameContext* ctx, StateMachine* machine) {
     return 0;
   }
   if (step_ == kLoadSteps) {
-    if (GameState* next = followingState()) machine->requestPush(next);
+    // A developer build hands over to its quick start in place of the front end.
+    if (GameState* next = g_handover != nullptr ? g_handover : followingState()) machine->requestPush(next);
     step_ = kLoadSteps + 1;
     stepDone_ = false;
     waitLeft_ = 0.0f;

@@ -65,6 +65,11 @@ class BootState final : public GameState {
 
 BootState& GetBootState();
 
+// The state the boot hands over to after its third picture in place of the
+// front end (a developer quick start); null for the front end.
+void SetBootHandover(GameState* state);
+GameState* BootHandover();
+
 // The names of the boot's three pictures, in the order they show.
 inline constexpr const char* kBootPictures[BootState::kLoadSteps] = {"legal", "vrmlogo", "knlogo"};
 

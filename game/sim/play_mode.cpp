@@ -399,9 +399,18 @@ void PlayMode::sendKey(int key, bool down) {
 void PlayMode::readMenuKeys() {
   menuPresser_ = -1;
   bool down[4] = {false, false, false, false};
-  for (int i = 0; i < playerCount_; ++i) {
-    const PlayerControls* c = controls_[i];
-    if (!portConnected(c->port())) continue;
+  bool anyHuman = false;
+  for (int i = 0; i < playerCount_; ++i) anyHuman = anyHuman || portConnected(controls_[i]->port());
+  // A match of computers alone is answered from the connected ports: no
+  // player's controls could ever close its menus.
+  const int readers = anyHuman ? playerCount_ : kMaxPlayers;
+  for (int i = 0; i < readers; ++i) {
+    const PlayerControls* c = nullptr;
+    if (anyHuman)
+      c = portConnected(controls_[i]->port()) ? controls_[i] : nullptr;
+    else if (portConnected(i))
+      c = shell_->portControls(i);
+    if (c == nullptr) continue;
     if (c->moveY() > 0) down[0] = true;
     if (c->moveY() < 0) down[1] = true;
     if (c->special() > 0) down[2] = true;
@@ -410,7 +419,8 @@ void PlayMode::readMenuKeys() {
     if (confirm) down[2] = true;
     if (back) down[3] = true;
     if (confirm || back) {
-      menuPresser_ = i;
+      // A watcher answering stands for no player.
+      menuPresser_ = anyHuman ? i : -1;
       break;
     }
   }

@@ -64,8 +64,8 @@ fs::path BuiltProgramFolder() {
 ProgramResult RunProgram(const ProgramRun& run) {
   ProgramResult result;
   const fs::path bin = BuiltProgramFolder();
-  if (bin.empty() || !fs::exists(bin / "courtmarch")) {
-    result.output = "no built courtmarch (CM_BIN_DIR)";
+  if (bin.empty() || !fs::exists(bin / run.program)) {
+    result.output = "no built " + run.program + " (CM_BIN_DIR)";
     return result;
   }
   std::error_code ec;
@@ -75,8 +75,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
   fs::create_directories(folder / "shots");
   // A hard link keeps /proc/self/exe in this folder (a symbolic one would
   // lead the program back to the build's folder); a copy where it cannot.
-  fs::create_hard_link(bin / "courtmarch", folder / "courtmarch", ec);
-  if (ec) fs::copy_file(bin / "courtmarch", folder / "courtmarch", ec);
+  fs::create_hard_link(bin / run.program, folder / run.program, ec);
+  if (ec) fs::copy_file(bin / run.program, folder / run.program, ec);
   fs::create_directory_symlink(bin / "Data", folder / "Data", ec);
   result.folder = folder;
   if (run.prepare) run.prepare(folder);
@@ -118,7 +118,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
       else
         ::setenv(name.c_str(), value.c_str(), 1);
     }
-    const std::string program = (folder / "courtmarch").string();
+    const std::string program = (folder / run.program).string();
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

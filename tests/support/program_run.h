@@ -31,6 +31,9 @@ struct ProgramRun {
   // CM_AUTODIALOG, so the dialogs wait for the script's keys.
   std::string display;
   int timeoutSeconds = 90;
+  // The program of the build's folder to run: the game, or a variant built
+  // with a developer hand-over ("courtmarch_quick_match").
+  std::string program = "courtmarch";
 };
 
 struct ProgramResult {

@@ -113,6 +113,7 @@ class Stadium {
   void setBlobShadows(BlobShadows* shadows) { blobShadows_ = shadows; }
 
   World* world() const { return world_.world(); }
+  const WorldHandle& worldHandle() const { return world_; }
   World* collisionWorld() const { return collisionWorld_.world(); }
   AtomicGroup* model() const { return model_.group(); }
   LightHandle* lights() { return lights_; }

@@ -195,3 +195,31 @@ TEST(ProgramRun, ExitInTheStartupDialogEndsWithMinusOneWithoutAMessageOrAWindow)
   EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "the configuration is written only after START";
   EXPECT_FALSE(fs::exists(r.folder / "SaveGame" / "Settings"));
 }
+
+// A developer build whose boot hands over to the match quick start: four
+// computers play on the sample venue; the shot catches the first rally.
+TEST(ProgramRun, TheMatchQuickStartPlaysAMatchWithPlayersShadowsAndTheHeadsUpDisplay) {
+  ProgramRun run;
+  run.name = "quick_match";
+  run.program = "courtmarch_quick_match";
+  run.frameMs = 40;
+  run.script = "wait 25000\nshot match_play\nwait 200\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ASSERT_EQ(r.shots.size(), 1u) << Describe(r);
+  const auto play = ReadShot(r.folder / "shots" / "match_play.png");
+  ASSERT_GE(play.width, 640);
+  // The sample venue's blue carpet fills the middle of the picture; the
+  // plates of the heads-up display (red "COM" capsules) stand top left.
+  int carpet = 0, plate = 0;
+  for (int y = 0; y < play.height; ++y)
+    for (int x = 0; x < play.width; ++x) {
+      const std::uint32_t c = play.at(x, y);
+      const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+      if (blue > red + 40 && blue > green + 20) ++carpet;
+      if (y < play.height / 6 && x < play.width / 3 && red > 150 && green < 80 && blue < 80) ++plate;
+    }
+  EXPECT_GT(carpet, play.width * play.height / 4) << "the court";
+  EXPECT_GT(plate, 100) << "the heads-up display";
+}

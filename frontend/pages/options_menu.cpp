@@ -576,6 +576,7 @@ int OptionsMenu::build() {
 
   if (const int r = sound_.build(); r != 0) return r;
   if (const int r = game_.build(); r != 0) return r;
+  if (const int r = memoryUnit_.build(); r != 0) return r;
 
   for (ui::MenuWidget* w : {static_cast<ui::MenuWidget*>(&selector_), static_cast<ui::MenuWidget*>(&game_),
                             static_cast<ui::MenuWidget*>(&sound_)})
@@ -599,6 +600,7 @@ int OptionsMenu::load() {
   if (r == 0) r = title_.load();
   if (r == 0) r = sound_.load();
   if (r == 0) r = game_.load();
+  if (r == 0) r = memoryUnit_.load();
   if (r != 0) {
     release();
     return r;
@@ -612,6 +614,7 @@ void OptionsMenu::release() {
   title_.release();
   sound_.release();
   game_.release();
+  memoryUnit_.release();
   loaded_ = false;
 }
 
@@ -623,7 +626,8 @@ void OptionsMenu::leave() {
 
 void OptionsMenu::setPagesAlpha(float alpha) {
   for (ui::MenuWidget* w : {static_cast<ui::MenuWidget*>(&game_), static_cast<ui::MenuWidget*>(&sound_),
-                            static_cast<ui::MenuWidget*>(&title_), static_cast<ui::MenuWidget*>(&selector_)})
+                            static_cast<ui::MenuWidget*>(&memoryUnit_), static_cast<ui::MenuWidget*>(&title_),
+                            static_cast<ui::MenuWidget*>(&selector_)})
     w->setAlpha(alpha);
 }
 

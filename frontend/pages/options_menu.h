@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frontend/pages/menu_entries.h"
+#include "frontend/setup/save_slot_page.h"
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_items.h"
 #include "ui/widgets/menu_page.h"
@@ -183,6 +184,8 @@ class OptionsMenu : public ui::MenuPage, public ui::PageResources {
   GameSettingsPage& gamePage() { return game_; }
   SoundSettingsPage& soundPage() { return sound_; }
   ModeMenuList& titleEntry() { return title_; }
+  // Built, loaded and released with the hub but never attached to a tab.
+  SaveSlotPage& memoryUnitPage() { return memoryUnit_; }
 
  private:
   void setPagesAlpha(float alpha);
@@ -194,6 +197,7 @@ class OptionsMenu : public ui::MenuPage, public ui::PageResources {
   ModeMenuList title_;
   SoundSettingsPage sound_;
   GameSettingsPage game_;
+  SaveSlotPage memoryUnit_;
   std::int32_t phase_ = 0;
   float openTime_ = 0.0f;
   float closeTime_ = 0.0f;

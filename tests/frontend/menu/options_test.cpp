@@ -233,3 +233,17 @@ TEST_F(OptionsTest, LeavingTheHubWritesTheSettingsSlot) {
   saves_.endAccess();
   EXPECT_EQ(read.gamesPerSet, 4);
 }
+
+TEST_F(OptionsTest, TheMemoryUnitPageIsLoadedAndReleasedWithTheHubButNeverAttached) {
+  SaveSlotPage& page = hub().memoryUnitPage();
+  EXPECT_TRUE(page.isLoaded());
+  EXPECT_EQ(page.parent(), nullptr) << "no tab leads to it";
+  press(kRight);
+  EXPECT_EQ(page.parent(), nullptr);
+  EXPECT_EQ(saveAccessCount, 0) << "never shown: the device is not held for it";
+  root_->unload();
+  EXPECT_FALSE(page.isLoaded());
+  EXPECT_FALSE(hub().gamePage().isLoaded());
+  ASSERT_EQ(root_->load(path_), 0);
+  EXPECT_TRUE(page.isLoaded());
+}

@@ -73,6 +73,11 @@ class CareerDrawScreen {
   virtual ui::MenuWidget& screen() = 0;
   // The round count - 1 the screen lays the bracket out for.
   virtual void setCareerRounds(int n) = 0;
+  // The screen's own resources, which the page builds, loads and releases
+  // with its own; 0 or the first failure.
+  virtual int buildScreen() { return 0; }
+  virtual int loadScreen() { return 0; }
+  virtual void releaseScreen() {}
 
  protected:
   ~CareerDrawScreen() = default;

@@ -125,7 +125,11 @@ int PartnerPage::build() {
   list_.arrowInFlow = false;
   list_.setTop(28.0f);
   list_.setArrowOffsets({15, 30, 5});
-  if (previewWidget_ != nullptr) previewWidget_->setRect(213, 335, 100, 100);
+  if (previewWidget_ != nullptr) {
+    previewWidget_->setRect(213, 335, 100, 100);
+    // Its own scale reaches only its children, of which the box has none.
+    previewWidget_->setScale(1.65f);
+  }
   dialog_.setRect(192, 160, 256, 100);
   if (const int r = dialog_.setup(mode_ == 1 ? PartnerOfferDialog::kRanking : PartnerOfferDialog::kPartner); r != 0)
     return r;

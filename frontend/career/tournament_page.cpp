@@ -59,6 +59,7 @@ bool EntryBoxes::openFor(int result, int kind, ui::MenuWidget& page) {
 int TournamentPage::build() {
   if (const int r = BindTitle(title_, 95); r != 0) return r;
   if (drawScreen_ != nullptr) {
+    if (const int r = drawScreen_->buildScreen(); r != 0) return r;
     drawScreen_->screen().hide(true);
     drawScreen_->screen().deactivate();
   }
@@ -89,6 +90,8 @@ int TournamentPage::build() {
 int TournamentPage::load() {
   for (TournamentCard& c : cards_)
     if (const int r = c.load(nullptr, kIconRect, "cbigbara", "cbigbar", kCardImage); r != 0) return r;
+  if (drawScreen_ != nullptr)
+    if (const int r = drawScreen_->loadScreen(); r != 0) return r;
   if (ui::sharedDataPath == nullptr) return -1;
   if (const int r = list_.loadArrows(*ui::sharedDataPath); r != 0) return r;
   if (const int r = statusBar_.load(); r != 0) return r;
@@ -99,6 +102,7 @@ int TournamentPage::load() {
 
 void TournamentPage::release() {
   for (TournamentCard& c : cards_) c.release();
+  if (drawScreen_ != nullptr) drawScreen_->releaseScreen();
   list_.releaseArrows();
   statusBar_.release();
   boxes_.release();

@@ -3,6 +3,7 @@
 // tournament applied when the draw screen reports back.
 #pragma once
 
+#include "frontend/career/draw_screen.h"
 #include "frontend/career/offer_cards.h"
 #include "frontend/career/page_kit.h"
 #include "frontend/career/status_bar.h"
@@ -33,8 +34,9 @@ class TournamentPage : public ui::MenuPage, public ui::PageResources {
  public:
   static constexpr int kCards = 8;
 
-  // Not owned; set before build.
+  // Another screen in place of the page's own (not owned); set before build.
   void setDrawScreen(CareerDrawScreen* screen) { drawScreen_ = screen; }
+  CareerDrawPage& ownDrawScreen() { return ownDrawScreen_; }
 
   int build() override;
   int load() override;
@@ -56,7 +58,8 @@ class TournamentPage : public ui::MenuPage, public ui::PageResources {
 
   ui::ClippedPageList list_;
   TournamentCard cards_[kCards];
-  CareerDrawScreen* drawScreen_ = nullptr;
+  CareerDrawPage ownDrawScreen_;
+  CareerDrawScreen* drawScreen_ = &ownDrawScreen_;
   ui::TextLabel title_;
   CareerStatusBar statusBar_;
   EntryBoxes boxes_;

@@ -8,6 +8,7 @@
 #include "frontend/career/tournament_page.h"
 #include "frontend/ranking_list.h"
 #include "frontend/tournament_draw.h"
+#include "frontend/tournament_draw_page.h"
 #include "game/sim/match_settings.h"
 #include "tests/frontend/career_pages/career_pages_fixture.h"
 
@@ -316,6 +317,73 @@ TEST_F(OfferPages, AnEnteredTournamentIsPlayedOnTheDrawScreenAndAppliedOnce) {
   const CareerStatistics once = profile().statistics();
   frames(3);
   EXPECT_EQ(profile().statistics(), once) << "applied exactly once";
+}
+
+// The page's own screen, the draw screen's career form: the bracket laid out
+// for the tournament's rounds, the player's matches started through the start
+// request (the stand-in plays them, the player winning or losing as the case
+// says), the others simulated, and the tournament applied once when it ends.
+TEST_F(OfferPages, TheCareerDrawScreenPlaysTheEnteredTournamentToItsEnd) {
+  struct Case {
+    const char* what;
+    bool playerWins;
+  };
+  for (const Case c : {Case{"the player wins every match", true}, Case{"the player loses his first", false}}) {
+    SCOPED_TRACE(c.what);
+    world_ = std::make_unique<test_support::CareerWorld>(storage_);
+    sharedCareerProfile = &world_->profile;
+    sharedRankingList = world_->ranking.get();
+    sharedTournamentDraw = world_->draw.get();
+    sharedMatchSettings = &world_->settings;
+    startCareer();
+    reloadWith([](CareerRecord& r) {
+      r.tournaments[0].kind = 0;
+      r.tournaments[0].cost = 500;
+      r.tournaments[0].startDay = r.daysPlayed;
+    });
+    ui::gameMode = 2;
+    plays = 0;
+    career::TournamentPage page;
+    mount(page);
+    TournamentDrawPage& screen = page.ownDrawScreen().page();
+    ASSERT_TRUE(screen.isCareer());
+    ASSERT_EQ(screen.parent(), &page);
+    EXPECT_FALSE(screen.isVisible());
+    const int rounds = profile().tournamentRounds(0);
+    const CareerStatistics before = profile().statistics();
+    press(&ScriptedMenuInput::confirm);
+    ASSERT_EQ(profile().pendingActivity(), 2);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_TRUE(screen.isActive());
+    frame();
+    EXPECT_EQ(screen.usedCells(), (1 << rounds) - 1) << "the bracket of the tournament's rounds";
+    EXPECT_EQ(screen.phase(), TournamentDrawPage::kPresenting) << "the career's draw starts without a rounds choice";
+    // A match of computers takes 1 s, the player's 3 s: 1200 frames are far
+    // more than any draw needs, and a screen that never ends fails here.
+    int frameCount = 0;
+    for (; profile().pendingActivity() == 2 && frameCount < 1200; ++frameCount) {
+      if (startRequest.start != 0) {
+        const bool playerFirst = setup_.getPlayerType(0) == 0 || (setup_.mode != 0 && setup_.getPlayerType(1) == 0);
+        matchWon = playerFirst == c.playerWins;
+      }
+      frame();
+    }
+    ASSERT_EQ(profile().pendingActivity(), 0) << "the screen reported and the page applied the tournament";
+    EXPECT_EQ(plays, c.playerWins ? rounds : 1) << "only the player's matches were started";
+    EXPECT_EQ(profile().statistics().tournamentsWon, before.tournamentsWon + (c.playerWins ? 1 : 0));
+    EXPECT_EQ(profile().statistics().matchesPlayed, before.matchesPlayed + plays);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_FALSE(screen.isActive());
+    EXPECT_TRUE(page.list().isActive());
+    EXPECT_TRUE(page.title().isVisible());
+    const CareerStatistics once = profile().statistics();
+    frames(3);
+    EXPECT_EQ(profile().statistics(), once) << "applied exactly once";
+    EXPECT_EQ(plays, c.playerWins ? rounds : 1);
+    root_.removeChild(&page);
+    page.release();
+  }
+  ui::gameMode = 0;
 }
 
 TEST_F(OfferPages, ATournamentWhoseDrawCannotBeBuiltIsUndone) {

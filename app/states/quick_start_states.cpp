@@ -1,14 +1,17 @@
 #include "app/states/quick_start_states.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/file/file.h"
 #include "app/framework/app_callbacks.h"
 #include "app/game_context.h"
 #include "app/states/match_load_state.h"
 #include "app/states/training_states.h"
+#include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/camera.h"
+#include "game/scene/player/wardrobe.h"
 #include "game/scene/player_appearance.h"
 #include "game/scene/stadium_table.h"
 #include "handles/view_camera.h"
@@ -44,6 +47,16 @@ GameState* FindDeveloperState(std::string_view name) {
   return nullptr;
 }
 
+int HoldAppearanceTextures(GameContext& ctx, const PlayerAppearance& look) {
+  // Without the front end's player loader the clothes are not in the
+  // dictionary yet, and a reference added to nothing would be released all
+  // the same: they are read here, each with the reference the load drops.
+  std::string folder;
+  if (ctx.callbacks->dataPath(folder, "player\\textures\\") != 0 || SetImagePath(folder.c_str()) == nullptr) return 1;
+  for (const OutfitTextureEntry& e : look.textureEntries()) wardrobe::ReadClothingTexture(e.list, e.index);
+  return 0;
+}
+
 int PrepareMatchPush(GameContext& ctx) {
   if (ctx.igMenu.load(ctx.callbacks) != 0 || ctx.igMenu.init(ctx.camera->camera()) != 0) return 1;
   SetCameraProjection(ctx.camera->camera(), kCameraPerspective);
@@ -51,7 +64,7 @@ int PrepareMatchPush(GameContext& ctx) {
   // The load drops each slot's reference once it has dressed the slot.
   for (int i = 0; i < ctx.matchSetup.usedSlots(); ++i)
     if (const PlayerAppearance* look = ctx.matchSetup.getAppearance(i))
-      look->addRefTextures(GetCurrentTextureDictionary());
+      if (HoldAppearanceTextures(ctx, *look) != 0) return 1;
   return 0;
 }
 
@@ -59,7 +72,8 @@ int PrepareTrainingPush(GameContext& ctx) {
   if (ctx.igMenu.load(ctx.callbacks) != 0 || ctx.igMenu.init(ctx.camera->camera()) != 0) return 1;
   SetCameraProjection(ctx.camera->camera(), kCameraPerspective);
   ctx.loadingScreen.setVisible(true);
-  if (const PlayerAppearance* look = ctx.trainingSetup.appearance) look->addRefTextures(GetCurrentTextureDictionary());
+  if (const PlayerAppearance* look = ctx.trainingSetup.appearance)
+    if (HoldAppearanceTextures(ctx, *look) != 0) return 1;
   return 0;
 }
 

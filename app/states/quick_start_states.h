@@ -17,9 +17,14 @@
 // "StadiumQuickStartState", "SceneViewerState"); null for any other.
 GameState* FindDeveloperState(std::string_view name);
 
+// One reference on each of the appearance's clothing textures, read into the
+// current dictionary where the front end's loader has not already put them.
+// 0, or 1 when the clothing folder cannot be set.
+int HoldAppearanceTextures(GameContext& ctx, const PlayerAppearance& look);
+
 // What the front end does for a match before the push: the in-game menu
 // loaded (built the first time), the loading screen shown, a texture
-// reference added for each slot's appearance. 0, or 1 when the menu fails.
+// reference held for each slot's appearance. 0, or 1 when the menu fails.
 int PrepareMatchPush(GameContext& ctx);
 
 // The shortest rules: one set of two games, the point after deuce deciding,

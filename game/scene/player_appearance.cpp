@@ -104,17 +104,27 @@ bool PlayerAppearance::isValid() const {
          (topVariant >= -1 && topVariant <= 3);
 }
 
+std::array<OutfitTextureEntry, OutfitTextureNames::kPartCount> PlayerAppearance::textureEntries() const {
+  return {{{wardrobe::kFaces, face},
+           {wardrobe::kSkins, skin},
+           {wardrobe::kShoes, shoes},
+           {wardrobe::kSocks, socks},
+           // -1 (none) and a variant outside a..d name nothing here
+           {topVariant == -1                     ? int(wardrobe::kMenTops)
+            : topVariant >= 0 && topVariant <= 3 ? wardrobe::kWomenTopsA + topVariant
+                                                 : -1,
+            top},
+           {wardrobe::kShorts, shorts},
+           {wardrobe::kWristbands, wristband},
+           {wardrobe::kHeadgear, headgear},
+           {wardrobe::kRackets, racket}}};
+}
+
 OutfitTextureNames PlayerAppearance::textureNames() const {
-  using wardrobe::TextureName;
   OutfitTextureNames out;
-  out.names = {TextureName(wardrobe::kFaces, face), TextureName(wardrobe::kSkins, skin),
-               TextureName(wardrobe::kShoes, shoes), TextureName(wardrobe::kSocks, socks),
-               // -1 (none) and a variant outside a..d name nothing here
-               topVariant == -1                     ? TextureName(wardrobe::kMenTops, top)
-               : topVariant >= 0 && topVariant <= 3 ? TextureName(wardrobe::kWomenTopsA + topVariant, top)
-                                                    : nullptr,
-               TextureName(wardrobe::kShorts, shorts), TextureName(wardrobe::kWristbands, wristband),
-               TextureName(wardrobe::kHeadgear, headgear), TextureName(wardrobe::kRackets, racket)};
+  const auto entries = textureEntries();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    out.names[i] = wardrobe::TextureName(entries[i].list, entries[i].index);
   return out;
 }
 

@@ -20,6 +20,12 @@ struct OutfitTextureNames {
   const char* operator[](int part) const { return part >= 0 && part < kPartCount ? names[std::size_t(part)] : nullptr; }
 };
 
+// Where a part's texture sits in the wardrobe; list -1 names nothing.
+struct OutfitTextureEntry {
+  int list = -1;
+  int index = -1;
+};
+
 struct PlayerAppearance {
   static constexpr std::size_t kFileBytes = 52;
 
@@ -46,6 +52,7 @@ struct PlayerAppearance {
   // Records made in memory reach these as well as checked ones: an index
   // outside its list names nothing.
   OutfitTextureNames textureNames() const;
+  std::array<OutfitTextureEntry, OutfitTextureNames::kPartCount> textureEntries() const;
   // Selects the head and puts each named texture found in the dictionary on
   // its part of the model; names not found are skipped. 0; -1 for a record
   // isValid refuses, a null dictionary or model.

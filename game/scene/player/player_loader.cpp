@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kClothFilter = 4;  // linear, mip-mapped
 constexpr std::uint32_t kMaterialColourModulation = 64;
 constexpr RGBA kRacketColour{200, 200, 200, 255};
 
@@ -60,15 +59,13 @@ int PlayerLoader::loadClothes(DataPathSource& source) {
   if (source.dataPath(folder, "player\\textures\\") != 0 || SetImagePath(folder.c_str()) == nullptr) return -1;
   tried_ = failed_ = 0;
   for (int list = 0; list < wardrobe::kListCount; ++list) {
-    const std::uint32_t address = wardrobe::ListAddressing(list);
     for (int i = 0; i < wardrobe::ListSize(list); ++i) {
       ++tried_;
-      Texture* t = ReadTexture(wardrobe::TextureName(list, i), nullptr);
+      Texture* t = wardrobe::ReadClothingTexture(list, i);
       if (t == nullptr) {
         ++failed_;
         continue;
       }
-      t->filterAddressing = kClothFilter | address << 8 | address << 12;
       clothes_.push_back(t);
     }
   }

@@ -9,6 +9,8 @@ namespace wardrobe {
 
 namespace {
 
+constexpr std::uint32_t kClothFilter = 4;  // linear, mip-mapped
+
 constexpr const char* kSkins[8] = {"mskina", "mskinb", "mskinc", "mskind", "wskina", "wskinb", "wskinc", "wskind"};
 constexpr const char* kFaces[20] = {"mface01b", "mface02a", "mface03b", "mface04d", "mface05b", "mface06c", "mface07b",
                                     "mface08d", "mface09b", "mface10b", "wface01b", "wface02b", "wface03a", "wface04d",
@@ -127,6 +129,16 @@ const char* HeadSetName(int headSet, bool lowDetail) {
 const char* PonytailName(int headSet) {
   const Ponytail* p = FindPonytail(headSet);
   return p != nullptr ? p->name : nullptr;
+}
+
+Texture* ReadClothingTexture(int list, int index) {
+  const char* name = TextureName(list, index);
+  Texture* t = name != nullptr ? ReadTexture(name, nullptr) : nullptr;
+  if (t != nullptr) {
+    const std::uint32_t address = ListAddressing(list);
+    t->filterAddressing = kClothFilter | address << 8 | address << 12;
+  }
+  return t;
 }
 
 void ReleaseClothingTexture(Texture* texture) {

@@ -48,6 +48,11 @@ const char* PonytailName(int headSet);
 // The hair preset of that ponytail; -1 for none or outside.
 int HairPreset(int headSet);
 
+// Reads a clothing texture into the current dictionary, or finds it there,
+// with the filter and addressing of its list and one reference for the
+// caller; null when nothing is named or it cannot be read.
+Texture* ReadClothingTexture(int list, int index);
+
 // Drops one reference on a clothing texture; when that leaves the texture
 // held by its dictionary alone, nobody can use it any more and it goes too.
 void ReleaseClothingTexture(Texture* texture);

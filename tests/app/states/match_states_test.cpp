@@ -137,6 +137,7 @@ class LaunchState final : public GameState {
  public:
   std::function<int(GameContext&)> setUp;
   std::function<void(GameContext&, int launch)> afterMatch;
+  std::function<void(GameContext&)> afterPrepare;
   int launches = 1;
   int launched = 0;
   int enter(GameContext*) override {
@@ -155,6 +156,7 @@ class LaunchState final : public GameState {
       return 0;
     }
     if (setUp(*ctx) != 0 || PrepareMatchPush(*ctx) != 0) return 1;
+    if (afterPrepare) afterPrepare(*ctx);
     machine->requestPush(&GetMatchLoadState());
     ++launched;
     return 0;
@@ -376,6 +378,18 @@ TEST_F(MatchRun, EachKindOfMatchLoadsItsSlotsAndAClosedWindowReleasesItAll) {
       if (m.confirm() != 0 || m.applyTo(c.matchSetup) != 0) return 1;
       return 0;
     };
+    // No front end holds the clothes here: the push must have read them,
+    // or the load drops references nobody took and a texture the models
+    // still wear goes with the dictionary's own.
+    int clothesHeld = 0, clothesMissing = 0;
+    launch.afterPrepare = [&](GameContext& c) {
+      for (int slot = 0; slot < c.matchSetup.usedSlots(); ++slot)
+        for (const char* name : c.matchSetup.getAppearance(slot)->textureNames().names) {
+          if (name == nullptr) continue;
+          const Texture* t = FindTexture(GetCurrentTextureDictionary(), name);
+          (t != nullptr && t->refCount >= 2 ? clothesHeld : clothesMissing) += 1;
+        }
+    };
     int racketsLoaded = 0, modelsBuilt = 0;
     PlayerAttributes before;
     bool noInput = false, copyScaled = false;
@@ -400,6 +414,8 @@ TEST_F(MatchRun, EachKindOfMatchLoadsItsSlotsAndAClosedWindowReleasesItAll) {
     EXPECT_EQ(game.run(), 0) << game.allReports();
     EXPECT_EQ(racketsLoaded, 10 * k.slots);
     EXPECT_EQ(modelsBuilt, 2 * k.slots);
+    EXPECT_GE(clothesHeld, 8 * k.slots);
+    EXPECT_EQ(clothesMissing, 0);
     if (k.mode == 0) {
       EXPECT_TRUE(noInput) << "the human without a port plays with no input";
       EXPECT_TRUE(copyScaled);

@@ -91,8 +91,8 @@ inline bool PrepareGameRuns(const GameRunFolder& folder, const char* benchmark) 
 }
 
 // One run of the program on the fixed 20 ms frame clock with these script
-// steps; the program's exit code.
-inline int RunGame(BenchGame& game, std::vector<platform::script::Step> steps = {}) {
+// steps, their shots saved into `shots`; the program's exit code.
+inline int RunGame(BenchGame& game, std::vector<platform::script::Step> steps = {}, const std::string& shots = "") {
   // The globals a new process starts with, which a run leaves as it ended.
   menuState.reset();
   startRequest.reset();
@@ -100,7 +100,7 @@ inline int RunGame(BenchGame& game, std::vector<platform::script::Step> steps = 
   ui::uiFrameTime = 0.0f;
   ui::gameMode = 0;
   game.setDataFolder(SamplePackPath().parent_path().c_str());
-  platform::script::StartScriptedRun(std::move(steps), "", 20);
+  platform::script::StartScriptedRun(std::move(steps), shots, 20);
   const int code = game.run();
   platform::script::StopScriptedRun();
   ReleaseInputManager();

@@ -61,6 +61,8 @@ class CareerProfile {
   bool isOutOfMoney() const { return r_.endState == 1; }
   bool hasWon() const { return r_.endState == 2; }
   int endState() const { return r_.endState; }
+  // The end screen's confirm: the career runs again in memory, the slot keeps its end.
+  void clearEndState() { r_.endState = 0; }
   int pendingActivity() const { return r_.pending; }
   const PlayerAttributes& playerAttributes() const { return r_.attributes; }
   const PlayerAppearance& playerAppearance() const { return r_.appearance; }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "frontend/career/career_hub.h"
 #include "frontend/pages/menu_entries.h"
 #include "frontend/pages/options_menu.h"
 #include "frontend/root/globe_background.h"
@@ -23,7 +24,7 @@
 // through setMode (0 new career, 1 load career).
 using ArcadeHub = EmptyHub;
 using QuickGameHub = EmptyHub;
-using CareerHub = EmptyHub;
+using CareerHub = career::CareerHub;
 
 inline constexpr int kMainMenuEntries = 4;
 inline constexpr float kIdleSecondsBeforeDemo = 40.0f;

@@ -17,6 +17,8 @@ const std::vector<std::string>& RequiredFrontEndFiles() {
       std::snprintf(name, sizeof name, "menu\\trophy%02d.dff", i);
       f.push_back(name);
     }
+    // the career's end screen: the lost career's trophy and the won one's
+    for (const char* model : {"trophy07", "trophy08"}) f.push_back(std::string("menu\\") + model + ".dff");
     f.push_back("effects\\back.dff");
     f.push_back("effects\\textures\\zevalogo.bmp");
     for (const char* picture :

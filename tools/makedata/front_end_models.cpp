@@ -314,6 +314,29 @@ chunkwriter::AtomicGroupRecord TrophyCardModel(int cup) {
   return m.group(0);
 }
 
+chunkwriter::AtomicGroupRecord CareerTrophyModel(bool won) {
+  Mesh m;
+  if (won) {
+    // the champion's cup: tall and gold on a dark two-step plinth
+    Box(m, {-0.34f, -0.34f, -0.62f}, {0.34f, 0.34f, -0.5f}, Rgb(0x2A2320));
+    Box(m, {-0.26f, -0.26f, -0.5f}, {0.26f, 0.26f, -0.44f}, Rgb(0x3A302A));
+    const std::vector<std::array<float, 2>> profile = {
+        {0.0f, -0.44f}, {0.22f, -0.44f}, {0.22f, -0.38f}, {0.08f, -0.3f}, {0.05f, -0.05f}, {0.1f, 0.04f},
+        {0.32f, 0.16f}, {0.4f, 0.42f},   {0.38f, 0.62f},  {0.34f, 0.64f}, {0.0f, 0.4f}};
+    Lathe(m, profile, Rgb(0xE8C03A));
+    for (float x : {-0.52f, 0.42f}) Box(m, {x, -0.03f, 0.18f}, {x + 0.1f, 0.03f, 0.5f}, Rgb(0xE8C03A));
+  } else {
+    // the lost career's: a small cup of dull, darkened metal
+    const std::vector<std::array<float, 2>> profile = {
+        {0.0f, -0.5f},  {0.24f, -0.5f}, {0.24f, -0.44f}, {0.08f, -0.38f}, {0.05f, -0.16f}, {0.09f, -0.08f},
+        {0.26f, 0.02f}, {0.3f, 0.2f},   {0.28f, 0.32f},  {0.25f, 0.34f},  {0.0f, 0.16f}};
+    Lathe(m, profile, Rgb(0x6B6258));
+    // one handle left
+    Box(m, {0.3f, -0.03f, 0.0f}, {0.37f, 0.03f, 0.22f}, Rgb(0x6B6258));
+  }
+  return m.group(0);
+}
+
 void AddFrontEndModels(PackFiles& files) {
   auto add = [&](const std::string& name, const chunkwriter::AtomicGroupRecord& group) {
     chunkwriter::ChunkWriter w;
@@ -333,6 +356,8 @@ void AddFrontEndModels(PackFiles& files) {
     std::snprintf(name, sizeof name, "trophy%02d", i + 1);
     add(name, TrophyCardModel(i));
   }
+  add("trophy07", CareerTrophyModel(false));
+  add("trophy08", CareerTrophyModel(true));
 }
 
 }  // namespace makedata

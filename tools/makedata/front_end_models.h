@@ -2,7 +2,8 @@
 // screen ("globe", an earth, and "glober", a cage of rings around it), the
 // title's backing plate "logobox" and its mask "logover" (24 morph targets
 // that sweep it open from the left), 24 small stadiums "stad01".."stad24" in
-// each venue's surface and colours, and four cups "trophy01".."trophy04".
+// each venue's surface and colours, four cups "trophy01".."trophy04", and the
+// career end screen's "trophy07" (a lost career) and "trophy08" (a won one).
 // The stadiums and cups are authored lying down (height along +z, front to
 // -y) like the menu's other symbols; globe and title stand as they are drawn.
 // All are coloured per vertex and need no texture.
@@ -25,6 +26,7 @@ chunkwriter::AtomicGroupRecord LogoMaskModel();
 chunkwriter::AtomicGroupRecord StadiumCardModel(int stadium);
 // Cup 0..3.
 chunkwriter::AtomicGroupRecord TrophyCardModel(int cup);
+chunkwriter::AtomicGroupRecord CareerTrophyModel(bool won);
 
 void AddFrontEndModels(PackFiles& files);
 

@@ -255,6 +255,14 @@ constexpr SampleText kTexts[] = {
     {334, 1, "This event is for doubles."},
     {335, 1, "You need a male partner."},
     {336, 1, "Done"},
+    {337, 1, "Slot %d: career files damaged"},
+    {338, 1, "CAREER NOT SAVED"},
+    {339, 1, "The career could not be saved."},
+    {340, 1, "It will be saved again"},
+    {341, 1, "after the next day."},
+    {342, 1, "NEW CAREER"},
+    {343, 1, "The career could not be started."},
+    {344, 1, "Please choose your player again."},
 };
 
 struct ItemRun {

@@ -33,7 +33,18 @@ int SlotList::build(const char16_t* caption) {
   bar_.setParentScaleOnly(true);
   frameSprite_.setImage(&frame_);
   frameSprite_.setRect(-4.0f, -4.0f, rect_.width + 8.0f, rect_.height + 8.0f);
+  // The front end loads its pages before it builds them.
+  if (loaded_) applyHeights();
   return 0;
+}
+
+void SlotList::applyHeights() {
+  const float box = fullHeight_ - 2.0f * ui::SelectBar::kEndHeight;
+  bar_.fill().setPieceHeight(1, box);
+  bar_.outline().setPieceHeight(1, box);
+  frame_.setPieceHeight(0, 4.0f);
+  frame_.setPieceHeight(1, rect_.height);
+  frame_.setPieceHeight(2, 4.0f);
 }
 
 int SlotList::load(const char* cellImage) {
@@ -49,9 +60,7 @@ int SlotList::load(const char* cellImage) {
     releaseImages();
     return r;
   }
-  frame_.setPieceHeight(0, 4.0f);
-  frame_.setPieceHeight(1, rect_.height);
-  frame_.setPieceHeight(2, 4.0f);
+  applyHeights();
   loaded_ = true;
   return 0;
 }

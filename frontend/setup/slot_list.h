@@ -52,6 +52,8 @@ class SlotList : public ui::ScrollList, public ui::PageResources {
 
  private:
   void releaseImages();
+  // The bar's and the frame's heights from the rect the build was given.
+  void applyHeights();
   // Draws `w` as if it were a child, in the given pass.
   int drawAside(ui::MenuWidget& w, int (ui::MenuWidget::*pass)());
 

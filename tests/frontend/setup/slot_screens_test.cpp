@@ -171,6 +171,27 @@ TEST_F(SlotScreens, TheBarGrowsOpenInHalfASecondAndHintAndHighlightNeedTheFocus)
   list.release();
 }
 
+// The front end loads its pages before it builds them: the bar and the frame
+// still take the heights of the rect the build is given.
+TEST_F(SlotScreens, AListLoadedBeforeItsBuildHasTheHeightsOfItsRect) {
+  SlotList built, loaded;
+  built.setRect(50, 127, 256, 160);
+  ASSERT_EQ(built.build(u"hard disk slots"), 0);
+  ASSERT_EQ(built.load(nullptr), 0);
+  ASSERT_EQ(loaded.load(nullptr), 0);
+  loaded.setRect(50, 127, 256, 160);
+  ASSERT_EQ(loaded.build(u"hard disk slots"), 0);
+  for (int piece = 0; piece < 3; ++piece) {
+    EXPECT_FLOAT_EQ(loaded.frame().pieceHeight(piece), built.frame().pieceHeight(piece)) << piece;
+    EXPECT_FLOAT_EQ(loaded.bar().fill().pieceHeight(piece), built.bar().fill().pieceHeight(piece)) << piece;
+    EXPECT_FLOAT_EQ(loaded.bar().outline().pieceHeight(piece), built.bar().outline().pieceHeight(piece)) << piece;
+  }
+  EXPECT_FLOAT_EQ(loaded.frame().pieceHeight(1), 160.0f);
+  EXPECT_GT(loaded.bar().fill().pieceHeight(1), 0.0f);
+  built.release();
+  loaded.release();
+}
+
 TEST_F(SlotScreens, TheSaveSlotPageShowsTheFreeSpaceAndAnUnreadableSlotAndNothingForAnEmptyOne) {
   SaveSlotPage page;
   ui::MenuPanel root;

@@ -314,25 +314,50 @@ chunkwriter::AtomicGroupRecord TrophyCardModel(int cup) {
   return m.group(0);
 }
 
+// Authored at the end screen's size: its view draws 6.5 screen units per
+// model unit, so these stand about 100 units tall.
 chunkwriter::AtomicGroupRecord CareerTrophyModel(bool won) {
+  constexpr float k = 12.0f;
   Mesh m;
+  auto box = [&](std::array<float, 3> a, std::array<float, 3> b, Colour c) {
+    Box(m, {a[0] * k, a[1] * k, a[2] * k}, {b[0] * k, b[1] * k, b[2] * k}, c);
+  };
+  auto lathe = [&](std::vector<std::array<float, 2>> profile, Colour c) {
+    for (auto& p : profile) p = {p[0] * k, p[1] * k};
+    Lathe(m, profile, c);
+  };
   if (won) {
     // the champion's cup: tall and gold on a dark two-step plinth
-    Box(m, {-0.34f, -0.34f, -0.62f}, {0.34f, 0.34f, -0.5f}, Rgb(0x2A2320));
-    Box(m, {-0.26f, -0.26f, -0.5f}, {0.26f, 0.26f, -0.44f}, Rgb(0x3A302A));
-    const std::vector<std::array<float, 2>> profile = {
-        {0.0f, -0.44f}, {0.22f, -0.44f}, {0.22f, -0.38f}, {0.08f, -0.3f}, {0.05f, -0.05f}, {0.1f, 0.04f},
-        {0.32f, 0.16f}, {0.4f, 0.42f},   {0.38f, 0.62f},  {0.34f, 0.64f}, {0.0f, 0.4f}};
-    Lathe(m, profile, Rgb(0xE8C03A));
-    for (float x : {-0.52f, 0.42f}) Box(m, {x, -0.03f, 0.18f}, {x + 0.1f, 0.03f, 0.5f}, Rgb(0xE8C03A));
+    box({-0.34f, -0.34f, -0.62f}, {0.34f, 0.34f, -0.5f}, Rgb(0x2A2320));
+    box({-0.26f, -0.26f, -0.5f}, {0.26f, 0.26f, -0.44f}, Rgb(0x3A302A));
+    lathe({{0.0f, -0.44f},
+           {0.22f, -0.44f},
+           {0.22f, -0.38f},
+           {0.08f, -0.3f},
+           {0.05f, -0.05f},
+           {0.1f, 0.04f},
+           {0.32f, 0.16f},
+           {0.4f, 0.42f},
+           {0.38f, 0.62f},
+           {0.34f, 0.64f},
+           {0.0f, 0.4f}},
+          Rgb(0xE8C03A));
+    for (float x : {-0.52f, 0.42f}) box({x, -0.03f, 0.18f}, {x + 0.1f, 0.03f, 0.5f}, Rgb(0xE8C03A));
   } else {
-    // the lost career's: a small cup of dull, darkened metal
-    const std::vector<std::array<float, 2>> profile = {
-        {0.0f, -0.5f},  {0.24f, -0.5f}, {0.24f, -0.44f}, {0.08f, -0.38f}, {0.05f, -0.16f}, {0.09f, -0.08f},
-        {0.26f, 0.02f}, {0.3f, 0.2f},   {0.28f, 0.32f},  {0.25f, 0.34f},  {0.0f, 0.16f}};
-    Lathe(m, profile, Rgb(0x6B6258));
-    // one handle left
-    Box(m, {0.3f, -0.03f, 0.0f}, {0.37f, 0.03f, 0.22f}, Rgb(0x6B6258));
+    // the lost career's: a small cup of dull, darkened metal with one handle left
+    lathe({{0.0f, -0.5f},
+           {0.24f, -0.5f},
+           {0.24f, -0.44f},
+           {0.08f, -0.38f},
+           {0.05f, -0.16f},
+           {0.09f, -0.08f},
+           {0.26f, 0.02f},
+           {0.3f, 0.2f},
+           {0.28f, 0.32f},
+           {0.25f, 0.34f},
+           {0.0f, 0.16f}},
+          Rgb(0x6B6258));
+    box({0.3f, -0.03f, 0.0f}, {0.37f, 0.03f, 0.22f}, Rgb(0x6B6258));
   }
   return m.group(0);
 }

@@ -213,6 +213,8 @@ class HubTest : public setup_test::SetupTest {
     while (list.focus() > slot) press(kUp);
   }
 
+  bool savePicture(const std::string& name) { return frame_.save(name); }
+
   static constexpr float kStep = 0.04f;
   int plays = 0;
   std::unique_ptr<test_support::CareerWorld> world_;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,9 @@
 #include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/sim/game_rules.h"
+#include "game/sim/physics/ball_body.h"
 #include "game/sim/player/player_model_adapter.h"
+#include "game/sim/player/shot_table.h"
 #include "game/sim/scene_play_effects.h"
 #include "game/sim/training/training_factory.h"
 #include "handles/view_camera.h"
@@ -91,13 +94,98 @@ struct Session;
 inline float gForehand = 0;
 inline float gPress = 700;
 
-// Where a pilot wants its return to land (cm, on the far side) and, when it
-// matters, where it wants to stand across the court (z, cm) as the ball comes.
+// A return as the pilot foresees it: the ball's centre (cm) every kStep
+// seconds from the contact, and the first sample after its first bounce.
+struct Flight {
+  static constexpr double kStep = 0.005;
+  std::vector<Vec3> points;
+  int firstBounce = -1;
+  // Where the path first crosses the plane at x on its way to -x.
+  bool crossing(float x, Vec3* at) const {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const Vec3 &a = points[i - 1], &b = points[i];
+      if (a.x >= x && b.x < x) {
+        const float t = (a.x - x) / (a.x - b.x);
+        *at = {x, a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+        return true;
+      }
+    }
+    return false;
+  }
+  // The first sample inside the box (centre and half sizes, cm, grown by the
+  // ball's radius); -1 when none.
+  int enters(const Vec3& centre, const Vec3& half) const {
+    constexpr float r = 3.25f;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const Vec3& p = points[i];
+      if (std::fabs(p.x - centre.x) < half.x + r && std::fabs(p.y - centre.y) < half.y + r &&
+          std::fabs(p.z - centre.z) < half.z + r)
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+// Where a pilot wants its return to go. With a cost, the pilot foresees the
+// returns it can still aim at and takes the cheapest (below 1: the game's
+// condition is met); without one it aims at `aim`. It may also want to stand
+// at a given z across the court as the ball comes.
 struct Plan {
   Vec3 aim{-900, 0, 0};
+  std::function<float(const Flight&)> cost;
+  float endX = -1300;  // how far the foreseen path is followed
   bool standAt = false;
   float standZ = 0;
+  // Or to take the ball off to one side of it, towards the target's z, so
+  // that the aim starts nearer the target.
+  bool toward = false;
+  float towardZ = 0;
 };
+
+// How far the pilot stands off the ball's line towards the target (cm).
+inline float gLean = 120;
+
+// Only the stick: what the aim cursor would make of it.
+struct Stick : PlayerControls {
+  int x = 0, y = 0;
+  int port() const override { return 0; }
+  int moveX() const override { return x; }
+  int moveY() const override { return y; }
+  int normalShot() const override { return 0; }
+  int lobShot() const override { return 0; }
+  int curve() const override { return 0; }
+  int spin() const override { return 0; }
+  int special() const override { return 0; }
+};
+
+// The return from the contact that the swing under way has chosen, aimed at
+// `aim`, launched as the play mode launches a shot and flown by the ball's
+// own flight model (no contacts but the ground).
+inline void ForeseeReturn(const TennisPlayer& player, const BallFlight& model, const Vec3& aim, float endX,
+                          Flight* out) {
+  const ShotRequest& r = player.request;
+  const Vec3& c = r.contact;
+  const double elevation = ShotTable::elevation(player.body, c, aim, r, false, 100) * std::numbers::pi / 180.0;
+  const double dx = (aim.x - c.x) / 100, dz = (aim.z - c.z) / 100;
+  double speed = 0;
+  if (!SolveLaunchSpeed((c.y - aim.y) / 100, std::sqrt(dx * dx + dz * dz), elevation, &speed)) speed = 7.0;
+  Vec3d v;
+  VelocityFromAngles(&v, elevation, std::atan2(dx, dz), speed);
+  v.scale(1.9);
+  const double length = LengthVec3d(v);
+  if (length >= 90) v.scale(90 / length);
+  BallFlight f = model;
+  f.setState(Vec3d(c.x / 100.0, c.y / 100.0, c.z / 100.0), v, 0, 0);
+  out->points.clear();
+  out->firstBounce = -1;
+  for (int i = 0; i < 800; ++i) {
+    Vec3d p;
+    const bool flying = f.step(Flight::kStep, &p);
+    out->points.push_back(Vec3FromVec3d(ScaleVec3d(p, 100)));
+    if (!flying && out->firstBounce < 0) out->firstBounce = i;
+    if (p.x * 100 < endX) break;
+  }
+}
 
 // A controller computed every frame from the ball's prediction and the plan.
 struct Pilot : PlayerControls {
@@ -110,6 +198,10 @@ struct Pilot : PlayerControls {
   // Once true the pilot lets every ball go.
   std::function<bool(Session&)> stop;
   int values[4] = {0, 0, 0, 0};
+  // the aim point chosen for the swing under way, and the foreseen cost
+  bool aiming = false;
+  Vec3 aimPoint{0, 0, 0};
+  float aimCost = 0;
   int port() const override { return 0; }
   int moveX() const override { return values[0]; }
   int moveY() const override { return values[1]; }
@@ -122,6 +214,8 @@ struct Pilot : PlayerControls {
 
  private:
   void goTo(const TennisPlayer& player, const Vec3& p, float tolerance);
+  void choose(Session& s, float reach);
+  void steer(Session& s, float dt, int framesLeft);
 };
 
 struct Session {
@@ -298,11 +392,118 @@ inline void Pilot::goTo(const TennisPlayer& player, const Vec3& p, float toleran
   values[0] = flip * (dz < -tolerance ? -10 : dz > tolerance ? 10 : 0);
 }
 
+// The aim point for the swing under way: the cheapest foreseen return among
+// those the cursor can still reach (`reach`, in cursor steps: x counts a third).
+inline void Pilot::choose(Session& s, float reach) {
+  const TennisPlayer& player = s.player;
+  const AimCursor& cursor = player.aim;
+  const Plan p = plan ? plan(s) : Plan{};
+  aiming = true;
+  aimCost = 0;
+  if (style == kWide) {
+    aimPoint = {-1300, 0, player.body.position().z > 0 ? -520.0f : 520.0f};
+    return;
+  }
+  aimPoint = p.aim;
+  if (!p.cost) return;
+  const BallFlight& model = s.mode->ball(s.mode->matchBallIndex())->flight;
+  const float cx = (cursor.boxMin.x + cursor.boxMax.x) / 2, cz = (cursor.boxMin.z + cursor.boxMax.z) / 2;
+  const float hx = (cursor.boxMax.x - cursor.boxMin.x) / 2 * 1.3f, hz = (cursor.boxMax.z - cursor.boxMin.z) / 2 * 1.3f;
+  Flight f;
+  float best = 1e9f;
+  Vec3 bestAim = p.aim;
+  auto tryAim = [&](float ox, float oz) {
+    if ((ox / 3) * (ox / 3) + oz * oz > reach * reach) return;
+    const Vec3 a{std::clamp(cursor.base.x + ox, cx - hx, cx + hx), 0, std::clamp(cursor.base.z + oz, cz - hz, cz + hz)};
+    ForeseeReturn(player, model, a, p.endX, &f);
+    const float c = p.cost(f);
+    if (c < best) best = c, bestAim = a;
+  };
+  // a coarse grid over the reachable ellipse, then finer round the best
+  constexpr int kCoarse = 6;
+  for (int i = -kCoarse; i <= kCoarse; ++i)
+    for (int k = -kCoarse; k <= kCoarse; ++k)
+      tryAim(3 * reach * static_cast<float>(i) / kCoarse, reach * static_cast<float>(k) / kCoarse);
+  float stepX = 3 * reach / kCoarse, stepZ = reach / kCoarse;
+  for (int round = 0; round < 3; ++round) {
+    stepX /= 2, stepZ /= 2;
+    const Vec3 centre = bestAim;
+    for (int i = -2; i <= 2; ++i)
+      for (int k = -2; k <= 2; ++k)
+        if (i != 0 || k != 0)
+          tryAim(centre.x - cursor.base.x + stepX * static_cast<float>(i),
+                 centre.z - cursor.base.z + stepZ * static_cast<float>(k));
+  }
+  aimPoint = bestAim;
+  aimCost = best;
+}
+
+// The stick that brings the cursor onto the aim point by the contact: each
+// frame the one of the 21 x 21 sticks whose cursor step serves best. Two
+// frames out it leaves the cursor one full step away, which the last step
+// then closes.
+inline void Pilot::steer(Session& s, float dt, int framesLeft) {
+  const TennisPlayer& player = s.player;
+  const ControllerContext& context = s.mode->context(0);
+  const Vec3 want{aimPoint.x - player.aim.base.x, 0, aimPoint.z - player.aim.base.z};
+  const float nextDt = Session::FrameTime(s.frames);
+  const float af = player.body.tuning.aimFactor;
+  float best = 1e18f;
+  Stick stick, chosen;
+  for (stick.x = -10; stick.x <= 10; ++stick.x)
+    for (stick.y = -10; stick.y <= 10; ++stick.y) {
+      AimCursor a = player.aim;
+      a.update(player.body, dt, stick, context);
+      const float ex = a.offset.x - want.x, ez = a.offset.z - want.z;
+      float c = 0;
+      if (framesLeft <= 1) {
+        c = ex * ex + ez * ez;
+      } else {
+        const float d = std::sqrt(ex * ex / 9 + ez * ez);
+        if (framesLeft == 2) {
+          // the full step the last frame will make
+          float rate = 500 * af - 200 * std::min(a.holdTime + nextDt, 0.33f);
+          if (!a.insideBox({a.base.x + a.offset.x, 0, a.base.z + a.offset.z}, 1.1f)) rate *= 0.64f;
+          const float rho = std::max(rate, 0.0f) * nextDt;
+          c = (d - rho) * (d - rho);
+        } else {
+          c = d;
+        }
+      }
+      if (c < best) best = c, chosen = stick;
+    }
+  values[0] = chosen.x;
+  values[1] = chosen.y;
+}
+
 inline void Pilot::think(Session& s) {
   for (int& v : values) v = 0;
   TrainingMode& mode = *s.mode;
-  if (style == kIdle || mode.isIntroRunning() || !mode.isRunning() || (stop && stop(s))) return;
+  if (style == kIdle || mode.isIntroRunning() || !mode.isRunning() || (stop && stop(s))) {
+    aiming = false;
+    return;
+  }
   const TennisPlayer& player = s.player;
+  const float dt = Session::FrameTime(s.frames - 1);
+  // a swing under way: only the aim is left to do
+  if (player.state == TennisPlayer::kSwinging && !player.shot.struck && player.shot.willHit) {
+    const float arrival = player.request.arrival;
+    float t = player.shot.swingTime + dt;
+    int framesLeft = 0;
+    for (int f = 0; t < arrival && f < 200; ++f) {
+      ++framesLeft;
+      t += Session::FrameTime(s.frames + f);
+    }
+    if (framesLeft == 0) return;  // the contact comes in this frame
+    if (!aiming) {
+      float time = arrival - player.shot.swingTime;
+      const float rate = 500 * player.body.tuning.aimFactor - 66;
+      choose(s, std::max(rate, 0.0f) * std::max(time - 0.04f, 0.0f));
+    }
+    steer(s, dt, framesLeft);
+    return;
+  }
+  aiming = false;
   const Vec3 me = player.body.position();
   BallBody* ball = mode.ball(mode.matchBallIndex());
   if (ball == nullptr) return;
@@ -311,7 +512,7 @@ inline void Pilot::think(Session& s) {
   const bool coming = mode.isRallyLive() && ball->active && v.x > 0.5;
   Vec3 spot;
   // the errand while the ball is still on the far side
-  if (errand && (!coming || b.x < -2.0) && errand(s, &spot)) {
+  if (errand && (!coming || b.x < 2.0) && errand(s, &spot)) {
     goTo(player, spot, 30);
     return;
   }
@@ -328,26 +529,12 @@ inline void Pilot::think(Session& s) {
       break;
     }
   if (p.standAt) meet.z = p.standZ;
+  if (p.toward) meet.z += std::clamp((p.towardZ - meet.z) * 0.5f, -gLean, gLean);
   // the ball on the forehand side: facing the far end, the right hand is towards -z
   meet.z += gForehand;
   goTo(player, meet, 40);
   const float dx = me.x - static_cast<float>(b.x * 100), dz = me.z - static_cast<float>(b.z * 100);
-  if (std::sqrt(dx * dx + dz * dz) < gPress) {
-    values[2] = 10;
-    // the stick moves the aim cursor from its base in front of the player
-    Vec3 aim = p.aim;
-    if (style == kWide) aim = {-1300, 0, me.z > 0 ? -520.0f : 520.0f};
-    // The stick sets where the cursor heads for in steps of 1 m; between two
-    // steps the pilot leans one way or the other as the cursor passes its aim.
-    const AimCursor& cursor = player.aim;
-    const float sign = player.body.mirror != 0 ? -1.0f : 1.0f;
-    auto lean = [sign](float want, float now) {
-      const float w = want / (100 * sign), n = now / (100 * sign);
-      return std::clamp(static_cast<int>(w > n ? std::ceil(w) : std::floor(w)), -10, 10);
-    };
-    values[1] = lean(aim.x - cursor.base.x, cursor.offset.x);
-    values[0] = lean(aim.z - cursor.base.z, cursor.offset.z);
-  }
+  if (std::sqrt(dx * dx + dz * dz) < gPress) values[2] = 10;
 }
 
 class GamesTest : public test_support::SamplePackTest {

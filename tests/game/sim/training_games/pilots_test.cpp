@@ -32,15 +32,14 @@ struct Outcome {
 };
 
 struct Style {
-  float press, forehand, beyond;
+  float press, forehand;
   std::uint32_t seed;
 };
-constexpr Style kStyles[] = {{700, 0, 250, 7}, {1000, 0, 250, 7}, {1000, 0, 150, 7}, {1000, 60, 250, 11}};
+constexpr Style kStyles[] = {{700, 0, 7}, {1000, 0, 7}, {1000, 60, 11}};
 
 Outcome Play(int game, int level, Pilot::Style style, const Style& how, bool short_ = false) {
   gPress = how.press;
   gForehand = how.forehand;
-  gBeyond = how.beyond;
   auto s = std::make_unique<Session>();
   Outcome o;
   if (!s->begin(game, level, how.seed)) return o;
@@ -69,58 +68,52 @@ Outcome Play(int game, int level, Pilot::Style style, const Style& how, bool sho
   s->end();
   gPress = 700;
   gForehand = 0;
-  gBeyond = 250;
   return o;
 }
 
 class PilotsTest : public GamesTest, public testing::WithParamInterface<int> {};
 
-TEST_P(PilotsTest, EveryLevelPlaysToItsResult) {
+// One run serves several checks: the first good run of level 1 is played
+// again for the determinism check, and the good pilot stops trying styles at
+// its first pass.
+TEST_P(PilotsTest, EveryLevelPlaysToItsResultAndTheSameScriptAndSeedPlayTheSameTwice) {
   if (IsSkipped() || HasFatalFailure()) return;
   const int game = GetParam();
-  {
-    for (int level = 0; level < 4; ++level) {
-      SCOPED_TRACE(testing::Message() << "game " << game << " level " << level);
-      int best = 0;
-      const Style* passing = nullptr;
-      for (const Style& how : kStyles) {
-        const Outcome o = Play(game, level, Pilot::kGood, how);
-        best = std::max(best, o.score);
-        if (o.passed) {
-          passing = &how;
-          break;
-        }
+  for (int level = 0; level < 4; ++level) {
+    SCOPED_TRACE(testing::Message() << "game " << game << " level " << level);
+    int best = 0;
+    const Style* passing = nullptr;
+    for (const Style& how : kStyles) {
+      const Outcome o = Play(game, level, Pilot::kGood, how);
+      best = std::max(best, o.score);
+      if (level == 1 && &how == &kStyles[0]) {
+        const Outcome again = Play(game, level, Pilot::kGood, how);
+        EXPECT_GT(o.log.size(), 20u) << "determinism";
+        EXPECT_EQ(o.log, again.log) << "determinism";
+        EXPECT_EQ(o.score, again.score) << "determinism";
       }
-      if (passing != nullptr) {
-        EXPECT_FALSE(Play(game, level, Pilot::kGood, *passing, true).passed) << "one hit short";
-      } else {
-        // named in the closing note with the best score the pilot reached
-        std::printf("game %d level %d: no pilot passes, best score %d\n", game, level, best);
+      if (o.passed) {
+        passing = &how;
+        break;
       }
-      for (Pilot::Style style : {Pilot::kIdle, Pilot::kWide}) {
-        const Outcome o = Play(game, level, style, kStyles[0]);
-        EXPECT_FALSE(o.passed) << (style == Pilot::kIdle ? "idle" : "wide");
-        if (style == Pilot::kIdle) {
-          EXPECT_EQ(o.score, 0);
-        }
+    }
+    if (passing != nullptr) {
+      EXPECT_FALSE(Play(game, level, Pilot::kGood, *passing, true).passed) << "one hit short";
+    } else {
+      // named in the closing note with the best score the pilot reached
+      std::printf("game %d level %d: no pilot passes, best score %d\n", game, level, best);
+    }
+    for (Pilot::Style style : {Pilot::kIdle, Pilot::kWide}) {
+      const Outcome o = Play(game, level, style, kStyles[0]);
+      EXPECT_FALSE(o.passed) << (style == Pilot::kIdle ? "idle" : "wide");
+      if (style == Pilot::kIdle) {
+        EXPECT_EQ(o.score, 0);
       }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, PilotsTest, testing::ValuesIn(kGames));
-
-TEST_P(PilotsTest, TheSameScriptAndSeedPlayTheSameTwice) {
-  if (IsSkipped() || HasFatalFailure()) return;
-  {
-    const int game = GetParam();
-    const Outcome a = Play(game, 1, Pilot::kGood, kStyles[1]);
-    const Outcome b = Play(game, 1, Pilot::kGood, kStyles[1]);
-    EXPECT_GT(a.log.size(), 20u) << game;
-    EXPECT_EQ(a.log, b.log) << game;
-    EXPECT_EQ(a.score, b.score) << game;
-  }
-}
 
 }  // namespace
 }  // namespace games_test

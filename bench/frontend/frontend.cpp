@@ -258,7 +258,8 @@ class Run {
         sums_[p][bare] = 0.0;
       }
       if (at < s.window) open_ = &sums_[p][bare];
-      if (at == s.window - 1) {
+      // The window's last frame was added at this hook.
+      if (at == s.window) {
         double& best = bare ? figures_[p].bare : figures_[p].page;
         best = std::min(best, sums_[p][bare] / s.window);
       }

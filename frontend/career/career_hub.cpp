@@ -12,7 +12,6 @@
 #include "frontend/shared_records.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/text_table.h"
 
 namespace career {
 
@@ -24,24 +23,6 @@ constexpr std::uint32_t kHeaderColour = 0xFAB506;
 float tabRowY = 420.0f;
 
 }  // namespace
-
-void FormatSlotDamaged(int slot, char16_t* out, int room) {
-  if (room <= 0) return;
-  out[0] = u'\0';
-  const ui::TextEntry* e = ui::sharedTextTable != nullptr ? ui::sharedTextTable->find(kSlotDamagedText) : nullptr;
-  if (e == nullptr) return;
-  const int length = std::clamp(e->length, 0, ui::kTextMaxLength);
-  int n = 0;
-  for (int i = 0; i < length && n < room - 1; ++i) {
-    if (e->text[i] == u'%' && i + 1 < length && e->text[i + 1] == u'd') {
-      out[n++] = char16_t(u'1' + std::clamp(slot, 0, 7));
-      ++i;
-    } else {
-      out[n++] = e->text[i];
-    }
-  }
-  out[n] = u'\0';
-}
 
 CareerHub::CareerHub() = default;
 
@@ -106,15 +87,18 @@ int CareerHub::build() {
   if (const int r = stats_.build(); r != 0) return r;
   stats_.hide(true);
 
-  int r = loadFailure_.setTexts(u"SAVED GAME CORRUPT", u"Failed to load saved game", u"CONTENT", nullptr);
+  int r = loadFailure_.setTextIds(kLoadFailureTexts[0], kLoadFailureTexts[1], kSlotDamagedTexts, -1);
   if (r == 0)
     r = saveFailed_.setTextIds(kSaveFailedTexts[0], kSaveFailedTexts[1], kSaveFailedTexts[2], kSaveFailedTexts[3]);
   if (r == 0)
     r = startFailed_.setTextIds(kStartFailedTexts[0], kStartFailedTexts[1], kStartFailedTexts[2], kStartFailedTexts[3]);
   if (r != 0) return r;
+  // Their lines are longer than most: the smaller scale keeps them inside the box.
   for (ui::PopupBox* b : {static_cast<ui::PopupBox*>(&loadFailure_), static_cast<ui::PopupBox*>(&saveFailed_),
-                          static_cast<ui::PopupBox*>(&startFailed_)})
+                          static_cast<ui::PopupBox*>(&startFailed_)}) {
+    b->setLineScale(0.16f);
     b->hide(false);
+  }
 
   for (ui::MenuWidget* w : {static_cast<ui::MenuWidget*>(&header_), static_cast<ui::MenuWidget*>(&loadPage_),
                             static_cast<ui::MenuWidget*>(&slotPage_), static_cast<ui::MenuWidget*>(&setup_),
@@ -411,11 +395,9 @@ void CareerHub::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
     p->setSaveSlot(loadPage_.chosenSlot());
     if (p->load() != 0) {
       loadPage_.deactivate(true);
-      failureLine_[0] = u'\0';
-      if (sharedSaveManager == nullptr || sharedSaveManager->profileTitle(loadPage_.chosenSlot(), failureLine_) != 0)
-        FormatSlotDamaged(loadPage_.chosenSlot(), failureLine_, 64);
-      failureLine_[63] = u'\0';
-      static_cast<ui::OwnedTextLabel&>(loadFailure_.line(1)).setText(failureLine_);
+      // The hard disk keeps no slot titles: the line names the slot.
+      const int slot = std::clamp(loadPage_.chosenSlot(), 0, SaveManager::kSlots - 1);
+      loadFailure_.line(1).setTextId(kSlotDamagedTexts + slot);
       loadFailure_.open(this);
       ui::PlayErrorSound();
       return;

@@ -27,10 +27,12 @@
 
 namespace career {
 
-// The texts of the career's own boxes.
-inline constexpr std::int32_t kSlotDamagedText = 337;  // "Slot %d: ..."
-inline constexpr std::int32_t kSaveFailedTexts[4] = {338, 339, 340, 341};
-inline constexpr std::int32_t kStartFailedTexts[4] = {342, 343, 344, -1};
+// The texts of the career's own boxes: the load failure's line of slot
+// 0..7 is kSlotDamagedTexts + slot.
+inline constexpr std::int32_t kSlotDamagedTexts = 337;
+inline constexpr std::int32_t kLoadFailureTexts[2] = {345, 346};
+inline constexpr std::int32_t kSaveFailedTexts[4] = {347, 348, 349, 350};
+inline constexpr std::int32_t kStartFailedTexts[4] = {351, 352, 353, -1};
 
 class CareerHub : public ui::MenuPage, public ui::PageResources {
  public:
@@ -111,7 +113,6 @@ class CareerHub : public ui::MenuPage, public ui::PageResources {
   ui::MessageBox loadFailure_;
   ui::MessageBox saveFailed_;
   ui::MessageBox startFailed_;
-  char16_t failureLine_[64] = u"";
   std::int32_t mode_ = 0;
   // Shown from the main menu and not yet closed: a load then comes back from play.
   bool entered_ = false;
@@ -119,8 +120,5 @@ class CareerHub : public ui::MenuPage, public ui::PageResources {
   // The day whose failed save has been reported; -1 none yet.
   std::int32_t reportedSaveDay_ = -1;
 };
-
-// The load-failure box's line for slot 0..7: "Slot N: ..." from the text table.
-void FormatSlotDamaged(int slot, char16_t* out, int room);
 
 }  // namespace career

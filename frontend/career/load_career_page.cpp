@@ -41,10 +41,11 @@ int CareerSlotPage::build() {
   if (!nameRow_.hasChild(&name_) && nameRow_.addChild(&name_) != 0) return -1;
   BindLabel(rank_, u"Rank : ", 14.0f, 23.0f, 0.2f, kWhite);
 
-  list_.setRect(0.0f, 120.0f, 200.0f, 86.0f);
+  // The rows in the band from screen row 245, under the bars and clear of the bar's title.
+  list_.setRect(0.0f, 145.0f, 200.0f, 86.0f);
   if (const int r = list_.build(u""); r != 0) return r;
   list_.setWindow(3);
-  list_.placeHint(82.0f);
+  list_.placeHint(98.0f);
   if (const int r = rows_.build(list_, 0.0f); r != 0) return r;
   for (ui::TextListEntry& row : rows_.rows) row.caption().setText(u"Empty");
   list_.setListener(this);

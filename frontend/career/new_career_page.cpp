@@ -41,7 +41,7 @@ int NewCareerSlotPage::build() {
 
   safeView_.setRect(180.0f, 270.0f, 100.0f, 100.0f);
   safeView_.setModel(&safe_);
-  safeView_.setModelScale(30.0f);
+  safeView_.setModelScale(80.0f);
   safeView_.setUpright(true);
 
   int r = notEnough_.setTexts(u"NOT ENOUGH FREE BLOCKS", u"You need at least 6 blocks to",

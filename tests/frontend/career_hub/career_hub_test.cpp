@@ -42,7 +42,8 @@ class CareerHubTest : public hubtest::HubTest {
   }
   // The tab's page opened from the tab row.
   void openTab(int tab) {
-    while (hub_->tabSelector().index() < tab) press(hubtest::kRight);
+    for (int i = 0; i < 6 && hub_->tabSelector().index() < tab; ++i) press(hubtest::kRight);
+    ASSERT_EQ(hub_->tabSelector().index(), tab);
     press(hubtest::kConfirm);
     ASSERT_TRUE(hub_->tabPage(tab).isActive());
   }

@@ -209,8 +209,9 @@ class HubTest : public setup_test::SetupTest {
 
   // The slot list's focus walked to `slot` (from the top).
   void focusSlot(SlotList& list, int slot) {
-    while (list.focus() < slot) press(kDown);
-    while (list.focus() > slot) press(kUp);
+    for (int i = 0; i < 8 && list.focus() < slot; ++i) press(kDown);
+    for (int i = 0; i < 8 && list.focus() > slot; ++i) press(kUp);
+    ASSERT_EQ(list.focus(), slot);
   }
 
   bool savePicture(const std::string& name) { return frame_.save(name); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -89,10 +90,20 @@ struct TrainingListener : LogListener {
 };
 
 struct Session;
-// How the good pilot plays: how far to the side it takes the ball and from
-// how far it starts its swing (cm).
-inline float gForehand = 0;
-inline float gPress = 700;
+
+// How the good pilot plays.
+struct Manner {
+  float press = 700;   // how far from the ball (cm) it starts its swing
+  float forehand = 0;  // how far to the side it takes the ball (cm)
+  float lean = 120;    // how far it stands off the ball's line towards a board (cm)
+  bool looks = false;  // predicts the ball itself every frame; else it reads the
+                       // context's prediction, made only at a shot request
+  bool sure = false;   // presses only when the trainee's shot table would hit
+  float pace = 0;      // above 0: meets the ball at the first point it can run to
+  float lead = 0.3f;   // at this pace (cm/s) with this time (s) to spare
+  bool plain = false;  // foresees nothing: leans the stick towards the plan's aim
+  float beyond = 250;  // how far behind a standing board the plan's aim lies (cm)
+};
 
 // A return as the pilot foresees it: the ball's centre (cm) every kStep
 // seconds from the contact, and the first sample after its first bounce.
@@ -142,9 +153,6 @@ struct Plan {
   float towardZ = 0;
 };
 
-// How far the pilot stands off the ball's line towards the target (cm).
-inline float gLean = 120;
-
 // Only the stick: what the aim cursor would make of it.
 struct Stick : PlayerControls {
   int x = 0, y = 0;
@@ -191,6 +199,7 @@ inline void ForeseeReturn(const TennisPlayer& player, const BallFlight& model, c
 struct Pilot : PlayerControls {
   enum Style { kIdle, kGood, kWide };
   Style style = kIdle;
+  Manner how;
   std::function<Plan(Session&)> plan;
   // The run to a spot on the trainee's own side (collect): when set, it wins
   // over waiting for the ball once the ball is not coming.
@@ -486,7 +495,7 @@ inline void Pilot::think(Session& s) {
   const TennisPlayer& player = s.player;
   const float dt = Session::FrameTime(s.frames - 1);
   // a swing under way: only the aim is left to do
-  if (player.state == TennisPlayer::kSwinging && !player.shot.struck && player.shot.willHit) {
+  if (!how.plain && player.state == TennisPlayer::kSwinging && !player.shot.struck && player.shot.willHit) {
     const float arrival = player.request.arrival;
     float t = player.shot.swingTime + dt;
     int framesLeft = 0;
@@ -522,19 +531,66 @@ inline void Pilot::think(Session& s) {
   }
   const Plan p = plan ? plan(s) : Plan{};
   const ControllerContext& c = mode.context(0);
-  Vec3 meet{static_cast<float>(b.x * 100), 0, static_cast<float>(b.z * 100)};
-  for (const Vec3& q : c.prediction)
-    if (q.x > 300 && q.y < 150 && q.y > 20 && q.x > me.x - 600) {
-      meet = q;
-      break;
+  // The context's prediction is made only at a shot request (the last one
+  // may be of an earlier ball); a pilot that looks flies the ball itself, as
+  // the context would, every frame.
+  std::array<Vec3, ControllerContext::kPredictionSamples> ahead = c.prediction;
+  if (how.looks) {
+    BallFlight f = ball->flight;
+    constexpr double h = ControllerContext::kPredictionHorizon / ControllerContext::kPredictionSamples;
+    double g = 0, spare = 0;
+    f.getGravity(&g, &spare);
+    f.setGravity(g, h);
+    for (Vec3& q : ahead) {
+      Vec3d at;
+      f.step(h, &at);
+      q = Vec3FromVec3d(ScaleVec3d(at, 100));
     }
+  }
+  // where to meet the ball: the first point at a good height it can run to
+  // in time, or else the first at a good height not far behind it
+  Vec3 meet{static_cast<float>(b.x * 100), 0, static_cast<float>(b.z * 100)};
+  bool met = false;
+  for (std::size_t k = 0; how.pace > 0 && !met && k < ahead.size(); ++k) {
+    const Vec3& q = ahead[k];
+    const float when = static_cast<float>(ControllerContext::kPredictionHorizon) * static_cast<float>(k + 1) /
+                       ControllerContext::kPredictionSamples;
+    if (q.x > 300 && q.y < 150 && q.y > 30 &&
+        std::hypot(q.x - me.x, q.z - me.z) < how.pace * std::max(when - how.lead, 0.0f))
+      meet = q, met = true;
+  }
+  for (std::size_t k = 0; !met && k < ahead.size(); ++k) {
+    const Vec3& q = ahead[k];
+    if (q.x > 300 && q.y < 150 && q.y > 20 && q.x > me.x - 600) meet = q, met = true;
+  }
   if (p.standAt) meet.z = p.standZ;
-  if (p.toward) meet.z += std::clamp((p.towardZ - meet.z) * 0.5f, -gLean, gLean);
+  if (p.toward && !how.plain) meet.z += std::clamp((p.towardZ - meet.z) * 0.5f, -how.lean, how.lean);
   // the ball on the forehand side: facing the far end, the right hand is towards -z
-  meet.z += gForehand;
+  meet.z += how.forehand;
   goTo(player, meet, 40);
   const float dx = me.x - static_cast<float>(b.x * 100), dz = me.z - static_cast<float>(b.z * 100);
-  if (std::sqrt(dx * dx + dz * dz) < gPress) values[2] = 10;
+  if (std::sqrt(dx * dx + dz * dz) >= how.press) return;
+  // the press the trainee's own shot table would turn into a miss is held back
+  if (how.sure && style == kGood) {
+    ShotTable t = player.table;
+    t.evaluate(player.body, ahead.data(), ControllerContext::kPredictionSamples);
+    ShotRequest q;
+    if (t.choose(player.body, c, player.animation.current, &q) == 0 || q.willHit == 0) return;
+  }
+  values[2] = 10;
+  if (!how.plain) return;
+  // the plain pilot aims as it presses and on through the swing
+  const Vec3 aim = style == kWide ? Vec3{-1300, 0, me.z > 0 ? -520.0f : 520.0f} : p.aim;
+  // The stick sets where the cursor heads for in steps of 1 m; between two
+  // steps the pilot leans one way or the other as the cursor passes its aim.
+  const AimCursor& cursor = player.aim;
+  const float sign = player.body.mirror != 0 ? -1.0f : 1.0f;
+  auto lean = [sign](float want, float now) {
+    const float w = want / (100 * sign), n = now / (100 * sign);
+    return std::clamp(static_cast<int>(w > n ? std::ceil(w) : std::floor(w)), -10, 10);
+  };
+  values[1] = lean(aim.x - cursor.base.x, cursor.offset.x);
+  values[0] = lean(aim.z - cursor.base.z, cursor.offset.z);
 }
 
 class GamesTest : public test_support::SamplePackTest {

@@ -161,7 +161,7 @@ inline void GivePlan(Session& s, int game) {
         for (int i = 0; i < g.targetCount(); ++i)
           if (g.target(i).isUp()) {
             const Vec3& t = g.target(i).position();
-            plan.aim = {t.x - 250, 0, t.z};
+            plan.aim = {t.x - s.pilot.how.beyond, 0, t.z};
             plan.toward = true;
             plan.towardZ = t.z;
           }

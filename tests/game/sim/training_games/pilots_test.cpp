@@ -32,18 +32,58 @@ struct Outcome {
 };
 
 struct Style {
-  float press, forehand;
+  Manner how;
   std::uint32_t seed;
 };
-constexpr Style kStyles[] = {{700, 0, 7}, {1000, 0, 7}, {1000, 60, 11}};
+// The manners the good pilot tries, in turn, until one passes: which serves
+// best differs from game to game.
+Manner Pressing(float press, float forehand = 0) {
+  Manner m;
+  m.press = press;
+  m.forehand = forehand;
+  return m;
+}
+// looking ahead every frame, and with a press only for a swing that hits
+Manner Looking(float press, float forehand = 0, bool sure = false, float pace = 0) {
+  Manner m = Pressing(press, forehand);
+  m.looks = true;
+  m.sure = sure;
+  m.pace = pace;
+  return m;
+}
+// leaning far towards the board; at a pace, meeting the ball where it can run to in time
+Manner Leaning(float press, float pace) {
+  Manner m = Pressing(press);
+  m.lean = 200;
+  m.pace = pace;
+  m.lead = 0.4f;
+  return m;
+}
+// aiming at a point 1.5 m behind the board, foreseeing nothing
+Manner Plain() {
+  Manner m = Pressing(1000);
+  m.plain = true;
+  m.beyond = 150;
+  return m;
+}
+std::vector<Style> StylesOf(int game) {
+  const Style first{Pressing(700), 7}, far{Pressing(1000), 7}, side{Pressing(1000, 60), 11};
+  switch (game) {
+    case 1: return {{Looking(1000), 7}, far};
+    case 4: return {{Looking(1000), 7}, {Looking(1000, 0, true), 7}};
+    case 5: return {{Leaning(700, 600), 7}, {Leaning(1000, 0), 7}, {Plain(), 7}};
+    case 6: return {first, {Looking(1000, 60, true, 500), 11}};
+    case 7: return {{Looking(1000, 60, true, 500), 11}, {Looking(1000, 0, true), 7}};
+    default: return {first, far, side};
+  }
+}
 
 Outcome Play(int game, int level, Pilot::Style style, const Style& how, bool short_ = false) {
-  gPress = how.press;
-  gForehand = how.forehand;
   auto s = std::make_unique<Session>();
   Outcome o;
   if (!s->begin(game, level, how.seed)) return o;
   s->pilot.style = style;
+  s->pilot.how = how.how;
   GivePlan(*s, game);
   if (short_) {
     const int required = s->mode->requiredScore(), hit = LargestHit(game, level);
@@ -66,8 +106,6 @@ Outcome Play(int game, int level, Pilot::Style style, const Style& how, bool sho
   EXPECT_EQ(o.result, (std::vector<int>{o.passed ? 100 : 0, o.score, needed})) << "the result page";
   EXPECT_EQ(o.passed, game == 3 ? static_cast<BrickWallTraining&>(*s->mode).remaining() == 0 : o.score >= needed);
   s->end();
-  gPress = 700;
-  gForehand = 0;
   return o;
 }
 
@@ -83,10 +121,11 @@ TEST_P(PilotsTest, EveryLevelPlaysToItsResultAndTheSameScriptAndSeedPlayTheSameT
     SCOPED_TRACE(testing::Message() << "game " << game << " level " << level);
     int best = 0;
     const Style* passing = nullptr;
-    for (const Style& how : kStyles) {
+    const std::vector<Style> styles = StylesOf(game);
+    for (const Style& how : styles) {
       const Outcome o = Play(game, level, Pilot::kGood, how);
       best = std::max(best, o.score);
-      if (level == 1 && &how == &kStyles[0]) {
+      if (level == 1 && &how == &styles[0]) {
         const Outcome again = Play(game, level, Pilot::kGood, how);
         EXPECT_GT(o.log.size(), 20u) << "determinism";
         EXPECT_EQ(o.log, again.log) << "determinism";
@@ -104,7 +143,7 @@ TEST_P(PilotsTest, EveryLevelPlaysToItsResultAndTheSameScriptAndSeedPlayTheSameT
       std::printf("game %d level %d: no pilot passes, best score %d\n", game, level, best);
     }
     for (Pilot::Style style : {Pilot::kIdle, Pilot::kWide}) {
-      const Outcome o = Play(game, level, style, kStyles[0]);
+      const Outcome o = Play(game, level, style, styles[0]);
       EXPECT_FALSE(o.passed) << (style == Pilot::kIdle ? "idle" : "wide");
       if (style == Pilot::kIdle) {
         EXPECT_EQ(o.score, 0);

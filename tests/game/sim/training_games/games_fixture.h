@@ -103,6 +103,7 @@ struct Manner {
   float lead = 0.3f;   // at this pace (cm/s) with this time (s) to spare
   bool plain = false;  // foresees nothing: leans the stick towards the plan's aim
   float beyond = 250;  // how far behind a standing board the plan's aim lies (cm)
+  float home = 1000;   // where it waits for the ball (x, cm)
 };
 
 // A return as the pilot foresees it: the ball's centre (cm) every kStep
@@ -526,7 +527,7 @@ inline void Pilot::think(Session& s) {
     return;
   }
   if (!coming) {
-    goTo(player, {1000, 0, 0}, 80);
+    goTo(player, {how.home, 0, 0}, 80);
     return;
   }
   const Plan p = plan ? plan(s) : Plan{};

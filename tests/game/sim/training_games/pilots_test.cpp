@@ -66,10 +66,17 @@ Manner Plain() {
   m.beyond = 150;
   return m;
 }
+// waiting further back, where the robot's fast returns have risen again
+Manner Back() {
+  Manner m = Pressing(1000);
+  m.home = 1200;
+  return m;
+}
 std::vector<Style> StylesOf(int game) {
   const Style first{Pressing(700), 7}, far{Pressing(1000), 7}, side{Pressing(1000, 60), 11};
   switch (game) {
     case 1: return {{Looking(1000), 7}, far};
+    case 3: return {first, far, {Back(), 7}};
     case 4: return {{Looking(1000), 7}, {Looking(1000, 0, true), 7}};
     case 5: return {{Leaning(700, 600), 7}, {Leaning(1000, 0), 7}, {Plain(), 7}};
     case 6: return {first, {Looking(1000, 60, true, 500), 11}};

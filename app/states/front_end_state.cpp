@@ -5,6 +5,8 @@
 #include "app/framework/app_framework.h"
 #include "app/framework/system_setup.h"
 #include "app/game_context.h"
+#include "app/states/match_load_state.h"
+#include "app/states/training_states.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/camera.h"
@@ -47,6 +49,8 @@ void InCamera(Camera* camera, F draw) {
 }  // namespace
 
 FrontEndState& GetFrontEndState() { return g_frontEndState; }
+
+FrontEndState::FrontEndState() : matchState_(&GetMatchLoadState()), trainingState_(&GetTrainingLoadState()) {}
 
 FrontEndState::~FrontEndState() {
   subCamera_.destroy();

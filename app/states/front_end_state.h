@@ -22,6 +22,7 @@ class FrontEndState final : public GameState {
   // The sound library runs on every third front-end frame.
   static constexpr int kSoundEvery = 3;
 
+  FrontEndState();
   ~FrontEndState() override;
 
   int enter(GameContext* ctx) override;
@@ -38,8 +39,8 @@ class FrontEndState final : public GameState {
   const OverlayCamera& overlayCamera() const { return overlayCamera_; }
   const CameraHandle& menuCamera() const { return menuCamera_; }
 
-  // Where the match goes when the menus post a start; the match load state
-  // until the match side exists, and a test's state of its own.
+  // Where the menus' starts go: the match and training load states, or a
+  // test's states of its own.
   void setMatchState(GameState* state) { matchState_ = state; }
   void setTrainingState(GameState* state) { trainingState_ = state; }
 

@@ -593,7 +593,10 @@ void MainMenu::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
   for (int i = 0; i < 3; ++i)
     if (sender == &popups_[i]) popupIndex = i;
 
-  if (code == ui::kEventClosed && (hubIndex >= 0 || popupIndex >= 0)) {
+  // A hub that closed because it started a match (3) has hidden itself as
+  // after back; taken as a close, the list is there when the match is over.
+  const bool hubClosed = hubIndex >= 0 && (code == ui::kEventClosed || code == ui::kEventForward);
+  if (hubClosed || (code == ui::kEventClosed && popupIndex >= 0)) {
     ui::gameMode = -1;
     if (hubIndex >= 0) {
       show();

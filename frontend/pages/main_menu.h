@@ -8,22 +8,40 @@
 
 #include <cstdint>
 
+#include "frontend/arcade_hub.h"
 #include "frontend/career/career_hub.h"
 #include "frontend/pages/menu_entries.h"
 #include "frontend/pages/options_menu.h"
+#include "frontend/quick_game_hub.h"
 #include "frontend/root/globe_background.h"
+#include "frontend/setup/player_setup_page.h"
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_page.h"
 #include "ui/widgets/popups.h"
 #include "ui/widgets/shape_widgets.h"
 #include "ui/widgets/text_label.h"
 
-// The hubs behind the first three entries, one line each: a hub is a
-// ui::MenuPage with ui::PageResources that hides itself telling its parent
-// (event 2) when it closes; the career hub also takes the popup's choice
-// through setMode (0 new career, 1 load career).
-using ArcadeHub = EmptyHub;
-using QuickGameHub = EmptyHub;
+// The hubs behind the first three entries: a hub is a ui::MenuPage with
+// ui::PageResources that hides itself telling its parent (event 2) when it
+// closes; the career hub also takes the popup's choice through setMode (0 new
+// career, 1 load career).
+
+// The arcade and quick-game hubs each own the player set-up they show. It is
+// a base ahead of the hub, so it is made before the hub lists it among its
+// children and goes only after the hub is gone.
+struct PlayerSetupHolder {
+  PlayerSetupPage playerSetupPage;
+};
+
+template <typename Hub>
+class HubWithPlayerSetup : private PlayerSetupHolder, public Hub {
+ public:
+  HubWithPlayerSetup() { this->attachPlayerSetup(&playerSetupPage, &playerSetupPage); }
+  PlayerSetupPage& playerSetup() { return playerSetupPage; }
+};
+
+using ArcadeHubPage = HubWithPlayerSetup<ArcadeHub>;
+using QuickGameHubPage = HubWithPlayerSetup<ExhibitionMenu>;
 using CareerHub = career::CareerHub;
 
 inline constexpr int kMainMenuEntries = 4;
@@ -113,8 +131,8 @@ class MainMenu : public ui::MenuPage, public ui::PageResources, public EntryPlac
 
   MainMenuList& list() { return list_; }
   ModePopup& popup(int i) { return popups_[i < 0 ? 0 : i > 2 ? 2 : i]; }
-  ArcadeHub& arcadeHub() { return arcadeHub_; }
-  QuickGameHub& quickGameHub() { return quickGameHub_; }
+  ArcadeHubPage& arcadeHub() { return arcadeHub_; }
+  QuickGameHubPage& quickGameHub() { return quickGameHub_; }
   CareerHub& careerHub() { return careerHub_; }
   OptionsMenu& optionsHub() { return optionsHub_; }
   TitleLogo& titleLogo() { return logo_; }
@@ -129,9 +147,9 @@ class MainMenu : public ui::MenuPage, public ui::PageResources, public EntryPlac
   void enterHub();
 
   ModePopup popups_[3];
-  ArcadeHub arcadeHub_;
+  ArcadeHubPage arcadeHub_;
   CareerHub careerHub_;
-  QuickGameHub quickGameHub_;
+  QuickGameHubPage quickGameHub_;
   OptionsMenu optionsHub_;
   TitleLogo logo_;
   MainMenuList list_;

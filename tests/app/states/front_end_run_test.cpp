@@ -3,12 +3,17 @@
 // options pages edited, the options left (so saved), and the quit box's yes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "app/storage/storage_device.h"
+#include "frontend/character_record.h"
 #include "frontend/option_records.h"
+#include "frontend/ranking_list.h"
 #include "frontend/save_manager.h"
 #include "game/sim/game_rules.h"
+#include "game/sim/player_attributes.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -17,6 +22,7 @@ namespace fs = std::filesystem;
 using test_support::ProgramResult;
 using test_support::ProgramRun;
 using test_support::ReadShot;
+using test_support::Shot;
 
 // Waits are times of the program's clock: the boot's three pictures take 7.5 s
 // and the logo 2.5 s more, all of it in sleeps that cost nothing here.
@@ -123,6 +129,91 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
   return true;
 }
 
+// --- the game played end to end ---------------------------------------------------------------
+
+// Waits are from the step before. The boot and the logo take about 10 s of
+// the program's clock; the menus then need a frame or two between keys.
+constexpr const char* kToTheMainMenu = "wait 11000\n";
+
+// In a match Escape opens the pause menu on its quit question, which the
+// keyboard's first mapping answers: Z (the normal shot) is yes. A shot
+// followed at once by a key would show the key's frame: a pause between.
+constexpr const char* kLeaveTheMatch =
+    "wait 200\n"
+    "key Escape\n"
+    "wait 1000\n"
+    "key Z\n"
+    "wait 5000\n";
+
+// Back on the main menu: the quit box and its yes; nothing follows.
+constexpr const char* kQuitFromTheMainMenu =
+    "wait 600\n"
+    "key Escape\n"
+    "wait 600\n"
+    "key Return\n"
+    "wait 2000\n"
+    "shot after_quit\n"
+    "wait 5000\n"
+    "close\n";
+
+// The player set-up: the keyboard's player joins and takes the character,
+// the outfit and the name under the cursor, a press each.
+constexpr const char* kPlayerSetUp =
+    "key Return\n"
+    "wait 600\n"
+    "key Return\n"
+    "wait 600\n"
+    "key Return\n"
+    "wait 600\n"
+    "key Return\n";
+
+using Files = std::map<std::string, std::string>;
+
+Files ReadFolder(const fs::path& folder) {
+  Files files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), folder).string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// A career slot and the settings, written by the game's own writers before
+// the program starts.
+bool WriteSaves(const fs::path& folder) {
+  HardDiskStorage disk;
+  if (disk.init((folder.string() + "/").c_str()) != 0) return false;
+  SaveManager saves;
+  saves.bind(&disk, disk.deviceId());
+  if (saves.beginAccess() != 0) return false;
+  CharacterRecord character;
+  character.attributes = GetPredefinedPlayer(3);
+  character.appearance.set(3, 0);
+  CareerImage challenge;
+  RankingList ranking;
+  GameRules rules;
+  rules.setGamesPerSet(3);
+  const bool ok = saves.saveProfile(0, &character, &challenge, &ranking) == 0 &&
+                  saves.saveOptions(rules, SoundOptions{}, ScreenOffset{}, ControlOptions{}, StadiumLocks{}) == 0;
+  saves.endAccess();
+  return ok;
+}
+
+bool MostlyCourt(const Shot& shot) {
+  // A court of the sample venues: blue carpet or green grass under the players.
+  int court = 0;
+  for (int y = shot.height / 3; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const std::uint32_t c = shot.at(x, y);
+      const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+      if ((blue > red + 40 && blue > green + 20) || (green > red + 30 && green > blue + 30)) ++court;
+    }
+  return court > shot.width * shot.height / 4;
+}
+
 }  // namespace
 
 TEST(FrontEndRun, TheMenusRunTheOptionsAreEditedAndSavedAndTheQuitBoxEndsTheProgram) {
@@ -200,4 +291,84 @@ TEST(FrontEndRun, UnderARealDisplayTheRunStartsFromTheStartupDialog) {
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(r.exitCode, 0) << Describe(r);
   EXPECT_TRUE(r.shots.empty()) << "the quit box's yes ended it before its shot";
+}
+
+// Quick game, a single match against the computer with the default settings:
+// the match plays, is left through the pause menu's quit question, and the
+// menus come back to the main menu. The saves written before are untouched.
+TEST(FrontEndRun, AQuickGameMatchIsPlayedLeftAndTheMainMenuComesBack) {
+  ProgramRun run;
+  run.name = "e2e-quick";
+  run.frameMs = 40;
+  run.timeoutSeconds = 240;
+  fs::path folder;
+  Files before;
+  run.prepare = [&](const fs::path& f) {
+    folder = f;
+    ASSERT_TRUE(WriteSaves(f));
+    before = ReadFolder(f / "SaveGame");
+  };
+  run.script = std::string(kToTheMainMenu) +
+               "key Down\nwait 300\nkey Return\nwait 800\n"  // the quick game's popup
+               "key Return\nwait 700\n"                      // its first choice
+               "key Return\nwait 600\n"                      // the settings: continue
+               "key Return\nwait 600\n" +                    // the court
+               kPlayerSetUp +
+               "wait 600\nkey Return\n" +  // and the opponent
+
+               "wait 12000\nshot e2e_match\nwait 8000\n" + kLeaveTheMatch + "shot e2e_menu_after_match\n" +
+               kQuitFromTheMainMenu;
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  EXPECT_FALSE(r.timedOut);
+  const fs::path shots = r.folder / "shots";
+  ASSERT_TRUE(fs::exists(shots / "e2e_match.png")) << Describe(r);
+  EXPECT_TRUE(MostlyCourt(ReadShot(shots / "e2e_match.png"))) << "a match on court";
+  const auto menu = ReadShot(shots / "e2e_menu_after_match.png");
+  ASSERT_GE(menu.width, 640);
+  // The quick-game entry's olive capsule on the list again.
+  EXPECT_TRUE(Near(menu.atFraction(245.0f / 640, 282.0f / 480), 0x5B6330, 40))
+      << std::hex << menu.atFraction(245.0f / 640, 282.0f / 480);
+  EXPECT_FALSE(fs::exists(shots / "after_quit.png")) << "the quit box's yes ended the program";
+
+  const Files after = ReadFolder(r.folder / "SaveGame");
+  for (const auto& [name, bytes] : before)
+    if (name.rfind("Settings", 0) != 0) EXPECT_EQ(after.count(name) ? after.at(name) : "", bytes) << name;
+  const Saved saved = ReadSaved(r.folder);
+  ASSERT_TRUE(saved.read) << "the settings still load";
+  EXPECT_EQ(saved.rules.gamesPerSet, 3);
+}
+
+// Arcade: the first stage of the ladder is left through the pause menu; the
+// ladder ends, its stadium locks are written, the main menu comes back.
+TEST(FrontEndRun, AnArcadeLadderLeftInItsFirstStageWritesTheLocksAndReturns) {
+  ProgramRun run;
+  run.name = "e2e-arcade";
+  run.frameMs = 40;
+  run.timeoutSeconds = 240;
+  fs::file_time_type locksBefore;
+  run.prepare = [&](const fs::path& f) {
+    ASSERT_TRUE(WriteSaves(f));
+    locksBefore = fs::last_write_time(f / "SaveGame" / "Settings" / "stadium.dat");
+  };
+  run.script = std::string(kToTheMainMenu) +
+               "key Return\nwait 800\nkey Return\nwait 700\n"  // the arcade's popup, its first choice
+               "key Return\nwait 600\n" +                      // the difficulty
+               kPlayerSetUp +
+               "wait 20000\nshot e2e_arcade_match\n" + kLeaveTheMatch + "shot e2e_arcade_after\n" +
+               kQuitFromTheMainMenu;
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  const fs::path shots = r.folder / "shots";
+  ASSERT_TRUE(fs::exists(shots / "e2e_arcade_match.png")) << Describe(r);
+  EXPECT_TRUE(MostlyCourt(ReadShot(shots / "e2e_arcade_match.png")));
+  const auto menu = ReadShot(shots / "e2e_arcade_after.png");
+  ASSERT_GE(menu.width, 640);
+  EXPECT_TRUE(Near(menu.atFraction(245.0f / 640, 242.0f / 480), 0xC03346, 40))
+      << "the arcade entry on the list again " << std::hex << menu.atFraction(245.0f / 640, 242.0f / 480);
+  EXPECT_GT(fs::last_write_time(r.folder / "SaveGame" / "Settings" / "stadium.dat"), locksBefore)
+      << "the ladder's end wrote the stadium locks";
+  EXPECT_TRUE(ReadSaved(r.folder).read);
 }

@@ -5,6 +5,8 @@
 
 #include "app/states/boot_state.h"
 #include "app/states/front_end_state.h"
+#include "app/states/match_load_state.h"
+#include "app/states/training_states.h"
 #include "frontend/root/menu_globals.h"
 #include "frontend/start_request.h"
 #include "game_fixture.h"
@@ -42,12 +44,17 @@ class FrontEndStateTest : public GameTest {
     GameTest::SetUp();
     if (IsSkipped()) return;
     GetBootState().setFollowingState(&GetFrontEndState());
+    // A start comes straight back, as after a match that ended at once.
+    GetFrontEndState().setMatchState(nullptr);
+    GetFrontEndState().setTrainingState(nullptr);
     startRequest.reset();
     CountingSondrel::updates = 0;
     CountingSondrel::lastTrack = -1;
     CountingSondrel::stops = 0;
   }
   void TearDown() override {
+    GetFrontEndState().setMatchState(&GetMatchLoadState());
+    GetFrontEndState().setTrainingState(&GetTrainingLoadState());
     startRequest.reset();
     careerMusicPending = 0;
     GameTest::TearDown();

@@ -223,3 +223,35 @@ TEST(ProgramRun, TheMatchQuickStartPlaysAMatchWithPlayersShadowsAndTheHeadsUpDis
   EXPECT_GT(carpet, play.width * play.height / 4) << "the court";
   EXPECT_GT(plate, 100) << "the heads-up display";
 }
+
+// A developer build whose boot hands over to the training quick start, which
+// takes its game from "..\\..\\data\\training.txt" beside the program's folder:
+// the brick wall, shot once its briefing has been passed with two presses and
+// the clock runs.
+TEST(ProgramRun, TheTrainingQuickStartPlaysTheChosenTrainingWithItsTargetsAndClock) {
+  ProgramRun run;
+  run.name = "quick_training";
+  run.program = "courtmarch_quick_training";
+  run.frameMs = 40;
+  run.prepare = [](const fs::path& folder) {
+    const fs::path data = folder.parent_path().parent_path() / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "training.txt") << "3";
+  };
+  run.script = "wait 16000\nkey Return\nwait 3000\nkey Return\nwait 8000\nshot training_play\nwait 200\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ASSERT_EQ(r.shots.size(), 1u) << Describe(r);
+  const auto play = ReadShot(r.folder / "shots" / "training_play.png");
+  ASSERT_GE(play.width, 640);
+  // The green practice court fills the picture; the briefing box has gone.
+  int court = 0;
+  for (int y = play.height / 3; y < play.height; ++y)
+    for (int x = 0; x < play.width; ++x) {
+      const std::uint32_t c = play.at(x, y);
+      const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
+      if (green > red + 30 && green > blue + 30) ++court;
+    }
+  EXPECT_GT(court, play.width * play.height / 4) << "the court";
+}

@@ -112,14 +112,37 @@ TEST_F(FrontEndTest, BackOnAPopupReturnsToTheListAndAChoiceLeadsIntoItsHubAndBac
   steps(4);
   EXPECT_EQ(ui::gameMode, 1);
   EXPECT_TRUE(root_->mainMenu().quickGameHub().isVisible());
-  // The empty hub reports closed on back: the list comes back, fading in.
+  // Back on the hub's first step fades it out over 0.5 s, then it reports
+  // closed: the list comes back, fading in.
+  steps(10);
   press(kBack);
+  EXPECT_TRUE(root_->mainMenu().quickGameHub().isVisible());
+  steps(14);
   EXPECT_EQ(ui::gameMode, -1);
   EXPECT_FALSE(root_->mainMenu().quickGameHub().isVisible());
   EXPECT_TRUE(root_->mainMenu().list().isVisible());
   EXPECT_TRUE(root_->mainMenu().list().isActive());
   steps(16);
   EXPECT_EQ(menuState.mainPhase.current, 1);
+}
+
+TEST_F(FrontEndTest, AHubThatClosedOnStartingAMatchLeavesTheListForTheReturn) {
+  open();
+  settle();
+  press(kDown);
+  press(kConfirm);
+  steps(20);
+  press(kConfirm);
+  steps(4);
+  ASSERT_TRUE(root_->mainMenu().quickGameHub().isVisible());
+  // The hub hides itself and reports 3 when its match is posted; after the
+  // match the menus must have a page that takes input.
+  root_->mainMenu().quickGameHub().hide(false);
+  root_->mainMenu().onChildEvent(&root_->mainMenu().quickGameHub(), ui::kEventForward);
+  EXPECT_EQ(ui::gameMode, -1);
+  EXPECT_TRUE(root_->mainMenu().list().isVisible());
+  EXPECT_TRUE(root_->mainMenu().list().isActive());
+  EXPECT_TRUE(root_->mainMenu().titleLogo().isVisible());
 }
 
 TEST_F(FrontEndTest, BackOnTheListAsksToQuitNoReturnsYesSetsTheQuitFlag) {

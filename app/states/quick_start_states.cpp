@@ -7,6 +7,7 @@
 #include "app/framework/app_callbacks.h"
 #include "app/game_context.h"
 #include "app/states/match_load_state.h"
+#include "app/states/scene_viewer_state.h"
 #include "app/states/training_states.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
@@ -44,6 +45,7 @@ GameState* FindDeveloperState(std::string_view name) {
   if (name == "QuickStartState") return &g_quickStart;
   if (name == "StadiumQuickStartState") return &g_stadiumQuickStart;
   if (name == "TrainingQuickStartState") return &g_trainingQuickStart;
+  if (name == "SceneViewerState") return &GetSceneViewerState();
   return nullptr;
 }
 

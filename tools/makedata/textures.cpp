@@ -314,7 +314,9 @@ PackFiles BuildTextureFiles() {
   };
   const CloudSky skies[] = {{"clouds01", {0.45f, 0.65f, 0.95f}, {1.0f, 1.0f, 1.0f}, false},
                             {"clouds02", {0.55f, 0.45f, 0.6f}, {1.0f, 0.7f, 0.45f}, false},
-                            {"clouds03", {0.03f, 0.04f, 0.12f}, {0.15f, 0.16f, 0.25f}, true}};
+                            {"clouds03", {0.03f, 0.04f, 0.12f}, {0.15f, 0.16f, 0.25f}, true},
+                            // The developer scene viewer's fixed sky.
+                            {"cloud01", {0.45f, 0.65f, 0.95f}, {1.0f, 1.0f, 1.0f}, false}};
   for (const CloudSky& c : skies) {
     ok &= AddBmp(files, c.name,
                  Draw(64, 64,

@@ -1,7 +1,8 @@
 // The career through the real program, headless on the fixed frame clock:
 // a new career in slot 1 with a name typed on the name keyboard, a buy in
 // the shop, the quit question and the program's quit; the program started
-// again loads it into the same status bar and writes nothing; and a slot
+// again loads it into the same status bar and writes nothing; an event's
+// match left through the pause menu is played and saved; and a slot
 // whose summary is damaged shows "Unable to load" and is asked about before
 // a new career may overwrite it, "no" leaving its bytes as they were.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/storage/storage_device.h"
+#include "frontend/career_records.h"
 #include "frontend/character_record.h"
 #include "frontend/save_manager.h"
 #include "tests/support/program_run.h"
@@ -183,6 +185,36 @@ TEST(CareerRuns, ACareerPlayedADayLoadsIdenticalAfterARestartAndADamagedSlotIsAs
   EXPECT_GT(letters, 1000) << "the status bar shows its texts";
   EXPECT_LE(differing, 8) << "the status bar's letters differ";
   EXPECT_EQ(SlotFiles(r2.folder, 1), first) << "loading wrote to the slot";
+
+  // 3: an event entered and its match left through the pause menu: a match
+  // played, nothing won, the day saved (this career then has nothing it may
+  // enter and ends on its end screen, which is confirmed)
+  Script s3;
+  IntoCareer(s3, 1);
+  PastTheNotice(s3);
+  s3.key("Return", 800).keys("Right", 3).key("Return").key("Return");  // the events, the first one
+  s3.pause(12000).shot("e2e_career_event_match").pause(8000);
+  s3.key("Escape", 1000).key("Z", 7000);  // the pause menu's quit question, yes
+  s3.shot("e2e_career_after_event").pause(200);
+  s3.key("Return").key("Return", 1500);  // the end screen's box, then the screen
+  s3.key("Escape", 300).key("Return", 1000);
+  const ProgramResult r3 = RunCareer("career-event", s3.end(), r2.folder);
+  ASSERT_TRUE(r3.started) << r3.output;
+  EXPECT_EQ(r3.exitCode, 0) << Describe(r3);
+  EXPECT_TRUE(fs::exists(r3.folder / "shots" / "e2e_career_event_match.png")) << Describe(r3);
+  CharacterRecord played;
+  ASSERT_TRUE(ReadSummary(r3.folder, 0, played));
+  EXPECT_GT(played.daysPlayed, saved.daysPlayed) << "the event's days were played and saved";
+  const Files afterEvent = SlotFiles(r3.folder, 1);
+  ASSERT_EQ(afterEvent.count("challenge.dat"), 1u);
+  CareerImage image;
+  const std::vector<char>& challenge = afterEvent.at("challenge.dat");
+  ASSERT_EQ(challenge.size(), image.bytes.size());
+  std::copy(challenge.begin(), challenge.end(), image.bytes.begin());
+  CareerRecord career;
+  ASSERT_TRUE(DecodeCareer(image, played.attributes.character, career));
+  EXPECT_EQ(career.statistics.matchesPlayed, 1);
+  EXPECT_EQ(career.statistics.matchesWon, 0);
 
   // 4: slot 2 a copy of the career with its summary cut short
   auto damage = [](const fs::path& folder) {

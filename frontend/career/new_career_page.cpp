@@ -53,7 +53,7 @@ int NewCareerSlotPage::build() {
   if (r == 0) r = notEnough_.captionB().setSource(ui::sharedTextRenderer, ui::sharedTextTable, 308, 1);
   if (r == 0) r = overwrite_.setTextIds(137, 157, 158, -1);
   // The question's first line is longer than the box at the titles' scale.
-  if (r == 0) overwrite_.setLineScale(0.16f);
+  if (r == 0) overwrite_.setLineScale(0.15f);
   if (r == 0) r = notice_.setTextIds(258, 259, 260, -1);
   if (r != 0) return r;
   // The notice has no answer: it goes by itself once the slots are read.

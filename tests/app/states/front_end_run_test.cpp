@@ -372,3 +372,28 @@ TEST(FrontEndRun, AnArcadeLadderLeftInItsFirstStageWritesTheLocksAndReturns) {
       << "the ladder's end wrote the stadium locks";
   EXPECT_TRUE(ReadSaved(r.folder).read);
 }
+
+// Left alone for 40 s the main menu starts a match of four computers; its
+// intro card names it, a press of A (Z) ends it, and the menu comes back.
+TEST(FrontEndRun, AfterFortySecondsIdleTheDemoPlaysAndAPressReturnsToTheMenu) {
+  ProgramRun run;
+  run.name = "e2e-demo";
+  run.frameMs = 40;
+  run.timeoutSeconds = 240;
+  run.script = std::string(kToTheMainMenu) + "wait 45000\nshot attract_demo\nwait 200\nkey Z\nwait 6000\n" +
+               "shot attract_demo_after\n" + kQuitFromTheMainMenu;
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  const fs::path shots = r.folder / "shots";
+  const auto demo = ReadShot(shots / "attract_demo.png");
+  const auto after = ReadShot(shots / "attract_demo_after.png");
+  ASSERT_GE(demo.width, 640) << Describe(r);
+  ASSERT_GE(after.width, 640) << Describe(r);
+  // The intro card's blue title bar over the venue, where the menu has its list.
+  EXPECT_TRUE(Near(demo.atFraction(300.0f / 640, 160.0f / 480), 0x5D87BA, 40))
+      << std::hex << demo.atFraction(300.0f / 640, 160.0f / 480);
+  EXPECT_TRUE(Near(after.atFraction(245.0f / 640, 242.0f / 480), 0xC03346, 40))
+      << "the list again " << std::hex << after.atFraction(245.0f / 640, 242.0f / 480);
+  EXPECT_FALSE(fs::exists(shots / "after_quit.png"));
+}

@@ -202,16 +202,19 @@ bool WriteSaves(const fs::path& folder) {
   return ok;
 }
 
-bool MostlyCourt(const Shot& shot) {
-  // A court of the sample venues: blue carpet or green grass under the players.
-  int court = 0;
-  for (int y = shot.height / 3; y < shot.height; ++y)
+// A match on screen, whether the camera shows the court or a replay's close
+// view: the heads-up display's name plates, a red computer's and a blue
+// human's capsule, at the top corners.
+bool MatchOnScreen(const Shot& shot) {
+  int red = 0, blue = 0;
+  for (int y = 30; y < 65; ++y)
     for (int x = 0; x < shot.width; ++x) {
+      if (x > shot.width / 3 && x < shot.width * 2 / 3) continue;
       const std::uint32_t c = shot.at(x, y);
-      const int red = int(c >> 16 & 0xFF), green = int(c >> 8 & 0xFF), blue = int(c & 0xFF);
-      if ((blue > red + 40 && blue > green + 20) || (green > red + 30 && green > blue + 30)) ++court;
+      red += Near(c, 0xC03346, 30);
+      blue += Near(c, 0x277A97, 30);
     }
-  return court > shot.width * shot.height / 4;
+  return red > 100 && blue > 100;
 }
 
 }  // namespace
@@ -324,7 +327,7 @@ TEST(FrontEndRun, AQuickGameMatchIsPlayedLeftAndTheMainMenuComesBack) {
   EXPECT_FALSE(r.timedOut);
   const fs::path shots = r.folder / "shots";
   ASSERT_TRUE(fs::exists(shots / "e2e_match.png")) << Describe(r);
-  EXPECT_TRUE(MostlyCourt(ReadShot(shots / "e2e_match.png"))) << "a match on court";
+  EXPECT_TRUE(MatchOnScreen(ReadShot(shots / "e2e_match.png"))) << "a match on screen";
   const auto menu = ReadShot(shots / "e2e_menu_after_match.png");
   ASSERT_GE(menu.width, 640);
   // The quick-game entry's olive capsule on the list again.
@@ -363,7 +366,7 @@ TEST(FrontEndRun, AnArcadeLadderLeftInItsFirstStageWritesTheLocksAndReturns) {
   EXPECT_EQ(r.exitCode, 0) << Describe(r);
   const fs::path shots = r.folder / "shots";
   ASSERT_TRUE(fs::exists(shots / "e2e_arcade_match.png")) << Describe(r);
-  EXPECT_TRUE(MostlyCourt(ReadShot(shots / "e2e_arcade_match.png")));
+  EXPECT_TRUE(MatchOnScreen(ReadShot(shots / "e2e_arcade_match.png")));
   const auto menu = ReadShot(shots / "e2e_arcade_after.png");
   ASSERT_GE(menu.width, 640);
   EXPECT_TRUE(Near(menu.atFraction(245.0f / 640, 242.0f / 480), 0xC03346, 40))
@@ -395,5 +398,40 @@ TEST(FrontEndRun, AfterFortySecondsIdleTheDemoPlaysAndAPressReturnsToTheMenu) {
       << std::hex << demo.atFraction(300.0f / 640, 160.0f / 480);
   EXPECT_TRUE(Near(after.atFraction(245.0f / 640, 242.0f / 480), 0xC03346, 40))
       << "the list again " << std::hex << after.atFraction(245.0f / 640, 242.0f / 480);
+  EXPECT_FALSE(fs::exists(shots / "after_quit.png"));
+}
+
+// Quick game, a tournament of three rounds: the draw presents the human's
+// first match, which is left through the pause menu; the rest of the draw is
+// decided at once and the hub returns to the main menu.
+TEST(FrontEndRun, AQuickTournamentLeftInItsFirstMatchIsDecidedAndTheMainMenuComesBack) {
+  ProgramRun run;
+  run.name = "e2e-tournament";
+  run.frameMs = 40;
+  run.timeoutSeconds = 240;
+  run.script = std::string(kToTheMainMenu) +
+               "key Down\nwait 300\nkey Return\nwait 800\n"  // the quick game's popup
+               "key Return\nwait 700\n"                      // its first choice
+               "key Down\nwait 300\nkey Right\nwait 300\n"   // the match type: tournament
+               "key Up\nwait 300\nkey Return\nwait 600\n"    // continue
+               "key Return\nwait 600\n" +                    // the court
+               kPlayerSetUp +
+               "wait 600\nkey Return\nwait 1200\nshot e2e_tournament_draw\n" +
+               "wait 12000\nshot e2e_tournament_match\nwait 8000\n" + kLeaveTheMatch +
+               "wait 2000\nshot e2e_tournament_after\n" + kQuitFromTheMainMenu;
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  const fs::path shots = r.folder / "shots";
+  const auto draw = ReadShot(shots / "e2e_tournament_draw.png");
+  ASSERT_GE(draw.width, 640) << Describe(r);
+  // Three rounds: the final's cell on the right of the bracket.
+  EXPECT_TRUE(Near(draw.atFraction(500.0f / 640, 215.0f / 480), 0xC9CED2, 30))
+      << std::hex << draw.atFraction(500.0f / 640, 215.0f / 480);
+  EXPECT_TRUE(MatchOnScreen(ReadShot(shots / "e2e_tournament_match.png")));
+  const auto after = ReadShot(shots / "e2e_tournament_after.png");
+  ASSERT_GE(after.width, 640);
+  EXPECT_TRUE(Near(after.atFraction(245.0f / 640, 282.0f / 480), 0x5B6330, 40))
+      << "the list again " << std::hex << after.atFraction(245.0f / 640, 282.0f / 480);
   EXPECT_FALSE(fs::exists(shots / "after_quit.png"));
 }

@@ -67,8 +67,9 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
   }
   // with the four full-screen pictures of the boot and the front end, the
   // wardrobe's 465 clothes, the loading word and the backdrop's globe (the
-  // blob shadows' circle and square and the court effects' three are DDS)
-  EXPECT_EQ(pictures, 29 + 465 + 2);
+  // blob shadows' circle and square and the court effects' three are DDS),
+  // and the scene viewer's sky
+  EXPECT_EQ(pictures, 29 + 465 + 2 + 1);
   // Every texture the models name, and the venues', is there to be found by
   // name in the folder its loader searches.
   const struct {

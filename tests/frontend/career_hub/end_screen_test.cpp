@@ -41,6 +41,7 @@ TEST_F(EndScreen, AWonAndALostCareerShowTheirTitleTrophyAndBoxAndBothAtOnceCount
   };
   career::CareerStatsPage page;
   mount(page);
+  const Unmount unmounted{this, &page};
   for (const Case& c : cases) {
     loadWith([&](CareerRecord& r) {
       r.position = c.position;
@@ -78,6 +79,7 @@ TEST_F(EndScreen, TheBoxOpensOncePerActivationOfTheHub) {
   });
   career::CareerStatsPage page;
   mount(page);
+  const Unmount unmounted{this, &page};
   page.show();
   page.activate();
   ASSERT_NE(page.gameOverBox().parent(), nullptr);
@@ -101,6 +103,7 @@ TEST_F(EndScreen, TheStatisticsAreTheProfilesAndConfirmEndsTheCareerInMemoryOnly
   };
   career::CareerStatsPage page;
   mount(page);
+  const Unmount unmounted{this, &page};
   for (const Case& c : cases) {
     loadWith([&](CareerRecord& r) {
       r.statistics.matchesPlayed = c.played;

@@ -134,6 +134,22 @@ class HubTest : public setup_test::SetupTest {
     hub_->show();
     hub_->activate();
   }
+  // Let go of a mounted page before it goes: the pages are the tests' locals,
+  // gone by the time TearDown runs. Declared right after the page.
+  struct Unmount {
+    HubTest* test;
+    ui::MenuWidget* page;
+    ~Unmount() { test->unmount(*page); }
+  };
+  void unmount(ui::MenuWidget& page) {
+    for (auto i = mounted_.begin(); i != mounted_.end(); ++i)
+      if (*i == dynamic_cast<ui::PageResources*>(&page)) {
+        (*i)->release();
+        mounted_.erase(i);
+        break;
+      }
+    parent_.removeChild(&page);
+  }
   // A page of the hub's on its own under the recording parent.
   template <typename Page>
   void mount(Page& page) {

@@ -40,6 +40,7 @@ class SlotPages : public hubtest::HubTest {
 TEST_F(SlotPages, TheNewCareerRowsReadEmptyAndInputWaitsUntilTheNoticeHasGone) {
   career::NewCareerSlotPage page;
   mount(page);
+  const Unmount unmounted{this, &page};
   page.show();
   page.activate();
   wait(0.3f);
@@ -83,6 +84,7 @@ TEST_F(SlotPages, AnEmptySlotGoesOnWithRoomAndAsksOnANearlyFullDiskAUsedOneAsksT
   };
   career::NewCareerSlotPage page;
   mount(page);
+  const Unmount unmounted{this, &page};
   for (const Case& c : cases) {
     parent_.codes.clear();
     setFreeBlocks(c.blocks);
@@ -123,6 +125,7 @@ TEST_F(SlotPages, TheLoadPageShowsTheFocusedPlayerAndHidesThePreviewAtOnceOffHim
   }
   career::LoadCareerPage page;
   mount(page);
+  const Unmount unmounted{this, &page};
   page.show();
   page.activate(false);
   wait(0.6f);

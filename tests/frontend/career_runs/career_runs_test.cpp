@@ -30,12 +30,20 @@ using test_support::ReadShot;
 using Files = std::map<std::string, std::vector<char>>;
 
 // Keys at least 200 ms of the program's clock apart, so that every one
-// reaches the menus as a press of its own.
+// reaches the menus as a press of its own. The times are from the program's
+// start; a script's waits count from the step before, so each step waits
+// the difference.
 struct Script {
   std::string text;
   int t = 11500;  // the main menu takes input from here
+  int written = 0;
+  std::string waitUntil(int ms) {
+    const int d = ms > written ? ms - written : 0;
+    written = std::max(written, ms);
+    return "wait " + std::to_string(d) + "\n";
+  }
   Script& key(const char* name, int after = 200) {
-    text += "wait " + std::to_string(t) + "\nkey " + name + "\n";
+    text += waitUntil(t) + "key " + name + "\n";
     t += after;
     return *this;
   }
@@ -44,7 +52,7 @@ struct Script {
     return *this;
   }
   Script& shot(const char* name) {
-    text += "wait " + std::to_string(t) + "\nshot " + name + "\n";
+    text += waitUntil(t) + "shot " + name + "\n";
     return *this;
   }
   Script& at(int ms) {
@@ -55,7 +63,7 @@ struct Script {
     t += ms;
     return *this;
   }
-  std::string end() { return text + "wait " + std::to_string(t + 8000) + "\nclose\n"; }
+  std::string end() { return text + waitUntil(t + 8000) + "close\n"; }
 };
 
 // From the main menu's list into the career popup's choice (0 new, 1 load);

@@ -19,6 +19,7 @@
 #include "game/scene/player_appearance.h"
 #include "game/scene/stadium/venue_files.h"
 #include "game/scene/stadium_table.h"
+#include "platform/win32/win32_testhooks.h"
 #include "tests/app/states/game_fixture.h"
 #include "tests/game/scene/camera/picture_helpers.h"
 #include "tests/sound/match/recording_audio.h"
@@ -307,6 +308,40 @@ TEST_F(MatchRun, FourComputersPlayAQuickMatchToItsEndTheSameTwiceWithTheResultIn
   EXPECT_TRUE(std::equal(runs[0].sounds.begin(), runs[0].sounds.begin() + long(runs[0].firstMatchSounds),
                          runs[1].sounds.begin()))
       << "the listener's sounds and calls differ";
+}
+
+// A clock that notes the frames of the load's fade, as the load reads it.
+class FadeWatch final : public TestGame {
+ public:
+  std::set<DWORD> fadeFrames;
+  DWORD clockMilliseconds() override {
+    const DWORD now = TestGame::clockMilliseconds();
+    if (stateCount() > 0 && topState() == &GetMatchLoadState() &&
+        GetMatchLoadState().phase() == MatchLoadState::kFading)
+      fadeFrames.insert(now);
+    return now;
+  }
+};
+
+TEST_F(MatchRun, ALongFrameBeforeTheFadeDoesNotSkipIt) {
+  FadeWatch game;
+  useBuiltData(game);
+  LaunchState launch;
+  GameRules rules;
+  launch.setUp = [&](GameContext& c) { return SetUpQuickMatch(c, rules, 1) != 0 ? 1 : 0; };
+  // Five seconds pass between the push and the load's first step.
+  launch.afterPrepare = [](GameContext&) { win32test::AdvanceVirtualClock(5000); };
+  game.onFrame = [](TestGame& g) {
+    if (g.stateCount() > 0 && g.topState() == &GetMatchState()) PostMessageA(g.setupWindow(), WM_CLOSE, 0, 0);
+  };
+  SetBootHandover(&launch);
+  clockedScript("wait 600000\n");
+  EXPECT_EQ(game.run(), 0) << game.allReports();
+  // A third of a second of fade in steps of at most 100 ms.
+  EXPECT_GE(game.fadeFrames.size(), 4u);
+  expectAllReleased("after the run");
+  game_test::ClearSharedPointers();
+  SetBootHandover(nullptr);
 }
 
 // Closes the window once the match has run that many frames.

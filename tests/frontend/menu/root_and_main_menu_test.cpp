@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "engine/core/kernel/stream.h"
+#include "frontend/menu_input.h"
 #include "frontend/root/front_end_files.h"
+#include "port_selector.h"
 #include "sound/sondrel.h"
 #include "sound/sound_tables.h"
 #include "tests/frontend/menu/front_end_fixture.h"
@@ -201,3 +203,42 @@ TEST_F(FrontEndTest, EveryFileTheFrontEndNamesIsInThePack) {
   EXPECT_TRUE(std::filesystem::exists(data / "sfx" / ShippedSoundTables().scenes[kMenuSoundScene].bank));
   for (int track : {5, 13}) EXPECT_TRUE(std::filesystem::exists(data / "music" / kMusicTrackTable[track])) << track;
 }
+
+namespace {
+
+// Ports as the menus count them: a joystick that comes and goes, no keyboard.
+class CountedPorts final : public PortSelector {
+ public:
+  int connected = 0;
+  int connectedCount() const override { return connected; }
+  int activePort() const override { return connected > 0 ? 0 : -1; }
+  int disablePort(int) override { return 0; }
+  int enablePort(int) override { return 0; }
+  bool isDisabled(int) const override { return false; }
+};
+
+TEST_F(FrontEndTest, TheNoControllerBoxShowsOnlyOnceAControllerWasSeenAndGoesWhenOneConnects) {
+  CountedPorts ports;
+  PortSelector* before = menuInputs[0].selector();
+  menuInputs[0].bind(&ports, nullptr);
+  controllerSeen = 0;
+  open();
+  settle();
+  ui::MessageBox& box = root_->mainMenu().noControllerBox();
+  steps(3);
+  EXPECT_EQ(box.parent(), nullptr) << "no controller ever seen: no box";
+  ports.connected = 1;
+  steps(3);
+  EXPECT_EQ(controllerSeen, 1);
+  EXPECT_EQ(box.parent(), nullptr);
+  ports.connected = 0;
+  steps(3);
+  EXPECT_NE(box.parent(), nullptr) << "the joystick pulled: the box";
+  ports.connected = 1;
+  steps(3);
+  EXPECT_EQ(box.parent(), nullptr) << "one connects: the box goes";
+  menuInputs[0].bind(before, nullptr);
+  controllerSeen = 0;
+}
+
+}  // namespace

@@ -5,7 +5,9 @@
 // same run. The main menu and the two options tabs are reached by keys as a
 // player reaches them; the player set-up, the quick game's settings, court
 // select, the draw screen at 5 rounds and the arcade ladder are shown over
-// the globe by themselves (the main menu hidden), as their hubs show them.
+// the globe by themselves (the main menu hidden), as their hubs show them;
+// so is the career hub, on a career started as its player set-up starts one,
+// with each of its six tabs in turn (the shop's first gear grid taking the cursor).
 // Prints each page's frame, the bare frame and their ratio: at most 3 each.
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,8 @@
 #include "bench/in_process_game.h"
 #include "engine/core/kernel/raster.h"
 #include "frontend/arcade_pages.h"
+#include "frontend/career/career_hub.h"
+#include "frontend/career_profile.h"
 #include "frontend/court_select_page.h"
 #include "frontend/quick_settings_page.h"
 #include "frontend/root/front_end_menu.h"
@@ -32,6 +36,7 @@
 #include "frontend/tournament_draw_page.h"
 #include "game/sim/arcade_setup.h"
 #include "game/sim/game_rules.h"
+#include "game/sim/wide_name.h"
 #include "platform/win32/input_script.h"
 #include "ui/menu_globals.h"
 
@@ -52,15 +57,35 @@ enum Page {
   kCourtSelect,
   kDrawScreen,
   kArcadeLadder,
+  kCareerRanking,
+  kCareerTournaments,
+  kCareerTrainings,
+  kCareerEvents,
+  kCareerPartners,
+  kCareerShop,
   kPages
 };
-constexpr const char* kPageNames[kPages] = {
-    "main menu",           "options: game settings", "options: sound settings", "player set-up",
-    "quick-game settings", "court select",           "draw screen, 5 rounds",   "arcade ladder"};
-constexpr const char* kShotNames[kPages] = {"bench_frontend_main_menu",      "bench_frontend_options_game",
-                                            "bench_frontend_options_sound",  "bench_frontend_player_setup",
-                                            "bench_frontend_quick_settings", "bench_frontend_court_select",
-                                            "bench_frontend_draw_screen",    "bench_frontend_arcade_ladder"};
+constexpr int kFirstCareerTab = kCareerRanking;
+constexpr const char* kPageNames[kPages] = {"main menu",
+                                            "options: game settings",
+                                            "options: sound settings",
+                                            "player set-up",
+                                            "quick-game settings",
+                                            "court select",
+                                            "draw screen, 5 rounds",
+                                            "arcade ladder",
+                                            "career: world ranking",
+                                            "career: tournaments",
+                                            "career: trainings",
+                                            "career: events",
+                                            "career: partners",
+                                            "career: shop"};
+constexpr const char* kShotNames[kPages] = {
+    "bench_frontend_main_menu",          "bench_frontend_options_game",     "bench_frontend_options_sound",
+    "bench_frontend_player_setup",       "bench_frontend_quick_settings",   "bench_frontend_court_select",
+    "bench_frontend_draw_screen",        "bench_frontend_arcade_ladder",    "bench_frontend_career_ranking",
+    "bench_frontend_career_tournaments", "bench_frontend_career_trainings", "bench_frontend_career_events",
+    "bench_frontend_career_partners",    "bench_frontend_career_shop"};
 
 // Where each page's windows lie, in frames from the main menu's first idle
 // frame: `mount` (pages shown by the bench) or the keys before `from` bring
@@ -84,6 +109,7 @@ struct Mounted {
   std::unique_ptr<CourtSelectPage> court;
   std::unique_ptr<TournamentDrawPage> draw;
   std::unique_ptr<ArcadeLadderPage> ladder;
+  std::unique_ptr<career::CareerHub> hub;
   ui::MenuWidget* shown = nullptr;
   std::function<void()> release;
 };
@@ -133,7 +159,52 @@ bool Attach(FrontEndMenu& root, Mounted& m, std::unique_ptr<P>& page, int gameMo
   return true;
 }
 
+// The hub opened for a new career and led through its slot page and player
+// set-up as they report going on, with the set-up's choices made here; the
+// career starts (and saves into the run's private folder) and the tabs open
+// on `tab`.
+bool MountCareer(int tab, FrontEndMenu& root, Mounted& m) {
+  CareerProfile* profile = sharedCareerProfile;
+  if (profile == nullptr) return false;
+  ui::gameMode = 2;
+  m.hub = std::make_unique<career::CareerHub>();
+  career::CareerHub& hub = *m.hub;
+  if (hub.build() != 0 || hub.load() != 0) return false;
+  hub.hide(false);
+  if (root.addChild(&hub) != 0) return false;
+  m.shown = &hub;
+  m.release = [&root, &m] {
+    m.hub->hide(false);
+    root.removeChild(m.hub.get());
+    m.hub->release();
+    m.hub.reset();
+    m.shown = nullptr;
+  };
+  hub.setMode(0);
+  hub.show();
+  hub.activate();
+  hub.onChildEvent(&hub.slotPage(), ui::kEventForward);
+  WideName name;
+  name.set(u"Bench", 5);
+  if (profile->setPort(0) != 0 || profile->setCharacter(0) != 0 || profile->setOutfit(0) != 0 ||
+      profile->setSaveSlot(0) != 0 || profile->setName(&name) != 0)
+    return false;
+  hub.onChildEvent(&hub.setupPage(), ui::kEventForward);
+  if (!hub.inCareer()) return false;
+  // Hidden as the strip leaves every tab it has not reached, so that the
+  // strip shows it afresh.
+  hub.tabPage(tab).hide(true);
+  hub.tabSelector().setIndex(tab);
+  if (tab == kCareerShop - kFirstCareerTab) {
+    // Confirm on the tab, then on the first category: the grid takes the cursor.
+    hub.shopPage().activate();
+    hub.shopPage().grid(0).activate();
+  }
+  return true;
+}
+
 bool Mount(Page p, FrontEndMenu& root, Mounted& m) {
+  if (p >= kFirstCareerTab) return MountCareer(p - kFirstCareerTab, root, m);
   switch (p) {
     case kPlayerSetup: return Attach(root, m, m.setup, 1);
     case kQuickSettings:
@@ -162,6 +233,17 @@ bool Showing(Page p, FrontEndMenu& root, const Mounted& m) {
              options.gamePage().isVisible() && options.gamePage().inMainPass();
     case kOptionsSound: return options.isVisible() && options.tabs().index() == 1 && options.soundPage().isVisible();
     case kDrawScreen: return m.draw != nullptr && m.draw->usedCells() == 31;
+    case kCareerRanking:
+    case kCareerTournaments:
+    case kCareerTrainings:
+    case kCareerEvents:
+    case kCareerPartners:
+    case kCareerShop: {
+      if (m.hub == nullptr || !m.hub->isVisible() || !m.hub->inCareer() || !m.hub->tabs().isVisible()) return false;
+      const int tab = p - kFirstCareerTab;
+      if (m.hub->tabSelector().index() != tab || !m.hub->tabPage(tab).isVisible()) return false;
+      return p != kCareerShop || m.hub->shopPage().grid(0).isVisible();
+    }
     default: return m.shown != nullptr && m.shown->isVisible();
   }
 }
@@ -181,7 +263,7 @@ class Run {
     keys_.push_back({f + 18, "Right"});
     segments_[kOptionsSound] = {-1, f + 50, 30};
     f = segments_[kOptionsSound].to() + 10;
-    for (Page p : {kPlayerSetup, kQuickSettings, kCourtSelect, kDrawScreen, kArcadeLadder}) {
+    for (int p = kPlayerSetup; p < kPages; ++p) {
       // The ladder starts its first match 3 s after it shows: its windows end before.
       const int window = p == kArcadeLadder ? 20 : 30;
       segments_[p] = {f, f + (p == kArcadeLadder ? 8 : 40), window};

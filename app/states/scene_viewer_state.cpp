@@ -73,7 +73,6 @@ void SceneViewerState::splitPath(std::string_view path, std::string& dataFolder,
 }
 
 int SceneViewerState::enter(GameContext* ctx) {
-  ctx_ = ctx;
   stage_ = 0;
   fieldOfView_ = kStartFieldOfView;
   cameraPlaced_ = false;

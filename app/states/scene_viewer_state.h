@@ -41,12 +41,10 @@ class SceneViewerState final : public GameState {
  private:
   void adjustView(GameContext& ctx);
 
-  GameContext* ctx_ = nullptr;
   std::string path_;
   std::string venue_;
   int stage_ = 0;
   float fieldOfView_ = kStartFieldOfView;
-  bool fogText_ = false;
   bool cameraPlaced_ = false;
   LightEditor lights_;
   DebugLineBuffer gizmos_;

@@ -61,6 +61,19 @@ fs::path BuiltProgramFolder() {
   return bin ? fs::path(bin) : fs::path();
 }
 
+std::string Describe(const ProgramResult& r) {
+  return "exit " + std::to_string(r.exitCode) + (r.timedOut ? " (timed out)" : "") +
+         (r.signalled ? " (signalled)" : "") + "\n" + r.output;
+}
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
 ProgramResult RunProgram(const ProgramRun& run) {
   ProgramResult result;
   const fs::path bin = BuiltProgramFolder();

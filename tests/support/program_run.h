@@ -65,6 +65,11 @@ std::filesystem::path BuiltProgramFolder();
 
 ProgramResult RunProgram(const ProgramRun& run);
 
+// The exit as a failure message tells it, with what the program printed.
+std::string Describe(const ProgramResult& r);
+// Two 0x00RRGGBB colours within the tolerance in each channel.
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 24);
+
 // A private X server for runs that need a real display; skipped by the
 // caller when Xvfb is not installed (start returns false).
 class PrivateXServer {

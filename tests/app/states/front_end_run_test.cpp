@@ -19,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Describe;
+using test_support::Near;
 using test_support::ProgramResult;
 using test_support::ProgramRun;
 using test_support::ReadShot;
@@ -114,19 +116,6 @@ Saved ReadSaved(const fs::path& folder) {
   s.read = saves.loadOptions(s.rules, s.sound, screen, controls, locks) == 0;
   saves.endAccess();
   return s;
-}
-
-std::string Describe(const ProgramResult& r) {
-  return "exit " + std::to_string(r.exitCode) + (r.timedOut ? " (timed out)" : "") +
-         (r.signalled ? " (signalled)" : "") + "\n" + r.output;
-}
-
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int shift : {16, 8, 0}) {
-    const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-    if (d > tolerance || d < -tolerance) return false;
-  }
-  return true;
 }
 
 // --- the game played end to end ---------------------------------------------------------------

@@ -13,6 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Describe;
+using test_support::Near;
 using test_support::ProgramResult;
 using test_support::ProgramRun;
 using test_support::ReadShot;
@@ -60,19 +62,6 @@ void ExpectDefaults(const Settings& s) {
   EXPECT_EQ(s.sound.effectsVolume, 100);
   for (int stadium = 0; stadium < 32; ++stadium)
     EXPECT_EQ(s.locks.isLocked(stadium), stadium >= 20 && stadium <= 23) << "stadium " << stadium;
-}
-
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance = 24) {
-  for (int shift : {16, 8, 0}) {
-    const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-    if (d > tolerance || d < -tolerance) return false;
-  }
-  return true;
-}
-
-std::string Describe(const ProgramResult& r) {
-  return "exit " + std::to_string(r.exitCode) + (r.timedOut ? " (timed out)" : "") +
-         (r.signalled ? " (signalled)" : "") + "\n" + r.output;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Describe;
+using test_support::Near;
 using test_support::ProgramResult;
 using test_support::ProgramRun;
 using test_support::ReadShot;
@@ -101,19 +103,6 @@ bool ReadSummary(const fs::path& folder, int slot, CharacterRecord& record) {
   const bool read = saves.loadProfile(slot, &record, nullptr, nullptr) == 0;
   saves.endAccess();
   return read;
-}
-
-std::string Describe(const ProgramResult& r) {
-  return "exit " + std::to_string(r.exitCode) + (r.timedOut ? " (timed out)" : "") +
-         (r.signalled ? " (signalled)" : "") + "\n" + r.output;
-}
-
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int shift : {16, 8, 0}) {
-    const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-    if (d > tolerance || d < -tolerance) return false;
-  }
-  return true;
 }
 
 ProgramResult RunCareer(const char* name, const std::string& script, const fs::path& savesFrom,

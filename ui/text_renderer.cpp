@@ -10,6 +10,7 @@
 #include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "ui/menu_camera.h"
+#include "ui/widgets/quad_batch.h"
 
 namespace ui {
 
@@ -95,13 +96,8 @@ void TextRenderer::flush(GlyphBatch& batch) {
   SetRenderState(kRenderStateZTestEnable, RenderStateValue(0));
   SetRenderState(kRenderStateZWriteEnable, RenderStateValue(0));
   SetRenderState(kRenderStateTextureRaster, batch.raster);
-  Matrix identity;
-  SetMatrixIdentity(&identity);
-  if (TransformImm3DVertices(batch.vertices, static_cast<std::uint32_t>(4 * batch.quads), &identity, kVertexFlags) !=
-      nullptr) {
-    RenderImm3DIndexedPrimitive(kPrimitiveTriList, batch.indices, static_cast<std::uint32_t>(6 * batch.quads));
-    EndImm3D();
-  }
+  quad::Submit(batch.vertices, static_cast<std::uint32_t>(4 * batch.quads), batch.indices,
+               static_cast<std::uint32_t>(6 * batch.quads), kVertexFlags);
   SetRenderState(kRenderStateTextureAddress, addressing);
   SetRenderState(kRenderStateZWriteEnable, RenderStateValue(1));
   SetRenderState(kRenderStateZTestEnable, RenderStateValue(1));

@@ -12,6 +12,7 @@
 #include "ui/menu_camera.h"
 #include "ui/menu_globals.h"
 #include "ui/models/shared_models.h"
+#include "ui/widgets/quad_batch.h"
 
 namespace ui {
 
@@ -339,6 +340,8 @@ int IGMenu::drawTree() {
   feedScore();
 
   if (camera_ == nullptr || BeginCameraUpdate(camera_) == nullptr) return 0;
+  // The elements' quads are held across elements; the camera's end sends them.
+  const quad::BatchScope batch;
   layout();
 
   // body

@@ -1,5 +1,7 @@
 #include "ui/widgets/menu_widget.h"
 
+#include "ui/widgets/quad_batch.h"
+
 namespace ui {
 
 IntRect previewViewport{0, 0, 640, 480};
@@ -124,11 +126,13 @@ int MenuWidget::eachChild(int (MenuWidget::*pass)()) {
 
 int MenuWidget::drawBackdropTree() {
   if (!visible_) return 0;
+  const quad::BatchScope batch;
   return eachChild(&MenuWidget::drawBackdropTree);
 }
 
 int MenuWidget::drawTree() {
   if (!visible_) return 0;
+  const quad::BatchScope batch;
   layout();
   if (!overlayPass_) {
     if (const int r = draw(); r != 0) return r;
@@ -141,16 +145,19 @@ int MenuWidget::drawTree() {
 
 int MenuWidget::drawPreviewTree() {
   if (!visible_) return 0;
+  const quad::BatchScope batch;
   return eachChild(&MenuWidget::drawPreviewTree);
 }
 
 int MenuWidget::drawModelTree() {
   if (!visible_) return 0;
+  const quad::BatchScope batch;
   return eachChild(&MenuWidget::drawModelTree);
 }
 
 int MenuWidget::drawOverlayTree() {
   if (!visible_) return 0;
+  const quad::BatchScope batch;
   layout();
   if (overlayPass_) {
     if (const int r = draw(); r != 0) return r;

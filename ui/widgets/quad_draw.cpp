@@ -7,6 +7,7 @@
 #include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "ui/menu_camera.h"
+#include "ui/widgets/quad_batch.h"
 
 namespace ui::quad {
 
@@ -51,13 +52,7 @@ void DrawTextured(Raster* raster, Imm3DVertex* vertices, std::uint32_t count, co
     SetRenderState(kRenderStateDestBlend, RenderStateValue(kBlendInvSrcAlpha));
   }
 
-  // draw
-  Matrix identity;
-  SetMatrixIdentity(&identity);
-  if (TransformImm3DVertices(vertices, count, &identity, kPositionsColoursUv) != nullptr) {
-    RenderImm3DIndexedPrimitive(kPrimitiveTriList, const_cast<std::uint16_t*>(indices), indexCount);
-    EndImm3D();
-  }
+  Submit(vertices, count, indices, indexCount, kPositionsColoursUv);
 
   // restore
   SetRenderState(kRenderStateTextureAddress, addressing);

@@ -5,6 +5,7 @@
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
+#include "ui/widgets/quad_batch.h"
 #include "ui/widgets/quad_draw.h"
 
 namespace ui {
@@ -15,12 +16,7 @@ constexpr std::uint32_t kPositionsColours = 0x18;
 constexpr std::uint32_t kPositionsColoursOpaque = 0x1A;
 constexpr std::uint16_t kQuad[6] = {0, 1, 2, 2, 3, 0};
 
-void DrawUntextured(Imm3DVertex* v, std::uint32_t flags) {
-  if (TransformImm3DVertices(v, 4, nullptr, flags) != nullptr) {
-    RenderImm3DIndexedPrimitive(kPrimitiveTriList, const_cast<std::uint16_t*>(kQuad), 6);
-    EndImm3D();
-  }
-}
+void DrawUntextured(Imm3DVertex* v, std::uint32_t flags) { quad::Submit(v, 4, kQuad, 6, flags); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/kernel/chunk.h"
+#include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/core/kernel/stream.h"
 
@@ -278,6 +279,7 @@ Camera* BeginCameraUpdate(Camera* camera) { return camera->beginUpdate(camera); 
 Camera* EndCameraUpdate(Camera* camera) { return camera->endUpdate(camera); }
 
 Camera* DefaultCameraBeginUpdate(Camera* camera) {
+  RunDrawBarrier();
   EngineInstance* instance = GetEngineInstance();
   Camera* previous = instance->currentCamera;
   instance->currentCamera = camera;
@@ -290,6 +292,7 @@ Camera* DefaultCameraBeginUpdate(Camera* camera) {
 }
 
 Camera* DefaultCameraEndUpdate(Camera* camera) {
+  RunDrawBarrier();
   const bool ok = CallDevice(StdEndCameraUpdate, nullptr, camera, 0);
   EngineInstance* instance = GetEngineInstance();
   if (instance->currentCamera == camera) instance->currentCamera = nullptr;
@@ -297,6 +300,7 @@ Camera* DefaultCameraEndUpdate(Camera* camera) {
 }
 
 Camera* ClearCamera(Camera* camera, const RGBA* colour, std::int32_t flags) {
+  RunDrawBarrier();
   return CallDevice(StdClearCamera, camera, const_cast<RGBA*>(colour), flags) ? camera : nullptr;
 }
 

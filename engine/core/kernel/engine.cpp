@@ -222,6 +222,16 @@ bool SetRenderState(std::int32_t state, void* value) {
   return set != nullptr && set(state, value) != 0;
 }
 
+namespace {
+DrawBarrierFn s_drawBarrier = nullptr;
+}  // namespace
+
+void SetDrawBarrier(DrawBarrierFn barrier) { s_drawBarrier = barrier; }
+
+void RunDrawBarrier() {
+  if (s_drawBarrier != nullptr) s_drawBarrier();
+}
+
 bool GetRenderState(std::int32_t state, void* outValue) {
   DeviceGetRenderStateFn get = g_engineInstance->device.getRenderState;
   return get != nullptr && get(state, outValue) != 0;

@@ -124,6 +124,12 @@ bool UseVideoMode(std::int32_t index);
 float GetNearScreenZ();
 float GetFarScreenZ();
 bool SetRenderState(std::int32_t state, void* value);
+// Run before anything reads or writes a camera's pixels (a draw, a clear, a raster lock, copy or
+// release, the start and end of a camera update), so that a caller holding drawing back can send
+// it first; null: none.
+using DrawBarrierFn = void (*)();
+void SetDrawBarrier(DrawBarrierFn barrier);
+void RunDrawBarrier();
 bool GetRenderState(std::int32_t state, void* outValue);
 bool RenderImm2DPrimitive(std::int32_t primitiveType, Imm2DVertex* vertices, std::int32_t count);
 bool RenderImm2DIndexedPrimitive(std::int32_t primitiveType, Imm2DVertex* vertices, std::int32_t vertexCount,

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/kernel/arena.h"
+#include "engine/core/kernel/engine.h"
 
 PluginRegistry g_rasterPluginRegistry = MakePluginRegistry(static_cast<std::int32_t>(sizeof(Raster)));
 
@@ -96,6 +97,7 @@ bool DestroyRaster(Raster* raster) {
   if (raster == nullptr) {
     return SetError(ErrNullArgument);
   }
+  RunDrawBarrier();  // drawing held back may still name it
   RasterModuleData* data = OpenRasterData();
   if (data == nullptr) return false;
   // A later pop must never hand the device a freed raster: its stack entries
@@ -149,6 +151,7 @@ void GetRasterOffset(const Raster* raster, std::int16_t* x, std::int16_t* y) {
 std::uint8_t* LockRaster(Raster* raster, std::uint32_t level, std::int32_t lockMode) {
   void* pixels = nullptr;
   const std::int32_t mode = lockMode + static_cast<std::int32_t>((level & 0xFF) << 8);
+  RunDrawBarrier();
   if (!CallDevice(StdLockRaster, &pixels, raster, mode)) return nullptr;
   return static_cast<std::uint8_t*>(pixels);
 }
@@ -180,6 +183,7 @@ Raster* PushRasterContext(Raster* raster) {
   if (data->depth >= kRasterContextSlots - 1) {
     return SetError(ErrWrongStatus);
   }
+  RunDrawBarrier();
   if (!CallDevice(StdSetRasterContext, nullptr, raster, 0)) return nullptr;
   data->contextStack[++data->depth] = raster;
   return raster;
@@ -191,6 +195,7 @@ Raster* PopRasterContext() {
   if (data->depth <= 0) {
     return SetError(ErrWrongStatus);
   }
+  RunDrawBarrier();
   Raster* top = data->contextStack[data->depth];
   data->contextStack[data->depth] = nullptr;
   --data->depth;
@@ -200,10 +205,12 @@ Raster* PopRasterContext() {
 
 Raster* ShowRaster(Raster* raster, void* window, std::int32_t flags) {
   // Every presented frame is a new frame of the resource arena.
+  RunDrawBarrier();
   StartResourceFrame();
   return CallDevice(StdShowRaster, raster, window, flags) ? raster : nullptr;
 }
 
 Raster* RenderRasterScaled(Raster* raster, const RasterRect* rect) {
+  RunDrawBarrier();
   return CallDevice(StdRenderRasterScaled, raster, const_cast<RasterRect*>(rect), 0) ? raster : nullptr;
 }

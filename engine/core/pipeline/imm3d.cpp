@@ -200,6 +200,7 @@ Imm3DVertex* TransformImm3DVertices(Imm3DVertex* vertices, std::uint32_t count, 
   if (count > kImm3DMaxVertices) {
     return SetError(ErrTooManyVertices);
   }
+  RunDrawBarrier();  // before this batch takes the module's one batch record
   Imm3DBatch& b = d->batch;
   b = Imm3DBatch{};  // no stash of an earlier batch survives into this one
   b.vertexCount = count;

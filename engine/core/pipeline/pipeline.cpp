@@ -167,6 +167,8 @@ Pipeline* ExecutePipeline(Pipeline* pipeline, void* data, std::int32_t resetHeap
   if (pipeline->nodeCount == 0 || pipeline->nodes[0].definition == nullptr || pipeline->packet == nullptr) {
     return SetError(ErrBadEntryNode);
   }
+  // Drawing held back goes first, but never from inside another execution, whose heap it would reset.
+  if (s_current == nullptr) RunDrawBarrier();
   if (resetHeap != 0 && s_heap->dirty != 0) ResetPipelineHeap(s_heap);
 
   // An execution started from inside a node body must not leave the outer

@@ -19,6 +19,7 @@
 #include "ui/text_table.h"
 #include "ui/widgets/menu_rows.h"
 #include "ui/widgets/popups.h"
+#include "ui/widgets/quad_batch.h"
 #include "ui/widgets/scroll_list.h"
 #include "ui/widgets/shape_widgets.h"
 #include "ui/widgets/tabs.h"
@@ -117,6 +118,25 @@ class ListPictures : public menutest::MenuTest {
   }
 
   test_support::PackDataPath path_;
+  // The frame drawn with its quads held and again with each sent at once: the same pixels, in fewer draws.
+  void expectHeldFrameMatchesImmediate() {
+    auto drawWith = [&](bool batching) {
+      ui::quad::SetBatching(batching);
+      const ui::quad::BatchCounts before = ui::quad::Totals();
+      EXPECT_EQ(frame_.drawPasses(root_), 0);
+      grab();
+      return ui::quad::Totals().draws - before.draws;
+    };
+    const std::uint64_t heldDraws = drawWith(true);
+    const std::vector<std::uint32_t> held = pixels_;
+    const std::uint64_t immediateDraws = drawWith(false);
+    ui::quad::SetBatching(true);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) differ += held[i] != pixels_[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+    EXPECT_LT(heldDraws, immediateDraws);
+  }
+
   ui::TextTable table_;
   ui::BitmapFont regular_[4];
   ui::BitmapFont coded_[3];
@@ -226,6 +246,7 @@ TEST_F(ListPictures, AScrollListInTheMiddleAndAClippedListMidScroll) {
   EXPECT_FALSE(clipped.isScrolling());
   EXPECT_EQ(clipped.first(), 1);
   EXPECT_EQ(clipped.focus(), 3);
+  expectHeldFrameMatchesImmediate();
 }
 
 TEST_F(ListPictures, TheSelectBarAndThePopupsOverAPage) {
@@ -309,6 +330,7 @@ TEST_F(ListPictures, TheSelectBarAndThePopupsOverAPage) {
       for (int x = cx - 25; x < cx + 25; ++x) moved += at(x, y) != first[std::size_t(y) * kW + x] ? 1 : 0;
     EXPECT_GT(moved, 20) << "symbol " << i;
   }
+  expectHeldFrameMatchesImmediate();
 }
 
 TEST_F(ListPictures, FourOverlappingTabsWithTheCurrentOneOnTopOverItsPage) {
@@ -383,6 +405,7 @@ TEST_F(ListPictures, FourOverlappingTabsWithTheCurrentOneOnTopOverItsPage) {
   for (int y = 64; y < 94; ++y)
     for (int x = 460; x < 600; ++x) others += at(x, y) != first[std::size_t(y) * kW + x] ? 1 : 0;
   EXPECT_EQ(others, 0) << "only the current tab pulses";
+  expectHeldFrameMatchesImmediate();
 }
 
 }  // namespace

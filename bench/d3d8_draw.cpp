@@ -29,7 +29,9 @@ constexpr int kWidth = 960, kHeight = 720;
 constexpr int kDraws = 2000;
 constexpr int kTextures = 8;
 constexpr int kFrames = 12;
-constexpr int kRepeats = 3;
+// Seven alternations: with three, a burst of other work over all of one side's windows still showed as a
+// ratio a tenth below the usual one on a loaded machine.
+constexpr int kRepeats = 7;
 
 struct Vertex {
   float x, y, z;

@@ -103,15 +103,21 @@ bool DrawNow(Imm3DVertex* vertices, std::uint32_t count, std::uint16_t* indices,
   return true;
 }
 
-void Barrier() { Flush(); }
+// A run drawn at once, after whatever is held.
+void SendNow(Held& h, Imm3DVertex* vertices, std::uint32_t count, const std::uint16_t* indices,
+             std::uint32_t indexCount, std::uint32_t flags) {
+  Flush();
+  ++h.totals.runs;
+  if (DrawNow(vertices, count, const_cast<std::uint16_t*>(indices), indexCount, flags)) ++h.totals.draws;
+}
 
-// Whether a run may join group g: no run of a later group overlaps it.
-bool Clear(const Held& h, std::size_t g, const Box& box) {
+// Whether a run of group g covers the box: a later run over it may not be drawn before group g.
+bool Covers(const Held& h, std::size_t g, const Box& box) {
   const Group& group = h.groups[g];
-  if (!group.box.meets(box)) return true;
+  if (!group.box.meets(box)) return false;
   for (std::uint32_t r : group.runs)
-    if (h.runs[r].box.meets(box)) return false;
-  return true;
+    if (h.runs[r].box.meets(box)) return true;
+  return false;
 }
 
 }  // namespace
@@ -127,7 +133,7 @@ BatchCounts Totals() { return State().totals; }
 
 BatchScope::BatchScope() {
   Held& h = State();
-  if (h.depth++ == 0) SetDrawBarrier(Barrier);
+  if (h.depth++ == 0) SetDrawBarrier(Flush);
 }
 
 BatchScope::~BatchScope() {
@@ -141,20 +147,11 @@ void Submit(Imm3DVertex* vertices, std::uint32_t count, const std::uint16_t* ind
             std::uint32_t flags) {
   Held& h = State();
   if (vertices == nullptr || indices == nullptr || count == 0 || indexCount == 0) return;
-  if (h.depth == 0 || !h.enabled || h.flushing || count > kGroupVertexLimit) {
-    Flush();
-    ++h.totals.runs;
-    if (DrawNow(vertices, count, const_cast<std::uint16_t*>(indices), indexCount, flags)) ++h.totals.draws;
-    return;
-  }
   // An index past the vertices would reach another run's: drawn as the immediate path would draw it.
-  for (std::uint32_t i = 0; i < indexCount; ++i) {
-    if (indices[i] >= count) {
-      Flush();
-      ++h.totals.runs;
-      if (DrawNow(vertices, count, const_cast<std::uint16_t*>(indices), indexCount, flags)) ++h.totals.draws;
-      return;
-    }
+  if (h.depth == 0 || !h.enabled || h.flushing || count > kGroupVertexLimit ||
+      std::any_of(indices, indices + indexCount, [count](std::uint16_t i) { return i >= count; })) {
+    SendNow(h, vertices, count, indices, indexCount, flags);
+    return;
   }
   const auto shared = Read(kSharedStates);
   if (h.sharedKnown && shared != h.shared) Flush();
@@ -179,7 +176,7 @@ void Submit(Imm3DVertex* vertices, std::uint32_t count, const std::uint16_t* ind
       target = g;
       break;
     }
-    if (!Clear(h, g, run.box)) break;
+    if (Covers(h, g, run.box)) break;
   }
   if (target == h.groupCount) {
     if (h.groups.size() == h.groupCount) h.groups.emplace_back();

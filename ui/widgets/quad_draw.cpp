@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/render_state.h"
-#include "engine/core/pipeline/imm3d.h"
 #include "ui/menu_camera.h"
 #include "ui/widgets/quad_batch.h"
 

@@ -4,7 +4,6 @@
 
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/render_state.h"
-#include "engine/core/pipeline/imm3d.h"
 #include "ui/widgets/quad_batch.h"
 #include "ui/widgets/quad_draw.h"
 

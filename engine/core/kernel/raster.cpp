@@ -204,8 +204,8 @@ Raster* PopRasterContext() {
 }
 
 Raster* ShowRaster(Raster* raster, void* window, std::int32_t flags) {
-  // Every presented frame is a new frame of the resource arena.
   RunDrawBarrier();
+  // Every presented frame is a new frame of the resource arena.
   StartResourceFrame();
   return CallDevice(StdShowRaster, raster, window, flags) ? raster : nullptr;
 }

@@ -7,9 +7,14 @@
 // menu holds the display's timers, so every element stays up. Each frame is
 // presented and ends with glFinish. Prints both frame rates and the ratio of
 // the bare frame's time to the frame with the display; target at least 0.75.
+// Then where the time goes: the fragments the display shades, the least time
+// the driver takes for as many (bench/fill_floor.h) and the ratio that would
+// leave, and each element's cost and fragments.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +23,7 @@
 
 #include "app/pack/pack_file_system.h"
 #include "bench/compare.h"
+#include "bench/fill_floor.h"
 #include "bench/layer_counts.h"
 #include "bench/sample_pack.h"
 #include "engine/core/image/bmp.h"
@@ -224,28 +230,47 @@ int main() {
                   best.second / kFrames * 1000.0);
       bench::PrintCounts("bare", bench::CountFrame([&] { frame(false); }));
       bench::PrintCounts("hud", bench::CountFrame([&] { frame(true); }));
-      // Each element's cost: the display against the display without it.
+      // The least the display's fragments cost however they are drawn.
+      const std::uint64_t fragments =
+          bench::CountFragments([&] { frame(true); }) - bench::CountFragments([&] { frame(false); });
+      const double floorMs = bench::FillFloorSeconds(kWidth, kHeight, fragments, kFrames, kRepeats) * 1000.0;
+      const double bareMs = best.first / kFrames * 1000.0;
+      std::printf(
+          "hud_fragments %llu\nfill_floor_ms %.2f (those fragments as large blended quads in one draw, "
+          "hand-written GL)\nratio_ceiling %.3f (bare frame time over itself plus that floor)\n",
+          static_cast<unsigned long long>(fragments), floorMs, bareMs / (bareMs + std::max(floorMs, 0.0)));
+      // Each element's cost, and its fragments: the display against the display without it.
       auto frames = [&] {
         for (int f = 0; f < kFrames; ++f) frame(true);
       };
-      auto without = [&](const char* part, ui::MenuWidget& w) {
+      auto without = [&](const char* part, const std::function<void(bool)>& shown) {
         const bench::BestTimes t = bench::BestOfAlternating(2 * kRepeats, frames, [&] {
-          const bool was = w.isVisible();
-          w.hide(false);
+          shown(false);
           frames();
-          if (was) w.show();
+          shown(true);
         });
-        std::printf("cost_%s_ms %.2f\n", part, (t.first - t.second) / kFrames * 1000.0);
+        shown(false);
+        const std::uint64_t rest = bench::CountFragments([&] { frame(true); });
+        shown(true);
+        const std::uint64_t all = bench::CountFragments([&] { frame(true); });
+        std::printf("cost_%s_ms %.2f (fragments %lld)\n", part, (t.first - t.second) / kFrames * 1000.0,
+                    static_cast<long long>(all) - static_cast<long long>(rest));
       };
-      without("plates", menu.plates());
-      without("counters", menu.leftCounter());
-      without("markers", menu.markers());
-      without("score_box", menu.scoreBox());
-      without("score_call", menu.scoreCall());
-      without("change_of_ends", menu.changeEnds());
-      without("serve_speed", menu.serveSpeed());
-      without("demo_prompt", menu.demoPrompt());
-      without("pause_menu", menu.pauseMenu());
+      auto toggle = [](ui::MenuWidget& w) {
+        return [&w, was = w.isVisible()](bool on) { on ? (was ? w.show() : void()) : w.hide(false); };
+      };
+      without("text", [&](bool on) {
+        renderer.setFonts(on ? regular : nullptr, on ? coded : nullptr, on ? table.largestFont() : 0);
+      });
+      without("plates", toggle(menu.plates()));
+      without("counters", toggle(menu.leftCounter()));
+      without("markers", toggle(menu.markers()));
+      without("score_box", toggle(menu.scoreBox()));
+      without("score_call", toggle(menu.scoreCall()));
+      without("change_of_ends", toggle(menu.changeEnds()));
+      without("serve_speed", toggle(menu.serveSpeed()));
+      without("demo_prompt", toggle(menu.demoPrompt()));
+      without("pause_menu", toggle(menu.pauseMenu()));
       status = bench::ReportTarget(ratio >= kTarget);
       currentMatchScore = nullptr;
     } else {

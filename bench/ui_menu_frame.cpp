@@ -6,11 +6,15 @@
 // symbol). Each frame is presented and ends with glFinish. Prints both frame
 // rates and the ratio of the bare frame's time to the frame with the page
 // (that is, the page's frame rate over the bare one); the page may take at
-// most a quarter of the frame: at least 0.75.
+// most a quarter of the frame: at least 0.75. Then where the time goes: the
+// fragments the page shades, the least time the driver takes for as many
+// (bench/fill_floor.h) and the ratio that would leave, and each part's cost
+// and fragments.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +23,7 @@
 
 #include "app/pack/pack_file_system.h"
 #include "bench/compare.h"
+#include "bench/fill_floor.h"
 #include "bench/layer_counts.h"
 #include "bench/sample_pack.h"
 #include "engine/core/image/bmp.h"
@@ -406,6 +411,15 @@ int main() {
       std::printf(
           "bare_fps %.1f\npage_fps %.1f\nratio %.3f (bare frame time over the frame with the page; target >= %.2f)\n",
           bareFps, pageFps, ratio, kTarget);
+      // The least the page's fragments cost however they are drawn.
+      const std::uint64_t fragments =
+          bench::CountFragments([&] { frame(true); }) - bench::CountFragments([&] { frame(false); });
+      const double floorMs = bench::FillFloorSeconds(kWidth, kHeight, fragments, kFrames, kRepeats) * 1000.0;
+      const double bareMs = best.first / kFrames * 1000.0;
+      std::printf(
+          "page_fragments %llu\nfill_floor_ms %.2f (those fragments as large blended quads in one draw, "
+          "hand-written GL)\nratio_ceiling %.3f (bare frame time over itself plus that floor)\n",
+          static_cast<unsigned long long>(fragments), floorMs, bareMs / (bareMs + std::max(floorMs, 0.0)));
       // Where the page's time goes: the frame without each part in turn.
       bench::PrintCounts("bare", bench::CountFrame([&] { frame(false); }));
       bench::PrintCounts("page", bench::CountFrame([&] { frame(true); }));
@@ -419,7 +433,12 @@ int main() {
           frames();
           shown(true);
         });
-        std::printf("cost_%s_ms %.2f\n", part, (t.first - t.second) / kFrames * 1000.0);
+        shown(false);
+        const std::uint64_t rest = bench::CountFragments([&] { frame(true); });
+        shown(true);
+        const std::uint64_t all = bench::CountFragments([&] { frame(true); });
+        std::printf("cost_%s_ms %.2f (fragments %lld)\n", part, (t.first - t.second) / kFrames * 1000.0,
+                    static_cast<long long>(all) - static_cast<long long>(rest));
       };
       auto toggle = [](ui::MenuWidget& w) { return [&w](bool on) { on ? w.show() : w.hide(false); }; };
       std::printf("bare_frame_ms %.2f\npage_frame_ms %.2f\n", best.first / kFrames * 1000.0,

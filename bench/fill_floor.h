@@ -12,6 +12,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,10 +40,13 @@ std::uint64_t CountFragments(Draw&& draw) {
 // The seconds a frame of `width` x `height` on the current context's window
 // takes to shade `fragments` more fragments in the cheapest form (see above),
 // best of `repeats` runs of `frames` frames each way; whole quads only, so
-// never more than asked. The context current on entry is current again on
-// return. Negative without a window, or when the two sides could not be told
-// apart.
-inline double FillFloorSeconds(int width, int height, std::uint64_t fragments, int frames, int repeats) {
+// never more than asked. With `quads` above 0 the fragments come as that many
+// equal quads side by side (glyphs, say) in the one draw, as the per-quad work
+// of a software rasteriser weighs on small ones. The context current on entry
+// is current again on return. Negative without a window, or when the two
+// sides could not be told apart.
+inline double FillFloorSeconds(int width, int height, std::uint64_t fragments, int frames, int repeats,
+                               std::uint64_t quads = 0) {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous = SDL_GL_GetCurrentContext();
   if (window == nullptr) return -1.0;
@@ -79,12 +83,20 @@ inline double FillFloorSeconds(int width, int height, std::uint64_t fragments, i
     std::uint32_t colour;
     float u, v;
   };
-  const std::uint64_t quads = fragments / (kQuadWidth * kQuadHeight);
-  const int across = std::max(1, width / kQuadWidth), down = std::max(1, height / kQuadHeight);
+  int quadWidth = kQuadWidth, quadHeight = kQuadHeight;
+  if (quads > 0) {
+    const std::uint64_t area = fragments / quads;
+    quadWidth = std::clamp(int(std::lround(std::sqrt(double(area)))), 1, width);
+    quadHeight = std::clamp(int(area / std::uint64_t(quadWidth)), 1, height);
+    if (area == 0) quads = 0;
+  } else {
+    quads = fragments / (kQuadWidth * kQuadHeight);
+  }
+  const int across = std::max(1, width / quadWidth), down = std::max(1, height / quadHeight);
   std::vector<Vertex> vertices;
   for (std::uint64_t q = 0; q < quads; ++q) {
-    const auto x = float(int(q % across) * kQuadWidth), y = float(int(q / across % down) * kQuadHeight);
-    const float x1 = x + kQuadWidth, y1 = y + kQuadHeight;
+    const auto x = float(int(q % across) * quadWidth), y = float(int(q / across % down) * quadHeight);
+    const float x1 = x + quadWidth, y1 = y + quadHeight;
     for (const Vertex& v :
          {Vertex{x, y, 0xFFFFFFFFu, 0, 0}, Vertex{x1, y, 0xFFFFFFFFu, 1, 0}, Vertex{x1, y1, 0xFFFFFFFFu, 1, 1},
           Vertex{x1, y1, 0xFFFFFFFFu, 1, 1}, Vertex{x, y1, 0xFFFFFFFFu, 0, 1}, Vertex{x, y, 0xFFFFFFFFu, 0, 0}})

@@ -47,6 +47,7 @@
 #include "ui/menu_globals.h"
 #include "ui/text_renderer.h"
 #include "ui/text_table.h"
+#include "ui/widgets/quad_batch.h"
 
 namespace {
 
@@ -239,6 +240,27 @@ int main() {
           "hud_fragments %llu\nfill_floor_ms %.2f (those fragments as large blended quads in one draw, "
           "hand-written GL)\nratio_ceiling %.3f (bare frame time over itself plus that floor)\n",
           static_cast<unsigned long long>(fragments), floorMs, bareMs / (bareMs + std::max(floorMs, 0.0)));
+      // The text's least cost: as many quads as it draws glyphs, with its fragments, in one draw.
+      auto textShown = [&](bool on) {
+        renderer.setFonts(on ? regular : nullptr, on ? coded : nullptr, on ? table.largestFont() : 0);
+      };
+      auto trianglesOf = [&] {
+        const std::uint64_t before = ui::quad::Totals().triangles;
+        frame(true);
+        return ui::quad::Totals().triangles - before;
+      };
+      textShown(false);
+      const std::uint64_t plainTriangles = trianglesOf();
+      const std::uint64_t plainFragments = bench::CountFragments([&] { frame(true); });
+      textShown(true);
+      const std::uint64_t glyphs = (trianglesOf() - plainTriangles) / 2;
+      const std::uint64_t textFragments = bench::CountFragments([&] { frame(true); }) - plainFragments;
+      const double textFloorMs =
+          bench::FillFloorSeconds(kWidth, kHeight, textFragments, kFrames, kRepeats, glyphs) * 1000.0;
+      std::printf(
+          "text_glyphs %llu\ntext_fragments %llu\ntext_floor_ms %.2f (that many quads of those fragments in one "
+          "draw, hand-written GL)\n",
+          static_cast<unsigned long long>(glyphs), static_cast<unsigned long long>(textFragments), textFloorMs);
       // Each element's cost, and its fragments: the display against the display without it.
       auto frames = [&] {
         for (int f = 0; f < kFrames; ++f) frame(true);

@@ -108,7 +108,10 @@ void SendNow(Held& h, Imm3DVertex* vertices, std::uint32_t count, const std::uin
              std::uint32_t indexCount, std::uint32_t flags) {
   Flush();
   ++h.totals.runs;
-  if (DrawNow(vertices, count, const_cast<std::uint16_t*>(indices), indexCount, flags)) ++h.totals.draws;
+  if (DrawNow(vertices, count, const_cast<std::uint16_t*>(indices), indexCount, flags)) {
+    ++h.totals.draws;
+    h.totals.triangles += indexCount / 3;
+  }
 }
 
 // Whether a run of group g covers the box: a later run over it may not be drawn before group g.
@@ -214,8 +217,10 @@ void Flush() {
     h.totals.runs += group.runs.size();
     Put(group.states);
     if (DrawNow(h.sendVertices.data(), static_cast<std::uint32_t>(h.sendVertices.size()), h.sendIndices.data(),
-                static_cast<std::uint32_t>(h.sendIndices.size()), group.flags))
+                static_cast<std::uint32_t>(h.sendIndices.size()), group.flags)) {
       ++h.totals.draws;
+      h.totals.triangles += h.sendIndices.size() / 3;
+    }
   }
   Put(now);
   h.groupCount = 0;

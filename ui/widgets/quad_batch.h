@@ -38,10 +38,12 @@ class BatchScope {
 void SetBatching(bool on);
 bool Batching();
 
-// Runs gathered and draws sent since the program started, for tests and benchmarks to compare.
+// Runs gathered, draws sent and the triangles in them since the program started, for tests and
+// benchmarks to compare.
 struct BatchCounts {
   std::uint64_t runs = 0;
   std::uint64_t draws = 0;
+  std::uint64_t triangles = 0;
 };
 BatchCounts Totals();
 

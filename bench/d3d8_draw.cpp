@@ -342,18 +342,6 @@ struct LayerQuads {
   }
 };
 
-const char* kScreenVertexShader = R"(#version 330 core
-layout(location = 0) in vec4 aPosition;
-layout(location = 1) in vec4 aColour;
-layout(location = 2) in vec2 aTex;
-out vec4 vColour;
-out vec2 vTex;
-void main() {
-  gl_Position = vec4(aPosition.x * 2.0 / 960.0 - 1.0, 1.0 - aPosition.y * 2.0 / 720.0, aPosition.z, 1.0);
-  vColour = aColour;
-  vTex = aTex;
-}
-)";
 const char* kColourFragmentShader = R"(#version 330 core
 in vec4 vColour;
 in vec2 vTex;
@@ -369,8 +357,8 @@ struct GlQuads {
   bool create(GlScene* s) {
     scene = s;
     SDL_GL_MakeCurrent(scene->window, scene->context);
-    textured = bench::LinkProgram(kScreenVertexShader, bench::kTexturedFragmentShader);
-    plain = bench::LinkProgram(kScreenVertexShader, kColourFragmentShader);
+    textured = bench::LinkProgram(bench::ScreenVertexShader(kWidth, kHeight).c_str(), bench::kTexturedFragmentShader);
+    plain = bench::LinkProgram(bench::ScreenVertexShader(kWidth, kHeight).c_str(), kColourFragmentShader);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &vbo);

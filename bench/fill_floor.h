@@ -14,11 +14,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/compare.h"
 #include "bench/gl_program.h"
+#include "ui/widgets/quad_batch.h"
 
 namespace bench {
 
@@ -111,22 +114,7 @@ inline double FillFloorSeconds(int width, int height, std::uint64_t fragments, i
   glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(8));
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
   for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-  const std::string vertexShader = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec4 aColour;
-layout(location = 2) in vec2 aTex;
-out vec4 vColour;
-out vec2 vTex;
-void main() {
-  gl_Position = vec4(aPosition.x * 2.0 / )" +
-                                   std::to_string(width) + R"(.0 - 1.0, 1.0 - aPosition.y * 2.0 / )" +
-                                   std::to_string(height) +
-                                   R"(.0, 0.0, 1.0);
-  vColour = aColour;
-  vTex = aTex;
-}
-)";
-  const GLuint program = LinkProgram(vertexShader.c_str(), kTexturedFragmentShader);
+  const GLuint program = LinkProgram(ScreenVertexShader(width, height).c_str(), kTexturedFragmentShader);
   glUseProgram(program);
   glViewport(0, 0, width, height);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -162,6 +150,58 @@ void main() {
   SDL_GL_DeleteContext(context);
   SDL_GL_MakeCurrent(window, previous);
   return (best.second - best.first) / frames;
+}
+
+// For a benchmark of 2D drawing over a bare frame (`frame(false)`; `frame(true)`
+// with the drawing): NAME_fragments, fill_floor_ms and ratio_ceiling against
+// `bareMs`, then the text's glyphs, fragments and text_floor_ms, the text
+// switched off and on again through `textShown`.
+template <class Frame>
+void PrintFloors(const char* name, int width, int height, int frames, int repeats, double bareMs, Frame&& frame,
+                 const std::function<void(bool)>& textShown) {
+  const std::uint64_t fragments = CountFragments([&] { frame(true); }) - CountFragments([&] { frame(false); });
+  const double floorMs = FillFloorSeconds(width, height, fragments, frames, repeats) * 1000.0;
+  std::printf(
+      "%s_fragments %llu\nfill_floor_ms %.2f (those fragments as large blended quads in one draw, "
+      "hand-written GL)\nratio_ceiling %.3f (bare frame time over itself plus that floor)\n",
+      name, static_cast<unsigned long long>(fragments), floorMs, bareMs / (bareMs + std::max(floorMs, 0.0)));
+  // The text's least cost: as many quads as it draws glyphs, with its fragments, in one draw.
+  auto trianglesOf = [&] {
+    const std::uint64_t before = ui::quad::Totals().triangles;
+    frame(true);
+    return ui::quad::Totals().triangles - before;
+  };
+  textShown(false);
+  const std::uint64_t plainTriangles = trianglesOf();
+  const std::uint64_t plainFragments = CountFragments([&] { frame(true); });
+  textShown(true);
+  const std::uint64_t glyphs = (trianglesOf() - plainTriangles) / 2;
+  const std::uint64_t textFragments = CountFragments([&] { frame(true); }) - plainFragments;
+  const double textFloorMs = FillFloorSeconds(width, height, textFragments, frames, repeats, glyphs) * 1000.0;
+  std::printf(
+      "text_glyphs %llu\ntext_fragments %llu\ntext_floor_ms %.2f (that many quads of those fragments in one "
+      "draw, hand-written GL)\n",
+      static_cast<unsigned long long>(glyphs), static_cast<unsigned long long>(textFragments), textFloorMs);
+}
+
+// cost_PART_ms and the part's fragments: `frames` frames with the drawing
+// against as many with the part hidden through `shown`, in alternation.
+template <class Frame>
+void PrintPartCost(const char* part, int frames, int repeats, Frame&& frame, const std::function<void(bool)>& shown) {
+  auto run = [&] {
+    for (int f = 0; f < frames; ++f) frame(true);
+  };
+  const BestTimes t = BestOfAlternating(repeats, run, [&] {
+    shown(false);
+    run();
+    shown(true);
+  });
+  shown(false);
+  const std::uint64_t rest = CountFragments([&] { frame(true); });
+  shown(true);
+  const std::uint64_t all = CountFragments([&] { frame(true); });
+  std::printf("cost_%s_ms %.2f (fragments %lld)\n", part, (t.first - t.second) / frames * 1000.0,
+              static_cast<long long>(all) - static_cast<long long>(rest));
 }
 
 }  // namespace bench

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <string>
+
 namespace bench {
 
 // Texture times vertex colour.
@@ -16,6 +18,24 @@ uniform sampler2D uTexture;
 out vec4 fragColour;
 void main() { fragColour = texture(uTexture, vTex) * vColour; }
 )";
+
+// Screen positions in pixels, y downwards, on a `width` x `height` target; colour and coordinates passed on.
+inline std::string ScreenVertexShader(int width, int height) {
+  return R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec4 aColour;
+layout(location = 2) in vec2 aTex;
+out vec4 vColour;
+out vec2 vTex;
+void main() {
+  gl_Position = vec4(aPosition.x * 2.0 / )" +
+         std::to_string(width) + ".0 - 1.0, 1.0 - aPosition.y * 2.0 / " + std::to_string(height) +
+         R"(.0, aPosition.z, 1.0);
+  vColour = aColour;
+  vTex = aTex;
+}
+)";
+}
 
 // A context of its own on `window`, made current, not waiting for the display.
 inline SDL_GLContext CreateGlContext(SDL_Window* window) {

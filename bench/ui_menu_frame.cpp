@@ -55,7 +55,6 @@
 #include "ui/widgets/menu_input.h"
 #include "ui/widgets/menu_rows.h"
 #include "ui/widgets/popups.h"
-#include "ui/widgets/quad_batch.h"
 #include "ui/widgets/scroll_list.h"
 #include "ui/widgets/shape_widgets.h"
 #include "ui/widgets/tabs.h"
@@ -412,62 +411,22 @@ int main() {
       std::printf(
           "bare_fps %.1f\npage_fps %.1f\nratio %.3f (bare frame time over the frame with the page; target >= %.2f)\n",
           bareFps, pageFps, ratio, kTarget);
-      // The least the page's fragments cost however they are drawn.
-      const std::uint64_t fragments =
-          bench::CountFragments([&] { frame(true); }) - bench::CountFragments([&] { frame(false); });
-      const double floorMs = bench::FillFloorSeconds(kWidth, kHeight, fragments, kFrames, kRepeats) * 1000.0;
-      const double bareMs = best.first / kFrames * 1000.0;
-      std::printf(
-          "page_fragments %llu\nfill_floor_ms %.2f (those fragments as large blended quads in one draw, "
-          "hand-written GL)\nratio_ceiling %.3f (bare frame time over itself plus that floor)\n",
-          static_cast<unsigned long long>(fragments), floorMs, bareMs / (bareMs + std::max(floorMs, 0.0)));
-      // The text's least cost: as many quads as it draws glyphs, with its fragments, in one draw.
+      // The least the drawing's fragments, and its text's, cost however they are drawn.
       auto textShown = [&](bool on) {
         renderer.setFonts(on ? regular : nullptr, on ? coded : nullptr, on ? table.largestFont() : 0);
       };
-      auto trianglesOf = [&] {
-        const std::uint64_t before = ui::quad::Totals().triangles;
-        frame(true);
-        return ui::quad::Totals().triangles - before;
-      };
-      textShown(false);
-      const std::uint64_t plainTriangles = trianglesOf();
-      const std::uint64_t plainFragments = bench::CountFragments([&] { frame(true); });
-      textShown(true);
-      const std::uint64_t glyphs = (trianglesOf() - plainTriangles) / 2;
-      const std::uint64_t textFragments = bench::CountFragments([&] { frame(true); }) - plainFragments;
-      const double textFloorMs =
-          bench::FillFloorSeconds(kWidth, kHeight, textFragments, kFrames, kRepeats, glyphs) * 1000.0;
-      std::printf(
-          "text_glyphs %llu\ntext_fragments %llu\ntext_floor_ms %.2f (that many quads of those fragments in one "
-          "draw, hand-written GL)\n",
-          static_cast<unsigned long long>(glyphs), static_cast<unsigned long long>(textFragments), textFloorMs);
+      bench::PrintFloors("page", kWidth, kHeight, kFrames, kRepeats, best.first / kFrames * 1000.0, frame, textShown);
       // Where the page's time goes: the frame without each part in turn.
       bench::PrintCounts("bare", bench::CountFrame([&] { frame(false); }));
       bench::PrintCounts("page", bench::CountFrame([&] { frame(true); }));
       // Each part's cost: the page against the page without it, in alternation.
-      auto frames = [&] {
-        for (int f = 0; f < kFrames; ++f) frame(true);
-      };
       auto without = [&](const char* part, const std::function<void(bool)>& shown) {
-        const bench::BestTimes t = bench::BestOfAlternating(2 * kRepeats, frames, [&] {
-          shown(false);
-          frames();
-          shown(true);
-        });
-        shown(false);
-        const std::uint64_t rest = bench::CountFragments([&] { frame(true); });
-        shown(true);
-        const std::uint64_t all = bench::CountFragments([&] { frame(true); });
-        std::printf("cost_%s_ms %.2f (fragments %lld)\n", part, (t.first - t.second) / kFrames * 1000.0,
-                    static_cast<long long>(all) - static_cast<long long>(rest));
+        bench::PrintPartCost(part, kFrames, 2 * kRepeats, frame, shown);
       };
       auto toggle = [](ui::MenuWidget& w) { return [&w](bool on) { on ? w.show() : w.hide(false); }; };
       std::printf("bare_frame_ms %.2f\npage_frame_ms %.2f\n", best.first / kFrames * 1000.0,
                   best.second / kFrames * 1000.0);
-      without("text", [&](bool on) {
-        renderer.setFonts(on ? regular : nullptr, on ? coded : nullptr, on ? table.largestFont() : 0);
-      });
+      without("text", textShown);
       without("dialog", toggle(page.dialog));
       without("dialog_symbol", toggle(page.dialog.symbol()));
       without("list", toggle(page.list));

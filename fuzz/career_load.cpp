@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "frontend/career_profile.h"
-#include "frontend/career_records.h"
+#include "career/career_profile.h"
+#include "career/career_records.h"
 #include "fuzz/support/check.h"
 #include "tests/support/career_play.h"
 #include "tests/support/engine_fixture.h"

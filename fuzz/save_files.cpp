@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/option_records.h"
+#include "career/option_records.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/saved_world.h"
 #include "game/sim/game_rules.h"

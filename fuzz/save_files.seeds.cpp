@@ -1,6 +1,6 @@
 // Seeds of save_files: every save file as the save manager writes it, each
 // behind the byte that chooses it.
-#include "frontend/option_records.h"
+#include "career/option_records.h"
 #include "fuzz/support/saved_world.h"
 #include "fuzz/support/seeds.h"
 #include "game/sim/game_rules.h"

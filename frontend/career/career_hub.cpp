@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/career_profile.h"
+#include "career/career_profile.h"
+#include "career/save_manager.h"
 #include "frontend/hub_links.h"
 #include "frontend/menu_input.h"
 #include "frontend/page_parts.h"
-#include "frontend/save_manager.h"
 #include "frontend/setup/front_end_links.h"
 #include "frontend/shared_records.h"
 #include "ui/easing.h"

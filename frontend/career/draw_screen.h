@@ -4,7 +4,7 @@
 #pragma once
 
 #include "frontend/career/page_kit.h"
-#include "frontend/tournament_draw_page.h"
+#include "frontend/quick/tournament_draw_page.h"
 
 namespace career {
 

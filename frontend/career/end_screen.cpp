@@ -1,8 +1,8 @@
 #include "frontend/career/end_screen.h"
 
+#include "career/career_profile.h"
 #include "frontend/career/page_kit.h"
 #include "frontend/career/partner_dialog.h"
-#include "frontend/career_profile.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 #include "ui/text_renderer.h"

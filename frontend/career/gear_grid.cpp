@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "career/career_profile.h"
+#include "career/item_catalogue.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/material.h"
-#include "frontend/career_profile.h"
-#include "frontend/item_catalogue.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 #include "ui/widgets/menu_input.h"

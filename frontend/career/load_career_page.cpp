@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "career/save_manager.h"
 #include "frontend/career/page_kit.h"
 #include "frontend/career/partner_dialog.h"
 #include "frontend/page_parts.h"
-#include "frontend/save_manager.h"
 #include "frontend/setup/front_end_links.h"
 #include "frontend/shared_records.h"
 #include "ui/easing.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "career/save_manager.h"
 #include "frontend/page_parts.h"
-#include "frontend/save_manager.h"
 #include "frontend/setup/front_end_links.h"
 #include "frontend/shared_records.h"
 #include "ui/easing.h"

@@ -1,8 +1,8 @@
 #include "frontend/career/offer_cards.h"
 
+#include "career/career_profile.h"
+#include "career/option_records.h"
 #include "frontend/career/page_kit.h"
-#include "frontend/career_profile.h"
-#include "frontend/option_records.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frontend/calendar_date.h"
+#include "career/calendar_date.h"
 #include "ui/models/menu_model.h"
 #include "ui/widgets/menu_page.h"
 #include "ui/widgets/menu_rows.h"

@@ -1,8 +1,8 @@
 #include "frontend/career/partner_dialog.h"
 
+#include "career/career_profile.h"
+#include "career/ranking_list.h"
 #include "frontend/career/page_kit.h"
-#include "frontend/career_profile.h"
-#include "frontend/ranking_list.h"
 #include "frontend/shared_records.h"
 #include "game/sim/player_attributes.h"
 #include "ui/menu_globals.h"

@@ -1,7 +1,7 @@
 #include "frontend/career/partner_page.h"
 
-#include "frontend/career_profile.h"
-#include "frontend/ranking_list.h"
+#include "career/career_profile.h"
+#include "career/ranking_list.h"
 #include "frontend/shared_records.h"
 #include "game/sim/player_attributes.h"
 #include "ui/menu_globals.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "frontend/career_profile.h"
-#include "frontend/item_catalogue.h"
+#include "career/career_profile.h"
+#include "career/item_catalogue.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 #include "ui/widgets/menu_input.h"

@@ -1,7 +1,7 @@
 #include "frontend/career/status_bar.h"
 
+#include "career/career_profile.h"
 #include "frontend/career/page_kit.h"
-#include "frontend/career_profile.h"
 #include "ui/easing.h"
 
 namespace career {

@@ -1,6 +1,6 @@
 #include "frontend/career/tournament_page.h"
 
-#include "frontend/career_profile.h"
+#include "career/career_profile.h"
 #include "frontend/menu_input.h"
 #include "frontend/shared_records.h"
 #include "ui/menu_globals.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "career/career_profile.h"
 #include "frontend/career/page_kit.h"
-#include "frontend/career_profile.h"
 #include "frontend/menu_input.h"
 #include "frontend/shared_records.h"
 #include "frontend/start_request.h"

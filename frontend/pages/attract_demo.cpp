@@ -1,7 +1,7 @@
 #include "frontend/pages/attract_demo.h"
 
+#include "career/name_generator.h"
 #include "engine/plugins/random.h"
-#include "frontend/name_generator.h"
 #include "frontend/shared_records.h"
 #include "frontend/start_request.h"
 #include "game/scene/stadium_table.h"

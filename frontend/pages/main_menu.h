@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "frontend/arcade_hub.h"
+#include "frontend/arcade/arcade_hub.h"
 #include "frontend/career/career_hub.h"
 #include "frontend/pages/menu_entries.h"
 #include "frontend/pages/options_menu.h"
-#include "frontend/quick_game_hub.h"
+#include "frontend/quick/quick_game_hub.h"
 #include "frontend/root/globe_background.h"
 #include "frontend/setup/player_setup_page.h"
 #include "ui/widgets/menu_image.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/option_records.h"
+#include "career/option_records.h"
+#include "career/save_manager.h"
 #include "frontend/root/menu_globals.h"
-#include "frontend/save_manager.h"
 #include "frontend/shared_records.h"
 #include "game/sim/game_rules.h"
 #include "ui/easing.h"

@@ -1,7 +1,7 @@
 #include "frontend/root/menu_globals.h"
 
+#include "career/save_manager.h"
 #include "frontend/menu_input.h"
-#include "frontend/save_manager.h"
 #include "frontend/shared_records.h"
 
 MenuState menuState = [] {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/character_record.h"
+#include "career/character_record.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 #include "ui/widgets/menu_input.h"

@@ -5,14 +5,14 @@
 #include <set>
 #include <type_traits>
 
+#include "career/career_profile.h"
+#include "career/character_record.h"
+#include "career/name_generator.h"
+#include "career/tournament_draw.h"
 #include "engine/plugins/random.h"
-#include "frontend/career_profile.h"
-#include "frontend/character_record.h"
 #include "frontend/menu_input.h"
-#include "frontend/name_generator.h"
 #include "frontend/setup/front_end_links.h"
 #include "frontend/shared_records.h"
-#include "frontend/tournament_draw.h"
 #include "game/scene/player/player_loader.h"
 #include "game/sim/arcade_setup.h"
 #include "game/sim/match_settings.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/save_manager.h"
+#include "career/save_manager.h"
 #include "frontend/setup/front_end_links.h"
 #include "frontend/shared_records.h"
 #include "ui/easing.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "career/save_manager.h"
 #include "frontend/menu_input.h"
-#include "frontend/save_manager.h"
 #include "frontend/setup/front_end_links.h"
 #include "frontend/shared_records.h"
 #include "port_selector.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "frontend/character_record.h"
+#include "career/character_record.h"
 #include "frontend/setup/slot_list.h"
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_page.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frontend/character_record.h"
+#include "career/character_record.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 

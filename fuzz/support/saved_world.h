@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "career/character_record.h"
+#include "career/name_generator.h"
+#include "career/ranking_list.h"
+#include "career/save_manager.h"
 #include "engine/plugins/random.h"
-#include "frontend/character_record.h"
-#include "frontend/name_generator.h"
-#include "frontend/ranking_list.h"
-#include "frontend/save_manager.h"
 #include "tests/support/engine_fixture.h"
 
 namespace fuzz {

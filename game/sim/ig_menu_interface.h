@@ -1,5 +1,5 @@
 // How the match audio listener and the play modes drive the in-game display.
-// The display itself lives above the simulation (ui/ingame); the play mode
+// The display itself lives above the simulation (game/hud); the play mode
 // reaches it through the listener's interfaceListener() and never includes it.
 // The slot order is fixed: the listener forwards events by position.
 #pragma once

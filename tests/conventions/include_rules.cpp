@@ -11,7 +11,7 @@ const std::vector<FolderRule>& ProjectRules() {
   // clang-format off
   // The layers, lowest first; each includes only those below it:
   //   platform < engine (core < d3d8 < world < plugins) < Include < handles < sound < ui
-  //   < game/sim/physics < game/scene < game/sim < ui/ingame < sound/match < frontend < app
+  //   < game/sim/physics < game/scene < game/sim < game/hud < game/audio < career < frontend < app
   static const std::vector<FolderRule> rules = {
       {"platform/",        {"platform/"}},
       // Inside the platform layer win32 is the base and knows no sibling; each API
@@ -34,27 +34,28 @@ const std::vector<FolderRule>& ProjectRules() {
       {"engine/plugins/",  {"engine/core/", "engine/d3d8/d3d8_api.h", "engine/world/", "engine/plugins/"}},
       {"Include/",         {"Include/", "engine/"}},
       // The system names the quick-game hub's header itself: a forwarding header to the front end's.
-      {"Include/impexhibitionmenu", {"frontend/quick_game_hub.h"}},
+      {"Include/impexhibitionmenu", {"frontend/quick/quick_game_hub.h"}},
       // Engine objects held by the game folders, and the view camera that presents them.
       {"handles/",         {"handles/", "Include/", "engine/"}},
       // The sound library plays through the DirectSound layer itself.
-      {"sound/",           {"sound/", "handles/", "Include/", "engine/", "platform/"}, {"sound/match/"}},
-      {"ui/",              {"ui/", "sound/", "handles/", "Include/", "engine/"}, {"ui/ingame/", "sound/match/"}},
+      {"sound/",           {"sound/", "handles/", "Include/", "engine/", "platform/"}, {"game/audio/"}},
+      {"ui/",              {"ui/", "sound/", "handles/", "Include/", "engine/"}, {"game/hud/", "game/audio/"}},
       {"game/sim/physics/", {"game/sim/physics/", "ui/", "sound/", "handles/", "Include/", "engine/"},
-                           {"ui/ingame/", "sound/match/"}},
+                           {"game/hud/", "game/audio/"}},
       // The shadows build their light cameras with the two Direct3D helpers.
       {"game/scene/",      {"game/scene/", "game/sim/physics/", "ui/", "sound/", "handles/", "Include/", "engine/",
                             "platform/d3dx/"},
-                           {"ui/ingame/", "sound/match/"}},
+                           {"game/hud/", "game/audio/"}},
       // The play mode declares what it calls above itself (the match listener, the in-game menu).
-      {"game/sim/",        {"game/", "ui/", "sound/", "handles/", "Include/", "engine/"}, {"ui/ingame/", "sound/match/"}},
-      {"ui/ingame/",       {"game/", "ui/", "sound/", "handles/", "Include/", "engine/"}, {"sound/match/"}},
-      {"sound/match/",     {"game/", "ui/", "sound/", "handles/", "Include/", "engine/", "platform/"}},
-      {"frontend/",        {"frontend/", "game/", "ui/", "sound/", "handles/", "Include/", "engine/"}},
+      {"game/sim/",        {"game/", "ui/", "sound/", "handles/", "Include/", "engine/"}, {"game/hud/", "game/audio/"}},
+      {"game/hud/",       {"game/", "ui/", "sound/", "handles/", "Include/", "engine/"}, {"game/audio/"}},
+      {"game/audio/",     {"game/", "ui/", "sound/", "handles/", "Include/", "engine/", "platform/"}},
+      {"career/",          {"career/", "game/", "ui/", "sound/", "handles/", "Include/", "engine/"}},
       // The career's calendar takes local time and its day arithmetic from the Win32 time functions.
-      {"frontend/calendar_date.cpp", {"frontend/", "Include/", "platform/win32/winbase.h"}},
+      {"career/calendar_date.cpp", {"career/", "Include/", "platform/win32/winbase.h"}},
+      {"frontend/",        {"frontend/", "career/", "game/", "ui/", "sound/", "handles/", "Include/", "engine/"}},
       // The shell sits on everything.
-      {"app/",             {"app/", "frontend/", "game/", "ui/", "sound/", "handles/", "Include/", "engine/", "platform/"}},
+      {"app/",             {"app/", "frontend/", "career/", "game/", "ui/", "sound/", "handles/", "Include/", "engine/", "platform/"}},
   };
   // clang-format on
   return rules;

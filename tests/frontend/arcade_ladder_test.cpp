@@ -6,7 +6,7 @@
 #include <set>
 
 #include "engine/plugins/random.h"
-#include "frontend/arcade_services.h"
+#include "frontend/arcade/arcade_services.h"
 #include "game/sim/match_setup.h"
 #include "tests/support/engine_fixture.h"
 

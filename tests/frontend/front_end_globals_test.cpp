@@ -6,11 +6,11 @@
 #include <random>
 #include <set>
 
+#include "career/save_manager.h"
 #include "frontend/menu_input.h"
 #include "frontend/pages/attract_demo.h"
 #include "frontend/root/front_end_menu.h"
 #include "frontend/root/menu_globals.h"
-#include "frontend/save_manager.h"
 #include "frontend/shared_records.h"
 #include "tests/support/memory_storage.h"
 #include "ui/easing.h"

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "career/career_profile.h"
+#include "career/name_generator.h"
+#include "career/ranking_list.h"
+#include "career/save_manager.h"
+#include "career/tournament_draw.h"
 #include "engine/plugins/random.h"
-#include "frontend/career_profile.h"
-#include "frontend/name_generator.h"
-#include "frontend/ranking_list.h"
-#include "frontend/save_manager.h"
-#include "frontend/tournament_draw.h"
 #include "game/sim/match_settings.h"
 #include "game/sim/match_setup.h"
 #include "save_storage.h"

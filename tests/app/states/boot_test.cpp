@@ -6,8 +6,8 @@
 
 #include "app/states/boot_state.h"
 #include "app/states/start_state.h"
+#include "career/option_records.h"
 #include "engine/core/kernel/stream.h"
-#include "frontend/option_records.h"
 #include "game/sim/player_attributes.h"
 #include "game_fixture.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/storage/storage_device.h"
-#include "frontend/character_record.h"
-#include "frontend/option_records.h"
-#include "frontend/ranking_list.h"
-#include "frontend/save_manager.h"
+#include "career/character_record.h"
+#include "career/option_records.h"
+#include "career/ranking_list.h"
+#include "career/save_manager.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/player_attributes.h"
 #include "tests/support/program_run.h"

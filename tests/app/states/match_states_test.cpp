@@ -21,8 +21,8 @@
 #include "game/scene/stadium_table.h"
 #include "platform/win32/win32_testhooks.h"
 #include "tests/app/states/game_fixture.h"
+#include "tests/game/audio/recording_audio.h"
 #include "tests/game/scene/camera/picture_helpers.h"
-#include "tests/sound/match/recording_audio.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "app/storage/storage_device.h"
-#include "frontend/option_records.h"
-#include "frontend/save_manager.h"
+#include "career/option_records.h"
+#include "career/save_manager.h"
 #include "game/sim/game_rules.h"
 #include "tests/support/program_run.h"
 

@@ -6,8 +6,8 @@
 // overwriting, after which the new career is there whole.
 #include <gtest/gtest.h>
 
+#include "career/character_record.h"
 #include "frontend/career/career_hub.h"
-#include "frontend/character_record.h"
 #include "tests/frontend/career_hub/hub_fixture.h"
 #include "ui/text_table.h"
 

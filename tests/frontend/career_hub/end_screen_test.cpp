@@ -4,8 +4,8 @@
 // profile keeps them, and confirm ending the career in memory only.
 #include <gtest/gtest.h>
 
+#include "career/character_record.h"
 #include "frontend/career/end_screen.h"
-#include "frontend/character_record.h"
 #include "tests/frontend/career_hub/hub_fixture.h"
 #include "ui/text_table.h"
 

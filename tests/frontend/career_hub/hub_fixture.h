@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "career/career_profile.h"
+#include "career/career_records.h"
 #include "frontend/career/career_hub.h"
-#include "frontend/career_profile.h"
-#include "frontend/career_records.h"
 #include "frontend/root/menu_globals.h"
 #include "frontend/shared_records.h"
 #include "frontend/start_request.h"

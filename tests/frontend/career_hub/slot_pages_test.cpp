@@ -6,9 +6,9 @@
 // slot, which answers "Unable to load". Nothing of any slot changes.
 #include <gtest/gtest.h>
 
+#include "career/character_record.h"
 #include "frontend/career/load_career_page.h"
 #include "frontend/career/new_career_page.h"
-#include "frontend/character_record.h"
 #include "frontend/setup/slot_list.h"
 #include "tests/frontend/career_hub/hub_fixture.h"
 

@@ -2,12 +2,12 @@
 // dialog, and the shop with its gear grids, on a live career.
 #include <gtest/gtest.h>
 
+#include "career/item_catalogue.h"
+#include "career/ranking_list.h"
 #include "frontend/career/gear_grid.h"
 #include "frontend/career/partner_page.h"
 #include "frontend/career/shop_page.h"
 #include "frontend/career/training_page.h"
-#include "frontend/item_catalogue.h"
-#include "frontend/ranking_list.h"
 #include "frontend/setup/player_preview_box.h"
 #include "tests/frontend/career_pages/career_pages_fixture.h"
 #include "ui/text_ids.h"

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "career/career_profile.h"
+#include "career/career_records.h"
+#include "career/save_manager.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "frontend/career/page_kit.h"
-#include "frontend/career_profile.h"
-#include "frontend/career_records.h"
 #include "frontend/root/front_end_menu.h"
-#include "frontend/save_manager.h"
 #include "frontend/shared_records.h"
 #include "frontend/start_request.h"
 #include "game/scene/player_appearance.h"

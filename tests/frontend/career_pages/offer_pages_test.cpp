@@ -3,12 +3,12 @@
 // played through the draw screen and the match launcher and applied once.
 #include <gtest/gtest.h>
 
+#include "career/ranking_list.h"
+#include "career/tournament_draw.h"
 #include "frontend/career/event_page.h"
 #include "frontend/career/status_bar.h"
 #include "frontend/career/tournament_page.h"
-#include "frontend/ranking_list.h"
-#include "frontend/tournament_draw.h"
-#include "frontend/tournament_draw_page.h"
+#include "frontend/quick/tournament_draw_page.h"
 #include "game/sim/match_settings.h"
 #include "tests/frontend/career_pages/career_pages_fixture.h"
 

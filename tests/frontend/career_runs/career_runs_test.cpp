@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/storage/storage_device.h"
-#include "frontend/career_records.h"
-#include "frontend/character_record.h"
-#include "frontend/save_manager.h"
+#include "career/career_records.h"
+#include "career/character_record.h"
+#include "career/save_manager.h"
 #include "tests/support/program_run.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // the "Settings" slot written when the hub is left.
 #include <cmath>
 
-#include "frontend/option_records.h"
-#include "frontend/save_manager.h"
+#include "career/option_records.h"
+#include "career/save_manager.h"
 #include "tests/frontend/menu/front_end_fixture.h"
 #include "tests/support/memory_storage.h"
 

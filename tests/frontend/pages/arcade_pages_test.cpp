@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "frontend/arcade_pages.h"
-#include "frontend/save_manager.h"
+#include "career/save_manager.h"
+#include "frontend/arcade/arcade_pages.h"
 #include "tests/frontend/pages/pages_fixture.h"
 #include "tests/support/memory_storage.h"
 

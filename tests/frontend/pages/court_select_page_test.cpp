@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/court_select_page.h"
+#include "frontend/quick/court_select_page.h"
 #include "game/scene/stadium_table.h"
 #include "tests/frontend/pages/pages_fixture.h"
 

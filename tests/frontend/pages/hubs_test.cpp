@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "frontend/arcade_hub.h"
-#include "frontend/quick_game_hub.h"
+#include "frontend/arcade/arcade_hub.h"
+#include "frontend/quick/quick_game_hub.h"
 #include "tests/frontend/pages/pages_fixture.h"
 #include "ui/widgets/menu_input.h"
 

@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "career/name_generator.h"
+#include "career/option_records.h"
+#include "career/ranking_list.h"
+#include "career/tournament_draw.h"
 #include "engine/core/kernel/raster.h"
 #include "engine/plugins/random.h"
 #include "frontend/hub_links.h"
-#include "frontend/name_generator.h"
-#include "frontend/option_records.h"
-#include "frontend/ranking_list.h"
 #include "frontend/shared_records.h"
 #include "frontend/start_request.h"
-#include "frontend/tournament_draw.h"
 #include "game/sim/arcade_setup.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/match_settings.h"

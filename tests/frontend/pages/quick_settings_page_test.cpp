@@ -3,7 +3,7 @@
 // and the match row's choice kept from one visit to the next.
 #include <gtest/gtest.h>
 
-#include "frontend/quick_settings_page.h"
+#include "frontend/quick/quick_settings_page.h"
 #include "tests/frontend/pages/pages_fixture.h"
 
 namespace {

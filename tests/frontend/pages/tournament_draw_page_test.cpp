@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/quick/tournament_draw_page.h"
 #include "frontend/root/front_end_menu.h"
-#include "frontend/tournament_draw_page.h"
 #include "tests/frontend/pages/pages_fixture.h"
 
 namespace {

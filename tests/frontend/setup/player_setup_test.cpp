@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "career/career_profile.h"
+#include "career/tournament_draw.h"
 #include "engine/plugins/random.h"
-#include "frontend/career_profile.h"
 #include "frontend/setup/player_setup_page.h"
-#include "frontend/tournament_draw.h"
 #include "game/sim/arcade_setup.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/match_settings.h"

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "career/character_record.h"
+#include "career/save_manager.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
-#include "frontend/character_record.h"
 #include "frontend/menu_input.h"
-#include "frontend/save_manager.h"
 #include "frontend/setup/front_end_links.h"
 #include "frontend/shared_records.h"
 #include "game/scene/animation/animation_set.h"

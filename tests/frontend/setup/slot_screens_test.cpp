@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "frontend/character_record.h"
-#include "frontend/name_generator.h"
-#include "frontend/ranking_list.h"
+#include "career/character_record.h"
+#include "career/name_generator.h"
+#include "career/ranking_list.h"
 #include "frontend/setup/save_slot_page.h"
 #include "frontend/setup/slot_choosers.h"
 #include "tests/frontend/setup/setup_fixture.h"

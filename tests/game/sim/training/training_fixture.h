@@ -13,9 +13,9 @@
 #include "game/sim/physics/physics_world.h"
 #include "game/sim/training/training_mode.h"
 #include "sound/audio_facade.h"
+#include "tests/game/audio/recording_audio.h"
 #include "tests/game/scene/stadium/venue_fixture.h"
 #include "tests/game/sim/play/play_fixture.h"
-#include "tests/sound/match/recording_audio.h"
 #include "tests/support/game/sample_pack_test.h"
 
 namespace training_test {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/plugins/random.h"
+#include "game/audio/match_audio.h"
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/extensions/atomic_user_id.h"
 #include "game/scene/player/player_model.h"
@@ -18,7 +19,6 @@
 #include "game/sim/physics/engine_stadium_collision.h"
 #include "game/sim/player/player_model_adapter.h"
 #include "game/sim/training/training_factory.h"
-#include "sound/match/match_audio.h"
 #include "tests/game/sim/training/training_fixture.h"
 #include "tools/makedata/sample_player.h"
 

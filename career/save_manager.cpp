@@ -1,0 +1,205 @@
+#include "career/save_manager.h"
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "career/character_record.h"
+#include "career/option_records.h"
+#include "career/ranking_list.h"
+#include "game/sim/game_rules.h"
+#include "save_storage.h"
+
+namespace {
+
+constexpr const char* kSlotNames[SaveManager::kSlots] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+constexpr const char* kSettings = "Settings";
+
+struct ProfileFile {
+  const char* name;
+  const char* temporary;
+  std::uint32_t bytes;
+};
+constexpr ProfileFile kProfileFiles[3] = {
+    {"character.dat", "character.new", CharacterRecord::kFileBytes},
+    {"challenge.dat", "challenge.new", CareerImage::kFileBytes},
+    {"rankinglist.dat", "rankinglist.new", RankingList::kFileBytes},
+};
+
+bool validSlot(int slot) { return slot >= 0 && slot < SaveManager::kSlots; }
+
+}  // namespace
+
+const char* SaveManager::slotName(int slot) { return validSlot(slot) ? kSlotNames[slot] : nullptr; }
+
+int SaveManager::beginAccess() {
+  if (!device_) return -1;
+  return device_->isMounted() ? 0 : device_->mount();
+}
+
+int SaveManager::endAccess() {
+  if (!device_) return -1;
+  return device_->isMounted() ? device_->unmount() : 0;
+}
+
+bool SaveManager::isDeviceReady() { return device_ && device_->isMounted(); }
+
+// Temporary files are written in order and renamed in the same order, so
+// the last one exists only once all were written: then the save is
+// finished; otherwise the old files are whole and the temporaries go. False
+// while a rename is refused: the profile is then half old, half new, and
+// the temporaries stay for the next try.
+bool SaveManager::finishInterruptedSave() {
+  const ProfileFile& last = kProfileFiles[2];
+  std::vector<std::uint8_t> probe(last.bytes);
+  if (device_->readFolderFile(last.temporary, probe.data(), last.bytes) != 0) {
+    for (const ProfileFile& f : kProfileFiles) device_->deleteFolderFile(f.temporary);
+    return true;
+  }
+  for (const ProfileFile& f : kProfileFiles) {
+    // A temporary file already renamed is gone; one still there was refused.
+    if (device_->renameFolderFile(f.temporary, f.name) != 0 &&
+        device_->readFolderFile(f.temporary, probe.data(), f.bytes) == 0)
+      return false;
+  }
+  return true;
+}
+
+int SaveManager::loadProfile(int slot, CharacterRecord* character, CareerImage* challenge, RankingList* ranking) {
+  if (!validSlot(slot) || !device_ || !character) return -1;
+  if (device_->openFolder(deviceId_, kSlotNames[slot], false) != 0) return -1;
+  if (!finishInterruptedSave()) {
+    device_->closeFolder();
+    return -1;
+  }
+  int result = -1;
+  std::array<std::uint8_t, CharacterRecord::kFileBytes> characterBytes{};
+  CharacterRecord readCharacter;
+  if (device_->readFolderFile(kProfileFiles[0].name, characterBytes.data(), kProfileFiles[0].bytes) == 0 &&
+      readCharacter.decode(characterBytes)) {
+    if (challenge && ranking) {
+      auto careerBytes = std::make_unique<CareerImage>();
+      auto rankingBytes = std::make_unique<RankingList::Image>();
+      auto readRanking = std::make_unique<RankingList>(*ranking);
+      if (device_->readFolderFile(kProfileFiles[1].name, careerBytes->bytes.data(), kProfileFiles[1].bytes) == 0 &&
+          device_->readFolderFile(kProfileFiles[2].name, rankingBytes->data(), kProfileFiles[2].bytes) == 0 &&
+          readRanking->decode(*rankingBytes)) {
+        *character = readCharacter;
+        *challenge = *careerBytes;
+        *ranking = *readRanking;
+        result = 0;
+      }
+    } else {
+      *character = readCharacter;
+      result = 0;
+    }
+  }
+  device_->closeFolder();
+  return result;
+}
+
+int SaveManager::saveProfile(int slot, const CharacterRecord* character, const CareerImage* challenge,
+                             const RankingList* ranking) {
+  if (!validSlot(slot) || !device_ || !character) return -1;
+  if (device_->createFolder(deviceId_, kSlotNames[slot], 0) != 0) return -1;
+  finishInterruptedSave();
+  const auto characterBytes = character->encode();
+  int result = 0;
+  if (!challenge || !ranking) {
+    result = device_->writeFolderFile(kProfileFiles[0].name, characterBytes.data(), kProfileFiles[0].bytes);
+  } else {
+    const auto rankingBytes = std::make_unique<RankingList::Image>(ranking->encode());
+    const std::uint8_t* data[3] = {characterBytes.data(), challenge->bytes.data(), rankingBytes->data()};
+    for (int i = 0; i < 3 && result == 0; ++i)
+      result = device_->writeFolderFile(kProfileFiles[i].temporary, data[i], kProfileFiles[i].bytes);
+    if (result != 0) {
+      for (const ProfileFile& f : kProfileFiles) device_->deleteFolderFile(f.temporary);
+    } else {
+      // The renames stop at the first that fails: renaming the later files
+      // would take away the last temporary file, and the next load would then
+      // throw the unrenamed ones away and keep a mix of old and new files.
+      for (const ProfileFile& f : kProfileFiles)
+        if ((result = device_->renameFolderFile(f.temporary, f.name)) != 0) break;
+    }
+  }
+  device_->closeFolder();
+  return result == 0 ? 0 : -1;
+}
+
+int SaveManager::deleteProfile(int slot) {
+  if (!validSlot(slot) || !device_) return -1;
+  device_->deleteFolders(deviceId_, kSlotNames[slot], false);
+  return 0;
+}
+
+bool SaveManager::isSlotEmpty(int slot) {
+  if (!validSlot(slot) || !device_) return true;
+  return !device_->folderExists(deviceId_, kSlotNames[slot], false);
+}
+
+int SaveManager::profileTitle(int, char16_t*) {
+  // The hard disk keeps no folder titles, so callers use their own captions.
+  return -1;
+}
+
+int SaveManager::freeBlocks() {
+  if (!device_) return -1;
+  std::uint64_t total = 0, used = 0, free = 0;
+  if (device_->space(deviceId_, &total, &used, &free) != 0) return -1;
+  const std::uint32_t capacity = device_->capacity(deviceId_);
+  if (capacity == 0) return -1;
+  const std::uint64_t blocks = free / capacity;
+  return blocks > INT_MAX ? INT_MAX : static_cast<int>(blocks);
+}
+
+int SaveManager::loadOptions(GameRules& rules, SoundOptions& sound, ScreenOffset& screen, ControlOptions& controls,
+                             StadiumLocks& locks) {
+  if (!device_ || device_->openFolder(deviceId_, kSettings, false) != 0) return -1;
+  const int game = rules.load(*device_);
+  bool failed = sound.load(*device_) != 0;
+  failed = screen.load(*device_) != 0 || failed;
+  failed = controls.load(*device_) != 0 || failed;
+  failed = locks.load(*device_) != 0 || failed;
+  device_->closeFolder();
+  if (failed) return -1;
+  return game != 0 ? 1 : 0;
+}
+
+int SaveManager::saveOptions(const GameRules& rules, const SoundOptions& sound, const ScreenOffset& screen,
+                             const ControlOptions& controls, const StadiumLocks& locks) {
+  if (!device_ || freeBlocks() < kBlocksForSave) return -1;
+  if (device_->createFolder(deviceId_, kSettings, 0) != 0) return -1;
+  bool failed = rules.save(*device_) != 0;
+  failed = sound.save(*device_) != 0 || failed;
+  failed = screen.save(*device_) != 0 || failed;
+  failed = controls.save(*device_) != 0 || failed;
+  failed = locks.save(*device_) != 0 || failed;
+  device_->closeFolder();
+  return failed ? -1 : 0;
+}
+
+int SaveManager::saveStadiumLocks(const StadiumLocks& locks) {
+  if (!device_ || freeBlocks() < kBlocksForSave) return -1;
+  if (device_->createFolder(deviceId_, kSettings, 0) != 0) return -1;
+  const int result = locks.save(*device_);
+  device_->closeFolder();
+  return result == 0 ? 0 : -1;
+}
+
+void SaveManager::loadSettingsAtBoot(GameRules& rules, SoundOptions& sound, ScreenOffset& screen,
+                                     ControlOptions& controls, StadiumLocks& locks) {
+  auto defaults = [&] {
+    rules.reset();
+    sound.reset();
+    screen.reset();
+    controls.reset();
+    locks.reset();
+  };
+  defaults();
+  if (beginAccess() != 0) return;
+  if (loadOptions(rules, sound, screen, controls, locks) != 0) {
+    defaults();
+    saveOptions(rules, sound, screen, controls, locks);
+  }
+  endAccess();
+}

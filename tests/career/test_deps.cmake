@@ -1,0 +1,1 @@
+set(TEST_DEPS career app ui test_support)

@@ -1,1 +1,0 @@
-set(TEST_DEPS ui_ingame test_support_menu handles app engine_d3d8 engine_world engine_plugins)

@@ -52,7 +52,7 @@
 #include "ui/models/shared_models.h"
 #include "ui/text_renderer.h"
 #include "ui/text_table.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 #include "ui/widgets/menu_rows.h"
 #include "ui/widgets/popups.h"
 #include "ui/widgets/scroll_list.h"

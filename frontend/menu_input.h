@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 class PortSelector;
 

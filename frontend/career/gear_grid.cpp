@@ -10,7 +10,7 @@
 #include "engine/world/material.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 #include "ui/widgets/scroll_list.h"
 
 namespace career {

@@ -5,7 +5,7 @@
 #include "frontend/shared_records.h"
 #include "game/sim/player_attributes.h"
 #include "ui/menu_globals.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace career {
 

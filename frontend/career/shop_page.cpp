@@ -6,7 +6,7 @@
 #include "career/item_catalogue.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace career {
 

@@ -9,7 +9,7 @@
 #include "sound/audio_facade.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 std::uint8_t controllerSeen = 0;
 

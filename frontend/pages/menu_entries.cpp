@@ -1,7 +1,7 @@
 #include "frontend/pages/menu_entries.h"
 
 #include "ui/menu_globals.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 ModeMenuList::ModeMenuList() {
   titleX_ = 14;

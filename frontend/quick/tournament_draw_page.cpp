@@ -11,7 +11,7 @@
 #include "game/sim/match_setup.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace {
 

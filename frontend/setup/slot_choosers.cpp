@@ -12,7 +12,7 @@
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
 #include "ui/text_renderer.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace ui {
 

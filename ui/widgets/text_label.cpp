@@ -7,7 +7,7 @@
 #include "ui/menu_globals.h"
 #include "ui/text_renderer.h"
 #include "ui/text_table.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace ui {
 

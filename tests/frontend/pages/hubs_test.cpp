@@ -9,7 +9,7 @@
 #include "frontend/arcade/arcade_hub.h"
 #include "frontend/quick/quick_game_hub.h"
 #include "tests/frontend/pages/pages_fixture.h"
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace {
 

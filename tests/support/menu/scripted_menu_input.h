@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/widgets/menu_input.h"
+#include "ui/widgets/menu_input_reader.h"
 
 namespace test_support {
 

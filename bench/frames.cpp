@@ -10,8 +10,8 @@
 
 #include "bench/bare_engine.h"
 #include "bench/compare.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 
 namespace {
 

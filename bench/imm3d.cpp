@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/compare.h"
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_renderstate.h"

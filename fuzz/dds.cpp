@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/dds.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "fuzz/support/check.h"

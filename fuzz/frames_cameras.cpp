@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/stream.h"
 #include "fuzz/support/check.h"
 #include "tests/support/engine_fixture.h"

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "data_path_source.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "fuzz/support/check.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "engine/plugins/animation.h"
 #include "engine/world/world_plugin.h"

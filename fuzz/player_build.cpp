@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "Include/data_path_source.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/plugins/attach.h"
 #include "fuzz/support/check.h"
 #include "fuzz/support/sandbox.h"

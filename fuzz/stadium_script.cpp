@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Include/data_path_source.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/world/light.h"
 #include "fuzz/support/check.h"

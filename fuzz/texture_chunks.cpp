@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/memory.h"
 #include "engine/core/kernel/plugin_stream.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "fuzz/support/check.h"

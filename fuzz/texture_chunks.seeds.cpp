@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/resample.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/memory.h"
 #include "engine/core/kernel/plugin_stream.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/d3d8/d3d8_texture_data.h"
 #include "fuzz/support/d3d8_engine.h"

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/maths/bbox.h"
 #include "engine/world/atomic.h"
 #include "engine/world/light.h"
 

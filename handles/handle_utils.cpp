@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "data_path_source.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/image.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "engine/world/geometry.h"
 #include "engine/world/material.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/world/atomic.h"
 
 class DataPathSource;

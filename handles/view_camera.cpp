@@ -4,7 +4,7 @@
 
 #include "engine/core/kernel/device.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 float TanHalfAngle(float degrees) { return std::tan(degrees * 0.5f * 0.017453292f); }
 

@@ -1,8 +1,8 @@
 #include "ui/menu_camera.h"
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 #include "ui/widgets/menu_widget.h"
 
 namespace ui {

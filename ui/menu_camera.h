@@ -5,7 +5,7 @@
 // screen row).
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 struct Camera;
 

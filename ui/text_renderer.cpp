@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/kernel/bbox.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/maths/bbox.h"
 #include "ui/menu_camera.h"
 #include "ui/widgets/quad_batch.h"
 

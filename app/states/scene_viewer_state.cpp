@@ -9,7 +9,7 @@
 #include "app/input/input_devices.h"
 #include "app/input/input_manager.h"
 #include "controls.h"
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/world/placement.h"
 #include "game/scene/stadium/stadium.h"
 #include "handles/view_camera.h"

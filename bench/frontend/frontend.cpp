@@ -23,7 +23,7 @@
 #include "bench/in_process_game.h"
 #include "career/career_profile.h"
 #include "career/tournament_draw.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "frontend/arcade/arcade_pages.h"
 #include "frontend/career/career_hub.h"
 #include "frontend/quick/court_select_page.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/d3d8/d3d8_camera.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_raster_internal.h"

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/surface.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/surface.h"
+#include "engine/core/maths/bbox.h"
 #include "platform/d3d8/d3d8.h"
 
 struct Camera;

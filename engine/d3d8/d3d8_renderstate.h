@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 

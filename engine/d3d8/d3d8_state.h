@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/surface.h"
+#include "engine/core/frame/surface.h"
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/bbox.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 

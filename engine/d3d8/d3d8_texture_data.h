@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 
 struct BinaryStream;
 struct Image;

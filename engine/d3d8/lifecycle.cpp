@@ -10,8 +10,8 @@
 
 #include "engine/core/kernel/cpu.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 #include "engine/d3d8/d3d8_camera.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_raster.h"

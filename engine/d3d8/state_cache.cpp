@@ -2,9 +2,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_state.h"
 

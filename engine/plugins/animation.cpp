@@ -6,11 +6,11 @@
 #include <iterator>
 #include <new>
 
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/frame_ring.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/frame_ring.h"
 #include "engine/core/kernel/freelist.h"
 #include "engine/core/kernel/memory.h"
 #include "engine/core/kernel/stream.h"

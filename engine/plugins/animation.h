@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/quat.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/quat.h"
 
 struct Animation;
 struct AnimHierarchy;

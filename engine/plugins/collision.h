@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/vector.h"
 
 struct Atomic;
 struct BinaryStream;

@@ -1,9 +1,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/plugins/collision.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

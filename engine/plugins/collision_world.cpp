@@ -1,8 +1,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/plugins/collision.h"
 #include "engine/world/atomic.h"
 #include "engine/world/placement.h"

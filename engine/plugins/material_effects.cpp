@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
 #include "engine/core/kernel/freelist.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/material_effects_render.h"
 #include "engine/world/atomic.h"

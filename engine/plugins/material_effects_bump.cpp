@@ -6,17 +6,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/resample.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/plugins/material_effects_render.h"
 #include "engine/world/atomic.h"

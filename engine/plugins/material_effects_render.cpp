@@ -5,11 +5,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/world/atomic.h"

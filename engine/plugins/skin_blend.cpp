@@ -9,8 +9,8 @@
 #define SKIN_HAVE_SSE 1
 #endif
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/plugins/skin_internal.h"

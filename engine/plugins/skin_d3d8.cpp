@@ -5,9 +5,9 @@
 // world matrix.
 #include <cstring>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/arena.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/plugins/animation.h"

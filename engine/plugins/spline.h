@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 struct BinaryStream;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/core/pipeline/pipeline.h"

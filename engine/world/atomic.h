@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/bbox.h"
 #include "engine/world/world_common.h"
 
 struct Atomic;

@@ -2,7 +2,7 @@
 // atomics (chunk 20), lights and cameras.
 #include <cstring>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/core/kernel/stream.h"

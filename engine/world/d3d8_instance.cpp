@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/frame/camera.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/memory.h"
 #include "engine/core/pipeline/pipeline.h"

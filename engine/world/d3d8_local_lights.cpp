@@ -1,5 +1,5 @@
 // Local lights reach an object through the sectors both are tied to.
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/atomic.h"
 #include "engine/world/d3d8_world.h"
 #include "engine/world/light.h"

@@ -3,8 +3,8 @@
 // then the colours clamped, modulated by the material and packed.
 #include <cmath>
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/world/generic_world.h"
 #include "engine/world/light.h"
 

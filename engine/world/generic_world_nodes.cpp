@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/core/frame/camera.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
 #include "engine/core/pipeline/imm_nodes.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/bbox.h"
 #include "engine/world/material.h"
 #include "engine/world/mesh.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/core/kernel/stream.h"
+#include "engine/core/maths/matrix.h"
 
 PluginRegistry g_lightPluginRegistry = MakePluginRegistry(sizeof(Light));
 

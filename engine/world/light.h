@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/world_common.h"
 
 struct BinaryStream;

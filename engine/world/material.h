@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/kernel/plugin.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/world/world_common.h"
 
 struct BinaryStream;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/core/kernel/freelist.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/world/atomic.h"

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/kernel/surface.h"
+#include "engine/core/frame/surface.h"
 
+#include "engine/core/frame/frame_ring.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/frame_ring.h"
 
 inline constexpr std::uint32_t kMaterialModuleId = 0x501;
 inline constexpr std::uint32_t kMeshModuleId = 0x502;

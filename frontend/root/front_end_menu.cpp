@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/raster.h"
 #include "frontend/root/menu_globals.h"
 #include "frontend/shared_records.h"
 #include "game/scene/camera/player_preview.h"

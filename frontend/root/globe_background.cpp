@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "frontend/root/front_end_menu.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/placement.h"
 #include "game/sim/match_score.h"
 #include "handles/engine_handles.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 class BallBody;
 

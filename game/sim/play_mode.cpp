@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "game/scene/extensions/atomic_owner.h"
 #include "game/scene/extensions/atomic_user_id.h"
 #include "game/scene/player/accessory_model.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "game/sim/controller_context.h"
 #include "game/sim/input_mapper.h"
 #include "game/sim/match_event_listener.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"

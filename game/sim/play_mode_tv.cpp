@@ -1,6 +1,6 @@
 // The broadcast view of the play modes: the TV camera framing the players,
 // and the stadium's pillars and screens near it hidden while it stands there.
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/atomic.h"
 #include "game/scene/camera/tv_camera.h"
 #include "game/scene/extensions/atomic_user_id.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/bbox.h"
+#include "engine/core/maths/bbox.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/ui/ui_bytes.h"
 #include "ui/menu_globals.h"

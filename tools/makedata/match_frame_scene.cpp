@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "data_path_source.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/atomic.h"
 #include "engine/world/light.h"
 #include "engine/world/placement.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/world/world_plugin.h"

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "Include/data_path_source.h"
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"

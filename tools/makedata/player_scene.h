@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 struct Animation;
 struct AnimHierarchy;

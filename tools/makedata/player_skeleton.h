@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/plugins/animation.h"
 #include "tools/chunkwriter/model_writer.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/plugins/animation.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "ui/widgets/quad_draw.h"
 
 namespace ui {

@@ -4,9 +4,9 @@
 #include <array>
 #include <vector>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/core/pipeline/imm3d.h"
 
 namespace ui::quad {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/render_state.h"
 #include "ui/widgets/quad_batch.h"
 #include "ui/widgets/quad_draw.h"
 

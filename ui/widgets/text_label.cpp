@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/kernel/bbox.h"
+#include "engine/core/maths/bbox.h"
 #include "ui/menu_globals.h"
 #include "ui/text_renderer.h"
 #include "ui/text_table.h"

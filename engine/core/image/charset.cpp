@@ -3,13 +3,13 @@
 #include <array>
 #include <cstring>
 
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/resample.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/render_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/pipeline/imm_vertex.h"
 
 inline constexpr std::int32_t kCharsetFirstCode = 32;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/image.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/raster.h"
 
 namespace {
 

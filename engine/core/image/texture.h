@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
 
 struct BinaryStream;
 struct Image;

@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/arena.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/core/kernel/stream.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/core/pipeline/pipeline.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/core/pipeline/imm_vertex.h"
 
 struct Pipeline;

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "engine/core/pipeline/render_state_vector.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 
 struct Pipeline;
 struct Texture;

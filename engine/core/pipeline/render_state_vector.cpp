@@ -1,9 +1,9 @@
 #include "engine/core/pipeline/render_state_vector.h"
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/render_state.h"
 
 namespace {
 

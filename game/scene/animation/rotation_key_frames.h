@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/quat.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/quat.h"
 #include "engine/plugins/animation.h"
 
 struct BinaryStream;

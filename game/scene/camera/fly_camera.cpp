@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Include/keyboard_mouse_reader.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/world/world.h"
 #include "handles/engine_handles.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
+#include "engine/core/maths/bbox.h"
 
 class CameraHandle;
 class KeyboardMouseReader;

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "handles/engine_handles.h"
 #include "ui/widgets/menu_image.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "handles/view_camera.h"
 
 namespace {

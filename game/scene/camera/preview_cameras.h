@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "handles/engine_handles.h"
 
 class ViewCamera;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "game/scene/camera/look_at_basis.h"
 #include "game/scene/camera/matrix4d.h"
 #include "game/sim/physics/shapes.h"

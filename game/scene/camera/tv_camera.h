@@ -12,8 +12,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/vector.h"
 #include "game/sim/physics/vec3d.h"
 
 class CameraHandle;

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/render_state.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "game/scene/extensions/extension_ids.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "engine/world/atomic.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data_path_source.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "game/scene/effects/effects_common.h"
 #include "game/scene/stadium/court_surface.h"

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/vector.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "game/scene/effects/foot_sample.h"
 #include "handles/engine_handles.h"

@@ -1,8 +1,8 @@
 #include "game/scene/effects/effects_common.h"
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/plugins/random.h"
 
 namespace effects {

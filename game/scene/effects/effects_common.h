@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/maths/matrix.h"
 
 namespace effects {
 

@@ -1,6 +1,6 @@
 #include "game/scene/effects/foot_sample.h"
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "game/scene/player/player_model.h"
 
 FeetSample SampleFeet(const PlayerModel& model) {

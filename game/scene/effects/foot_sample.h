@@ -1,7 +1,7 @@
 // One foot as the court effects read it from a player model's foot tracking.
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 class PlayerModel;
 

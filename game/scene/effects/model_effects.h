@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "handles/engine_handles.h"
 

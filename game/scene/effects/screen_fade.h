@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 
 class CameraHandle;
 struct Camera;

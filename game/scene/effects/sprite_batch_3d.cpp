@@ -1,6 +1,6 @@
 #include "game/scene/effects/sprite_batch_3d.h"
 
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "game/scene/effects/effects_common.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 class FootTracker {
  public:

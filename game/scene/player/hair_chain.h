@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 #include "handles/engine_handles.h"
 
 struct Atomic;

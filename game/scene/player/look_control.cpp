@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 
 namespace {
 

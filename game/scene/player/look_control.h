@@ -3,7 +3,7 @@
 // heading. The look weight follows at 3 per second.
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 struct LookLimits {
   float maxHorizontal = 100;  // degrees

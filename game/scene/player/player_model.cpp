@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -11,8 +11,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 #include "engine/plugins/animation.h"
 #include "game/scene/player/accessory_model.h"
 #include "game/scene/player/animation_clock.h"

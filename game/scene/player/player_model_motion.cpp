@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/quat.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/quat.h"
 #include "engine/world/atomic.h"
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/extensions/atomic_group_vectors.h"

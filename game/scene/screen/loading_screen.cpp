@@ -3,9 +3,9 @@
 #include <string>
 
 #include "data_path_source.h"
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "handles/view_camera.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
 #include "engine/world/placement.h"

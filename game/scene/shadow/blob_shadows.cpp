@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data_path_source.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/world/atomic.h"
 #include "game/scene/shadow/shadow_quads.h"

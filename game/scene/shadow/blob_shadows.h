@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/vector.h"
 #include "handles/engine_handles.h"
 
 class DataPathSource;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "game/scene/player/player_model.h"
 #include "handles/engine_handles.h"

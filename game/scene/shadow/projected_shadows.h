@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/matrix.h"
 #include "game/scene/shadow/render_texture_camera.h"
 #include "game/scene/shadow/shadow_quads.h"
 

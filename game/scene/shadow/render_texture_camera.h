@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 #include "handles/engine_handles.h"
 
 struct AtomicGroup;

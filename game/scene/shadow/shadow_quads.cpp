@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/world/atomic.h"
 #include "game/scene/shadow/render_texture_camera.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/core/pipeline/imm_vertex.h"
 
 struct AtomicGroup;

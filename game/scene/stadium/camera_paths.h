@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "engine/plugins/spline.h"
 #include "handles/engine_handles.h"
 

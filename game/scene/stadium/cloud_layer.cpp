@@ -3,9 +3,9 @@
 #include <string>
 
 #include "data_path_source.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "game/scene/stadium/render_helpers.h"
 #include "handles/handle_utils.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "handles/engine_handles.h"
 
 class DataPathSource;

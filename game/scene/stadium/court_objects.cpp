@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/matrix.h"
 #include "game/scene/player/accessory_model.h"
 
 class DataPathSource;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "handles/engine_handles.h"
 
 class DataPathSource;

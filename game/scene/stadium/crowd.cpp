@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Include/data_path_source.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/bbox.h"
+#include "engine/core/maths/bbox.h"
 #include "handles/engine_handles.h"
 
 class DataPathSource;

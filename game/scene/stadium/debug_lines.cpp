@@ -1,7 +1,7 @@
 #include "game/scene/stadium/debug_lines.h"
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/scene/stadium/environment_maps.h"
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/plugins/material_effects.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "Include/keyboard_mouse_reader.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/charset.h"
 #include "engine/core/kernel/filefuncs.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/world/light.h"
 #include "game/scene/stadium/debug_lines.h"
 #include "game/scene/stadium/script_commands.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "engine/world/atomic.h"
 
 struct D3DMATRIX;

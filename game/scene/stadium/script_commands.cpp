@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/strfuncs.h"
 #include "engine/world/light.h"
 #include "game/scene/shadow/blob_shadows.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "handles/engine_handles.h"
 
 class DataPathSource;

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/plugins/collision.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"

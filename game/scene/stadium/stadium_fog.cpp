@@ -1,8 +1,8 @@
 #include "game/scene/stadium/stadium_fog.h"
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/render_state.h"
 
 void StadiumFog::set(std::int32_t type, std::uint8_t red, std::uint8_t green, std::uint8_t blue, float distance,
                      float density, float secondDensity) {

@@ -1,7 +1,7 @@
 #include "game/scene/stadium/stadium_props.h"
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"

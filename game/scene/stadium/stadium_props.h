@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "game/scene/player/accessory_model.h"
 
 class DataPathSource;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/world/atomic.h"
 #include "engine/world/world.h"
 

@@ -1,7 +1,7 @@
 #include "game/sim/physics/engine_stadium_collision.h"
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/vector.h"
 #include "engine/plugins/collision.h"
 #include "engine/world/atomic.h"
 #include "engine/world/placement.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 
 Vec3d& Vec3d::scale(double s) {
   x *= s;

@@ -2,7 +2,7 @@
 // stick moves inside a target box, and the serve-power meter.
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 class ControllerContext;
 class PlayerBody;

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "game/sim/player/tennis_player.h"
 #include "game/sim/player_controls.h"
 

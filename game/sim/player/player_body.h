@@ -3,7 +3,7 @@
 // stick direction that the rest of the player reads.
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "game/sim/player/player_model_interface.h"
 
 class ControllerContext;

@@ -1,6 +1,6 @@
 #include "game/sim/player/player_model_adapter.h"
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/extensions/tag_list.h"
 

@@ -3,7 +3,7 @@
 // point, and the player's position. Nothing in the game reads them.
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "game/sim/physics/shapes.h"
 
 class PlayerShapes {

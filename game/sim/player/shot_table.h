@@ -4,7 +4,7 @@
 // picks one by a fixed order of preferences.
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 class ControllerContext;
 class PlayerBody;

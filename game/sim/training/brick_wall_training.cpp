@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "game/scene/shadow/projected_shadows.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Include/data_path_source.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "game/scene/drawing/decal_batches.h"

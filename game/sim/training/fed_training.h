@@ -3,7 +3,7 @@
 // request or thrown by the robot, and the shot that ends its rally.
 #pragma once
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "game/sim/training/training_mode.h"
 
 class FedTraining : public TrainingMode {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "game/scene/extensions/atomic_user_id.h"

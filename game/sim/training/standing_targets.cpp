@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "game/scene/shadow/shadow_loaders.h"

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/vector.h"
 #include "game/scene/player/accessory_model.h"
 #include "game/sim/physics/ball_body.h"
 #include "game/sim/play_mode.h"

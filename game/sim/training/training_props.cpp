@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Include/data_path_source.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/render_state.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/world/atomic.h"
 #include "game/scene/drawing/decal_batches.h"
 #include "game/scene/extensions/atomic_user_id.h"

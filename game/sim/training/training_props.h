@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/vector.h"
 #include "game/scene/player/accessory_model.h"
 #include "handles/engine_handles.h"
 

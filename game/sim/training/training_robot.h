@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "game/scene/player/accessory_model.h"
 
 class AudioFacade;

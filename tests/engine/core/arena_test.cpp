@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/kernel/arena.h"
 #include "engine/core/kernel/error.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/raster.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame/camera.h"
 #include "engine/core/image/image.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/error.h"
 #include "tests/support/engine_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm_nodes.h"
 #include "engine/core/pipeline/pipeline.h"
 #include "engine/core/pipeline/render_state_vector.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/bbox.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/quat.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/quat.h"
+#include "engine/core/maths/vector.h"
 #include "tests/support/engine_fixture.h"
 
 using test_support::ClearError;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/render_state.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 

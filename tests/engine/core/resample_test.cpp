@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/image.h"
-#include "engine/core/kernel/raster.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/test_memory.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/core/pipeline/pipeline.h"
 #include "engine/d3d8/d3d8_renderstate.h"

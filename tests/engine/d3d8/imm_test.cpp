@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/memory.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "engine/core/pipeline/pipeline.h"

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"
 

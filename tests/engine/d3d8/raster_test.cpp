@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/d3d8/d3d8_camera.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"

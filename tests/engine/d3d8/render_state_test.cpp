@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
 #include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "engine/d3d8/d3d8_reset.h"

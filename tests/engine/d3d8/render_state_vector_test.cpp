@@ -1,7 +1,7 @@
 // Render-state vectors recorded from the real device layer.
 #include <cstdint>
 
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/pipeline/render_state_vector.h"
 #include "engine/d3d8/d3d8_renderstate.h"
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"

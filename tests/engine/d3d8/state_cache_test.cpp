@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/d3d8/d3d8_reset.h"
 #include "engine/d3d8/d3d8_state.h"
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/dds.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/resample.h"
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "engine/d3d8/d3d8_texture_data.h"

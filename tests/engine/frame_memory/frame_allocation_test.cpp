@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "tests/engine/world/world_render_fixture.h"
 #include "tests/support/test_memory.h"
 

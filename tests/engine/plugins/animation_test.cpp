@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/world/atomic.h"

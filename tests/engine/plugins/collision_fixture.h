@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/maths/matrix.h"
 #include "engine/plugins/collision.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/pack/pack_file_system.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/attach.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/plugin_stream.h"
 #include "engine/world/atomic.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

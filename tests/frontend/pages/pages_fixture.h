@@ -19,7 +19,7 @@
 #include "career/option_records.h"
 #include "career/ranking_list.h"
 #include "career/tournament_draw.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "engine/plugins/random.h"
 #include "frontend/hub_links.h"
 #include "frontend/shared_records.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "game/hud/announcements.h"
 #include "tests/game/hud/hud_fixture.h"
 

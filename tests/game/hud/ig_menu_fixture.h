@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/kernel/plugin.h"
-#include "engine/core/kernel/raster.h"
 #include "game/hud/ig_menu.h"
 #include "tests/game/hud/hud_fixture.h"
 #include "tests/support/hud/scripted_match.h"

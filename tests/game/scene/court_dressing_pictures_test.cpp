@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Include/data_path_source.h"
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/world/atomic.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/world/atomic.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"

@@ -15,7 +15,7 @@
 
 #include "Include/data_path_source.h"
 #include "app/pack/pack_file_system.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/geometry.h"
 #include "game/scene/animation/animation_set.h"

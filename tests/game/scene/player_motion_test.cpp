@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/plugins/animation.h"
 #include "game/scene/animation/rotation_key_frames.h"
 #include "game/scene/extensions/extension_ids.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/pack/pack_file_system.h"
-#include "engine/core/kernel/bbox.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/stream.h"
+#include "engine/core/maths/bbox.h"
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/atomic.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/pack/pack_file_system.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/raster.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/world/atomic.h"
 #include "engine/world/placement.h"

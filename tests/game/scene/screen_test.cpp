@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

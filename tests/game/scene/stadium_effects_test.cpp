@@ -15,12 +15,12 @@
 #include <unistd.h>
 
 #include "Include/data_path_source.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/image/image.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/plugins/material_effects.h"
 #include "engine/world/atomic.h"

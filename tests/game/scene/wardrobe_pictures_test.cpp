@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data_path_source.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/world/light.h"
 #include "game/scene/animation/animation_set.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 
 bool DrawTriangles(std::vector<Imm3DVertex>& vertices) {

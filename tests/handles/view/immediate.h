@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 #include "engine/core/pipeline/imm_vertex.h"
 
 // Untextured triangles (a list), z-tested, no culling; false when refused.

@@ -3,7 +3,7 @@
 // screen landing where the engine draws them, before and after a resize.
 #include <cmath>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "handles/handle_utils.h"
 #include "tests/handles/view/immediate.h"
 #include "tests/handles/view/view_fixture.h"

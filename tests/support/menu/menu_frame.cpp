@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "app/pack/pack_file_system.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/d3d8/d3d8_state.h"
 #include "engine/d3d8/d3d8_texture_data.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "tests/ui/menu/menu_fixture.h"
 #include "ui/menu_camera.h"

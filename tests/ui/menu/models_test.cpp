@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/stream.h"
 #include "engine/plugins/animation.h"
 #include "engine/world/atomic.h"

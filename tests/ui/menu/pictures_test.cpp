@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
 #include "tests/ui/menu/menu_fixture.h"
 #include "ui/menu_camera.h"
 #include "ui/widgets/menu_image.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "Include/keyboard_mouse_reader.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "handles/engine_handles.h"
 #include "tests/support/game/game_engine.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/render_state.h"
+#include "engine/core/frame/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "platform/d3d8/d3d8_testhooks.h"

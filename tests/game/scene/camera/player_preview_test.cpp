@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/framework/dds_reader.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
 #include "engine/plugins/animation.h"
 #include "engine/world/light.h"
 #include "engine/world/placement.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "app/framework/dds_reader.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/light.h"
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/player/player_loader.h"

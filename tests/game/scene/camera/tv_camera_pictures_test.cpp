@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
 #include "engine/world/atomic.h"
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/camera/tv_camera.h"

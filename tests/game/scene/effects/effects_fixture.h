@@ -11,9 +11,9 @@
 
 #include "Include/data_path_source.h"
 #include "app/framework/dds_reader.h"
+#include "engine/core/frame/camera.h"
 #include "engine/core/image/dds.h"
 #include "engine/core/image/image.h"
-#include "engine/core/kernel/camera.h"
 #include "game/scene/effects/foot_sample.h"
 #include "game/scene/effects/surface_contact_listener.h"
 #include "tests/support/game/sample_pack_test.h"

@@ -4,7 +4,7 @@
 // half-way between two pictures (build/test-artifacts/*.png).
 #include <gtest/gtest.h>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/atomic.h"
 #include "game/scene/effects/ball_mark_effect.h"
 #include "game/scene/effects/dust_effect.h"

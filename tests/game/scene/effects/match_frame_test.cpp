@@ -8,7 +8,7 @@
 // (build/test-artifacts/match_frame.png).
 #include <gtest/gtest.h>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "tests/game/scene/effects/effects_fixture.h"
 #include "tools/makedata/match_frame_scene.h"
 

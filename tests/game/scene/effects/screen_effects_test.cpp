@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
 #include "game/scene/effects/model_effects.h"
 #include "game/scene/effects/screen_fade.h"
 #include "handles/engine_handles.h"

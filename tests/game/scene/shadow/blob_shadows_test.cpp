@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/framework/dds_reader.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "engine/world/world.h"
 #include "game/scene/player/accessory_model.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Include/data_path_source.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "engine/world/world.h"
 #include "game/scene/animation/animation_set.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/stream.h"
 #include "game/scene/game_extensions.h"
 #include "handles/engine_handles.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/world/placement.h"
 #include "engine/world/world.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 #include "game/scene/shadow/render_texture_camera.h"
 #include "game/scene/shadow/stadium_shadow_projectors.h"
 #include "platform/d3d8/d3d8_testhooks.h"

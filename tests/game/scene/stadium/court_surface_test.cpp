@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"
 #include "engine/world/material.h"

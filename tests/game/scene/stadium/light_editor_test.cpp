@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "Include/keyboard_mouse_reader.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/light.h"
 #include "game/scene/stadium/debug_lines.h"
 #include "game/scene/stadium/stadium.h"

@@ -9,8 +9,8 @@
 #include <set>
 
 #include "dressing_fixture.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/plugins/random.h"
 #include "engine/world/atomic.h"
 #include "engine/world/geometry.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/raster.h"
 #include "engine/plugins/random.h"
 #include "game/audio/match_audio.h"
 #include "game/scene/animation/animation_set.h"

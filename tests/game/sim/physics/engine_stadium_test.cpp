@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "sample_court_fixture.h"
 
 namespace {

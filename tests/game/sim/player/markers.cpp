@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/render_state.h"
 #include "engine/core/pipeline/imm3d.h"
 
 bool DrawDiamond(const Vec3& p, float s, std::uint32_t rgb) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 // A diamond of the given size around p, seen from any side; false when refused.
 bool DrawDiamond(const Vec3& p, float size, std::uint32_t rgb);

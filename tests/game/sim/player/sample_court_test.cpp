@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/kernel/camera.h"
+#include "engine/core/frame/camera.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "game/sim/physics/ball_body.h"
 #include "markers.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 #include "game/scene/drawing/decal_batches.h"
 #include "game/sim/physics/ball_body.h"
 #include "game/sim/training/slider_target.h"

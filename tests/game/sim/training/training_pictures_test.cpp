@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/world/placement.h"
 #include "game/scene/drawing/depth_sorted_draw_list.h"
 #include "game/scene/stadium/render_helpers.h"

@@ -20,9 +20,9 @@
 
 #include "Include/data_path_source.h"
 #include "app/framework/dds_reader.h"
+#include "engine/core/frame/camera.h"
+#include "engine/core/frame/frame.h"
 #include "engine/core/image/dds.h"
-#include "engine/core/kernel/camera.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/plugins/random.h"
 #include "engine/world/placement.h"
 #include "game/scene/animation/animation_set.h"

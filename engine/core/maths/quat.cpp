@@ -1,7 +1,7 @@
 // Quaternions. The slerp set-up keeps the classic single-precision arc-cosine
 // and sine kernel (constants and evaluation order) so that interpolated poses
 // come out the same on every target; the square root is the table one.
-#include "engine/core/kernel/quat.h"
+#include "engine/core/maths/quat.h"
 
 #include <bit>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 struct BoundingBox {
   Vec3 max;

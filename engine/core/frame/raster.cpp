@@ -1,4 +1,4 @@
-#include "engine/core/kernel/raster.h"
+#include "engine/core/frame/raster.h"
 
 #include <limits>
 

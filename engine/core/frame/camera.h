@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/bbox.h"
-#include "engine/core/kernel/frame.h"
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/raster.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/frame/frame.h"
+#include "engine/core/frame/raster.h"
+#include "engine/core/maths/bbox.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 
 struct BinaryStream;
 struct Camera;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/matrix.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 
 struct Quaternion {
   Vec3 v;   // vector part

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 struct Matrix {
   Vec3 right;

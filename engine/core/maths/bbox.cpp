@@ -1,4 +1,4 @@
-#include "engine/core/kernel/bbox.h"
+#include "engine/core/maths/bbox.h"
 
 #include <cfloat>
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/frame/frame.h"
 #include "engine/core/kernel/chunk.h"
-#include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/stream.h"
 
 namespace {

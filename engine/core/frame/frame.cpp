@@ -1,8 +1,8 @@
-#include "engine/core/kernel/frame.h"
+#include "engine/core/frame/frame.h"
 
 #include <cstring>
 
-#include "engine/core/kernel/frame_ring.h"
+#include "engine/core/frame/frame_ring.h"
 
 PluginRegistry g_framePluginRegistry = MakePluginRegistry(static_cast<std::int32_t>(sizeof(Frame)));
 

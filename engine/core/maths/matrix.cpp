@@ -1,6 +1,6 @@
 // Matrices. Every operation that builds a result from its own operands works on
 // a local copy, so a destination may be one of the operands.
-#include "engine/core/kernel/matrix.h"
+#include "engine/core/maths/matrix.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "engine/core/kernel/engine.h"
-#include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/plugin_stream.h"
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/matrix.h"
+#include "engine/core/maths/vector.h"
 
 struct BinaryStream;
 struct Frame;

@@ -1,15 +1,15 @@
 // Vectors and the table square roots. The tables hold, per exponent parity and
 // the top 11 mantissa bits (rounded), the root's bit pattern less the bias that
 // halving the exponent adds back, so a root is one add and a shift.
-#include "engine/core/kernel/vector.h"
+#include "engine/core/maths/vector.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 
 #include "engine/core/kernel/error.h"
-#include "engine/core/kernel/matrix.h"
 #include "engine/core/kernel/memory.h"
+#include "engine/core/maths/matrix.h"
 
 namespace {
 

@@ -207,15 +207,8 @@ int MatchState::render(GameContext* ctx) {
   GameContext& c = *ctx;
   CameraHandle& camera = c.camera->handle();
   const RGBA black{0, 0, 0, 255};
-  const std::int32_t present = c.setup->isFullScreen() ? 1 : 0;
   if (matchOver_) {
-    camera.clear(&black, 3);
-    if (camera.beginUpdate()) {
-      c.loadingScreen.render();
-      c.screenFade.render();
-      camera.endUpdate();
-    }
-    c.camera->present(present);
+    RenderPlayOverFrame(c);
     return 0;
   }
   c.frameCounter.latch(*c.callbacks);
@@ -223,7 +216,6 @@ int MatchState::render(GameContext* ctx) {
   c.screenFade.capture();
   camera.clear(&black, 2);
   if (camera.beginUpdate()) {
-    World* world = c.stadium.world();
     c.environmentMaps.update();
     c.matchMode.orientBalls();
     c.stadium.render();
@@ -240,20 +232,41 @@ int MatchState::render(GameContext* ctx) {
       if (ModelHolder* racket = m.currentRacketHolder()) racket->model.render(false, false);
     }
     for (int i = 0; i < slots; ++i) c.afterImages[std::size_t(i)].render();
-    if (c.stadium.flares().hasFlares()) c.stadium.flares().render();
-    c.stadium.fog().enable(c.camera->camera());
-    DepthSortedDrawList::flush(world);
-    c.stadium.fog().disable();
-    if (c.stadium.spotEffect().hasTexture()) c.stadium.spotEffect().render();
-    c.matchAudio.render();
-    c.matchMode.render();
+    DrawPlayOverlays(c, true, c.matchMode);
+    camera.endUpdate();
+  }
+  PresentPlayFrame(c);
+  return 0;
+}
+
+void RenderPlayOverFrame(GameContext& c) {
+  CameraHandle& camera = c.camera->handle();
+  const RGBA black{0, 0, 0, 255};
+  camera.clear(&black, 3);
+  if (camera.beginUpdate()) {
+    c.loadingScreen.render();
     c.screenFade.render();
     camera.endUpdate();
   }
+  c.camera->present(c.setup->isFullScreen() ? 1 : 0);
+}
+
+void DrawPlayOverlays(GameContext& c, bool fogged, PlayMode& mode) {
+  if (c.stadium.flares().hasFlares()) c.stadium.flares().render();
+  // A training draws the depth-sorted list without the stadium fog; a match within it.
+  if (fogged) c.stadium.fog().enable(c.camera->camera());
+  DepthSortedDrawList::flush(c.stadium.world());
+  if (fogged) c.stadium.fog().disable();
+  if (c.stadium.spotEffect().hasTexture()) c.stadium.spotEffect().render();
+  c.matchAudio.render();
+  mode.render();
+  c.screenFade.render();
+}
+
+void PresentPlayFrame(GameContext& c) {
   c.igMenu.drawTree();
-  c.camera->present(present);
+  c.camera->present(c.setup->isFullScreen() ? 1 : 0);
   c.frameCounter.countFrame();
-  return 0;
 }
 
 int MatchState::leave(GameContext* ctx) {

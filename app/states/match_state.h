@@ -13,6 +13,7 @@
 #include "game/sim/player_controls.h"
 
 struct MatchSetup;
+class PlayMode;
 
 // The controls of a human slot whose port is unusable: no port, no input.
 class NoInputControls final : public PlayerControls {
@@ -95,3 +96,11 @@ MatchState& GetMatchState();
 // Whether a slot's model shows its after-image: while its player runs a
 // stroke or a dive (animations 17, 18 and 22 to 56).
 bool ShowsAfterImage(int animation);
+
+// What the match and the training draw alike: once play is over, the loading
+// screen under the fade; in a play frame, the effects over the court and the
+// players (inside the camera's update); then the in-game menu over it all and
+// the present.
+void RenderPlayOverFrame(GameContext& ctx);
+void DrawPlayOverlays(GameContext& ctx, bool fogged, PlayMode& mode);
+void PresentPlayFrame(GameContext& ctx);

@@ -262,15 +262,8 @@ int TrainingState::render(GameContext* ctx) {
   GameContext& c = *ctx;
   CameraHandle& camera = c.camera->handle();
   const RGBA black{0, 0, 0, 255};
-  const std::int32_t present = c.setup->isFullScreen() ? 1 : 0;
   if (trainingOver_) {
-    camera.clear(&black, 3);
-    if (camera.beginUpdate()) {
-      c.loadingScreen.render();
-      c.screenFade.render();
-      camera.endUpdate();
-    }
-    c.camera->present(present);
+    RenderPlayOverFrame(c);
     return 0;
   }
   c.frameCounter.latch(*c.callbacks);
@@ -278,7 +271,6 @@ int TrainingState::render(GameContext* ctx) {
   c.screenFade.capture();
   camera.clear(&black, 2);
   if (camera.beginUpdate()) {
-    World* world = c.stadium.world();
     c.environmentMaps.update();
     mode_->orientBalls();
     c.stadium.render();
@@ -289,17 +281,10 @@ int TrainingState::render(GameContext* ctx) {
     model.render(false);
     c.rackets[0].model.render(false, false);
     c.afterImages[0].render();
-    if (c.stadium.flares().hasFlares()) c.stadium.flares().render();
-    DepthSortedDrawList::flush(world);
-    if (c.stadium.spotEffect().hasTexture()) c.stadium.spotEffect().render();
-    c.matchAudio.render();
-    mode_->render();
-    c.screenFade.render();
+    DrawPlayOverlays(c, false, *mode_);
     camera.endUpdate();
   }
-  c.igMenu.drawTree();
-  c.camera->present(present);
-  c.frameCounter.countFrame();
+  PresentPlayFrame(c);
   return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "bench/fill_floor.h"
 #include "bench/layer_counts.h"
 #include "bench/sample_pack.h"
+#include "bench/ui_bench.h"
 #include "engine/core/frame/camera.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
@@ -55,20 +56,6 @@ constexpr int kFrames = 30;
 constexpr int kRepeats = 3;
 constexpr float kTarget = 0.75f;
 
-class PackDataPath final : public ui::DataPath {
- public:
-  int dataPath(std::string& out, std::string_view name) override {
-    out = "data\\" + std::string(name);
-    return 0;
-  }
-};
-
-TextureReadCallback defaultRead = nullptr;
-Texture* ReadAnyTexture(const char* name, const char* mask) {
-  if (Texture* t = ReadDdsTexture(name, mask)) return t;
-  return defaultRead != nullptr ? defaultRead(name, mask) : nullptr;
-}
-
 // The second set of a three-set match, 40-30.
 class Score final : public MatchScore {
  public:
@@ -96,67 +83,25 @@ class Records final : public ui::PlayRecords {
 }  // namespace
 
 int main() {
-  makedata::D3D8SessionOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
-  options.arenaSize = 0x800000;
-  options.attach = [] {
-    AttachWorldPlugin();
-    AttachAnimationPlugin();
-  };
-  makedata::D3D8Session session(options);
-  const std::filesystem::path pack = bench::SamplePackPath();
-  if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
-    std::fprintf(stderr, "ui_hud_frame: no engine, or no sample pack at %s\n", pack.c_str());
-    return 2;
-  }
-  RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage);
-  defaultRead = GetTextureReadCallback();
-  SetTextureReadCallback(ReadAnyTexture);
+  makedata::D3D8Session session(bench::UiSessionOptions(kWidth, kHeight));
+  if (!bench::MountSamplePack(session, "ui_hud_frame")) return 2;
   int status = 2;
   {
-    PackDataPath path;
-    ui::TextTable table;
-    ui::BitmapFont regular[4], coded[3];
-    ui::TextRenderer renderer;
-    ViewCamera view;
-    WorldHandle court;
-    LightHandle ambient, sun;
+    bench::PackDataPath path;
+    bench::UiText text;
+    bench::BareCourt bare;
+    ViewCamera& view = bare.view;
+    WorldHandle& court = bare.court;
     Score score;
     Records records;
     std::array<WideName, 4> names{};
     std::array<PlayerAttributes, 4> attributes{};
     MatchSetup setup;
     ui::IGMenu menu;
-    bool ready = table.load(path, "res") == 0;
-    for (int n = 1; ready && n <= table.largestFont(); ++n)
-      ready = regular[n - 1].load(path, ("FONT" + std::to_string(n)).c_str(), false) == 0;
-    ready = ready && coded[0].load(path, "FONT50", true) == 0;
-    renderer.setFonts(regular, coded, table.largestFont());
-    ui::sharedTextRenderer = &renderer;
-    ui::sharedTextTable = &table;
-    ui::sharedDataPath = &path;
-
     // the court through the view camera, from behind a baseline as in play
-    ready = ready && view.create(session.window(), kWidth, kHeight, true) == 0;
+    bool ready =
+        text.load(path) && bare.load(session.window(), kWidth, kHeight, {8000, {-2500, 950, 0}, {300, -150, 0}, 0.5f});
     if (ready) {
-      view.setViewWindow(nullptr, TanHalfAngle(60.0f), 4.0f / 3.0f);
-      view.setClipPlanes(8000, 20);
-      Matrix look{};
-      const Vec3 eye{-2500, 950, 0}, upAxis{0, 1, 0}, target{300, -150, 0};
-      BuildLookAtMatrix(&look, &eye, &upAxis, &target);
-      look.pos = eye;
-      TransformFrame(view.handle().frame(), &look, kCombineReplace);
-      SetImagePath("data\\effects\\textures\\");
-      ready = court.readFile("data\\stadium\\stad01.bsp") == 0 && ambient.create(kLightAmbient) == 0 &&
-              sun.create(kLightDirectional) == 0;
-    }
-    if (ready) {
-      view.handle().addToWorld(court.world());
-      ambient.setColourRgb(0.5f, 0.5f, 0.5f);
-      sun.setColourRgb(0.8f, 0.8f, 0.7f);
-      ambient.addToWorld(court.world());
-      sun.addToWorld(court.world());
       menu.setRecords(&records);
       ready = menu.load(&path) == 0 && menu.init(view.camera()) == 0;
     }
@@ -231,9 +176,7 @@ int main() {
       bench::PrintCounts("bare", bench::CountFrame([&] { frame(false); }));
       bench::PrintCounts("hud", bench::CountFrame([&] { frame(true); }));
       // The least the drawing's fragments, and its text's, cost however they are drawn.
-      auto textShown = [&](bool on) {
-        renderer.setFonts(on ? regular : nullptr, on ? coded : nullptr, on ? table.largestFont() : 0);
-      };
+      auto textShown = [&](bool on) { text.show(on); };
       bench::PrintFloors("hud", kWidth, kHeight, kFrames, kRepeats, best.first / kFrames * 1000.0, frame, textShown);
       // Each element's cost, and its fragments: the display against the display without it.
       auto without = [&](const char* part, const std::function<void(bool)>& shown) {
@@ -259,15 +202,8 @@ int main() {
     }
     menu.unload();
     menu.releaseCamera();
-    sun.removeFromWorld();
-    ambient.removeFromWorld();
-    if (court.world() != nullptr) view.handle().removeFromWorld(court.world());
-    for (ui::BitmapFont& f : regular) f.release();
-    for (ui::BitmapFont& f : coded) f.release();
-    table.release();
-    ui::sharedTextRenderer = nullptr;
-    ui::sharedTextTable = nullptr;
-    ui::sharedDataPath = nullptr;
+    bare.release();
+    text.release();
   }
   PackFileSystem::unmount();
   return status;

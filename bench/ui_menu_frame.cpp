@@ -26,6 +26,7 @@
 #include "bench/fill_floor.h"
 #include "bench/layer_counts.h"
 #include "bench/sample_pack.h"
+#include "bench/ui_bench.h"
 #include "engine/core/frame/camera.h"
 #include "engine/core/frame/frame.h"
 #include "engine/core/frame/raster.h"
@@ -65,22 +66,6 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kFrames = 30;
 constexpr int kRepeats = 3;
 constexpr float kTarget = 0.75f;
-
-class PackDataPath final : public ui::DataPath {
- public:
-  int dataPath(std::string& out, std::string_view name) override {
-    out = "data\\" + std::string(name);
-    return 0;
-  }
-};
-
-// DDS first (the menu's pictures and the fonts), then the registered readers
-// (the court's BMP textures).
-TextureReadCallback defaultRead = nullptr;
-Texture* ReadAnyTexture(const char* name, const char* mask) {
-  if (Texture* t = ReadDdsTexture(name, mask)) return t;
-  return defaultRead != nullptr ? defaultRead(name, mask) : nullptr;
-}
 
 int InCamera(Camera* camera, const std::function<int()>& pass) {
   if (camera == nullptr || BeginCameraUpdate(camera) == nullptr) return 0;
@@ -316,64 +301,22 @@ struct Page {
 }  // namespace
 
 int main() {
-  makedata::D3D8SessionOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
-  options.arenaSize = 0x800000;
-  options.attach = [] {
-    AttachWorldPlugin();
-    AttachAnimationPlugin();
-  };
-  makedata::D3D8Session session(options);
-  const std::filesystem::path pack = bench::SamplePackPath();
-  if (!session.ok() || PackFileSystem::mount(pack.c_str(), "data\\") != 1) {
-    std::fprintf(stderr, "ui_menu_frame: no engine, or no sample pack at %s\n", pack.c_str());
-    return 2;
-  }
-  RegisterImageFormat("bmp", ReadBmpImage, WriteBmpImage);
-  defaultRead = GetTextureReadCallback();
-  SetTextureReadCallback(ReadAnyTexture);
+  makedata::D3D8Session session(bench::UiSessionOptions(kWidth, kHeight));
+  if (!bench::MountSamplePack(session, "ui_menu_frame")) return 2;
   int status = 2;
   {
-    PackDataPath path;
-    ui::TextTable table;
-    ui::BitmapFont regular[4], coded[3];
-    ui::TextRenderer renderer;
-    ViewCamera view;
-    WorldHandle court;
-    LightHandle ambient, sun;
+    bench::PackDataPath path;
+    bench::UiText text;
+    bench::BareCourt bare;
+    ViewCamera& view = bare.view;
+    WorldHandle& court = bare.court;
     ui::MenuScene scene;
     MenuCameras cameras;
     Page page;
-    bool ready = table.load(path, "res") == 0;
-    for (int n = 1; ready && n <= table.largestFont(); ++n)
-      ready = regular[n - 1].load(path, ("FONT" + std::to_string(n)).c_str(), false) == 0;
-    ready = ready && coded[0].load(path, "FONT50", true) == 0;
-    renderer.setFonts(regular, coded, table.largestFont());
-    ui::sharedTextRenderer = &renderer;
-    ui::sharedTextTable = &table;
-    ui::sharedDataPath = &path;
-
     // the court through the view camera
-    ready = ready && view.create(session.window(), kWidth, kHeight, true) == 0;
+    bool ready = text.load(path) &&
+                 bare.load(session.window(), kWidth, kHeight, {6000, {-1700, 400, -150}, {-400, 0, 0}, 0.45f});
     if (ready) {
-      view.setViewWindow(nullptr, TanHalfAngle(60.0f), 4.0f / 3.0f);
-      view.setClipPlanes(6000, 20);
-      Matrix look{};
-      const Vec3 eye{-1700, 400, -150}, upAxis{0, 1, 0}, target{-400, 0, 0};
-      BuildLookAtMatrix(&look, &eye, &upAxis, &target);
-      look.pos = eye;
-      TransformFrame(view.handle().frame(), &look, kCombineReplace);
-      SetImagePath("data\\effects\\textures\\");
-      ready = court.readFile("data\\stadium\\stad01.bsp") == 0 && ambient.create(kLightAmbient) == 0 &&
-              sun.create(kLightDirectional) == 0;
-    }
-    if (ready) {
-      view.handle().addToWorld(court.world());
-      ambient.setColourRgb(0.45f, 0.45f, 0.45f);
-      sun.setColourRgb(0.8f, 0.8f, 0.7f);
-      ambient.addToWorld(court.world());
-      sun.addToWorld(court.world());
       // the menus: their scene, cameras, shared symbols and the page
       ready = scene.create() == 0 && cameras.create(view.raster(), view.camera()->zBuffer) &&
               ui::questModel.load(path, "quest", true) == 0 && ui::expoModel.load(path, "expo", true) == 0 &&
@@ -412,9 +355,7 @@ int main() {
           "bare_fps %.1f\npage_fps %.1f\nratio %.3f (bare frame time over the frame with the page; target >= %.2f)\n",
           bareFps, pageFps, ratio, kTarget);
       // The least the drawing's fragments, and its text's, cost however they are drawn.
-      auto textShown = [&](bool on) {
-        renderer.setFonts(on ? regular : nullptr, on ? coded : nullptr, on ? table.largestFont() : 0);
-      };
+      auto textShown = [&](bool on) { text.show(on); };
       bench::PrintFloors("page", kWidth, kHeight, kFrames, kRepeats, best.first / kFrames * 1000.0, frame, textShown);
       // Where the page's time goes: the frame without each part in turn.
       bench::PrintCounts("bare", bench::CountFrame([&] { frame(false); }));
@@ -444,15 +385,8 @@ int main() {
     ui::expoModel.release();
     cameras.destroy();
     scene.release();
-    sun.removeFromWorld();
-    ambient.removeFromWorld();
-    if (court.world() != nullptr) view.handle().removeFromWorld(court.world());
-    for (ui::BitmapFont& f : regular) f.release();
-    for (ui::BitmapFont& f : coded) f.release();
-    table.release();
-    ui::sharedTextRenderer = nullptr;
-    ui::sharedTextTable = nullptr;
-    ui::sharedDataPath = nullptr;
+    bare.release();
+    text.release();
   }
   PackFileSystem::unmount();
   return status;

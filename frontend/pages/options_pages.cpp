@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "career/option_records.h"
+#include "frontend/page_parts.h"
 #include "frontend/shared_records.h"
 #include "game/sim/game_rules.h"
 #include "ui/easing.h"
@@ -21,16 +22,6 @@ constexpr float kClippedSeconds = 1.0f;
 int LoadImage(ui::MenuImage& image, const char* name, const ui::IntRect& source) {
   if (ui::sharedDataPath == nullptr) return -1;
   return image.load(*ui::sharedDataPath, name, source);
-}
-
-// A page's title: font 1 at scale 0.25, white, ending at (587, 57).
-int BuildTitle(ui::TextLabel& title, std::int32_t id) {
-  if (const int r = title.setSource(ui::sharedTextRenderer, ui::sharedTextTable, id, 1); r != 0) return r;
-  title.setAlignment(1);
-  title.setScale(0.25f);
-  title.setColour(0xFFFFFF);
-  title.setRect(587, 57, 0, 0);
-  return 0;
 }
 
 }  // namespace
@@ -139,70 +130,31 @@ int VolumeRow::draw() {
   return ValueRow::draw();
 }
 
-// ---- game settings -------------------------------------------------------------------------------
+// ---- what both pages share -----------------------------------------------------------------------
 
-int GameSettingsPage::build() {
-  if (const int r = BuildTitle(title_, 297); r != 0) return r;
-  list_.attachArrows();
-  list_.setRect(70, 132, 500, 30);
-  list_.setClip(true);
-  list_.setClipWindow(ui::IntRect{0, 127, 640, 245});
-  list_.setWindow(6);
-  list_.setArrowOffsets(ui::ArrowOffsets{15, -20, 3});
-  list_.setListener(this);
-  list_.backReports = true;
-
-  ui::MenuImage* const barT = &bars_[0];
-  ui::MenuImage* const barTa = &bars_[1];
-  ui::MenuImage* const barF = &bars_[2];
-  ui::MenuImage* const barFa = &bars_[3];
-  if (const int r = done_.build(barFa, barF, 336); r != 0) return r;
-  if (const int r = games_.build(barTa, barT, 21, 2, 6); r != 0) return r;
-  if (const int r = sets_.build(barTa, barT, 22, 1, 5); r != 0) return r;
-  if (const int r = deuce_.build(barTa, barT, 23, 24, 25); r != 0) return r;
-  if (const int r = tiebreak_.build(barTa, barT, 26, 24, 25); r != 0) return r;
-  if (const int r = option_.build(barTa, barT, 27, 28, 30); r != 0) return r;
-  if (const int r = defaults_.build(barFa, barF, 15); r != 0) return r;
-  deuce_.spinner().setWrap(true);
-  tiebreak_.spinner().setWrap(true);
-  option_.spinner().setWrap(true);
-  for (ui::MenuWidget* row : {static_cast<ui::MenuWidget*>(&done_), static_cast<ui::MenuWidget*>(&games_),
-                              static_cast<ui::MenuWidget*>(&sets_), static_cast<ui::MenuWidget*>(&deuce_),
-                              static_cast<ui::MenuWidget*>(&tiebreak_), static_cast<ui::MenuWidget*>(&option_),
-                              static_cast<ui::MenuWidget*>(&defaults_)}) {
+int OptionsPage::placeRows(std::initializer_list<ui::MenuWidget*> rows) {
+  for (ui::MenuWidget* row : rows) {
     row->setRect(0, 0, 500, 30);
     // Small enough that the longest title ends before the value's arrows.
     static_cast<ui::LabelledItem*>(row)->setTitleScale(0.25f);
-    if (const int r = list_.addChild(row); r != 0) return r;
+    if (const int r = rowList().addChild(row); r != 0) return r;
   }
-  if (const int r =
-          defaultsBox_.setTexts(u"GAME SETTINGS", u"Are you sure you want", u"to set default values?", nullptr);
-      r != 0)
-    return r;
-  if (const int r = discardBox_.setTexts(u"GAME SETTINGS", u"This will discard", u"your new settings.",
-                                         u"continue without saving?");
-      r != 0)
-    return r;
-  done_.activate();
-  if (const int r = addChild(&list_); r != 0) return r;
-  if (const int r = addChild(&title_); r != 0) return r;
-  list_.focusChild(&done_);
-  showRules();
   return 0;
 }
 
-int GameSettingsPage::load() {
+int OptionsPage::setBoxTexts(const char16_t* title) {
+  if (const int r = defaultsBox_.setTexts(title, u"Are you sure you want", u"to set default values?", nullptr); r != 0)
+    return r;
+  return discardBox_.setTexts(title, u"This will discard", u"your new settings.", u"continue without saving?");
+}
+
+int OptionsPage::load() {
   static constexpr const char* kBars[4] = {"obart01", "obart01a", "obarf01", "obarf01a"};
   int r = 0;
   for (int i = 0; i < 4 && r == 0; ++i) r = LoadImage(bars_[i], kBars[i], kBarSource);
-  if (r == 0 && ui::sharedDataPath != nullptr) r = list_.loadArrows(*ui::sharedDataPath);
   if (r == 0) r = done_.loadIcon("oicon01", kIconSource);
-  if (r == 0) r = games_.load("oicon02");
-  if (r == 0) r = sets_.load("oicon03");
-  if (r == 0) r = deuce_.load("oicon04");
-  if (r == 0) r = tiebreak_.load("oicon05");
-  if (r == 0) r = option_.load("oicon06");
-  if (r == 0) r = defaults_.loadIcon("oicon08", kIconSource);
+  if (r == 0) r = loadRows();
+  if (r == 0) r = defaults_.loadIcon(defaultsIcon_, kIconSource);
   if (r == 0) r = defaultsBox_.load();
   if (r == 0) r = discardBox_.load();
   if (r != 0) {
@@ -213,30 +165,105 @@ int GameSettingsPage::load() {
   return 0;
 }
 
-void GameSettingsPage::release() {
+void OptionsPage::release() {
   for (ui::MenuImage& b : bars_) b.release();
-  list_.releaseArrows();
   done_.release();
-  games_.release();
-  sets_.release();
-  deuce_.release();
-  tiebreak_.release();
-  option_.release();
+  releaseRows();
   defaults_.release();
   defaultsBox_.release();
   discardBox_.release();
   loaded_ = false;
 }
 
-void GameSettingsPage::leave() {
+void OptionsPage::leave() {
+  done_.leave();
+  leaveRows();
   for (ui::PageResources* p :
-       {static_cast<ui::PageResources*>(&done_), static_cast<ui::PageResources*>(&games_),
-        static_cast<ui::PageResources*>(&sets_), static_cast<ui::PageResources*>(&deuce_),
-        static_cast<ui::PageResources*>(&tiebreak_), static_cast<ui::PageResources*>(&option_),
-        static_cast<ui::PageResources*>(&defaults_), static_cast<ui::PageResources*>(&defaultsBox_),
+       {static_cast<ui::PageResources*>(&defaults_), static_cast<ui::PageResources*>(&defaultsBox_),
         static_cast<ui::PageResources*>(&discardBox_)})
     p->leave();
   PageResources::leave();
+}
+
+void OptionsPage::deactivate() {
+  MenuWidget::deactivate();
+  rowList().focusChild(nullptr);
+  rowList().deactivate();
+}
+
+void OptionsPage::closeDefaultsBox() {
+  defaultsBox_.close();
+  rowList().activate();
+  rowList().focusChild(&defaults_);
+}
+
+void OptionsPage::closeDiscardBox() {
+  discardBox_.close();
+  rowList().activate();
+}
+
+// ---- game settings -------------------------------------------------------------------------------
+
+int GameSettingsPage::build() {
+  if (const int r = pageparts::BuildTitle(title_, 297); r != 0) return r;
+  list_.attachArrows();
+  list_.setRect(70, 132, 500, 30);
+  list_.setClip(true);
+  list_.setClipWindow(ui::IntRect{0, 127, 640, 245});
+  list_.setWindow(6);
+  list_.setArrowOffsets(ui::ArrowOffsets{15, -20, 3});
+  list_.setListener(this);
+  list_.backReports = true;
+
+  ui::MenuImage* const barT = bar(0);
+  ui::MenuImage* const barTa = bar(1);
+  ui::MenuImage* const barF = bar(2);
+  ui::MenuImage* const barFa = bar(3);
+  if (const int r = done_.build(barFa, barF, 336); r != 0) return r;
+  if (const int r = games_.build(barTa, barT, 21, 2, 6); r != 0) return r;
+  if (const int r = sets_.build(barTa, barT, 22, 1, 5); r != 0) return r;
+  if (const int r = deuce_.build(barTa, barT, 23, 24, 25); r != 0) return r;
+  if (const int r = tiebreak_.build(barTa, barT, 26, 24, 25); r != 0) return r;
+  if (const int r = option_.build(barTa, barT, 27, 28, 30); r != 0) return r;
+  if (const int r = defaults_.build(barFa, barF, 15); r != 0) return r;
+  deuce_.spinner().setWrap(true);
+  tiebreak_.spinner().setWrap(true);
+  option_.spinner().setWrap(true);
+  if (const int r = placeRows({&done_, &games_, &sets_, &deuce_, &tiebreak_, &option_, &defaults_}); r != 0) return r;
+  if (const int r = setBoxTexts(u"GAME SETTINGS"); r != 0) return r;
+  done_.activate();
+  if (const int r = addChild(&list_); r != 0) return r;
+  if (const int r = addChild(&title_); r != 0) return r;
+  list_.focusChild(&done_);
+  showRules();
+  return 0;
+}
+
+// The list's arrows load with the rows, after the done row's icon.
+int GameSettingsPage::loadRows() {
+  int r = ui::sharedDataPath != nullptr ? list_.loadArrows(*ui::sharedDataPath) : 0;
+  if (r == 0) r = games_.load("oicon02");
+  if (r == 0) r = sets_.load("oicon03");
+  if (r == 0) r = deuce_.load("oicon04");
+  if (r == 0) r = tiebreak_.load("oicon05");
+  if (r == 0) r = option_.load("oicon06");
+  return r;
+}
+
+void GameSettingsPage::releaseRows() {
+  list_.releaseArrows();
+  games_.release();
+  sets_.release();
+  deuce_.release();
+  tiebreak_.release();
+  option_.release();
+}
+
+void GameSettingsPage::leaveRows() {
+  for (ui::PageResources* p : {static_cast<ui::PageResources*>(&games_), static_cast<ui::PageResources*>(&sets_),
+                               static_cast<ui::PageResources*>(&deuce_), static_cast<ui::PageResources*>(&tiebreak_),
+                               static_cast<ui::PageResources*>(&option_)})
+    p->leave();
 }
 
 void GameSettingsPage::showRules() {
@@ -314,23 +341,13 @@ void GameSettingsPage::activate() {
   }
 }
 
-void GameSettingsPage::deactivate() {
-  MenuWidget::deactivate();
-  list_.focusChild(nullptr);
-  list_.deactivate();
-}
-
 void GameSettingsPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
   if (sender == &defaultsBox_) {
     if (code == ui::kEventAnswerA) {
       if (sharedGameRules != nullptr) sharedGameRules->reset();
       showRules();
     }
-    if (code == ui::kEventAnswerA || code == ui::kEventAnswerB) {
-      defaultsBox_.close();
-      list_.activate();
-      list_.focusChild(&defaults_);
-    }
+    if (code == ui::kEventAnswerA || code == ui::kEventAnswerB) closeDefaultsBox();
     return;
   }
   if (sender == &discardBox_) {
@@ -346,8 +363,7 @@ void GameSettingsPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
       discardBox_.close();
       deactivate();
     } else if (code == ui::kEventAnswerB) {
-      discardBox_.close();
-      list_.activate();
+      closeDiscardBox();
     }
     return;
   }
@@ -374,29 +390,17 @@ void GameSettingsPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
 
 int SoundSettingsPage::build() {
   list_.setRect(70, 167, 500, 30);
-  if (const int r = BuildTitle(title_, 298); r != 0) return r;
-  ui::MenuImage* const barT = &bars_[0];
-  ui::MenuImage* const barTa = &bars_[1];
-  ui::MenuImage* const barF = &bars_[2];
-  ui::MenuImage* const barFa = &bars_[3];
+  if (const int r = pageparts::BuildTitle(title_, 298); r != 0) return r;
+  ui::MenuImage* const barT = bar(0);
+  ui::MenuImage* const barTa = bar(1);
+  ui::MenuImage* const barF = bar(2);
+  ui::MenuImage* const barFa = bar(3);
   if (const int r = done_.build(barFa, barF, 336); r != 0) return r;
   if (const int r = music_.build(barTa, barT, 65); r != 0) return r;
   if (const int r = effects_.build(barTa, barT, 71); r != 0) return r;
   if (const int r = defaults_.build(barFa, barF, 15); r != 0) return r;
-  for (ui::MenuWidget* row : {static_cast<ui::MenuWidget*>(&done_), static_cast<ui::MenuWidget*>(&music_),
-                              static_cast<ui::MenuWidget*>(&effects_), static_cast<ui::MenuWidget*>(&defaults_)}) {
-    row->setRect(0, 0, 500, 30);
-    static_cast<ui::LabelledItem*>(row)->setTitleScale(0.25f);
-    if (const int r = list_.addChild(row); r != 0) return r;
-  }
-  if (const int r =
-          defaultsBox_.setTexts(u"SOUND SETTINGS", u"Are you sure you want", u"to set default values?", nullptr);
-      r != 0)
-    return r;
-  if (const int r = discardBox_.setTexts(u"SOUND SETTINGS", u"This will discard", u"your new settings.",
-                                         u"continue without saving?");
-      r != 0)
-    return r;
+  if (const int r = placeRows({&done_, &music_, &effects_, &defaults_}); r != 0) return r;
+  if (const int r = setBoxTexts(u"SOUND SETTINGS"); r != 0) return r;
   list_.activate();
   music_.activate();
   if (const int r = addChild(&list_); r != 0) return r;
@@ -409,42 +413,20 @@ int SoundSettingsPage::build() {
   return 0;
 }
 
-int SoundSettingsPage::load() {
-  static constexpr const char* kBars[4] = {"obart01", "obart01a", "obarf01", "obarf01a"};
-  int r = 0;
-  for (int i = 0; i < 4 && r == 0; ++i) r = LoadImage(bars_[i], kBars[i], kBarSource);
-  if (r == 0) r = done_.loadIcon("oicon01", kIconSource);
-  if (r == 0) r = music_.load("oicon10");
+int SoundSettingsPage::loadRows() {
+  int r = music_.load("oicon10");
   if (r == 0) r = effects_.load("oicon11");
-  if (r == 0) r = defaults_.loadIcon("oicon14", kIconSource);
-  if (r == 0) r = defaultsBox_.load();
-  if (r == 0) r = discardBox_.load();
-  if (r != 0) {
-    release();
-    return r;
-  }
-  loaded_ = true;
-  return 0;
+  return r;
 }
 
-void SoundSettingsPage::release() {
-  for (ui::MenuImage& b : bars_) b.release();
-  done_.release();
+void SoundSettingsPage::releaseRows() {
   music_.release();
   effects_.release();
-  defaults_.release();
-  defaultsBox_.release();
-  discardBox_.release();
-  loaded_ = false;
 }
 
-void SoundSettingsPage::leave() {
-  for (ui::PageResources* p :
-       {static_cast<ui::PageResources*>(&done_), static_cast<ui::PageResources*>(&music_),
-        static_cast<ui::PageResources*>(&effects_), static_cast<ui::PageResources*>(&defaults_),
-        static_cast<ui::PageResources*>(&defaultsBox_), static_cast<ui::PageResources*>(&discardBox_)})
-    p->leave();
-  PageResources::leave();
+void SoundSettingsPage::leaveRows() {
+  music_.leave();
+  effects_.leave();
 }
 
 void SoundSettingsPage::showVolumes() {
@@ -483,12 +465,6 @@ void SoundSettingsPage::activate() {
   list_.focusChild(&done_);
 }
 
-void SoundSettingsPage::deactivate() {
-  MenuWidget::deactivate();
-  list_.focusChild(nullptr);
-  list_.deactivate();
-}
-
 void SoundSettingsPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
   SoundOptions* sound = sharedSoundOptions;
   if (code == ui::kEventChosen && sender == &done_) {
@@ -506,11 +482,7 @@ void SoundSettingsPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) 
       sound->apply(true);
       showVolumes();
     }
-    if (code == ui::kEventAnswerA || code == ui::kEventAnswerB) {
-      defaultsBox_.close();
-      list_.activate();
-      list_.focusChild(&defaults_);
-    }
+    if (code == ui::kEventAnswerA || code == ui::kEventAnswerB) closeDefaultsBox();
     return;
   }
   if (code == ui::kEventListBack) {
@@ -534,8 +506,7 @@ void SoundSettingsPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) 
       deactivate();
       discardBox_.close();
     } else if (code == ui::kEventAnswerB) {
-      discardBox_.close();
-      list_.activate();
+      closeDiscardBox();
     }
   }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_page.h"
@@ -68,17 +69,62 @@ class VolumeRow : public ui::ValueRow {
   float secondArrowRest_ = 216.0f;
 };
 
-// The rules' rows; each change reaches the rules in the frame it is made.
-class GameSettingsPage : public ui::MenuPage, public ui::PageResources {
+// What the two options pages share: the rows' bars, the done and defaults
+// rows, the title and the two questions (restore the defaults, discard the
+// changes), and their resources around the page's own rows.
+class OptionsPage : public ui::MenuPage, public ui::PageResources {
+  // First, so the rows that draw with them go before them.
+  ui::MenuImage bars_[4];
+  const char* defaultsIcon_;
+
  public:
-  int build() override;
   void leave() override;
   int load() override;
   void release() override;
+  void deactivate() override;
 
+  ui::ValueRow& defaultsRow() { return defaults_; }
+  ui::ValueRow& doneRow() { return done_; }
+  ui::DialogBox& defaultsBox() { return defaultsBox_; }
+  ui::DialogBox& discardBox() { return discardBox_; }
+
+ protected:
+  explicit OptionsPage(const char* defaultsIcon) : defaultsIcon_(defaultsIcon) {}
+
+  // The bars of a row: 0 true, 1 true selected, 2 false, 3 false selected.
+  ui::MenuImage* bar(int i) { return &bars_[i]; }
+  // Each row at (0, 0, 500, 30) with its title small enough to end before
+  // the value's arrows, into the list in this order; 0 or the first failure.
+  int placeRows(std::initializer_list<ui::MenuWidget*> rows);
+  // Both questions under the page's title; 0 or the first failure.
+  int setBoxTexts(const char16_t* title);
+  // The defaults question answered: back on the list at its row.
+  void closeDefaultsBox();
+  // Back to the list from the discard question.
+  void closeDiscardBox();
+
+  virtual ui::ScrollList& rowList() = 0;
+  // The page's own rows and list resources, between the done and the
+  // defaults rows; 0 or the first failure.
+  virtual int loadRows() = 0;
+  virtual void releaseRows() = 0;
+  virtual void leaveRows() = 0;
+
+  ui::ValueRow defaults_;
+  ui::ValueRow done_;
+  ui::TextLabel title_;
+  ui::DialogBox defaultsBox_;
+  ui::DialogBox discardBox_;
+};
+
+// The rules' rows; each change reaches the rules in the frame it is made.
+class GameSettingsPage : public OptionsPage {
+ public:
+  GameSettingsPage() : OptionsPage("oicon08") {}
+
+  int build() override;
   int draw() override;
   void activate() override;
-  void deactivate() override;
   void show() override;
   void onChildEvent(ui::MenuWidget* sender, std::int32_t code) override;
   int drawTree() override;
@@ -93,45 +139,36 @@ class GameSettingsPage : public ui::MenuPage, public ui::PageResources {
   ui::CompactOptionRow& deuceRow() { return deuce_; }
   ui::CompactOptionRow& tiebreakRow() { return tiebreak_; }
   ui::CompactOptionRow& optionRow() { return option_; }
-  ui::ValueRow& defaultsRow() { return defaults_; }
-  ui::ValueRow& doneRow() { return done_; }
-  ui::DialogBox& defaultsBox() { return defaultsBox_; }
-  ui::DialogBox& discardBox() { return discardBox_; }
   bool inMainPass() const { return mainPass_ != 0; }
 
  private:
   bool rulesMatchEntry() const;
+  ui::ScrollList& rowList() override { return list_; }
+  int loadRows() override;
+  void releaseRows() override;
+  void leaveRows() override;
 
-  ui::MenuImage bars_[4];
   ui::CompactOptionRow deuce_;
   ui::CompactOptionRow tiebreak_;
   ui::CompactOptionRow option_;
   ui::OptionRow games_;
   ui::OptionRow sets_;
-  ui::ValueRow defaults_;
-  ui::ValueRow done_;
-  ui::TextLabel title_;
   ui::ClippedPageList list_;
   std::int32_t entry_[5] = {};
   float showTime_ = 0.0f;
   std::int32_t mainPass_ = 0;
   std::int32_t shownSets_ = 1;
-  ui::DialogBox defaultsBox_;
-  ui::DialogBox discardBox_;
 };
 
 // The two volumes; each step of a bar reaches the sound options and the
 // audio facade in the frame it is made.
-class SoundSettingsPage : public ui::MenuPage, public ui::PageResources {
+class SoundSettingsPage : public OptionsPage {
  public:
-  int build() override;
-  void leave() override;
-  int load() override;
-  void release() override;
+  SoundSettingsPage() : OptionsPage("oicon14") {}
 
+  int build() override;
   int draw() override;
   void activate() override;
-  void deactivate() override;
   void show() override;
   void onChildEvent(ui::MenuWidget* sender, std::int32_t code) override;
 
@@ -141,20 +178,15 @@ class SoundSettingsPage : public ui::MenuPage, public ui::PageResources {
   ui::ScrollList& list() { return list_; }
   VolumeRow& musicRow() { return music_; }
   VolumeRow& effectsRow() { return effects_; }
-  ui::ValueRow& defaultsRow() { return defaults_; }
-  ui::ValueRow& doneRow() { return done_; }
-  ui::DialogBox& defaultsBox() { return defaultsBox_; }
-  ui::DialogBox& discardBox() { return discardBox_; }
 
  private:
-  ui::MenuImage bars_[4];
+  ui::ScrollList& rowList() override { return list_; }
+  int loadRows() override;
+  void releaseRows() override;
+  void leaveRows() override;
+
   VolumeRow music_;
   VolumeRow effects_;
-  ui::ValueRow defaults_;
-  ui::ValueRow done_;
-  ui::TextLabel title_;
   std::int32_t entry_[2] = {100, 100};
   ui::ScrollList list_;
-  ui::DialogBox defaultsBox_;
-  ui::DialogBox discardBox_;
 };

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "frontend/career/offer_cards.h"
-#include "frontend/career/status_bar.h"
-#include "frontend/career/tournament_page.h"
+#include "frontend/career/offer_page.h"
 #include "ui/widgets/menu_page.h"
-#include "ui/widgets/scroll_list.h"
-#include "ui/widgets/text_label.h"
 
 class MatchSettings;
 
@@ -30,34 +27,25 @@ class MatchLauncher : public ui::MenuWidget, public ui::PageResources {
   int phase_ = 0;
 };
 
-class EventPage : public ui::MenuPage, public ui::PageResources {
+class EventPage : public OfferPage {
  public:
-  static constexpr int kCards = 8;
-
   int build() override;
-  int load() override;
-  void release() override;
-  int draw() override;
-  void activate() override;
-  void deactivate() override;
-  void show() override;
   void onChildEvent(ui::MenuWidget* sender, std::int32_t code) override;
 
-  ui::ClippedPageList& list() { return list_; }
   EventCard& card(int i) { return cards_[i & 7]; }
-  CareerStatusBar& statusBar() { return statusBar_; }
   MatchLauncher& launcher() { return launcher_; }
-  EntryBoxes& boxes() { return boxes_; }
 
  private:
-  void choose(int i);
+  OfferCard& offerCard(int i) override { return cards_[i]; }
+  int offerCount(const CareerProfile& p) const override;
+  int offerStadium(const CareerProfile& p, int i) const override;
+  bool canAfford(const CareerProfile& p, int i) const override;
+  int checkEntry(const CareerProfile& p, int i) const override;
+  int offerKind(const CareerProfile& p, int i) const override;
+  void enter(CareerProfile& p, int i) override;
 
-  ui::ClippedPageList list_;
   EventCard cards_[kCards];
-  ui::TextLabel title_;
-  CareerStatusBar statusBar_;
   MatchLauncher launcher_;
-  EntryBoxes boxes_;
 };
 
 }  // namespace career

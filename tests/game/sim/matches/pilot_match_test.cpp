@@ -3,14 +3,11 @@
 // the ports read a real keyboard every frame.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "app/states/match_state.h"
@@ -121,52 +118,24 @@ class Pilot {
   }
 };
 
-// The rally's events as a line each, for reading what happened.
-struct Narrator : MatchEventListener {
-  std::vector<std::string>* lines = nullptr;
+// Counts the points and the pilot's hits as the match reports them.
+struct Tally : MatchEventListener {
   const float* clock = nullptr;
   const PlayerModel* pilot = nullptr;
-  void say(const char* f, ...) __attribute__((format(printf, 2, 3))) {
-    if (lines == nullptr) return;
-    char b[160];
-    va_list a;
-    va_start(a, f);
-    std::vsnprintf(b, sizeof b, f, a);
-    va_end(a);
-    char t[200];
-    std::snprintf(t, sizeof t, "%7.2f %s", *clock, b);
-    lines->push_back(t);
-  }
-  void onBallBounce(const BallContactEvent* e, float) override {
-    say("bounce %.0f %.0f", e->position[0], e->position[2]);
-  }
-  void onBallHitNet(const BallContactEvent*, const AtomicGroupHandle*) override { say("net"); }
-  void onBallHitPlayerModel(const BallContactEvent*, const PlayerModel* m) override {
-    say("hits body of %s", m == pilot ? "pilot" : "computer");
-  }
   int pilotShots = 0;
   float lastPilotShot = -1;
-  void onShot(const float* p, const PlayerModel* m, std::int32_t k, double, double) override {
-    pilotShots += m == pilot;
-    if (m == pilot) lastPilotShot = *clock;
-    say("shot by %s kind %d at %.0f %.0f %.0f", m == pilot ? "pilot" : "computer", k, p[0], p[1], p[2]);
-  }
-  void onServeFault(std::int32_t s, std::int32_t l, std::int32_t f) override { say("fault %d %d %d", s, l, f); }
-  void onOutCall(std::int32_t s) override { say("out %d", s); }
   // A point ends with one call: the score, deuce, advantage, a game or the match.
   int pointsEnded = 0;
-  void onScoreCall(std::int32_t a, std::int32_t b, std::int32_t s) override {
-    ++pointsEnded;
-    say("score %d %d %d", a, b, s);
+  void onShot(const float*, const PlayerModel* m, std::int32_t, double, double) override {
+    if (m != pilot) return;
+    ++pilotShots;
+    lastPilotShot = *clock;
   }
+  void onScoreCall(std::int32_t, std::int32_t, std::int32_t) override { ++pointsEnded; }
   void onDeuce(std::int32_t) override { ++pointsEnded; }
   void onAdvantage(std::int32_t) override { ++pointsEnded; }
   void onMatchWon(std::int32_t) override { ++pointsEnded; }
-  void onGameWon(std::int32_t s, std::int32_t a, std::int32_t b) override {
-    ++pointsEnded;
-    say("game %d %d %d", s, a, b);
-  }
-  void onCrowdReaction(Stadium*, std::int32_t k) override { say("crowd %d", k); }
+  void onGameWon(std::int32_t, std::int32_t, std::int32_t) override { ++pointsEnded; }
 };
 
 struct Slot {
@@ -195,7 +164,7 @@ class PilotMatch : public test_support::SamplePackTest {
   // set the shot key itself: true when it does.
   using Script = std::function<bool(float sinceReturn, Keys& keys)>;
   Result play(int difficulty, std::uint32_t seed, const Tactic& tactic, int maxSteps = 60000,
-              std::vector<std::string>* narration = nullptr, const Script* script = nullptr) {
+              const Script* script = nullptr) {
     Result out;
     TestShell shell;
     GameRules rules;
@@ -211,9 +180,8 @@ class PilotMatch : public test_support::SamplePackTest {
     ReplayBuffer replay;
     EXPECT_EQ(replay.allocate(64 * 1024), 0);
     auto slots = std::make_unique<Slot[]>(2);
-    Narrator listener;
+    Tally listener;
     float time = 0;
-    listener.lines = narration;
     listener.clock = &time;
     listener.pilot = &slots[0].body;
     auto mode = std::make_unique<MatchMode>();
@@ -317,7 +285,7 @@ TEST_F(PilotMatch, TheShotKeyTappedAnywhereInAThirdOfASecondMeetsAFixedReturn) {
       if (down) keys.down.insert(l.normal);
       return down;
     };
-    const Result r = play(1, 16, Tactic{}, 3000, nullptr, &tap);
+    const Result r = play(1, 16, Tactic{}, 3000, &tap);
     table.emplace_back(from, r.pilotShots == 2);  // the serve and the return
     if (r.pilotShots == 2) hitAfter = r.returnToHit;
   }

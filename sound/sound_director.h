@@ -48,6 +48,7 @@ class SoundDirector {
   bool loaded() const { return loaded_; }
   bool excited() const { return excited_; }
   int voiceCount() const { return voiceCount_; }
+  int umpireVoice() const { return umpire_; }
   int ambienceKinds() const { return ambience_; }
   float volumeFactor() const { return factor_; }
 

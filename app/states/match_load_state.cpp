@@ -207,7 +207,8 @@ int MatchLoadState::load(GameContext* ctx, int) {
 
   // The umpire's voice and the crowd by the venue's class; every slot's voice.
   const int stadiumClass = info != nullptr ? info->stadiumClass : 0;
-  if (c.audio->loadStadiumAudio(setup.stadium, setup.courtType, 2 * (stadiumClass % 4) + (params.menOnly ? 0 : 1),
+  if (c.audio->loadStadiumAudio(setup.stadium, setup.courtType,
+                                2 * (stadiumClass % 4) + (setup.allSexFlagSet() ? 1 : 0),
                                 stadiumClass > 2 ? 2 : stadiumClass) != 0)
     return 1;
   for (int i = 0; i < slots; ++i) {

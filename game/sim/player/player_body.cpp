@@ -56,6 +56,8 @@ float PlayerBody::heading() const {
   return model != nullptr ? NormalizeDegrees(model->yaw() + model->facing()) : facingOffset;
 }
 
+float PlayerBody::strokeHeading() const { return model != nullptr ? NormalizeDegrees(model->yaw()) : facingOffset; }
+
 float PlayerBody::stickX(const PlayerControls& c) const {
   return static_cast<float>(mirror != side ? -c.moveX() : c.moveX());
 }

@@ -51,6 +51,10 @@ class PlayerBody {
   float facing() const;
   // The world heading the body faces: the model's yaw plus its facing.
   float heading() const;
+  // The world heading a stroke is played at: the model's yaw alone. A stroke
+  // plays with the turn in place off, and then the body's own turn no longer
+  // turns the pose, whichever way a run left it.
+  float strokeHeading() const;
   float stickX(const PlayerControls& controls) const;
   float stickY(const PlayerControls& controls) const;
   // Degrees 0..360 from +stickX towards +stickY; -1 without input.

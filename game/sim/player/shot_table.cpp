@@ -124,7 +124,7 @@ int ShotTable::setup(PlayerBody& body) {
 
 RacketFrame ShotTable::racketFrame(const PlayerBody& body, int row) const {
   if (row < 0 || row >= kRows) return {};
-  const float h = body.heading();
+  const float h = body.strokeHeading();
   const RacketFrame& f = racketAtContact[row];
   Vec3 at{0, 0, 0};
   if (body.model != nullptr) at = body.model->position();
@@ -196,7 +196,7 @@ bool ShotTable::crossing(const Vec3* p, int count, const RacketFrame& frame, Sho
 }
 
 void ShotTable::evaluate(const PlayerBody& body, const Vec3* prediction, int count) {
-  const float h = body.heading();
+  const float h = body.strokeHeading();
   // A speed factor only for a crossing ahead in time: an arrival of 0 gives none.
   auto factor = [](ShotCandidate& c, float strokeTime) { c.speedFactor = c.arrival > 0 ? strokeTime / c.arrival : 0; };
   for (int row = 0; row < kStrokes; ++row) {

@@ -364,7 +364,7 @@ void TennisPlayer::takeServePosition(const ControllerContext& context, int side,
 void TennisPlayer::takeServerPartnerPosition(const ControllerContext& context, int side, int half) {
   if (body.model == nullptr) return;
   preparePoint(0, side, half, context);
-  placeAt(side == 1 ? 1000.0f : -1000.0f, half == 1 ? 300.0f : -300.0f, anim::kIdle, 1);
+  placeAt(side == 1 ? 1000.0f : -1000.0f, half == 1 ? -300.0f : 300.0f, anim::kIdle, 1);
   receiving = 0;
   setState(kReady);
 }
@@ -388,7 +388,7 @@ void TennisPlayer::takeReceivePosition(const ControllerContext& context, int sid
 void TennisPlayer::takeReceiverPartnerPosition(const ControllerContext& context, int side, int half) {
   if (body.model == nullptr) return;
   preparePoint(0, side, half, context);
-  placeAt(side == 1 ? 1000.0f : -1000.0f, half == 1 ? 300.0f : -300.0f, anim::kIdle, 1);
+  placeAt(side == 1 ? 1000.0f : -1000.0f, half == 1 ? -300.0f : 300.0f, anim::kIdle, 1);
   receiving = 1;
   setState(kReady);
 }

@@ -158,7 +158,9 @@ void CollectTraining::animateSpot(float dt) {
 }
 
 void CollectTraining::collectTest() {
-  if (!spotActive_) return;
+  // Once the clock has run out the result stands: a spot reached in the
+  // closing pause no longer counts.
+  if (!spotActive_ || finished_) return;
   const Vec3 me = traineeCm();
   const float dx = me.x - spot_.x, dz = me.z - spot_.z;
   if (std::sqrt(dx * dx + dz * dz) >= kSpotRadius) return;

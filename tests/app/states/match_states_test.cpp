@@ -428,7 +428,9 @@ TEST_F(MatchRun, EachKindOfMatchLoadsItsSlotsAndAClosedWindowReleasesItAll) {
     int racketsLoaded = 0, modelsBuilt = 0;
     PlayerAttributes before;
     bool noInput = false, copyScaled = false;
+    int umpireVoice = -1;
     CloseAfterMatchFrames(game, 30, [&](GameContext& c) {
+      umpireVoice = c.audio->director().umpireVoice();
       for (const ModelHolder& r : c.rackets) racketsLoaded += r.model.isValid();
       for (int i = 0; i < 4; ++i)
         modelsBuilt += c.lowDetailModels[std::size_t(i)].isBuilt() + c.highDetailModels[std::size_t(i)].isBuilt();
@@ -447,6 +449,8 @@ TEST_F(MatchRun, EachKindOfMatchLoadsItsSlotsAndAClosedWindowReleasesItAll) {
     SetBootHandover(&launch);
     clockedScript("wait 600000\n");
     EXPECT_EQ(game.run(), 0) << game.allReports();
+    // The venue's pair of umpires; the second of them for an all-men match.
+    EXPECT_EQ(umpireVoice, 2 * (GetStadiumInfo(k.stadium)->stadiumClass % 4) + (k.mode == 2 ? 0 : 1));
     EXPECT_EQ(racketsLoaded, 10 * k.slots);
     EXPECT_EQ(modelsBuilt, 2 * k.slots);
     EXPECT_GE(clothesHeld, 8 * k.slots);

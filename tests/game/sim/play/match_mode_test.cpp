@@ -354,6 +354,30 @@ TEST_F(MatchFlow, InDoublesTheReactionsShowOnlyTheWinningSide) {
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(m().isPlayerShown(i)) << i;
 }
 
+// Over points on both halves: each pair covers both halves, and the server
+// stands diagonally across from the receiver.
+TEST_F(MatchFlow, InDoublesEachPairStandsOnBothHalves) {
+  begin(4);
+  for (int point = 0; point < 3; ++point) {
+    SCOPED_TRACE(testing::Message() << "point " << point);
+    auto pos = [&](int slot) { return w->players[slot].model.pos; };
+    const int server = m().server(), partner = server ^ 1;
+    int receiver = -1;
+    for (int i = 0; i < 4; ++i)
+      if (std::fabs(pos(i).z) == 380.0f) receiver = i;
+    ASSERT_GE(receiver, 0);
+    EXPECT_NE(receiver / 2, server / 2);
+    EXPECT_EQ(std::fabs(pos(partner).z), 300.0f);
+    EXPECT_EQ(std::fabs(pos(partner).x), 1000.0f);
+    EXPECT_LT(pos(server).z * pos(partner).z, 0) << "the server's partner on the other half";
+    EXPECT_LT(pos(receiver).z * pos(receiver ^ 1).z, 0) << "the receiver's partner on the other half";
+    EXPECT_LT(pos(server).z * pos(receiver).z, 0) << "the serve goes across";
+    serveAce();
+    throughPause();
+    throughPause();
+  }
+}
+
 TEST_F(MatchFlow, IsHumanWinBySidesOfComputerPlayers) {
   begin();
   struct Case {

@@ -210,6 +210,24 @@ TEST(ShotRelease, AMetBallIsLaunchedAtContactWithTheLatenessAsSpin) {
   }
 }
 
+// A run leaves the body's facing where it ran, but a stroke plays with the
+// turn in place off, facing the net again: the stroke is chosen for that body.
+TEST(ShotRelease, AfterARunSidewaysTheStrokeIsChosenForTheBodyFacingTheNet) {
+  for (float facing : {90.0f, 180.0f, 0.0f}) {
+    SCOPED_TRACE(facing);
+    Swing s(0.5f);
+    s.h.player.animation.setFacing(facing);
+    s.h.player.animation.setTurnInPlace(0);
+    Pad press;
+    press.normal = 10;
+    s.h.step(press);
+    ASSERT_EQ(s.h.player.state, TennisPlayer::kSwinging);
+    EXPECT_EQ(s.h.player.request.willHit, 1);
+    EXPECT_EQ(ShotClassOfAnimation(s.h.player.request.animation), 8) << "the forehand";
+    EXPECT_NEAR(s.h.player.request.contact.z, -50, 1);
+  }
+}
+
 TEST(ShotRelease, TheSecondPartnerSwingsWithoutLaunchAndRaisesTheCrowd) {
   Swing s(0.5f);
   s.h.rally.claim = 1;  // the partner committed first

@@ -152,10 +152,10 @@ TEST(TennisPlayerPlacements, PositionsStatesAndReceivingFlags) {
   } cases[] = {
       {"server", 6, 1, 1, 1300, -300, 3, 0, anim::kServeI},
       {"server", 6, 0, 0, -1300, 300, 3, 0, anim::kServeI},
-      {"server's partner", 7, 1, 1, 1000, 300, 1, 0, anim::kIdle},
+      {"server's partner", 7, 1, 1, 1000, -300, 1, 0, anim::kIdle},
       {"receiver", 8, 0, 1, -1300, -380, 4, 1, -1},
       {"receiver", 8, 1, 0, 1300, 380, 4, 1, -1},
-      {"receiver's partner", 9, 0, 0, -1000, -300, 1, 1, anim::kIdle},
+      {"receiver's partner", 9, 0, 0, -1000, 300, 1, 1, anim::kIdle},
       {"training", 10, 1, 1, 640, 120, 1, 0, anim::kIdle},
   };
   for (const Case& c : cases) {

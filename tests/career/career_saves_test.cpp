@@ -123,6 +123,26 @@ TEST_F(CareerTest, ACareerComesBackWholeAfterARestart) {
   EXPECT_EQ(*second.world->ranking, *listAfterNextDay);
 }
 
+// The rules come back from the save, except the ball size, which stays as the
+// options have it now.
+TEST_F(CareerTest, ALoadRestoresTheSavedRulesButKeepsTheBallSizeOfTheOptions) {
+  world->rules.setGamesPerSet(4);
+  world->rules.setBallSize(0);
+  ASSERT_EQ(world->start(0, u"Sizer", 0, 93), 0);
+  const GameRules saved = profile().rules();
+  for (std::int32_t size : {1, 2}) {
+    SCOPED_TRACE(size);
+    world->rules.setGamesPerSet(6);
+    world->rules.setBallSize(size);
+    ASSERT_EQ(profile().beginSetup(&world->rules), 0);
+    ASSERT_EQ(profile().setPort(1), 0);
+    ASSERT_EQ(profile().setSaveSlot(0), 0);
+    ASSERT_EQ(profile().load(), 0);
+    EXPECT_EQ(profile().rules().gamesPerSet, saved.gamesPerSet);
+    EXPECT_EQ(profile().rules().ballSize, size);
+  }
+}
+
 TEST_F(CareerTest, TheRankedPlayersNamesAreRebuiltFromTheSeedOnLoad) {
   ASSERT_EQ(world->start(0, u"Namer", 0, 92), 0);
   WideName before;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "career/item_catalogue.h"
 #include "game/scene/player_appearance.h"
@@ -116,6 +117,34 @@ TEST(ItemCatalogue, WearingChangesTheLookByType) {
   EXPECT_EQ(w.body, 2);
   EXPECT_EQ(catalogue::applyItem(kWoman, w, 2, 27), 0);  // a wpolo top over the skirt
   EXPECT_EQ(w.body, 3);
+}
+
+// The women's five bodies: 1 dress, 2 skirt under a short-sleeved top, 3 skirt
+// under a sleeved top, 4 shorts under a short-sleeved top, 5 shorts under a
+// sleeved top. Changing the shorts or the skirt keeps the kind of top.
+TEST(ItemCatalogue, AWomansShortsAndSkirtsKeepTheSleevesOfHerTop) {
+  constexpr int kSleevedTop = 19, kTankTop = 75, kShorts = 9, kSkirt = 42, kDress = 4;
+  struct Case {
+    const char* what;
+    std::vector<int> items;  // worn in this order from the clothing category
+    std::int32_t body;
+  } cases[] = {
+      {"sleeved top, shorts", {kSleevedTop, kShorts}, 5},
+      {"sleeved top, shorts, shorts again", {kSleevedTop, kShorts, kShorts}, 5},
+      {"sleeved top, shorts, then a skirt", {kSleevedTop, kShorts, kSkirt}, 3},
+      {"sleeved top, skirt, then shorts", {kSleevedTop, kSkirt, kShorts}, 5},
+      {"tank top, shorts", {kTankTop, kShorts}, 4},
+      {"tank top, shorts, shorts again", {kTankTop, kShorts, kShorts}, 4},
+      {"tank top, shorts, then a skirt", {kTankTop, kShorts, kSkirt}, 2},
+      {"tank top, skirt, then shorts", {kTankTop, kSkirt, kShorts}, 4},
+      {"a dress has no sleeves", {kDress, kShorts}, 4},
+  };
+  for (const Case& c : cases) {
+    PlayerAppearance w;
+    w.set(kWoman, 0);
+    for (int item : c.items) ASSERT_EQ(catalogue::applyItem(kWoman, w, 2, item), 0) << c.what;
+    EXPECT_EQ(w.body, c.body) << c.what;
+  }
 }
 
 TEST(ItemCatalogue, TrainingGainsAddUnclampedAndOutsideTheTableDoNothing) {

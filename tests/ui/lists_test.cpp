@@ -370,6 +370,24 @@ TEST_F(Tabs, LeftAndRightStopAtTheEndsConfirmOpensThePageBackLeaves) {
   EXPECT_EQ(parent.codes(), std::vector<std::int32_t>{ui::kEventBack});
 }
 
+// Back leaves the whole strip: whatever page or selector its owner had
+// activated is inactive afterwards, so none of them takes input on return.
+TEST_F(Tabs, BackDeactivatesEveryChildStillActive) {
+  build(3, 3);
+  tabs.activate();
+  for (int i = 0; i < 3; ++i) pages[i].activate();
+  parent.events.clear();
+  Cues().clear();
+  in.back = true;
+  box.handleInput(in);
+  in.nextFrame();
+  EXPECT_FALSE(box.isActive());
+  EXPECT_FALSE(tabs.isActive());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(pages[i].isActive()) << i;
+  EXPECT_EQ(parent.codes(), std::vector<std::int32_t>{ui::kEventBack});
+  EXPECT_FALSE(Cues().empty());
+}
+
 TEST_F(Tabs, DrawnFromTheFarEndsTowardsTheCurrentTabWhichComesLast) {
   build(4, 4);
   tabs.setIndex(1);

@@ -19,6 +19,7 @@
 #include "game/scene/player_appearance.h"
 #include "game/scene/stadium/venue_files.h"
 #include "game/scene/stadium_table.h"
+#include "game/sim/match_rules.h"
 #include "platform/win32/win32_testhooks.h"
 #include "tests/app/states/game_fixture.h"
 #include "tests/game/audio/recording_audio.h"
@@ -375,6 +376,51 @@ void WatchTheContext(TestGame& game, bool* released) {
     w->released = released;
     return w;
   };
+}
+
+// The rules' deuce flag reaches the match: 0 plays advantage after deuce,
+// otherwise the point after deuce wins the game.
+TEST_F(MatchRun, TheDeuceFlagOfTheRulesDecidesWhatThePointAfterDeuceGives) {
+  for (std::uint8_t flag : {std::uint8_t(0), std::uint8_t(1)}) {
+    SCOPED_TRACE(int(flag));
+    TestGame game;
+    useBuiltData(game);
+    LaunchState launch;
+    GameRules rules;
+    rules.setDeuce(flag);
+    launch.setUp = [&](GameContext& c) { return SetUpQuickMatch(c, rules, 1) != 0 ? 1 : 0; };
+    int atDeuce[2] = {9, 9}, after[2] = {9, 9}, games = -1;
+    CloseAfterMatchFrames(game, 1, [&](GameContext& c) {
+      // Played out on the match's own score keeping: three points each, then one more.
+      auto& score = const_cast<MatchRules&>(c.matchMode.matchRules());
+      int of[2] = {-1, -1};
+      for (int p = 0; p < 4; ++p)
+        if (of[score.sideOf(p)] < 0) of[score.sideOf(p)] = p;
+      for (int i = 0; i < 3; ++i)
+        for (int side : {0, 1}) score.onPointWon(of[side]);
+      atDeuce[0] = score.getPoints(0);
+      atDeuce[1] = score.getPoints(1);
+      score.onPointWon(of[0]);
+      after[0] = score.getPoints(0);
+      after[1] = score.getPoints(1);
+      games = score.getGames(0, 0);
+    });
+    SetBootHandover(&launch);
+    clockedScript("wait 600000\n");
+    EXPECT_EQ(game.run(), 0) << game.allReports();
+    EXPECT_EQ(atDeuce[0], MatchRules::kDeuce);
+    EXPECT_EQ(atDeuce[1], MatchRules::kDeuce);
+    if (flag == 0) {
+      EXPECT_EQ(after[0], MatchRules::kAdvantage);
+      EXPECT_EQ(games, 0);
+    } else {
+      EXPECT_EQ(after[0], 0);
+      EXPECT_EQ(after[1], 0);
+      EXPECT_EQ(games, 1) << "the deciding point wins the game";
+    }
+    game_test::ClearSharedPointers();
+    SetBootHandover(nullptr);
+  }
 }
 
 TEST_F(MatchRun, EachKindOfMatchLoadsItsSlotsAndAClosedWindowReleasesItAll) {

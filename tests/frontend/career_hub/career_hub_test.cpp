@@ -114,6 +114,15 @@ TEST_F(CareerHubTest, ANewCareerOpensTheRankingOnThePlayersRowAndTheQuitQuestion
   press(hubtest::kBack);
   ASSERT_EQ(hub_->quitDialog().parent(), hub_.get());
   EXPECT_FALSE(hub_->tabs().isActive());
+  // the question's title and its two lines, in their order
+  auto entry = [](std::int32_t id) {
+    const ui::TextEntry* e = ui::sharedTextTable->find(id);
+    return e != nullptr ? std::u16string(e->text, std::size_t(e->length)) : std::u16string(u"(none)");
+  };
+  ASSERT_NE(entry(188), entry(189));
+  EXPECT_EQ(Text(hub_->quitDialog().title()), entry(187));
+  EXPECT_EQ(Text(hub_->quitDialog().line(0)), entry(188));
+  EXPECT_EQ(Text(hub_->quitDialog().line(1)), entry(189));
   press(hubtest::kBack);
   EXPECT_EQ(hub_->quitDialog().parent(), nullptr);
   EXPECT_TRUE(hub_->tabs().isActive());

@@ -38,12 +38,14 @@ TEST_F(TrainingPages, TheCursorMovesDownTheColumnsAndAlongTheRows) {
     bool ScriptedMenuInput::*key;
     int cursor;  // after the key
   };
+  // The last three: left from the first card of the second column is the first card.
   const Step steps[] = {
       {&ScriptedMenuInput::up, 0},    {&ScriptedMenuInput::left, 0},  {&ScriptedMenuInput::down, 1},
       {&ScriptedMenuInput::right, 5}, {&ScriptedMenuInput::right, 5}, {&ScriptedMenuInput::left, 1},
       {&ScriptedMenuInput::down, 2},  {&ScriptedMenuInput::down, 3},  {&ScriptedMenuInput::down, 4},
       {&ScriptedMenuInput::up, 3},    {&ScriptedMenuInput::right, 7}, {&ScriptedMenuInput::down, 7},
-      {&ScriptedMenuInput::left, 3},
+      {&ScriptedMenuInput::left, 3},  {&ScriptedMenuInput::down, 4},  {&ScriptedMenuInput::left, 0},
+      {&ScriptedMenuInput::right, 4},
   };
   for (const Step& s : steps) {
     press(s.key);

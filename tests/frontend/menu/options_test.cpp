@@ -1,6 +1,7 @@
 // The options hub on the generated data: the rules' rows, back with and
 // without a change, the defaults box, the volume bars and their mapping, and
 // the "Settings" slot written when the hub is left.
+#include <array>
 #include <cmath>
 
 #include "career/option_records.h"
@@ -162,6 +163,27 @@ TEST_F(OptionsTest, BackWithoutAChangeLeavesAtOnceAfterOneAsksAndYesRestoresTheE
   EXPECT_FALSE(game().isActive());
   step();
   EXPECT_EQ(game().gamesRow().value(), 3) << "the row shows the restored value";
+}
+
+// A change on any one row is noticed by back, and yes puts the rules back.
+TEST_F(OptionsTest, BackAsksAfterAChangeOnAnyRowAndYesRestoresIt) {
+  auto values = [&] {
+    return std::array<int, 5>{rules_.gamesPerSet, rules_.sets, rules_.deuce, rules_.tiebreak, rules_.ballSize};
+  };
+  const char* rows[] = {"games", "sets", "deuce", "tie-break", "ball size"};
+  for (int row = 1; row <= 5; ++row) {
+    SCOPED_TRACE(rows[row - 1]);
+    const std::array<int, 5> before = values();
+    gameRow(row);
+    press(kRight);
+    ASSERT_NE(values(), before);
+    press(kBack);
+    ASSERT_EQ(game().discardBox().parent(), &game()) << "the change is noticed";
+    press(kConfirm);  // yes: continue without saving
+    EXPECT_EQ(values(), before);
+    EXPECT_FALSE(game().isActive());
+    step();
+  }
 }
 
 TEST_F(OptionsTest, TheDefaultsBoxResetsTheRulesAndTheirDifficulty) {

@@ -67,6 +67,26 @@ TEST_F(FrontEndTest, ALoadFailedAtAnyModelLeavesNothingHeldAndTheNextLoadSucceed
   }
 }
 
+// While the menu fades in, the entries slide in from alternating sides: the
+// first and third from the right, the second and fourth from the left, all
+// at the same pace, and stand in line once the fade is over.
+TEST_F(FrontEndTest, TheEntriesSlideInFromAlternatingSides) {
+  open();
+  MainMenuList& list = root_->mainMenu().list();
+  float last = 1000.0f;
+  for (int frame = 0; frame < 4; ++frame) {
+    step();
+    SCOPED_TRACE(frame);
+    const float x = list.entryAt(0).rect().x;
+    EXPECT_GT(x, 0.0f);
+    EXPECT_LT(x, last) << "closing in";
+    last = x;
+    for (int i = 1; i < 4; ++i) EXPECT_FLOAT_EQ(list.entryAt(i).rect().x, i % 2 != 0 ? -x : x) << i;
+  }
+  settle();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list.entryAt(i).rect().x, 0.0f) << i;
+}
+
 TEST_F(FrontEndTest, ConfirmOnOptionsGoesStraightToTheTenthOfASecondLeaveWithGameModeThree) {
   open();
   settle();

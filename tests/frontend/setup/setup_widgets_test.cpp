@@ -48,6 +48,9 @@ TEST_F(SetupWidgets, GridCursorsBlockEachOtherJumpOneAndKeepOutOfTheCareersColum
   } cases[] = {
       {"jump over the other", false, 0, 2, true, 0, 1, &ScriptedMenuInput::right, 0, 3},
       {"no room to jump right", false, 0, 10, true, 0, 9, &ScriptedMenuInput::right, 0, 9},
+      {"into the last column", false, -1, 0, true, 0, 9, &ScriptedMenuInput::right, 0, 10},
+      {"the women's last column", false, 0, 9, true, 1, 9, &ScriptedMenuInput::right, 1, 10},
+      {"jump into the last column", false, 0, 9, true, 0, 8, &ScriptedMenuInput::right, 0, 10},
       {"jump left", false, 0, 2, true, 0, 3, &ScriptedMenuInput::left, 0, 1},
       {"jump left onto the storage cell", false, 0, 1, true, 0, 2, &ScriptedMenuInput::left, 0, 0},
       {"no room to jump left", false, 0, 0, true, 0, 1, &ScriptedMenuInput::left, 0, 1},

@@ -116,6 +116,26 @@ TEST_F(Announcements, DeuceAndTieBreakShowOnlyTheirPictures) {
   }
 }
 
+// Only 40 all is deuce: 40 against a lower score is called as a score.
+TEST_F(Announcements, FortyAgainstALowerScoreIsSpelledNotDeuce) {
+  struct Case {
+    int first, second;
+  } cases[] = {{40, 0}, {40, 15}, {40, 30}, {0, 40}, {15, 40}, {30, 40}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.first) + " - " + std::to_string(k.second));
+    announce(k.first, k.second);
+    EXPECT_FALSE(call_.pictureSprite().isVisible());
+    const std::vector<Shown> shown = glyphs();
+    const std::string text = std::to_string(k.first) + " - " + std::to_string(k.second);
+    ASSERT_EQ(shown.size(), text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char ch = text[i];
+      const ui::MenuImage* want = ch == ' ' ? nullptr : ch == '-' ? &call_.dashImage() : &call_.digitImage(ch - '0');
+      EXPECT_EQ(shown[i].image, want) << i;
+    }
+  }
+}
+
 TEST_F(Announcements, AnAdvantageNamesThePlayerOrTheTeam) {
   struct Case {
     bool singles;

@@ -24,6 +24,7 @@ TEST(AnimationClockTest, TimesOfLoopsEndsAndShortClips) {
     const char* name;
     ClipRun run;
   } cases[] = {
+      {"one wrap moves the root back", {0.9f, 1, true, true, 1.0f, 1, 0.35f, 0.25f, true, 1, true}},
       {"three wraps in one update", {0.9f, 1, true, true, 1.0f, 1, 2.35f, 0.25f, true, 3, true}},
       {"wraps without root motion", {0.9f, 1, true, false, 1.0f, 1, 2.35f, 0.25f, true, 3, false}},
       {"at most ten wraps an update", {0, 1, true, false, 0.1f, 1, 5.0f, 4.0f, true, 10, false}},

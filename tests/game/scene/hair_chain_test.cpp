@@ -151,6 +151,25 @@ TEST_F(HairChainTest, SwingsWhenTheHeadTurns) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(chain.angle1(i), 0);
 }
 
+// The head's motion is weighed against gravity, which pulls down: a head that
+// rises as it moves forward lightens the hair, which swings further than
+// under a head that sinks by as much.
+TEST_F(HairChainTest, GravityPullsDownAgainstTheHeadsMotion) {
+  float swing[2] = {};
+  for (int rising = 0; rising < 2; ++rising) {
+    HairChain chain;
+    ASSERT_TRUE(ReadInto(chain.model(), PonytailBytes(8)));
+    ASSERT_EQ(chain.setPreset(0), 0);
+    ASSERT_EQ(chain.step(0.02f, Identity(), Identity()), 0);  // from rest
+    ASSERT_EQ(chain.angle1(0), 0);
+    const Vec3 moved{0, rising != 0 ? 25.0f : -25.0f, 12};
+    ASSERT_EQ(chain.step(0.02f, Turned(0, moved), Identity()), 0);
+    swing[rising] = std::fabs(chain.angle1(0));
+  }
+  EXPECT_GT(swing[0], 1.0f) << "the forward motion swings the hair";
+  EXPECT_GT(swing[1], 2 * swing[0]);
+}
+
 // Scaled bones give axes longer than 1, so the sines read from them pass 1.
 TEST_F(HairChainTest, ScaledNeckKeepsTheAnglesFinite) {
   HairChain chain;

@@ -75,6 +75,48 @@ TEST(RotationKeyMaths, BlendsInterpolatesMultipliesAndMakesMatrices) {
   ExpectRotation(out, 0, 0.7071068f, 0, 0.7071068f);
 }
 
+// Each axis of the matrix is the unit axis turned by the key's rotation (the
+// turn about axis k by theta, as Rodrigues' formula gives it).
+TEST(RotationKeyMaths, MatricesTurnEachAxisAsTheRotationDoes) {
+  struct Case {
+    const char* what;
+    Vec3 axis;
+    float degrees;
+  } cases[] = {
+      {"a quarter turn about x", {1, 0, 0}, 90}, {"a quarter turn about y", {0, 1, 0}, 90},
+      {"a quarter turn about z", {0, 0, 1}, 90}, {"a third of a turn about the diagonal", {1, 1, 1}, 120},
+      {"an oblique turn", {1, -2, 3}, 50},       {"back the other way", {-2, 0.5f, 1}, -145},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float n = std::sqrt(c.axis.x * c.axis.x + c.axis.y * c.axis.y + c.axis.z * c.axis.z);
+    const Vec3 k{c.axis.x / n, c.axis.y / n, c.axis.z / n};
+    const float theta = c.degrees * 3.14159265f / 180.0f;
+    const float s = std::sin(theta / 2);
+    RotationKeyFrame key = KeyOf(0, k.x * s, k.y * s, k.z * s, std::cos(theta / 2));
+    Matrix m;
+    RotationKeyFrames::toMatrix(&m, &key);
+    auto turned = [&](Vec3 e) {
+      const float dot = k.x * e.x + k.y * e.y + k.z * e.z;
+      const Vec3 cross{k.y * e.z - k.z * e.y, k.z * e.x - k.x * e.z, k.x * e.y - k.y * e.x};
+      const float co = std::cos(theta), si = std::sin(theta);
+      return Vec3{e.x * co + cross.x * si + k.x * dot * (1 - co), e.y * co + cross.y * si + k.y * dot * (1 - co),
+                  e.z * co + cross.z * si + k.z * dot * (1 - co)};
+    };
+    const struct {
+      const char* name;
+      Vec3 got, want;
+    } axes[] = {
+        {"right", m.right, turned({1, 0, 0})}, {"up", m.up, turned({0, 1, 0})}, {"at", m.at, turned({0, 0, 1})}};
+    for (const auto& a : axes) {
+      EXPECT_NEAR(a.got.x, a.want.x, 1e-5f) << a.name;
+      EXPECT_NEAR(a.got.y, a.want.y, 1e-5f) << a.name;
+      EXPECT_NEAR(a.got.z, a.want.z, 1e-5f) << a.name;
+    }
+    EXPECT_EQ(m.flags, 3u);
+  }
+}
+
 class RotationKeysTest : public scene_test::GameEngineTest {
  protected:
   // Two nodes keyed at 0, 0.5 and 1 s, each key linked to its node's previous one.

@@ -22,6 +22,7 @@
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/player/player_loader.h"
 #include "game/scene/player/player_model.h"
+#include "handles/view_camera.h"
 #include "picture_helpers.h"
 #include "tests/game/scene/stadium/venue_fixture.h"
 #include "tests/support/game/sample_pack_test.h"
@@ -128,6 +129,35 @@ TEST_F(PlayerPreviewTest, SlotsAreFourAndTheRastersFollowTheCamerasFormat) {
   preview_.destroyRaster(r);
   EXPECT_EQ(preview_.portraitRaster(2), nullptr);
   EXPECT_EQ(preview_.targetRaster(), nullptr);
+}
+
+// In a window the view window takes the shape of the picture: the longer side
+// gets the full width, the shorter its share of it.
+TEST_F(PlayerPreviewTest, TheViewWindowFollowsTheShapeOfThePicture) {
+  const float w = TanHalfAngle(20);
+  struct Case {
+    const char* what;
+    bool whole;
+    RasterRect rect;
+    float x, y;
+  } cases[] = {
+      {"wide", false, {0, 0, 200, 100}, w, w / 2},
+      {"tall", false, {0, 0, 100, 200}, w / 2, w},
+      {"four by three", false, {10, 20, 640, 480}, w, w * 0.75f},
+      {"square", false, {0, 0, 64, 64}, w, w},
+      {"the depth raster", true, {}, w, w},
+  };
+  Camera* cam = preview_.camera().camera();
+  ASSERT_NE(cam, nullptr);
+  for (const Case& c : cases) {
+    preview_.fitViewWindow(c.whole ? nullptr : &c.rect, w, 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(cam->viewWindow.x, c.x) << c.what;
+    EXPECT_FLOAT_EQ(cam->viewWindow.y, c.y) << c.what;
+  }
+  // no size: the window stays
+  const RasterRect empty{0, 0, 0, 50};
+  preview_.fitViewWindow(&empty, 2 * w, 1.0f);
+  EXPECT_FLOAT_EQ(cam->viewWindow.x, w);
 }
 
 TEST_F(PlayerPreviewTest, ACreateThatFailsLeavesNothing) {

@@ -136,6 +136,39 @@ TEST(TvCamera, ForwardStepsNeverGoBelowTheLimit) {
   EXPECT_EQ(tv.forwardSteps(), TvCamera::kMinForwardSteps);
 }
 
+// A player off one side of the frame is brought in by side steps towards
+// him: along the right vector (which points to the screen's left) for one
+// off the left, against it for one off the right. Without forward steps the
+// side steps alone do it.
+TEST(TvCamera, APlayerOffEitherSideIsFramedBySideStepsTowardsHim) {
+  struct Case {
+    const char* what;
+    std::vector<Vec3> targets;
+    int side;  // the sign of the side steps
+  } cases[] = {
+      {"off the left", {{1176, 0, 1200}}, 1},
+      {"off the right", {{1176, 0, -1200}}, -1},
+      {"the near player off the left", {{-1176, 0, 0}, {1400, 0, 1000}}, 1},
+      {"the near player off the right", {{-1176, 0, 0}, {1400, 0, -1000}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TvCamera tv;
+    tv.setAimX(20);
+    tv.setPosition({3200, 1025, 0});
+    tv.setForwardStep(0);
+    ASSERT_EQ(tv.setTargetCount(std::int32_t(c.targets.size())), 0);
+    for (std::size_t i = 0; i < c.targets.size(); ++i) ASSERT_EQ(tv.setTarget(c.targets[i], std::int32_t(i), 0), 0);
+    tv.update(0.02f, nullptr, 0);
+    EXPECT_EQ(tv.sideSteps() > 0 ? 1 : tv.sideSteps() < 0 ? -1 : 0, c.side) << tv.sideSteps();
+    EXPECT_LE(std::abs(tv.sideSteps()), 5);
+    for (std::size_t i = 0; i < c.targets.size(); ++i) {
+      EXPECT_GE(tv.projectedTarget(int(i)).x, 100) << i;
+      EXPECT_LE(tv.projectedTarget(int(i)).x, 540) << i;
+    }
+  }
+}
+
 TEST(TvCamera, WithoutSmoothingTheCameraLandsOnTheTrialPosition) {
   TvCamera tv;
   ASSERT_EQ(tv.setTargetCount(2), 0);

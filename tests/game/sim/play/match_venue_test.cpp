@@ -305,6 +305,47 @@ TEST_F(MatchVenue, TheTvCameraAtTheServeShowsBothPlayersAndTheTossedBall) {
   EXPECT_TRUE(sx > 0 && sx < kWidth && sy > 0 && sy < kHeight) << "the ball at " << sx << " " << sy;
 }
 
+// As the server prepares, the line judge of the server's end and half makes
+// the call; in singles he stands up straight for it.
+TEST_F(MatchVenue, TheServeIsCalledByTheJudgeOfTheServersEndAndHalf) {
+  begin(false);
+  CourtObjects& court = stadium.courtObjects();
+  // judge by (end flag is 0, half flag is 0)
+  const int judgeOf[2][2] = {{3, 5}, {0, 2}};
+  int endsAndHalvesDiffer = 0;
+  for (int point = 0; point < 2; ++point) {
+    SCOPED_TRACE(point);
+    // The next point puts every judge back at rest; the server then presses
+    // until the call starts: a judge leaves his rest pose.
+    auto anyCalling = [&] {
+      for (int j = 0; j < CourtObjects::kLineJudges; ++j)
+        if (court.judgePose(j) != 0) return true;
+      return false;
+    };
+    for (int i = 0; i < 3000 && anyCalling(); ++i) step();
+    ASSERT_FALSE(anyCalling());
+    int judge = -1;
+    for (int i = 0; i < 3000 && judge < 0; ++i) {
+      pads[mode.server()].normal = i % 2 == 0 ? 10 : 0;
+      step();
+      for (int j = 0; j < CourtObjects::kLineJudges && judge < 0; ++j)
+        if (court.judgePose(j) != 0) judge = j;
+    }
+    for (TestPad& p : pads) p.normal = 0;
+    ASSERT_GE(judge, 0) << "no serve call";
+    const int s = mode.server();
+    const bool a = mode.bodySide(s) == 0, b = mode.bodyHalf(s) == 0;
+    endsAndHalvesDiffer += a != b;
+    EXPECT_EQ(judge, judgeOf[a][b]) << "end " << mode.bodySide(s) << " half " << mode.bodyHalf(s);
+    EXPECT_EQ(court.callJudge(), judge);
+    EXPECT_EQ(court.judgePose(judge), 2);
+    serveAce();
+    ASSERT_TRUE(mode.isPointOver());
+    throughPause();
+  }
+  EXPECT_GT(endsAndHalvesDiffer, 0) << "a serve whose end flag and half flag differ";
+}
+
 TEST_F(MatchVenue, AReactionIsSeenFromAStadiumCameraPointAndTheClosingSceneSweeps) {
   begin(false);
   for (int i = 0; i < 5; ++i) step();

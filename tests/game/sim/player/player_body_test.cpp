@@ -77,12 +77,15 @@ TEST(PlayerBodySticks, MoveAngleAndMirroringAndAngleDifference) {
   for (const Difference& d : differences) EXPECT_FLOAT_EQ(PlayerBody::angleDifference(d.a, d.b), d.d);
 }
 
+// The lines between rows (|x| 400 and 800) belong to the row nearer the net,
+// those between columns (|z| 140) to the middle column.
 TEST(CourtZones, ZoneOfSeenFromThePointsEnd) {
   struct Case {
     Vec3 p;
     int zone;
-  } cases[] = {{{900, 0, 200}, 2},  {{-900, 0, 200}, 0},  {{500, 0, 0}, 4},
-               {{100, 0, -200}, 6}, {{-100, 0, -200}, 8}, {{-401, 0, 140}, 4}};
+  } cases[] = {{{900, 0, 200}, 2},  {{-900, 0, 200}, 0}, {{500, 0, 0}, 4},    {{100, 0, -200}, 6}, {{-100, 0, -200}, 8},
+               {{-401, 0, 140}, 4}, {{800, 0, 0}, 4},    {{-800, 0, 0}, 4},   {{800.5f, 0, 0}, 1}, {{400, 0, 0}, 7},
+               {{-400, 0, 0}, 7},   {{500, 0, 140}, 4},  {{500, 0, -140}, 4}, {{-500, 0, 140}, 4}};
   for (const Case& c : cases) EXPECT_EQ(CourtZones::zoneOf(c.p), c.zone) << c.p.x << "," << c.p.z;
 }
 

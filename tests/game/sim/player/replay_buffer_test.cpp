@@ -162,6 +162,38 @@ TEST(ReplayBufferSeek, SeeksBeforeTheLastLaunchAndKeyMessagesReachListenersOnlyW
   EXPECT_EQ(mode.count(ReplayBuffer::kLaunch), 1) << "the last launch is replayed";
 }
 
+// A player that writes its full state every step: the seek positions it with
+// the first key message, and the playback then skips every key message while
+// delivering the rest.
+TEST(ReplayBufferPlay, KeyMessagesRecordedInThePlayedPartAreSkipped) {
+  ReplayBuffer b;
+  ASSERT_EQ(b.allocate(65536), 0);
+  Log mode, player;
+  b.setListener(0, &mode);
+  b.setListener(1, &player);
+  ASSERT_EQ(b.startRecording(), 0);
+  for (int s = 0; s < 150; ++s) {
+    b.step(0.02f);
+    b.writeListenerMarker(1);
+    b.record(Message(ReplayBuffer::kKey, 62).data());
+    b.record(Message(5, 22).data());
+    b.writeListenerMarker(0);
+    if (s == 10 || s == 100) b.record(Launch(1).data());
+  }
+  b.stop();
+  int start = 0, shooter = -1;
+  ASSERT_EQ(b.beginSeek(40, &start, &shooter), 0);
+  while (b.state() == ReplayBuffer::kSeeking) ASSERT_EQ(b.step(0.02f), 0);
+  EXPECT_GT(player.count(ReplayBuffer::kKey), 0) << "the seek delivers them";
+  player.got.clear();
+  mode.got.clear();
+  ASSERT_EQ(b.beginPlayback(65), 0);
+  while (b.state() == ReplayBuffer::kPlaying) ASSERT_EQ(b.step(0.02f), 0);
+  EXPECT_EQ(player.count(5), 65);
+  EXPECT_EQ(player.count(ReplayBuffer::kKey), 0);
+  EXPECT_EQ(mode.count(ReplayBuffer::kLaunch), 1) << "a launch is a key message of the mode, and is played";
+}
+
 TEST(ReplayBufferPlay, AMarkerOutsideTheListenersSelectsNoneAndABrokenLengthStopsTheBuffer) {
   Log player;
   int start = 0, shooter = 0;

@@ -146,18 +146,21 @@ struct StraightBall {
   }
 };
 
-// A player of side 1 at (800, 0, 0) and a ball heading straight for his forehand.
+// A player of side 1 at (800, 0, 0) and a ball heading straight for his
+// forehand; for side 0 the same turned about the court's centre.
 struct Swing {
   PlayerHarness h{StrokesByClass()};
   std::unique_ptr<StraightBall> ball;
-  Swing(float arrival, float z = -50) {
+  Swing(float arrival, float z = -50, int side = 1) {
     EXPECT_EQ(h.init(), 0);
-    h.player.takeTrainingPosition(h.context, 800, 0);
+    const double s = side == 1 ? 1 : -1;
+    h.player.takeTrainingPosition(h.context, static_cast<float>(800 * s), 0);
     h.rally.rallyLive = 1;
     // Crossing x = 7.6 m at the computed arrival (sample index = arrival x 64).
     const double v = 8;
     const double x = 7.6 - v * (arrival * 64 + 1) / 64;
-    ball = std::make_unique<StraightBall>(h.context, Vec3{static_cast<float>(x), 1.0f, z / 100}, Vec3d(v, 0, 0));
+    ball = std::make_unique<StraightBall>(
+        h.context, Vec3{static_cast<float>(x * s), 1.0f, static_cast<float>(z * s / 100)}, Vec3d(v * s, 0, 0));
     ball->advance(h.context, 0);
   }
   int run(const Pad& pad, int steps) {
@@ -226,6 +229,32 @@ TEST(ShotRelease, AfterARunSidewaysTheStrokeIsChosenForTheBodyFacingTheNet) {
     EXPECT_EQ(ShotClassOfAnimation(s.h.player.request.animation), 8) << "the forehand";
     EXPECT_NEAR(s.h.player.request.contact.z, -50, 1);
   }
+}
+
+// The curve is the player's own: the same press bends the shot the same way
+// for him from either end, so the spin sent with it is mirrored for side 1.
+TEST(ShotRelease, TheCurveSpinIsMirroredForSideOne) {
+  float spin[2][2] = {};  // [side][curve left, right]
+  for (int side : {0, 1}) {
+    for (int right : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "side " << side << (right ? " curve right" : " curve left"));
+      Swing s(0.5f, -50, side);
+      ASSERT_EQ(s.h.player.body.side, side);
+      Pad press;
+      press.normal = 10;
+      press.curveValue = right ? 10 : -10;
+      s.h.step(press);
+      ASSERT_EQ(s.h.player.state, TennisPlayer::kSwinging);
+      EXPECT_EQ(ShotClassOfAnimation(s.h.player.request.animation), 8) << "the same stroke from both ends";
+      s.run(press, 60);
+      ASSERT_EQ(s.h.context.shotPending, 1);
+      spin[side][right] = s.h.context.spinB;
+    }
+  }
+  EXPECT_GT(spin[0][1], 0.0f);
+  EXPECT_FLOAT_EQ(spin[0][0], -spin[0][1]);
+  EXPECT_FLOAT_EQ(spin[1][1], -spin[0][1]);
+  EXPECT_FLOAT_EQ(spin[1][0], spin[0][1]);
 }
 
 TEST(ShotRelease, TheSecondPartnerSwingsWithoutLaunchAndRaisesTheCrowd) {

@@ -492,8 +492,8 @@ int TrainingResultPage::draw() {
     neededValue_.setText(FormatHud("%d", needed_).units);
     for (std::int32_t g = 0; g < kGroups; ++g) {
       gainLabels_[g].setText(FormatHud("+%d", success_ ? gains_[g] : 0).units);
-      fitGroupLabel(g);
     }
+    fitGroupLabels();
   } else {
     for (TextLabel& l : lines_) l.show();
     for (MenuWidget* w : {&pointsCaption_, &pointsValue_, &neededCaption_, &neededValue_, &resultCaption_, &outcome_})
@@ -509,19 +509,24 @@ int TrainingResultPage::draw() {
   return 0;
 }
 
-void TrainingResultPage::fitGroupLabel(std::int32_t g) {
-  // A group's name and its gain share 100 units: a name wider than the room
-  // left of the gain is drawn smaller rather than under the figure.
-  TextLabel& label = groupLabels_[g];
-  label.setScale(kGroupScale);
-  TextRenderer* renderer = label.renderer();
-  if (renderer == nullptr || label.text() == nullptr) return;
-  const OwnedTextLabel& gain = gainLabels_[g];
-  const int gainWidth =
-      renderer->textWidth(gain.characters(), std::uint32_t(gain.count()), gain.font(), gain.scale(), gain.spacing());
-  const int nameWidth = renderer->textWidth(label.text(), label.length(), label.font(), kGroupScale, label.spacing());
-  const float room = kGroupColumn - float(gainWidth) - kGroupGap;
-  if (nameWidth > 0 && float(nameWidth) > room && room > 0.0f) label.setScale(kGroupScale * room / float(nameWidth));
+void TrainingResultPage::fitGroupLabels() {
+  // A group's name and its gain share 100 units. A name wider than the room
+  // left of its gain is drawn smaller rather than under the figure, and the
+  // other three follow it, so that the four names stay one size.
+  float scale = kGroupScale;
+  for (std::int32_t g = 0; g < kGroups; ++g) {
+    const TextLabel& label = groupLabels_[g];
+    TextRenderer* renderer = label.renderer();
+    if (renderer == nullptr || label.text() == nullptr) continue;
+    const OwnedTextLabel& gain = gainLabels_[g];
+    const int gainWidth =
+        renderer->textWidth(gain.characters(), std::uint32_t(gain.count()), gain.font(), gain.scale(), gain.spacing());
+    const int nameWidth = renderer->textWidth(label.text(), label.length(), label.font(), kGroupScale, label.spacing());
+    const float room = kGroupColumn - float(gainWidth) - kGroupGap;
+    if (nameWidth > 0 && float(nameWidth) > room && room > 0.0f)
+      scale = std::min(scale, kGroupScale * room / float(nameWidth));
+  }
+  for (TextLabel& label : groupLabels_) label.setScale(scale);
 }
 
 int TrainingResultPage::drawTree() {

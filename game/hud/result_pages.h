@@ -113,6 +113,7 @@ class TrainingResultPage : public MenuPage, public PageResources {
   OwnedTextLabel& neededValue() { return neededValue_; }
   OwnedTextLabel& outcome() { return outcome_; }
   OwnedTextLabel& gainLabel(std::int32_t group) { return gainLabels_[group & 3]; }
+  TextLabel& groupLabel(std::int32_t group) { return groupLabels_[group & 3]; }
   ColourRect& bar() { return bar_; }
 
  private:
@@ -120,7 +121,7 @@ class TrainingResultPage : public MenuPage, public PageResources {
 
   int mode() const;
   int level() const;
-  void fitGroupLabel(std::int32_t group);
+  void fitGroupLabels();
 
   SevenPartFrame frame_;
   SpriteWidget frameSprite_;

@@ -134,8 +134,13 @@ int PlayerAppearance::applyTo(TextureDictionary* dictionary, PlayerModel* model)
   model->selectHead(head);
   const OutfitTextureNames names = textureNames();
   for (int part = 0; part < OutfitTextureNames::kPartCount; ++part) {
-    if (names[part] == nullptr) continue;
-    if (Texture* t = FindTexture(dictionary, names[part])) model->applyTexture(part, t);
+    Texture* t = names[part] != nullptr ? FindTexture(dictionary, names[part]) : nullptr;
+    // A body's materials may be shared with another model dressed before: a
+    // part without a texture of its own is cleared, not left in that dress.
+    if (t != nullptr)
+      model->applyTexture(part, t);
+    else
+      model->clearTexture(part);
   }
   return 0;
 }

@@ -165,14 +165,10 @@ ddswriter::Picture CounterEnd(bool left) {
   });
 }
 
-// A cell with the faint socket its ball icon lights up in.
+// A plain cell of the bar: the games and tie-break captions lie across the
+// cells, so a cell marks nothing that a caption would have to cover.
 ddswriter::Picture CounterCell() {
-  return Paint(14, 18, [](float x, float y) {
-    Texel t = BarTexel(y, kCounterHeight, kCounterTop, kCounterBottom, 0.9f);
-    const float ring = std::fabs(std::hypot(x - 8.0f, y - 9.0f) - 4.5f);
-    if (ring < 0.8f) t.colour = Mix(t.colour, Hex(0x8090A8), 0.45f * (1.0f - ring / 0.8f));
-    return t;
-  });
+  return Paint(14, 18, [](float, float y) { return BarTexel(y, kCounterHeight, kCounterTop, kCounterBottom, 0.9f); });
 }
 
 ddswriter::Picture ClockBar() {

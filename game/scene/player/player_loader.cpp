@@ -84,10 +84,10 @@ int PlayerLoader::loadRacket(ModelHolder& holder, DataPathSource& source) {
 }
 
 int PlayerLoader::loadRackets(DataPathSource& source) {
-  ModelHolder& first = rackets_[0];
-  if (loadRacket(first, source) != 0) return -1;
-  for (std::size_t r = 1; r < rackets_.size(); ++r)
-    if (ShareAccessoryModel(rackets_[r], first) != 0) return -1;
+  // Each holder reads the model itself: a shared copy would share its
+  // materials, and every racket would show the texture applied last.
+  for (ModelHolder& r : rackets_)
+    if (loadRacket(r, source) != 0) return -1;
   return 0;
 }
 

@@ -427,6 +427,12 @@ int PlayerModel::applyTexture(int part, Texture* texture) {
   return 0;
 }
 
+int PlayerModel::clearTexture(int part) {
+  if (part < 0 || part >= 8 || !body_.isValid()) return -1;
+  ApplyTextureByMaterialName(body_.group(), kPartNames[part], SetMaterialTextureCallback, nullptr);
+  return 0;
+}
+
 int PlayerModel::showMorphTarget(int i) {
   if (i < 0 || i > morphCount_) return -1;
   morphFrom_ = morphTo_ = i;

@@ -103,6 +103,8 @@ class PlayerModel {
   // Parts 0..7 by material name (part 0 the face, also the ponytail's); part
   // 8 the model of every filled racket slot. -1 for another part or no texture.
   int applyTexture(int part, Texture* texture);
+  // The part's materials without a texture (body parts 0..7; not the racket).
+  int clearTexture(int part);
 
   // The face: expressions are the morph source's targets. An index equal to
   // the count is taken (the blend then refuses it); -1 beyond.

@@ -179,7 +179,10 @@ int DimsTarget::load(DataPathSource& source, std::int32_t collisionId) {
 void DimsTarget::placeFace() {
   face_.model.rotateUpright(kCombineReplace);
   TranslateModel(face_.model, {0, -27, 0}, false);
-  RotateModelY(face_.model, fold_ + 90);
+  // The board faces the trainee (+x) and folds back about its hinge, away
+  // from the trainee: the whole fold lays it flat over its stand.
+  RotateModelY(face_.model, 90);
+  RotateModelZ(face_.model, 0.5f * fold_);
   RotateModelX(face_.model, swayAngle_[0]);
   RotateModelZ(face_.model, swayAngle_[1]);
   RotateModelY(face_.model, spin_);

@@ -253,6 +253,34 @@ TEST_F(TrainingPage, BarsShowTheCareerPlayersLevel) {
   EXPECT_EQ(page().barLevel(3), 0);
 }
 
+TEST_F(TrainingPage, TheFourGroupNamesShareOneSizeAndEndBeforeTheirGains) {
+  training_.mode = 4;
+  training_.level = 1;
+  records_.cell = {{3, 12.0f}};
+  menu_.showTrainingResult(1, 35, 30);
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    page().draw();
+    const float scale = page().groupLabel(0).scale();
+    for (int g = 0; g < 4; ++g) {
+      ui::TextLabel& name = page().groupLabel(g);
+      ui::OwnedTextLabel& gain = page().gainLabel(g);
+      EXPECT_EQ(name.scale(), scale) << g;
+      // the name's right edge lies left of where the right-aligned gain starts
+      const float nameEnd = name.rect().x + float(renderer_.textWidth(name.text(), name.length(), name.font(),
+                                                                      name.scale(), name.spacing()));
+      const float gainStart = gain.rect().x - float(gain.textWidth());
+      EXPECT_LT(nameEnd, gainStart) << g;
+    }
+    return scale;
+  };
+  EXPECT_LE(check("sample names"), 0.2f);
+  // one name too wide for its place shrinks all four alike
+  static const std::u16string kWide = u"Concentration and composure";
+  page().groupLabel(2).setText(kWide.data(), std::uint16_t(kWide.size()));
+  EXPECT_LT(check("one wide name"), 0.2f);
+}
+
 TEST_F(TrainingPage, LevelAndTypeLabels) {
   training_.mode = 3;
   training_.level = 4;  // beyond what a set-up allows, yet a level label of its own

@@ -175,6 +175,28 @@ TEST_F(Plates, LongNamesAreFittedTo70UnitsInSinglesAnd55InDoubles) {
   }
 }
 
+TEST_F(Plates, TheDoublesNamesOfATeamDrawApart) {
+  // Names that the fitting leaves close to their 55 units.
+  const WideName names[4] = {Name(u"Dieter Quellmann"), Name(u"Nora Holmberg"), Name(u"Wilhelmina Okonkwo"),
+                             Name(u"Maximilian Wood")};
+  buildBox(false);
+  for (int i = 0; i < 4; ++i) box_.setName(i, &names[i]);
+  add(box_);
+  drawFrame();
+  save("hud_score_doubles_names.png");
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const int top = 392 + 26 * row, bottom = top + 22;
+    // a lettered column on either side, and none where the first name has
+    // ended and the second not yet begun
+    const int firstEnds = 170 + 30 + box_.nameLabel(2 * row).textWidth();
+    EXPECT_GT(count(170 + 30, top, firstEnds, bottom, White), 20);
+    EXPECT_GT(count(170 + 87, top, 170 + 87 + 55, bottom, White), 20);
+    EXPECT_LE(firstEnds, 170 + 85);
+    EXPECT_EQ(count(firstEnds + 1, top, 170 + 87, bottom, White), 0);
+  }
+}
+
 TEST_F(Plates, ANameLongerThanItsRecordIsReadOnlyAsFarAsTheRecord) {
   buildBox(true);
   WideName broken = Name(u"Rafa");

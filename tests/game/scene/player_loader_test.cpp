@@ -284,6 +284,35 @@ TEST_F(PlayerLoaderTest, TwoPreviewsOfOneBodyKeepTheirOwnClothes) {
   }
 }
 
+TEST_F(PlayerLoaderTest, EachRacketHolderAndEachRedressKeepsItsOwnTextures) {
+  PlayerLoader loader;
+  ASSERT_EQ(loader.loadAll(source(), &set(), nullptr), 0);
+  // Four characters' rackets, each given its own texture, keep them.
+  const char* rackets[4] = {"racket01", "racket04", "racket07", "racket10"};
+  for (int r = 0; r < 4; ++r) {
+    Texture* t = FindTexture(GetCurrentTextureDictionary(), rackets[r]);
+    ASSERT_NE(t, nullptr) << rackets[r];
+    loader.racket(r)->model.setTexture(t);
+  }
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(GroupTextures(loader.racket(r)->model.group()), std::set<std::string>{rackets[r]}) << r;
+
+  // A woman re-dressed from an outfit with a top into outfit 12 (none) keeps
+  // no top of the dress before.
+  PlayerAppearance none;
+  ASSERT_EQ(none.set(12, 12), 0);
+  int withTop = -1;
+  for (int o = 0; o < 16 && withTop < 0; ++o) {
+    PlayerAppearance a;
+    if (a.set(12, o) == 0 && a.body == none.body && a.textureNames()[Part::kTop] != nullptr) withTop = o;
+  }
+  ASSERT_GE(withTop, 0);
+  ASSERT_NE(loader.modelForOutfit(12, withTop, 0), nullptr);
+  PlayerModel* m = loader.modelForOutfit(12, 12, 0);
+  ASSERT_NE(m, nullptr);
+  for (const std::string& t : TexturesOn(m->body(), "top")) EXPECT_EQ(t, "(none)");
+}
+
 TEST_F(PlayerLoaderTest, RequestsOutsideTheTablesOrRefusedRecordsGetNoModel) {
   PlayerLoader loader;
   PlayerAppearance a;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/core/frame/frame.h"
+#include "engine/core/maths/vector.h"
+#include "engine/world/atomic.h"
 #include "game/scene/drawing/decal_batches.h"
 #include "game/sim/physics/ball_body.h"
 #include "game/sim/training/slider_target.h"
@@ -108,6 +110,19 @@ TEST_F(Aids, ADimsBoardFallsOnlyWhenStandingStraightAndItsSwayStaysANumber) {
   ASSERT_EQ(dims.load(pack, 0x80000101), 0);
   dims.init(nullptr, nullptr, {-670, 0, 0}, 0, 0, &audio->facade);
   EXPECT_FALSE(dims.isStanding());
+  // The height of the board's centre in the world, as the last update placed it.
+  // An update places the board at the fold the update before left.
+  auto boardHeight = [&] {
+    dims.update(0.0f, nullptr, nullptr);
+    SyncDirtyFrames();
+    Frame* f = GetGroupFrame(dims.face().model.group());
+    if (f == nullptr) return -1.0f;
+    const Vec3 centre{0, 0, 114};  // in the model's own frame, z up
+    Vec3 out{};
+    TransformPoints(&out, &centre, 1, GetFrameWorldMatrix(f));
+    return out.y;
+  };
+  EXPECT_LT(boardHeight(), 40.0f) << "a board starts lying folded";
   dims.setUp(1);
   dims.update(0.5f, nullptr, nullptr);
   EXPECT_TRUE(dims.isStanding());
@@ -117,6 +132,7 @@ TEST_F(Aids, ADimsBoardFallsOnlyWhenStandingStraightAndItsSwayStaysANumber) {
   EXPECT_FLOAT_EQ(dims.cooldown(), 0.2f);
   dims.update(0.6f, nullptr, nullptr);
   EXPECT_EQ(dims.foldAngle(), 0);
+  EXPECT_NEAR(boardHeight(), 114.0f, 5.0f) << "a raised board stands";
   EXPECT_EQ(dims.hitTest(&ballAt({-6.5f, 1.14f, 0.1f}), v, 0x80000101), 1);
   // A hard hit far off the centre swings it far: the sway stays a number.
   dims.setUp(1);

@@ -1,8 +1,10 @@
 // The one SDL event watch of the layer: key state by scan code, mouse
 // movement, which window has keyboard focus, and unplugged joysticks.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/dinput/internal/objects.h"
+#include "platform/win32/sdl_bridge.h"
 
 namespace platform::dinput {
 
@@ -68,9 +70,26 @@ void Hub::handle(const SDL_Event& event) {
       if (dik != 0) keys_[dik] = event.type == SDL_KEYDOWN ? 0x80 : 0x00;
       break;
     }
-    case SDL_MOUSEMOTION:
-      for (Device* d : devices_) d->onMouseMotion(event.motion.xrel, event.motion.yrel);
+    case SDL_MOUSEMOTION: {
+      // A full-screen picture scaled onto the screen moves in its own pixels;
+      // the fractions are kept so that slow movement is not lost.
+      double dx = event.motion.xrel, dy = event.motion.yrel;
+      int pw = 0, ph = 0;
+      RECT shown{};
+      SDL_Window* w = SDL_GetWindowFromID(event.motion.windowID);
+      if (w != nullptr && PlatformWindowPicture(w, pw, ph, shown)) {
+        dx *= double(pw) / double(shown.right - shown.left);
+        dy *= double(ph) / double(shown.bottom - shown.top);
+      }
+      motionRestX_ += dx;
+      motionRestY_ += dy;
+      const int mx = int(std::trunc(motionRestX_)), my = int(std::trunc(motionRestY_));
+      motionRestX_ -= mx;
+      motionRestY_ -= my;
+      if (mx != 0 || my != 0)
+        for (Device* d : devices_) d->onMouseMotion(mx, my);
       break;
+    }
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;

@@ -63,6 +63,7 @@ class Hub {
   int refs_ = 0;
   std::array<BYTE, 256> keys_{};
   std::array<BYTE, 4> mouseButtons_{};
+  double motionRestX_ = 0.0, motionRestY_ = 0.0;  // movement below one pixel not yet handed on
   std::vector<Device*> devices_;
 };
 

@@ -328,20 +328,23 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND, cons
 }
 
 void Device::saveScriptShot() {
-  const std::string name = platform::script::TakePendingShot();
+  std::string name = platform::script::TakePendingShot();
   if (name.empty()) return;
   std::vector<std::uint32_t> pixels;
   UINT w = 0, h = 0;
   win32test::Picture picture;
-  const std::string path = platform::script::ShotPath(name);
   if (d3d8test::ReadRenderTarget(backBuffer_, pixels, w, h)) {
     picture.width = int(w);
     picture.height = int(h);
     picture.pixels.reserve(pixels.size());
     for (std::uint32_t p : pixels) picture.pixels.push_back(p & 0xFFFFFFu);
   }
-  if (picture.pixels.empty() || !win32test::SavePng(path, picture))
-    std::fprintf(stderr, "input script: the shot %s could not be saved\n", path.c_str());
+  // Every shot armed since the last frame is this frame, in the order armed.
+  for (; !name.empty(); name = platform::script::TakePendingShot()) {
+    const std::string path = platform::script::ShotPath(name);
+    if (picture.pixels.empty() || !win32test::SavePng(path, picture))
+      std::fprintf(stderr, "input script: the shot %s could not be saved\n", path.c_str());
+  }
 }
 
 HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {

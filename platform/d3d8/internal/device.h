@@ -152,7 +152,7 @@ class Device final : public ComObject<IDirect3DDevice8> {
   const RECT& lastPresent() const { return lastPresent_; }
 
  private:
-  // Saves the back buffer under the name of a shot a scripted run armed.
+  // Saves the back buffer under the name of every shot a scripted run armed.
   void saveScriptShot();
   HRESULT checkPresentParameters(D3DPRESENT_PARAMETERS& params) const;
   HRESULT applyWindowMode(const D3DPRESENT_PARAMETERS& params);

@@ -99,6 +99,24 @@ TEST(ProgramRun, ABootShowsItsThreePicturesWritesTheDefaultSettingsAndEndsWithZe
   EXPECT_EQ(fs::file_size(r.folder / "drix.cfg"), 540u) << "the configuration is written after START";
 }
 
+TEST(ProgramRun, SeveralShotsArmedBeforeOneFrameEachSaveThatFrame) {
+  ProgramRun run;
+  run.name = "shots";
+  // Armed before the first frame, the boot's legal picture.
+  run.script = "shot first\nshot second\nshot third\nwait 1000\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ASSERT_EQ(r.shots.size(), 3u) << Describe(r);
+  const auto first = ReadShot(r.folder / "shots" / "first.png");
+  ASSERT_GE(first.width, 640);
+  for (const char* name : {"second.png", "third.png"}) {
+    const auto other = ReadShot(r.folder / "shots" / name);
+    EXPECT_EQ(other.width, first.width) << name;
+    EXPECT_TRUE(other.pixels == first.pixels) << name << " is not the same frame";
+  }
+}
+
 TEST(ProgramRun, ClosedDuringTheThirdPictureItEndsWithZeroAndItsSettingsWritten) {
   ProgramRun run;
   run.name = "close";

@@ -1,5 +1,6 @@
 // The one SDL event watch of the layer: key state by scan code, mouse
-// movement, which window has keyboard focus, and unplugged joysticks.
+// movement, which window has keyboard focus, and joysticks unplugged and
+// plugged in.
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +48,11 @@ void Hub::add(Device* device) { devices_.push_back(device); }
 
 void Hub::remove(Device* device) {
   devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end());
+}
+
+bool Hub::readByAnother(SDL_JoystickID id, const GUID& identity) const {
+  return std::any_of(devices_.begin(), devices_.end(),
+                     [&](const Device* d) { return d->readsJoystick(id) && !(d->identity() == identity); });
 }
 
 int SDLCALL Hub::OnEvent(void* self, SDL_Event* event) {
@@ -110,6 +116,7 @@ void Hub::handle(const SDL_Event& event) {
       if (slot >= 0) mouseButtons_[slot] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0x00;
       break;
     }
+    case SDL_JOYDEVICEADDED: ++joysticksAdded_; break;
     case SDL_JOYDEVICEREMOVED:
       for (Device* d : devices_) d->onJoystickRemoved(event.jdevice.which);
       break;

@@ -117,6 +117,23 @@ TEST(ProgramRun, SeveralShotsArmedBeforeOneFrameEachSaveThatFrame) {
   }
 }
 
+TEST(ProgramRun, WithoutAnAudioDeviceTheGameSaysOnceThatItRunsSilentAndNothingOfTheBackEnd) {
+  ProgramRun run;
+  run.name = "silent";
+  // ALSA asked for a device that does not exist: its probes fail as on a
+  // machine without a sound card.
+  run.environment = {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "courtmarch-no-such-device"}};
+  run.script = "wait 3000\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  const std::string said = "the game runs silent";
+  const std::size_t at = r.output.find(said);
+  EXPECT_NE(at, std::string::npos) << r.output;
+  if (at != std::string::npos) EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << "said twice\n" << r.output;
+  EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
+}
+
 TEST(ProgramRun, ClosedDuringTheThirdPictureItEndsWithZeroAndItsSettingsWritten) {
   ProgramRun run;
   run.name = "close";

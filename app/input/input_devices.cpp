@@ -159,6 +159,7 @@ JoystickDevice::JoystickDevice() {
 
 HRESULT JoystickDevice::create(IDirectInput7A* directInput, const GUID& instance, HWND window) {
   buttonCount_ = povCount_ = axisCount_ = 0;
+  unplugged_ = false;
   instance_ = {};
   rangeMin_.fill(kDefaultMin);
   rangeMax_.fill(kDefaultMax);
@@ -210,6 +211,13 @@ void JoystickDevice::clearState() {
 HRESULT JoystickDevice::readWith(bool log) {
   bool retried = false;
   const HRESULT hr = readState(&state_, sizeof state_, true, retried);
+  if (device_ != nullptr) {
+    // Without the focus the acquire is refused for another reason.
+    if (SUCCEEDED(hr))
+      unplugged_ = false;
+    else if (retried && IsLost(hr))
+      unplugged_ = true;
+  }
   if (SUCCEEDED(hr)) return hr;
   clearState();
   return retried && !log ? 0 : hr;

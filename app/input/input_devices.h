@@ -96,6 +96,10 @@ class JoystickDevice : public InputDevice {
   // Polls and reads. A lost device reads neutral (axes centred, POVs centred,
   // buttons up) and 0 is returned; other failures are returned.
   HRESULT read() override;
+  // False once a read found the controller unplugged (lost, and refused when
+  // acquired again as a device that is gone is), true again after a read
+  // finds it back. A device kept from its input by the focus stays available.
+  bool available() const override { return !unplugged_; }
   // As read, with every failing result returned.
   HRESULT readAndLog();
 
@@ -133,4 +137,5 @@ class JoystickDevice : public InputDevice {
   std::array<LONG, kJoystickAxisCount> rangeMax_{};
   // Given a range from 0 (0..n): an action axis, which rests unpressed at 0.
   std::array<bool, kJoystickAxisCount> restsAtZero_{};
+  bool unplugged_ = false;
 };

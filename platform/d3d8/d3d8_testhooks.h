@@ -52,6 +52,10 @@ void LoseDevice(IDirect3DDevice8* device, int lostAnswers = 1);
 bool ReadRenderTarget(IDirect3DSurface8* surface, std::vector<std::uint32_t>& pixels, UINT& width, UINT& height);
 bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<std::uint32_t>& pixels, UINT& width, UINT& height);
 
+// Where the last Present put the back buffer in the window's pixels (a
+// full-screen picture keeps its aspect, centred).
+RECT LastPresentRect(IDirect3DDevice8* device);
+
 // What OpenGL holds for a texture level: raw bytes in the level's own layout
 // (plain formats) or decoded 0xAARRGGBB texels (any format).
 bool ReadTextureLevelRaw(IDirect3DBaseTexture8* texture, UINT face, UINT level, std::vector<std::uint8_t>& bytes);

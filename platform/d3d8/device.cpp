@@ -59,7 +59,10 @@ Device::~Device() {
     framebuffers_.destroy();
     context_.destroy();
   }
-  if (wasFullScreen_) SDL_SetWindowFullscreen(window_, 0);
+  if (wasFullScreen_) {
+    PlatformSetWindowPicture(window_, 0, 0);
+    SDL_SetWindowFullscreen(window_, 0);
+  }
   if (holdsWindow_) PlatformReleaseSdlWindow(window_);
   d3d_->deviceDestroyed(this);
   d3d_->Release();
@@ -113,24 +116,33 @@ HRESULT Device::checkPresentParameters(D3DPRESENT_PARAMETERS& p) const {
 
 HRESULT Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
   int interval = 0;
-  if (p.Windowed) {
+  if (p.Windowed || platform::SettingOn(platform::Setting::Windowed)) {
+    PlatformSetWindowPicture(window_, 0, 0);
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
     wasFullScreen_ = false;
-    interval = p.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0;
+    if (!p.Windowed) SDL_SetWindowSize(window_, int(p.BackBufferWidth), int(p.BackBufferHeight));
   } else {
-    if (platform::SettingOn(platform::Setting::Windowed)) {
-      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
-      SDL_SetWindowSize(window_, int(p.BackBufferWidth), int(p.BackBufferHeight));
-    } else {
-      SDL_DisplayMode mode{ToSdlFormat(p.BackBufferFormat), int(p.BackBufferWidth), int(p.BackBufferHeight),
-                           int(p.FullScreen_RefreshRateInHz), nullptr};
-      SDL_SetWindowSize(window_, mode.w, mode.h);
-      if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
-        return D3DERR_NOTAVAILABLE;
-      wasFullScreen_ = true;
+    SDL_DisplayMode mode{ToSdlFormat(p.BackBufferFormat), int(p.BackBufferWidth), int(p.BackBufferHeight),
+                         int(p.FullScreen_RefreshRateInHz), nullptr};
+    // Left full screen, the window keeps the mode's size.
+    SDL_SetWindowSize(window_, mode.w, mode.h);
+    // The program sees a window of the mode's size whatever the screen gives.
+    PlatformSetWindowPicture(window_, mode.w, mode.h);
+    // The desktop keeps its resolution and the picture is scaled into it;
+    // only where that is refused is the monitor switched to the mode.
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      PlatformCoverDisplay(window_);
+    } else if (SDL_SetWindowDisplayMode(window_, &mode) != 0 ||
+               SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
+      PlatformSetWindowPicture(window_, 0, 0);
+      return D3DERR_NOTAVAILABLE;
     }
-    interval = p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
+    wasFullScreen_ = true;
   }
+  if (p.Windowed)
+    interval = p.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0;
+  else
+    interval = p.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
   context_.setSwapInterval(interval);
   return D3D_OK;
 }
@@ -284,26 +296,55 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND, cons
   if (w <= 0 || h <= 0) return D3D_OK;
   context_.makeCurrent();
   saveScriptShot();
-  framebuffers_.present(backBuffer_->attachment(), src, w, h, destRect);
+  RECT dst{0, 0, w, h};
+  if (!params_.Windowed) {
+    // A full-screen picture keeps its aspect in whatever the window system
+    // gave; a rectangle asked for is in the picture's pixels.
+    const RECT fit = PlatformFitPicture(LONG(backBuffer_->width()), LONG(backBuffer_->height()), w, h);
+    dst = fit;
+    if (destRect) {
+      const long long fw = fit.right - fit.left, fh = fit.bottom - fit.top;
+      const long long bw = backBuffer_->width(), bh = backBuffer_->height();
+      dst = RECT{fit.left + LONG(destRect->left * fw / bw), fit.top + LONG(destRect->top * fh / bh),
+                 fit.left + LONG(destRect->right * fw / bw), fit.top + LONG(destRect->bottom * fh / bh)};
+    }
+  } else if (destRect) {
+    dst = *destRect;
+  }
+  const bool bars = !params_.Windowed && (dst.left > 0 || dst.top > 0 || dst.right < w || dst.bottom < h);
+  framebuffers_.present(backBuffer_->attachment(), src, w, h, dst, bars);
+  lastPresent_ = dst;
   context_.swap();
+  // A window that has just changed size may have swapped buffers of its old
+  // size; the frame is shown once more, so that a picture left on screen
+  // (a boot picture held for seconds) is not the cut one.
+  if (w != presentedW_ || h != presentedH_) {
+    presentedW_ = w;
+    presentedH_ = h;
+    framebuffers_.present(backBuffer_->attachment(), src, w, h, dst, bars);
+    context_.swap();
+  }
   return D3D_OK;
 }
 
 void Device::saveScriptShot() {
-  const std::string name = platform::script::TakePendingShot();
+  std::string name = platform::script::TakePendingShot();
   if (name.empty()) return;
   std::vector<std::uint32_t> pixels;
   UINT w = 0, h = 0;
   win32test::Picture picture;
-  const std::string path = platform::script::ShotPath(name);
   if (d3d8test::ReadRenderTarget(backBuffer_, pixels, w, h)) {
     picture.width = int(w);
     picture.height = int(h);
     picture.pixels.reserve(pixels.size());
     for (std::uint32_t p : pixels) picture.pixels.push_back(p & 0xFFFFFFu);
   }
-  if (picture.pixels.empty() || !win32test::SavePng(path, picture))
-    std::fprintf(stderr, "input script: the shot %s could not be saved\n", path.c_str());
+  // Every shot armed since the last frame is this frame, in the order armed.
+  for (; !name.empty(); name = platform::script::TakePendingShot()) {
+    const std::string path = platform::script::ShotPath(name);
+    if (picture.pixels.empty() || !win32test::SavePng(path, picture))
+      std::fprintf(stderr, "input script: the shot %s could not be saved\n", path.c_str());
+  }
 }
 
 HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) {

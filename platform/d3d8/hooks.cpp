@@ -96,6 +96,11 @@ bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<std::uint32_t>& pixels
   return d && d->backBuffer() && ReadRenderTarget(d->backBuffer(), pixels, width, height);
 }
 
+RECT LastPresentRect(IDirect3DDevice8* device) {
+  auto* d = d3d8::DeviceOf(device);
+  return d ? d->lastPresent() : RECT{};
+}
+
 namespace {
 
 bool ReadLevel(IDirect3DBaseTexture8* texture, UINT face, UINT level, bool raw, std::vector<std::uint8_t>& out) {

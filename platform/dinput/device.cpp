@@ -99,7 +99,32 @@ void Device::loseAcquisition() {
   }
 }
 
+void Device::reattach() {
+  if (kind_ != DeviceKind::Joystick || sdlJoystick_ == nullptr || present() || SDL_WasInit(SDL_INIT_JOYSTICK) == 0)
+    return;
+  const std::uint32_t added = Hub::Get().joysticksAdded();
+  if (added == addedSeen_) return;
+  addedSeen_ = added;
+  const int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; ++i) {
+    // With one of identical controllers unplugged the other takes its
+    // place in their order; it stays the device it was.
+    if (!(JoystickInstanceGuid(i) == instanceGuid_) ||
+        Hub::Get().readByAnother(SDL_JoystickGetDeviceInstanceID(i), instanceGuid_))
+      continue;
+    SDL_Joystick* j = SDL_JoystickOpen(i);
+    if (j == nullptr) return;
+    // SDL keeps the unplugged one until it is closed.
+    if (SDL_JoystickFromInstanceID(joystickId_) == sdlJoystick_) SDL_JoystickClose(sdlJoystick_);
+    sdlJoystick_ = j;
+    joystickId_ = SDL_JoystickInstanceID(j);
+    gone_ = false;
+    return;
+  }
+}
+
 HRESULT Device::checkInput(bool reading) {
+  reattach();
   if (lostPending_) {
     // The read that follows a poll still hears of the loss.
     if (reading) lostPending_ = false;
@@ -161,6 +186,7 @@ HRESULT Device::GetCapabilities(DIDEVCAPS* caps) {
       c.dwButtons = 4;
       break;
     case DeviceKind::Joystick:
+      reattach();
       c.dwFlags = DIDC_POLLEDDEVICE | (present() ? DIDC_ATTACHED : 0);
       c.dwDevType = DIDEVTYPE_JOYSTICK | ((gamepad_ ? DIDEVTYPEJOYSTICK_GAMEPAD : DIDEVTYPEJOYSTICK_TRADITIONAL) << 8);
       c.dwAxes = static_cast<DWORD>(axes_);
@@ -214,6 +240,7 @@ HRESULT Device::SetProperty(REFGUID property, LPCDIPROPHEADER header) {
 HRESULT Device::Acquire() {
   if (format_ == nullptr) return DIERR_INVALIDPARAM;
   if (acquired_) return DI_NOEFFECT;
+  reattach();
   if (!present()) return DIERR_INPUTLOST;
   if (foreground() && !hasFocus()) return DIERR_OTHERAPPHASPRIO;
   acquired_ = true;

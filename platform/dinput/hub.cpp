@@ -1,8 +1,11 @@
 // The one SDL event watch of the layer: key state by scan code, mouse
-// movement, which window has keyboard focus, and unplugged joysticks.
+// movement, which window has keyboard focus, and joysticks unplugged and
+// plugged in.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/dinput/internal/objects.h"
+#include "platform/win32/sdl_bridge.h"
 
 namespace platform::dinput {
 
@@ -47,6 +50,11 @@ void Hub::remove(Device* device) {
   devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end());
 }
 
+bool Hub::readByAnother(SDL_JoystickID id, const GUID& identity) const {
+  return std::any_of(devices_.begin(), devices_.end(),
+                     [&](const Device* d) { return d->readsJoystick(id) && !(d->identity() == identity); });
+}
+
 int SDLCALL Hub::OnEvent(void* self, SDL_Event* event) {
   static_cast<Hub*>(self)->handle(*event);
   return 0;
@@ -68,9 +76,26 @@ void Hub::handle(const SDL_Event& event) {
       if (dik != 0) keys_[dik] = event.type == SDL_KEYDOWN ? 0x80 : 0x00;
       break;
     }
-    case SDL_MOUSEMOTION:
-      for (Device* d : devices_) d->onMouseMotion(event.motion.xrel, event.motion.yrel);
+    case SDL_MOUSEMOTION: {
+      // A full-screen picture scaled onto the screen moves in its own pixels;
+      // the fractions are kept so that slow movement is not lost.
+      double dx = event.motion.xrel, dy = event.motion.yrel;
+      int pw = 0, ph = 0;
+      RECT shown{};
+      SDL_Window* w = SDL_GetWindowFromID(event.motion.windowID);
+      if (w != nullptr && PlatformWindowPicture(w, pw, ph, shown)) {
+        dx *= double(pw) / double(shown.right - shown.left);
+        dy *= double(ph) / double(shown.bottom - shown.top);
+      }
+      motionRestX_ += dx;
+      motionRestY_ += dy;
+      const int mx = int(std::trunc(motionRestX_)), my = int(std::trunc(motionRestY_));
+      motionRestX_ -= mx;
+      motionRestY_ -= my;
+      if (mx != 0 || my != 0)
+        for (Device* d : devices_) d->onMouseMotion(mx, my);
       break;
+    }
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
@@ -91,6 +116,7 @@ void Hub::handle(const SDL_Event& event) {
       if (slot >= 0) mouseButtons_[slot] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0x00;
       break;
     }
+    case SDL_JOYDEVICEADDED: ++joysticksAdded_; break;
     case SDL_JOYDEVICEREMOVED:
       for (Device* d : devices_) d->onJoystickRemoved(event.jdevice.which);
       break;

@@ -257,7 +257,7 @@ HRESULT WINAPI EAXDirectSoundCreate8(LPCGUID guid, LPDIRECTSOUND8* device, LPUNK
 HRESULT WINAPI DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, LPVOID context) {
   if (!callback) return DSERR_INVALIDPARAM;
   if (!callback(nullptr, "Primary Sound Driver", "", context)) return DS_OK;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return DS_OK;
+  if (!StartSdlAudio()) return DS_OK;
   const char* driver = SDL_GetCurrentAudioDriver();
   const std::string module = driver ? driver : "";
   std::vector<const DeviceEntry*> found;

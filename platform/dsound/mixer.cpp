@@ -4,9 +4,12 @@
 #include "platform/dsound/internal/mixer.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -14,7 +17,9 @@
 #include "platform/dsound/dsound_testhooks.h"
 #include "platform/dsound/internal/objects.h"
 #include "platform/win32/sdl_bridge.h"
+#include "platform/win32/settings.h"
 #include "platform/win32/win32_testhooks.h"
+#include "platform/win32/winbase.h"
 #include "platform/win32/winuser.h"
 
 namespace platform::dsound {
@@ -50,6 +55,31 @@ MixerState& State() {
 std::atomic<std::uint32_t> g_focusId{0};
 std::atomic<long> g_liveObjects{0};
 bool g_focusListening = false;
+
+// ALSA's error handler: its messages become the layer's diagnostics.
+void AlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* format, ...) {
+  if (!platform::SettingOn(platform::Setting::Debug) || format == nullptr) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  OutputDebugStringA((std::string("audio: ") + text + "\n").c_str());
+}
+
+// Before SDL's ALSA back end probes: SDL loads the same library by the same
+// name, so the handler set here is the one its probes report through. The
+// library stays loaded for the life of the process.
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto* setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(&AlsaMessage);
+}
 
 void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
   std::lock_guard<std::mutex> lock(MixerMutex());
@@ -93,6 +123,23 @@ std::mutex& MixerMutex() {
 
 bool OfflineMixing() { return State().offline; }
 
+bool StartSdlAudio() {
+  QuietAlsa();
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+namespace {
+
+// The player hears of a missing sound device once, however often it is tried.
+void TellSilent() {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(stderr, "No audio device could be opened: the game runs silent.\n");
+}
+
+}  // namespace
+
 bool AcquireOutput(const std::string& sdlDeviceName) {
   MixerState& s = State();
   {
@@ -107,7 +154,10 @@ bool AcquireOutput(const std::string& sdlDeviceName) {
       return true;
     }
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!StartSdlAudio()) {
+    TellSilent();
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = kMixRate;
   want.format = AUDIO_S16SYS;
@@ -118,6 +168,7 @@ bool AcquireOutput(const std::string& sdlDeviceName) {
       SDL_OpenAudioDevice(sdlDeviceName.empty() ? nullptr : sdlDeviceName.c_str(), 0, &want, nullptr, 0);
   if (id == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    TellSilent();
     return false;
   }
   {

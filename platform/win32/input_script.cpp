@@ -24,7 +24,8 @@ struct Run {
   bool waiting = false;
   DWORD waitStart = 0;
   int releaseScancode = 0;  // a key pressed last frame, released this one
-  std::string pendingShot;
+  // Shots armed for the next presented frame, in order.
+  std::vector<std::string> pendingShots;
   std::string captureDir;
   DWORD frameMs = 0;
 };
@@ -226,7 +227,7 @@ void OnIdleFrame() {
         return;  // down for this frame, up at the next
       case Step::kDown: PushKey(step.scancode, true); break;
       case Step::kUp: PushKey(step.scancode, false); break;
-      case Step::kShot: run.pendingShot = step.name; break;
+      case Step::kShot: run.pendingShots.push_back(step.name); break;
       case Step::kClose: PushClose(); break;
     }
     ++run.next;
@@ -235,8 +236,9 @@ void OnIdleFrame() {
 
 std::string TakePendingShot() {
   Run& run = State();
-  std::string name;
-  name.swap(run.pendingShot);
+  if (run.pendingShots.empty()) return {};
+  std::string name = std::move(run.pendingShots.front());
+  run.pendingShots.erase(run.pendingShots.begin());
   return name;
 }
 

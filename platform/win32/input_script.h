@@ -50,8 +50,9 @@ std::size_t StepsLeft();
 // frame is about to run): the fixed clock step, then the steps that are due.
 void OnIdleFrame();
 
-// The name of a shot armed for the frame being presented, taken once; empty
-// when none is armed. The Direct3D layer saves the frame under it.
+// The name of a shot armed for the frame being presented, taken once, the
+// first armed first; empty when none is left. The Direct3D layer saves the
+// frame under every one of them.
 std::string TakePendingShot();
 // Where shots go: CM_CAPTURE_DIR, else the working directory.
 std::string ShotPath(const std::string& name);

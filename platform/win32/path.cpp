@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -37,10 +39,81 @@ std::optional<std::string> findNoCase(const std::string& dir, const std::string&
   return best;
 }
 
+ProgramFolders& Folders() {
+  static auto* folders = new ProgramFolders();
+  return *folders;
+}
+
+bool isFolder(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The path an installed program means by a path it built: under its own
+// folder, or relative, "Data..." goes to the data folder and the rest under
+// its own folder to the user's. Everything else is left as given.
+std::string placeInstalled(std::string_view windowsPath) {
+  const ProgramFolders& f = Folders();
+  std::string path(windowsPath);
+  if (!f.installed()) return path;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string rest;
+  const bool absolute = !path.empty() && path[0] == '/';
+  if (absolute) {
+    const std::string own = f.program.substr(0, f.program.size() - 1);
+    if (path != own && path.compare(0, f.program.size(), f.program) != 0) return path;
+    rest = path.size() > own.size() ? path.substr(own.size() + 1) : std::string();
+  } else {
+    rest = path;
+  }
+  while (rest.compare(0, 2, "./") == 0 || rest.compare(0, 1, "/") == 0) rest.erase(0, rest[0] == '/' ? 1 : 2);
+  const std::size_t cut = rest.find('/');
+  const std::string first = rest.substr(0, cut);
+  if (::strcasecmp(first.c_str(), "data") == 0) return f.data + (cut == std::string::npos ? "" : rest.substr(cut + 1));
+  return absolute ? f.user + rest : path;
+}
+
 }  // namespace
 
-std::optional<std::string> ResolvePath(std::string_view windowsPath) {
-  if (HasDriveLetter(windowsPath)) return std::nullopt;
+ProgramFolders FindProgramFolders(const std::string& executable) {
+  ProgramFolders f;
+  const std::size_t slash = executable.find_last_of('/');
+  if (slash == std::string::npos) return f;
+  f.program = executable.substr(0, slash + 1);
+  // A build's folder: the data beside the program, which keeps everything there.
+  const std::string own = f.program.substr(0, slash);
+  const std::size_t up = own.find_last_of('/');
+  if (up == std::string::npos || own.substr(up + 1) != "bin" || findNoCase(own, "Data")) return f;
+  const std::string share = own.substr(0, up + 1) + "share/courtmarch/";
+  if (!isFolder(share)) return f;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+      const passwd* pw = ::getpwuid(::getuid());
+      home = pw != nullptr ? pw->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != '/') return f;
+    base = std::string(home) + "/.local/share";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  f.data = share;
+  f.user = base + "/courtmarch/";
+  return f;
+}
+
+const ProgramFolders& CurrentProgramFolders() { return Folders(); }
+
+void SetProgramFolders(ProgramFolders folders) { Folders() = std::move(folders); }
+
+std::optional<std::string> ResolvePath(std::string_view givenPath) {
+  if (HasDriveLetter(givenPath)) return std::nullopt;
+  const std::string placed = placeInstalled(givenPath);
+  const std::string_view windowsPath = placed;
   std::vector<std::string> parts;
   std::string cur;
   bool absolute = !windowsPath.empty() && (windowsPath[0] == '/' || windowsPath[0] == '\\');

@@ -20,6 +20,24 @@ HWND PlatformWindowFromSdl(SDL_Window* window);
 void PlatformHoldSdlWindow(SDL_Window* window);
 void PlatformReleaseSdlWindow(SDL_Window* window);
 
+// Where a full-screen device's back buffer lands in its window: the largest
+// rectangle of the buffer's aspect that fits the window, centred, so that a
+// mode the display does not switch to still shows the whole picture. Top-down,
+// in the window's units; empty when either size is.
+RECT PlatformFitPicture(LONG bufferWidth, LONG bufferHeight, LONG windowWidth, LONG windowHeight);
+// While a full-screen device shows a picture of that size in the window, the
+// program sees a window of the picture's size, as on a display switched to
+// its mode: GetClientRect, WM_SIZE and mouse positions are in the picture's
+// pixels, whatever size the window system gave. 0 x 0 ends it.
+void PlatformSetWindowPicture(SDL_Window* window, int width, int height);
+// The picture's size and where it lies in the SDL window's own units (those
+// of its mouse events); false when the window shows none.
+bool PlatformWindowPicture(SDL_Window* window, int& width, int& height, RECT& inWindow);
+
+// Lays a full-screen window over its whole display. A window manager does
+// that when asked; a desktop without one leaves the window where it was.
+void PlatformCoverDisplay(SDL_Window* window);
+
 // The window layer is the only reader of SDL's event queue (PeekMessageA,
 // GetMessageA, PlatformPumpEvents). Code that needs raw events (keyboard
 // state, joysticks) listens here: every event is handed to the listeners, in

@@ -172,8 +172,9 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
       send(h, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->clientW, w->clientH));
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      // Our own SetWindowPos already sent WM_SIZE for the size it set.
-      if (e.data1 > 0 && e.data2 > 0 && (e.data1 != w->clientW || e.data2 != w->clientH)) {
+      // Our own SetWindowPos already sent WM_SIZE for the size it set; a
+      // full-screen picture keeps its own size whatever the screen gave.
+      if (w->pictureW == 0 && e.data1 > 0 && e.data2 > 0 && (e.data1 != w->clientW || e.data2 != w->clientH)) {
         w->clientW = e.data1;
         w->clientH = e.data2;
         if (!w->minimized) send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientW, w->clientH));
@@ -215,6 +216,14 @@ void translateMouse(const SDL_Event& e) {
   Window* w = FindBySdlId(id);
   if (!w || !w->enabled) return;
   POINT p{e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x, e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y};
+  int pw = 0, ph = 0;
+  RECT shown{};
+  if (PlatformWindowPicture(w->sdl, pw, ph, shown)) {
+    // Into the picture's pixels, as the program sees its window.
+    const long long sx = shown.right - shown.left, sy = shown.bottom - shown.top;
+    p.x = LONG(std::clamp<long long>((p.x - shown.left) * pw / sx, 0, pw - 1));
+    p.y = LONG(std::clamp<long long>((p.y - shown.top) * ph / sy, 0, ph - 1));
+  }
   HWND target = childAt(w->handle, &p);
   LPARAM lp = MAKELPARAM(p.x, p.y);
   if (e.type == SDL_MOUSEMOTION) {

@@ -172,6 +172,11 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
 
 void RefreshClientSize(Window* w) {
   if (!w->sdl) return;
+  if (w->pictureW > 0) {
+    w->clientW = w->pictureW;
+    w->clientH = w->pictureH;
+    return;
+  }
   int cw = 0, ch = 0;
   SDL_GetWindowSize(w->sdl, &cw, &ch);
   if (cw > 0 && ch > 0) {
@@ -813,6 +818,44 @@ void PlatformPinLoadedGlLibraries() {
         return 0;
       },
       nullptr);
+}
+
+RECT PlatformFitPicture(LONG bufferWidth, LONG bufferHeight, LONG windowWidth, LONG windowHeight) {
+  if (bufferWidth <= 0 || bufferHeight <= 0 || windowWidth <= 0 || windowHeight <= 0) return RECT{0, 0, 0, 0};
+  const long long bw = bufferWidth, bh = bufferHeight, ww = windowWidth, wh = windowHeight;
+  LONG w = windowWidth, h = windowHeight;
+  // The tighter side of the window is filled; the other is rounded to the nearest.
+  if (ww * bh <= wh * bw)
+    h = LONG(std::max(1LL, (ww * bh * 2 + bw) / (bw * 2)));
+  else
+    w = LONG(std::max(1LL, (wh * bw * 2 + bh) / (bh * 2)));
+  const LONG x = (windowWidth - w) / 2, y = (windowHeight - h) / 2;
+  return RECT{x, y, x + w, y + h};
+}
+
+void PlatformSetWindowPicture(SDL_Window* window, int width, int height) {
+  using namespace platform::user;
+  Window* w = window ? FindBySdlId(SDL_GetWindowID(window)) : nullptr;
+  if (!w) return;
+  if (width <= 0 || height <= 0) width = height = 0;
+  if (w->pictureW == width && w->pictureH == height) return;
+  w->pictureW = width;
+  w->pictureH = height;
+  const int oldW = w->clientW, oldH = w->clientH;
+  RefreshClientSize(w);
+  if ((w->clientW != oldW || w->clientH != oldH) && !w->minimized) sendSize(w, SIZE_RESTORED);
+}
+
+bool PlatformWindowPicture(SDL_Window* window, int& width, int& height, RECT& inWindow) {
+  using namespace platform::user;
+  Window* w = window ? FindBySdlId(SDL_GetWindowID(window)) : nullptr;
+  if (!w || w->pictureW <= 0) return false;
+  int sw = 0, sh = 0;
+  SDL_GetWindowSize(window, &sw, &sh);
+  width = w->pictureW;
+  height = w->pictureH;
+  inWindow = PlatformFitPicture(width, height, sw, sh);
+  return inWindow.right > inWindow.left && inWindow.bottom > inWindow.top;
 }
 
 void PlatformHoldSdlWindow(SDL_Window* window) {

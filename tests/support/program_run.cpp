@@ -77,8 +77,9 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
 ProgramResult RunProgram(const ProgramRun& run) {
   ProgramResult result;
   const fs::path bin = BuiltProgramFolder();
-  if (bin.empty() || !fs::exists(bin / run.program)) {
-    result.output = "no built " + run.program + " (CM_BIN_DIR)";
+  if (!run.installed.empty() ? !fs::exists(run.installed) : bin.empty() || !fs::exists(bin / run.program)) {
+    result.output =
+        run.installed.empty() ? "no built " + run.program + " (CM_BIN_DIR)" : "no " + run.installed.string();
     return result;
   }
   std::error_code ec;
@@ -86,11 +87,13 @@ ProgramResult RunProgram(const ProgramRun& run) {
   fs::remove_all(folder, ec);
   fs::create_directories(folder / "xdg");
   fs::create_directories(folder / "shots");
-  // A hard link keeps /proc/self/exe in this folder (a symbolic one would
-  // lead the program back to the build's folder); a copy where it cannot.
-  fs::create_hard_link(bin / run.program, folder / run.program, ec);
-  if (ec) fs::copy_file(bin / run.program, folder / run.program, ec);
-  fs::create_directory_symlink(bin / "Data", folder / "Data", ec);
+  if (run.installed.empty()) {
+    // A hard link keeps /proc/self/exe in this folder (a symbolic one would
+    // lead the program back to the build's folder); a copy where it cannot.
+    fs::create_hard_link(bin / run.program, folder / run.program, ec);
+    if (ec) fs::copy_file(bin / run.program, folder / run.program, ec);
+    fs::create_directory_symlink(bin / "Data", folder / "Data", ec);
+  }
   result.folder = folder;
   if (run.prepare) run.prepare(folder);
   const fs::path script = folder / "script.txt";
@@ -131,7 +134,7 @@ ProgramResult RunProgram(const ProgramRun& run) {
       else
         ::setenv(name.c_str(), value.c_str(), 1);
     }
-    const std::string program = (folder / run.program).string();
+    const std::string program = run.installed.empty() ? (folder / run.program).string() : run.installed.string();
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -34,6 +34,9 @@ struct ProgramRun {
   // The program of the build's folder to run: the game, or a variant built
   // with a developer hand-over ("courtmarch_quick_match").
   std::string program = "courtmarch";
+  // An installed program, run where it lies: no program folder is made for
+  // it (the run's folder still holds its XDG_RUNTIME_DIR, script and shots).
+  std::filesystem::path installed;
 };
 
 struct ProgramResult {

@@ -414,15 +414,18 @@ bool Framebuffers::copy(const Attachment& source, const RECT& rect, const Attach
   return true;
 }
 
-void Framebuffers::present(const Attachment& source, const RECT& sourceRect, int windowWidth, int windowHeight,
-                           const RECT* destRect) {
+void Framebuffers::present(const Attachment& source, const RECT& sourceRect, int /*windowWidth*/, int windowHeight,
+                           const RECT& dst, bool clearFirst) {
   shared_->stateTouched = true;
   attach(readFbo_, GL_COLOR_ATTACHMENT0, source);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  RECT dst = destRect ? *destRect : RECT{0, 0, windowWidth, windowHeight};
+  if (clearFirst) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   const bool sameSize = (dst.right - dst.left) == (sourceRect.right - sourceRect.left) &&
                         (dst.bottom - dst.top) == (sourceRect.bottom - sourceRect.top);
   glBlitFramebuffer(sourceRect.left, sourceRect.top, sourceRect.right, sourceRect.bottom, dst.left,

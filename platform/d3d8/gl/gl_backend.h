@@ -98,8 +98,10 @@ class Framebuffers {
   // Copies a rectangle between two colour attachments of one format, on the GL side.
   bool copy(const Attachment& source, const RECT& rect, const Attachment& dest, POINT at);
   // Blits a colour attachment to the window's framebuffer, turning rows upright.
-  void present(const Attachment& source, const RECT& sourceRect, int windowWidth, int windowHeight,
-               const RECT* destRect);
+  // The source rectangle into `dest` of the window's framebuffer (window
+  // pixels, top-down); `clearFirst` blacks out the rest of the window.
+  void present(const Attachment& source, const RECT& sourceRect, int windowWidth, int windowHeight, const RECT& dest,
+               bool clearFirst);
 
  private:
   void attach(GLuint fbo, GLenum point, const Attachment& a);

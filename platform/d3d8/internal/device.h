@@ -148,9 +148,11 @@ class Device final : public ComObject<IDirect3DDevice8> {
   void loseDevice(int lostAnswers);
   SurfaceImpl* backBuffer() const { return backBuffer_; }
   std::size_t programCount() const { return ff_ ? ff_->programCount() : 0; }
+  // Where the last Present put the back buffer, in the window's pixels.
+  const RECT& lastPresent() const { return lastPresent_; }
 
  private:
-  // Saves the back buffer under the name of a shot a scripted run armed.
+  // Saves the back buffer under the name of every shot a scripted run armed.
   void saveScriptShot();
   HRESULT checkPresentParameters(D3DPRESENT_PARAMETERS& params) const;
   HRESULT applyWindowMode(const D3DPRESENT_PARAMETERS& params);
@@ -192,6 +194,8 @@ class Device final : public ComObject<IDirect3DDevice8> {
   int lostAnswers_ = 0;
   bool needsReset_ = false;
   bool wasFullScreen_ = false;
+  RECT lastPresent_{};
+  int presentedW_ = 0, presentedH_ = 0;  // the drawable's size at the last Present
   Tracked* tracked_ = nullptr;
   gl::DrawDirty drawDirty_;
   DWORD layoutFvf_ = 0xFFFFFFFF;

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ class Hub {
 
   const std::array<BYTE, 256>& keys() const { return keys_; }
   const std::array<BYTE, 4>& mouseButtons() const { return mouseButtons_; }
+  // Counts the joysticks SDL reported plugged in, so that a device that is
+  // gone looks for itself again only when one came.
+  std::uint32_t joysticksAdded() const { return joysticksAdded_; }
+  // Whether a device of another identity reads the SDL joystick of that instance id.
+  bool readByAnother(SDL_JoystickID id, const GUID& identity) const;
 
  private:
   static int SDLCALL OnEvent(void* self, SDL_Event* event);
@@ -61,8 +67,10 @@ class Hub {
   void stop();
 
   int refs_ = 0;
+  std::uint32_t joysticksAdded_ = 0;
   std::array<BYTE, 256> keys_{};
   std::array<BYTE, 4> mouseButtons_{};
+  double motionRestX_ = 0.0, motionRestY_ = 0.0;  // movement below one pixel not yet handed on
   std::vector<Device*> devices_;
 };
 
@@ -91,6 +99,8 @@ class Device : public platform::ComObject<Device, IDirectInputDevice7A> {
   void onMouseMotion(int dx, int dy);
   void onMouseWheel(int notches);
   void onJoystickRemoved(SDL_JoystickID id);
+  bool readsJoystick(SDL_JoystickID id) const { return kind_ == DeviceKind::Joystick && !gone_ && joystickId_ == id; }
+  const GUID& identity() const { return instanceGuid_; }
 
   // Joystick set-up, by DirectInput::CreateDeviceEx.
   bool openJoystick(int deviceIndex);
@@ -106,6 +116,8 @@ class Device : public platform::ComObject<Device, IDirectInputDevice7A> {
   bool hasFocus() const;
   SDL_Window* window() const;
   HRESULT checkInput(bool reading);
+  // An unplugged joystick becomes itself again when a device of its identity is back.
+  void reattach();
   void loseAcquisition();
   void fillState(void* data);
   void fillNeutral(void* data) const;
@@ -128,6 +140,7 @@ class Device : public platform::ComObject<Device, IDirectInputDevice7A> {
   SDL_Joystick* sdlJoystick_ = nullptr;
   SDL_JoystickID joystickId_ = -1;
   bool gone_ = false;
+  std::uint32_t addedSeen_ = 0;  // the hub's count of added joysticks when last looked
   int axes_ = 0, buttons_ = 0, povs_ = 0;
   bool gamepad_ = false;
   std::array<LONG, 8> rangeMin_{}, rangeMax_{};

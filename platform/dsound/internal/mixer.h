@@ -20,6 +20,10 @@ void DetachDevice(DeviceCore* device);
 void MixLocked(std::int16_t* out, std::size_t frames);
 bool OfflineMixing();
 
+// SDL's audio started, with the back end's own probing messages (ALSA
+// writes one per place it looks for a card) kept to the layer's diagnostics.
+bool StartSdlAudio();
+
 // Live object count for leak checks.
 void CountObject(int delta);
 

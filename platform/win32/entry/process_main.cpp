@@ -3,10 +3,14 @@
 // main().
 #include "platform/win32/input_script.h"
 #include "platform/win32/internal/process.h"
+#include "platform/win32/path.h"
 #include "platform/win32/windows.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <string>
@@ -42,14 +46,32 @@ std::string commandLine(int argc, char** argv) {
   return out;
 }
 
+// The folder and its missing parents, made for this user only.
+bool MakeFolders(const std::string& folder) {
+  for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The program's folder is the working directory, as a shortcut sets it.
-  std::string exe = platform::ExecutablePath();
-  auto slash = exe.find_last_of('/');
-  if (slash != std::string::npos && ::chdir(exe.substr(0, slash + 1).c_str()) != 0)
-    std::fprintf(stderr, "cannot enter the program folder %s\n", exe.substr(0, slash + 1).c_str());
+  // The program's folder is the working directory, as a shortcut sets it;
+  // an installed program's is the user's folder, which holds what it writes.
+  platform::ProgramFolders folders = platform::FindProgramFolders(platform::ExecutablePath());
+  std::string start = folders.program;
+  if (folders.installed()) {
+    if (MakeFolders(folders.user))
+      start = folders.user;
+    else
+      std::fprintf(stderr, "cannot make the folder %s for the settings and saves\n", folders.user.c_str());
+  }
+  platform::SetProgramFolders(folders);
+  if (!start.empty() && ::chdir(start.c_str()) != 0)
+    std::fprintf(stderr, "cannot enter the folder %s\n", start.c_str());
 
   // Headless runs keep working when video cannot start: windows then fail to
   // open, which the game reports itself.

@@ -29,6 +29,9 @@ struct Window {
   Uint32 sdlId = 0;
   int x = 0, y = 0;  // outer top-left: screen for top-level, parent client for children
   int clientW = 0, clientH = 0;
+  // A full-screen device's picture size, which the program takes for the
+  // client size; 0 when none is shown.
+  int pictureW = 0, pictureH = 0;
   bool visible = false;
   bool minimized = false;
   bool needsPaint = false;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/input/input_manager.h"
+#include "app/ports/active_port_selector.h"
+#include "app/ports/port_inputs.h"
 #include "platform/win32/sdl_bridge.h"
 #include "platform/win32/windows.h"
 #include "tests/support/fake_dinput.h"
@@ -189,6 +191,58 @@ TEST_F(RealInputTest, WindowWithoutKeyboardFocusGetsNoKeyState) {
   Focus(other_);
   EXPECT_EQ(kb->read(), 0);
   EXPECT_FALSE(kb->keyDown(26));
+}
+
+// A controller pulled out of the running program and plugged back, as the
+// player set-up's disconnect box and the match's reconnect prompt see it
+// through the ports; a focus loss is no unplugging.
+TEST_F(RealInputTest, APulledControllerDisconnectsItsPortAndPluggedBackIsTheSameOneAgain) {
+  const int index = AttachStick("Pad", 2, 8, 1);
+  ASSERT_GE(index, 0);
+  open();
+  ASSERT_EQ(manager_.joystickCount(), 1);
+  JoystickDevice* stick = manager_.joystick(0);
+  Focus(game_);
+  ASSERT_EQ(stick->setCooperation(gameHwnd_, false), 0);
+  PortInputs ports;
+  ports.attach(&manager_);
+  JoystickBinding defaults{}, binding{};
+  ASSERT_EQ(ports.bindJoystick(1, stick, &defaults, &binding), 0);
+  ActivePortSelector selector(&ports);
+  selector.reset();
+  ASSERT_EQ(selector.disablePort(1), 0);  // claimed by a menu input, as the set-up does
+  ports.readAll(20);
+  EXPECT_TRUE(ports.isConnected(1));
+
+  Focus(other_);
+  ports.readAll(20);
+  EXPECT_TRUE(ports.isConnected(1)) << "without the focus the controller is still there";
+  Focus(game_);
+
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  Pump();
+  ports.readAll(20);
+  EXPECT_FALSE(ports.isConnected(1));
+  EXPECT_TRUE(selector.isDisconnectedDisabled(1));
+  EXPECT_EQ(ports.connectedCount(), 0);
+  ports.readAll(20);
+  EXPECT_FALSE(ports.isConnected(1)) << "it stays away until it is back";
+
+  // Another controller is not it; the same one back is the port's again and reads.
+  ASSERT_GE(AttachStick("Other pad", 2, 8, 1), 0);
+  Pump();
+  ports.readAll(20);
+  EXPECT_FALSE(ports.isConnected(1));
+  const int again = AttachStick("Pad", 2, 8, 1);
+  ASSERT_GE(again, 0);
+  Pump();
+  SDL_Joystick* sdl = OpenStick(again);
+  ASSERT_NE(sdl, nullptr);
+  SDL_JoystickSetVirtualButton(sdl, 5, 1);
+  ports.readAll(20);
+  EXPECT_TRUE(ports.isConnected(1));
+  EXPECT_FALSE(selector.isDisconnectedDisabled(1));
+  EXPECT_TRUE(stick->button(5));
 }
 
 TEST_F(RealInputTest, DeadZoneIsClampedAndRangesApply) {

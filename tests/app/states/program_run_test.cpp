@@ -99,6 +99,41 @@ TEST(ProgramRun, ABootShowsItsThreePicturesWritesTheDefaultSettingsAndEndsWithZe
   EXPECT_EQ(fs::file_size(r.folder / "drix.cfg"), 540u) << "the configuration is written after START";
 }
 
+TEST(ProgramRun, SeveralShotsArmedBeforeOneFrameEachSaveThatFrame) {
+  ProgramRun run;
+  run.name = "shots";
+  // Armed before the first frame, the boot's legal picture.
+  run.script = "shot first\nshot second\nshot third\nwait 1000\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  ASSERT_EQ(r.shots.size(), 3u) << Describe(r);
+  const auto first = ReadShot(r.folder / "shots" / "first.png");
+  ASSERT_GE(first.width, 640);
+  for (const char* name : {"second.png", "third.png"}) {
+    const auto other = ReadShot(r.folder / "shots" / name);
+    EXPECT_EQ(other.width, first.width) << name;
+    EXPECT_TRUE(other.pixels == first.pixels) << name << " is not the same frame";
+  }
+}
+
+TEST(ProgramRun, WithoutAnAudioDeviceTheGameSaysOnceThatItRunsSilentAndNothingOfTheBackEnd) {
+  ProgramRun run;
+  run.name = "silent";
+  // ALSA asked for a device that does not exist: its probes fail as on a
+  // machine without a sound card.
+  run.environment = {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "courtmarch-no-such-device"}};
+  run.script = "wait 3000\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << Describe(r);
+  const std::string said = "the game runs silent";
+  const std::size_t at = r.output.find(said);
+  EXPECT_NE(at, std::string::npos) << r.output;
+  if (at != std::string::npos) EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << "said twice\n" << r.output;
+  EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
+}
+
 TEST(ProgramRun, ClosedDuringTheThirdPictureItEndsWithZeroAndItsSettingsWritten) {
   ProgramRun run;
   run.name = "close";

@@ -3,11 +3,16 @@
 // for the computer, two partners given two computer opponents, the hard-disk
 // cell and back, a controller pulled out and put back, the quit question, and
 // the commit into each mode's record read back.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/input/input_manager.h"
+#include "app/ports/active_port_selector.h"
+#include "app/ports/controller_ports.h"
+#include "app/ports/port_inputs.h"
 #include "career/career_profile.h"
 #include "career/tournament_draw.h"
 #include "engine/plugins/random.h"
@@ -16,6 +21,7 @@
 #include "game/sim/game_rules.h"
 #include "game/sim/match_settings.h"
 #include "game/sim/player_attributes.h"
+#include "platform/win32/windows.h"
 #include "tests/frontend/setup/setup_fixture.h"
 
 namespace {
@@ -376,6 +382,121 @@ TEST_F(PlayerSetup, TheCommitIntoTheArcadeTheDrawAndTheCareer) {
   EXPECT_EQ(career_.outfit(), (GetPredefinedPlayer(11).outfit + 1) % 16);
   EXPECT_EQ(career_.port(), 0);
   EXPECT_EQ(career_.playerName(), player);
+}
+
+// A controller of SDL's virtual joysticks: two axes, ten buttons, a hat.
+int AttachPad() {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = 2;
+  desc.nbuttons = 10;
+  desc.nhats = 1;
+  desc.name = "Pad";
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+// The set-up on the shell's real ports: the keyboard on port 1 and a
+// controller of SDL's virtual joysticks on port 2, read through DirectInput.
+class PlayerSetupOnRealPorts : public PlayerSetup {
+ protected:
+  void SetUp() override {
+    PlayerSetup::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Test.SetupPorts";
+    RegisterClassA(&wc);
+    window_ =
+        CreateWindowExA(0, "Test.SetupPorts", "setup", WS_CAPTION, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+    joysticks_ = true;
+    stickIndex_ = AttachPad();
+    ASSERT_GE(stickIndex_, 0);
+    IDirectInput7A* di = nullptr;
+    ASSERT_EQ(
+        DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput7A, reinterpret_cast<void**>(&di), nullptr),
+        DI_OK);
+    ASSERT_EQ(manager_.attach(di, window_), 0);
+    ASSERT_EQ(manager_.joystickCount(), 1);
+    SetForegroundWindow(window_);
+    pump();
+    JoystickDevice* stick = manager_.joystick(0);
+    ASSERT_EQ(stick->setCooperation(window_, false), 0);
+    ASSERT_EQ(manager_.keyboard()->setCooperation(window_, false), 0);
+    ControllerPorts::keyboardLayout(keys_, 0);
+    ControllerPorts::setJoystickCaps(stickDefaults_, stick->buttonCount(), stick->povCount(), stick->axisCount());
+    ControllerPorts::configureJoystick(stickDefaults_, *stick);
+    stickBinding_ = stickDefaults_;
+    inputs_.attach(&manager_);
+    ASSERT_EQ(inputs_.bindKeyboard(0, manager_.keyboard(), &keys_, &keys_), 0);
+    ASSERT_EQ(inputs_.bindJoystick(1, stick, &stickDefaults_, &stickBinding_), 0);
+    selector_.bind(&inputs_);
+    selector_.reset();
+    session_.bind(&rules_, &selector_);
+    for (MenuInput& in : menuInputs) in.bind(&selector_, &menuInputLatches);
+  }
+  void TearDown() override {
+    manager_.close();
+    if (window_ != nullptr) DestroyWindow(window_);
+    pump();
+    if (joysticks_) {
+      while (SDL_NumJoysticks() > 0 && SDL_JoystickDetachVirtual(0) == 0) {
+      }
+      SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+    PlayerSetup::TearDown();
+  }
+  static void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  // A front-end frame on the real ports: SDL's events, the ports read, the page.
+  void realFrame() {
+    pump();
+    inputs_.readAll(40);
+    selector_.update(0.04f);
+    frame();
+  }
+  // The stick pushed right for a frame, then let go.
+  void pushRight(SDL_Joystick* sdl) {
+    SDL_JoystickSetVirtualAxis(sdl, 0, 32767);
+    realFrame();
+    SDL_JoystickSetVirtualAxis(sdl, 0, 0);
+    realFrame();
+  }
+
+  HWND window_ = nullptr;
+  bool joysticks_ = false;
+  int stickIndex_ = -1;
+  InputManager manager_;
+  KeyboardBinding keys_{};
+  JoystickBinding stickDefaults_{}, stickBinding_{};
+  PortInputs inputs_;
+  ActivePortSelector selector_;
+};
+
+TEST_F(PlayerSetupOnRealPorts, AControllerPulledOutOpensTheBoxWithItsPortAndPluggedBackClosesIt) {
+  SDL_Joystick* sdl = SDL_JoystickOpen(stickIndex_);
+  ASSERT_NE(sdl, nullptr);
+  open(1, 2);
+  pushRight(sdl);  // the controller gives input first: the first input takes its port
+  ASSERT_EQ(menuInputs[0].lockedPort(), 1);
+  SDL_JoystickClose(sdl);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(stickIndex_), 0);
+  realFrame();
+  ASSERT_TRUE(page_.disconnectShown());
+  EXPECT_EQ(std::u16string(page_.disconnectLine()), u"into controller port 2");
+  EXPECT_TRUE(page_.disconnectBox().isVisible());
+  realFrame();
+  EXPECT_TRUE(page_.disconnectShown()) << "it waits for the controller";
+
+  ASSERT_GE(AttachPad(), 0);
+  realFrame();
+  EXPECT_FALSE(page_.disconnectShown());
+  EXPECT_FALSE(page_.disconnectBox().isVisible());
+  EXPECT_EQ(menuInputs[0].lockedPort(), 1) << "the same port";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "d3d8_fixture.h"
+#include "platform/win32/sdl_bridge.h"
 
 namespace {
 
@@ -95,6 +96,55 @@ TEST_F(D3D8Test, FullScreenSwitchesTheWindowAndNeedsAListedMode) {
   EXPECT_EQ(device_->Release(), 0u);
   device_ = nullptr;
   EXPECT_FALSE(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST(FullScreenPicture, TheLargestRectangleOfTheModesAspectCentredInTheWindow) {
+  struct Case {
+    LONG bw, bh, ww, wh;
+    RECT fit;
+  };
+  const Case cases[] = {
+      {640, 480, 1280, 1024, {0, 32, 1280, 992}},  // 5:4 screen: bars above and below
+      {1024, 768, 1280, 1024, {0, 32, 1280, 992}},
+      {640, 480, 1920, 1080, {240, 0, 1680, 1080}},  // 16:9 screen: bars left and right
+      {1024, 768, 1920, 1080, {240, 0, 1680, 1080}},
+      {800, 600, 800, 600, {0, 0, 800, 600}},      // the mode itself: all of it
+      {1280, 1024, 640, 480, {20, 0, 620, 480}},   // smaller than the picture
+      {640, 480, 480, 640, {0, 140, 480, 500}},    // a window standing up
+      {1920, 1080, 1366, 768, {0, 0, 1365, 768}},  // 1365.3 columns, rounded
+      {640, 480, 0, 480, {0, 0, 0, 0}},
+      {0, 480, 1280, 1024, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const RECT r = PlatformFitPicture(c.bw, c.bh, c.ww, c.wh);
+    EXPECT_TRUE(r.left == c.fit.left && r.top == c.fit.top && r.right == c.fit.right && r.bottom == c.fit.bottom)
+        << c.bw << "x" << c.bh << " in " << c.ww << "x" << c.wh << ": " << r.left << "," << r.top << "," << r.right
+        << "," << r.bottom;
+  }
+}
+
+TEST_F(D3D8Test, AFullScreenPictureIsPresentedIntoItsRectangleOfTheDrawable) {
+  D3DPRESENT_PARAMETERS p = windowedParams(640, 480);
+  p.Windowed = FALSE;
+  p.SwapEffect = D3DSWAPEFFECT_FLIP;
+  ASSERT_EQ(createDevice(p), D3D_OK);
+  EXPECT_TRUE(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+  // Whatever size the display gave the window (the offscreen driver keeps the
+  // mode's, Xvfb its own screen's), the whole picture shows in it.
+  for (const UINT width : {640u, 800u}) {
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = width * 3 / 4;
+    ASSERT_EQ(device_->Reset(&p), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    const RECT fit = PlatformFitPicture(LONG(width), LONG(width * 3 / 4), dw, dh);
+    const RECT shown = d3d8test::LastPresentRect(device_);
+    EXPECT_TRUE(shown.left == fit.left && shown.top == fit.top && shown.right == fit.right &&
+                shown.bottom == fit.bottom)
+        << width << " in " << dw << "x" << dh;
+  }
 }
 
 TEST_F(D3D8Test, ClearPresentAndReadBackEveryPixel) {

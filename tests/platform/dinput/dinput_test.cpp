@@ -410,6 +410,70 @@ TEST_F(JoystickTest, UnpluggedDeviceIsLostOnceAndReadsNeutral) {
   EXPECT_TRUE(FAILED(d->Acquire()));
 }
 
+TEST_F(JoystickTest, TheSameControllerPluggedBackIsTheSameDeviceAgain) {
+  auto* d = open(2, 8, 1);
+  ASSERT_NE(d, nullptr);
+  DIDEVICEINSTANCEA before{};
+  before.dwSize = sizeof before;
+  ASSERT_EQ(d->GetDeviceInfo(&before), DI_OK);
+  SDL_JoystickClose(sdl_);
+  opened_.clear();
+  ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0);
+  SDL_PumpEvents();
+  Read(d, DIERR_INPUTLOST);
+  EXPECT_EQ(d->Acquire(), DIERR_INPUTLOST) << "a device that is gone";
+  DIDEVCAPS caps{};
+  caps.dwSize = sizeof caps;
+  ASSERT_EQ(d->GetCapabilities(&caps), DI_OK);
+  EXPECT_FALSE(caps.dwFlags & DIDC_ATTACHED);
+
+  // Another controller plugged in meanwhile is not taken for it.
+  ASSERT_GE(AttachStick("Wheel", 3, 10, 0), 0);
+  SDL_PumpEvents();
+  EXPECT_EQ(d->Acquire(), DIERR_INPUTLOST);
+
+  // Back: the same identity, read live again through the same interface.
+  const int index = AttachStick("Pad", 2, 8, 1);
+  ASSERT_GE(index, 0);
+  SDL_PumpEvents();
+  sdl_ = OpenStick(index);
+  ASSERT_EQ(d->Acquire(), DI_OK);
+  ASSERT_EQ(d->GetCapabilities(&caps), DI_OK);
+  EXPECT_TRUE(caps.dwFlags & DIDC_ATTACHED);
+  DIDEVICEINSTANCEA after{};
+  after.dwSize = sizeof after;
+  ASSERT_EQ(d->GetDeviceInfo(&after), DI_OK);
+  EXPECT_TRUE(after.guidInstance == before.guidInstance);
+  SDL_JoystickSetVirtualButton(sdl_, 5, 1);
+  SDL_JoystickSetVirtualHat(sdl_, 0, SDL_HAT_RIGHT);
+  const DIJOYSTATE s = Read(d);
+  EXPECT_EQ(s.rgbButtons[5], 0x80);
+  EXPECT_EQ(s.rgdwPOV[0], 9000u);
+}
+
+TEST_F(JoystickTest, OfTwoIdenticalControllersTheOneLeftIsNotTakenForTheOnePulledOut) {
+  ASSERT_GE(AttachStick("Twin", 2, 8, 1), 0);
+  ASSERT_GE(AttachStick("Twin", 2, 8, 1), 0);
+  const auto list = Joysticks(di_);
+  ASSERT_EQ(list.size(), 2u);
+  IDirectInputDevice7A* first = create(list[0].guidInstance, c_dfDIJoystick);
+  IDirectInputDevice7A* second = create(list[1].guidInstance, c_dfDIJoystick);
+  ASSERT_FALSE(list[0].guidInstance == list[1].guidInstance);
+  Focus(game_, true);
+  for (auto* d : {first, second}) {
+    ASSERT_EQ(d->SetCooperativeLevel(hwnd(game_), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+    ASSERT_EQ(d->Acquire(), DI_OK);
+  }
+  ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0);
+  SDL_PumpEvents();
+  Read(first, DIERR_INPUTLOST);
+  // Something else plugged in: the twin left now comes first in their order.
+  ASSERT_GE(AttachStick("Other", 2, 8, 1), 0);
+  SDL_PumpEvents();
+  EXPECT_EQ(first->Acquire(), DIERR_INPUTLOST);
+  Read(second);
+}
+
 TEST_F(JoystickTest, FocusLossLosesForegroundJoystick) {
   auto* d = open(2, 4, 0);
   ASSERT_NE(d, nullptr);

@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -100,4 +104,93 @@ TEST(Path, DriveLetterPathsAreRefused) {
   errno = 0;
   EXPECT_EQ(PlatformFopen("C:\\dumped.sct", "wb"), nullptr);
   EXPECT_EQ(errno, EACCES);
+}
+
+// An installed layout: PREFIX/bin/courtmarch, PREFIX/share/courtmarch and
+// the user's folder, each made by the test.
+class InstalledPathTest : public PathTest {
+ protected:
+  void SetUp() override {
+    PathTest::SetUp();
+    fs::create_directories(root_ / "prefix" / "bin");
+    fs::create_directories(root_ / "prefix" / "share" / "courtmarch" / "sfx");
+    std::ofstream(root_ / "prefix" / "share" / "courtmarch" / "drix.pak") << "P";
+    fs::create_directories(root_ / "home" / ".local" / "share");
+    exe_ = (root_ / "prefix" / "bin" / "courtmarch").string();
+    saved_ = platform::CurrentProgramFolders();
+    for (const char* v : {"HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(v);
+      env_.emplace_back(v, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", (root_ / "home").c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+  }
+  void TearDown() override {
+    platform::SetProgramFolders(saved_);
+    for (const auto& [name, value] : env_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+    PathTest::TearDown();
+  }
+  std::string exe_;
+  platform::ProgramFolders saved_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> env_;
+};
+
+TEST_F(InstalledPathTest, TheLayoutIsFoundAndTheUsersFolderFollowsXdgDataHome) {
+  platform::ProgramFolders f = platform::FindProgramFolders(exe_);
+  ASSERT_TRUE(f.installed());
+  EXPECT_EQ(f.program, (root_ / "prefix" / "bin").string() + "/");
+  EXPECT_EQ(f.data, (root_ / "prefix" / "share" / "courtmarch").string() + "/");
+  EXPECT_EQ(f.user, (root_ / "home" / ".local" / "share" / "courtmarch").string() + "/");
+  ::setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+  EXPECT_EQ(platform::FindProgramFolders(exe_).user, (root_ / "xdg" / "courtmarch").string() + "/");
+  ::setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the standard says
+  EXPECT_EQ(platform::FindProgramFolders(exe_).user, f.user);
+
+  // A build's folder keeps everything beside the program: "Data" is there,
+  // or the folder is not a bin/ beside a share/courtmarch/.
+  fs::create_directories(root_ / "prefix" / "bin" / "data");
+  EXPECT_FALSE(platform::FindProgramFolders(exe_).installed());
+  fs::remove(root_ / "prefix" / "bin" / "data");
+  EXPECT_FALSE(platform::FindProgramFolders((root_ / "prefix" / "share" / "x").string()).installed());
+  fs::remove_all(root_ / "prefix" / "share");
+  EXPECT_FALSE(platform::FindProgramFolders(exe_).installed());
+}
+
+TEST_F(InstalledPathTest, PathsUnderTheProgramsFolderGoToTheDataOrTheUsersFolder) {
+  platform::ProgramFolders f = platform::FindProgramFolders(exe_);
+  ASSERT_TRUE(f.installed());
+  fs::create_directories(f.user);
+  platform::SetProgramFolders(f);
+  const std::string bin = f.program;
+  struct Case {
+    std::string given;
+    std::string host;
+  };
+  const Case cases[] = {
+      {bin + "Data\\drix.pak", f.data + "drix.pak"},
+      {bin + "DATA\\SFX", f.data + "sfx"},
+      {"data\\drix.pak", f.data + "drix.pak"},  // relative: the working directory is the user's folder
+      {".\\Data\\drix.pak", f.data + "drix.pak"},
+      {bin + "drix.cfg", f.user + "drix.cfg"},
+      {bin + "SaveGame\\1\\character.dat", f.user + "SaveGame/1/character.dat"},
+      {"SaveGame\\Settings", "SaveGame/Settings"},
+      {bin + "DataBase.txt", f.user + "DataBase.txt"},  // only a whole first component counts
+      {(root_ / "elsewhere.txt").string(), (root_ / "elsewhere.txt").string()},
+      {f.program.substr(0, f.program.size() - 1) + "x/drix.cfg",
+       f.program.substr(0, f.program.size() - 1) + "x/drix.cfg"},
+  };
+  for (const Case& c : cases) {
+    const auto host = platform::ResolvePath(c.given);
+    ASSERT_TRUE(host) << c.given;
+    EXPECT_EQ(*host, c.host) << c.given;
+  }
+  std::FILE* pack = PlatformFopen((bin + "Data\\DRIX.PAK").c_str(), "rb");
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(std::fgetc(pack), 'P');
+  std::fclose(pack);
 }

@@ -239,6 +239,60 @@ TEST_F(WindowTest, MouseButtonsReachTheChildUnderThePointerInItsCoordinates) {
   EXPECT_EQ(messages(), (std::vector<UINT>{WM_DESTROY, WM_DESTROY, WM_NCDESTROY, WM_NCDESTROY}));
 }
 
+TEST_F(WindowTest, AFullScreenPictureIsTheClientAreaAndMousePositionsAreInItsPixels) {
+  HWND h = make(WS_POPUP);
+  SDL_Window* sdl = PlatformSdlWindow(h);
+  ASSERT_NE(sdl, nullptr);
+  // A picture of 640 x 480 shown on a window the screen made 1280 x 1024:
+  // 1280 x 960 of it, 32 rows of black above and below.
+  SDL_SetWindowSize(sdl, 1280, 1024);
+  PlatformSetWindowPicture(sdl, 640, 480);
+  g_seen.clear();
+  SDL_Event resized{};
+  resized.type = SDL_WINDOWEVENT;
+  resized.window.windowID = SDL_GetWindowID(sdl);
+  resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  resized.window.data1 = 1280;
+  resized.window.data2 = 1024;
+  SDL_PushEvent(&resized);
+  pump();
+  EXPECT_TRUE(messages().empty()) << "the program's window keeps the picture's size";
+  RECT r{};
+  ASSERT_TRUE(GetClientRect(h, &r));
+  EXPECT_EQ(r.right, 640);
+  EXPECT_EQ(r.bottom, 480);
+
+  struct Case {
+    int x, y;
+    int px, py;
+  };
+  const Case cases[] = {
+      {640, 512, 320, 240}, {0, 32, 0, 0}, {1279, 991, 639, 479}, {100, 5, 50, 0}, {700, 1020, 350, 479}};
+  for (const Case& c : cases) {
+    g_seen.clear();
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(sdl);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = c.x;
+    e.button.y = c.y;
+    SDL_PushEvent(&e);
+    pump();
+    ASSERT_EQ(messages(), std::vector<UINT>{WM_LBUTTONDOWN});
+    EXPECT_EQ(g_seen.back().lParam, MAKELPARAM(c.px, c.py)) << c.x << "," << c.y;
+  }
+
+  // Without the picture the window is the screen's size again.
+  g_seen.clear();
+  PlatformSetWindowPicture(sdl, 0, 0);
+  ASSERT_TRUE(GetClientRect(h, &r));
+  EXPECT_EQ(r.right, 1280);
+  EXPECT_EQ(r.bottom, 1024);
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen.back().message, UINT(WM_SIZE));
+  EXPECT_EQ(g_seen.back().lParam, MAKELPARAM(1280, 1024));
+}
+
 TEST(Window, StaleAndUnknownHandlesAreRefused) {
   EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(0x1234)));
   EXPECT_FALSE(DestroyWindow(reinterpret_cast<HWND>(0x1234)));

@@ -8,6 +8,7 @@
 #include "career/option_records.h"
 #include "career/save_manager.h"
 #include "game/sim/game_rules.h"
+#include "tests/support/pack_bytes.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -141,6 +142,26 @@ TEST(ProgramRun, AScriptLineThatDoesNotParseStopsTheProgramAtStartNamingTheLine)
   EXPECT_EQ(r.exitCode, -1) << Describe(r);
   EXPECT_NE(r.output.find("line 3"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "nothing started";
+}
+
+// drix.cfg as two starts write it: the same bytes, with nothing of the
+// program's memory beyond what its fields hold.
+TEST(ProgramRun, TwoStartsWriteTheSameConfigurationByteForByte) {
+  std::string written[2];
+  for (int k = 0; k < 2; ++k) {
+    ProgramRun run;
+    run.name = k == 0 ? "config-first" : "config-second";
+    run.script = "wait 500\nclose\n";
+    const ProgramResult r = test_support::RunProgram(run);
+    ASSERT_TRUE(r.started) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+    written[k] = test_support::ReadWholeFile(r.folder / "drix.cfg");
+  }
+  ASSERT_EQ(written[0].size(), 540u);
+  std::size_t differs = 0;
+  while (differs < written[0].size() && written[0][differs] == written[1][differs]) ++differs;
+  EXPECT_EQ(differs, written[0].size()) << "the files differ from byte " << differs;
+  EXPECT_EQ(written[0], written[1]);
 }
 
 TEST(ProgramRun, UnderARealDisplayTheStartupDialogShowsStartsAndTheBootFollows) {

@@ -2,7 +2,10 @@
 // folder of its own, on the fixed frame clock, driven by an input script.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 #include "app/storage/storage_device.h"
 #include "career/option_records.h"
@@ -142,6 +145,41 @@ TEST(ProgramRun, AScriptLineThatDoesNotParseStopsTheProgramAtStartNamingTheLine)
   EXPECT_EQ(r.exitCode, -1) << Describe(r);
   EXPECT_NE(r.output.find("line 3"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "nothing started";
+}
+
+// CM_INPUT_SCRIPT naming what is not a script file: refused at once with a
+// message naming it, before anything starts; none can hold the start or fill
+// the memory.
+TEST(ProgramRun, AnInputScriptThatIsNotASmallRegularFileStopsTheStartNamingIt) {
+  struct Case {
+    const char* what;
+    const char* path;  // in the program's folder, the working directory
+    std::function<void(const fs::path& folder)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder", "script", [](const fs::path& f) { fs::create_directory(f / "script"); }, "not a regular file"},
+      {"a named pipe", "script", [](const fs::path& f) { ::mkfifo((f / "script").c_str(), 0600); },
+       "not a regular file"},
+      {"a device of endless bytes", "/dev/zero", nullptr, "not a regular file"},
+      {"a file of more than 1 MiB", "script",
+       [](const fs::path& f) { std::ofstream(f / "script") << std::string(1 << 20, '#') << "\nclose\n"; },
+       "larger than 1 MiB"},
+      {"a missing file", "script", nullptr, "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRun run;
+    run.name = "badscriptfile";
+    run.prepare = c.make;
+    run.environment = {{"CM_INPUT_SCRIPT", c.path}};
+    run.timeoutSeconds = 20;
+    const ProgramResult r = test_support::RunProgram(run);
+    ASSERT_TRUE(r.started) << r.output;
+    EXPECT_EQ(r.exitCode, -1) << Describe(r);
+    EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "nothing started";
+  }
 }
 
 // drix.cfg as two starts write it: the same bytes, with nothing of the

@@ -545,7 +545,10 @@ TEST_F(MatchRun, ALoadThatFailsAtAnyItemPopsBackWithEverythingReleasedAndTheNext
     CloseAfterMatchFrames(game, 10, [&](GameContext&) { secondEntered = launch.launched == 2; });
     SetBootHandover(&launch);
     clockedScript("wait 600000\n");
-    EXPECT_EQ(game.run(), 0) << game.allReports();
+    // The failure is told and the program ends as a failure, once the next
+    // load has played.
+    EXPECT_EQ(game.run(), -1) << game.allReports();
+    EXPECT_TRUE(game.reported("The game state MatchLoadState failed")) << game.allReports();
     EXPECT_TRUE(secondEntered) << "the load with the file back plays";
     if (!bank) EXPECT_GE(game.askedCount(name), 2) << "asked by the failed load and by the next";
     expectAllReleased(name);

@@ -263,6 +263,8 @@ TEST_F(GameExtensionsTest, BrokenTagBodiesAreRefusedAndTheBodyIsPassed) {
       {"negative count", Ints({-5, 0}), 8},
       {"huge count", Ints({0x7FFFFFFF, 0, 0, 0}), 16},
       {"count past the body", Ints({2, 0, 0, 1}), 16},
+      {"a NaN time", Ints({2, 0, 0, 1, kNaN, 2}), 24},
+      {"an infinite time", Ints({1, 0, kInfinity, 1}), 16},
   };
   for (const TagCase& c : cases) {
     SCOPED_TRACE(c.what);

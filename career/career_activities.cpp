@@ -201,7 +201,10 @@ int CareerProfile::buyItem(int i) {
 
 int CareerProfile::wearItem(int i) {
   if (shopItemIndex(i) < 0) return -1;
-  if (catalogue::applyItem(r_.character, r_.appearance, r_.shopCategory, i) != 0) return -1;
+  // Tried on a copy: a look the item would make invalid never reaches the saves.
+  PlayerAppearance worn = r_.appearance;
+  if (catalogue::applyItem(r_.character, worn, r_.shopCategory, i) != 0 || !worn.isValid()) return -1;
+  r_.appearance = worn;
   if (ranking_) ranking_->setPlayer(r_.name, r_.attributes, r_.appearance, r_.points);
   advanceDays(0, 1, false, false);
   return 0;

@@ -60,10 +60,15 @@ int ControlOptions::load(StorageDevice& storage) {
   return 0;
 }
 
-int ControlOptions::save(StorageDevice& storage) const {
+std::array<std::uint8_t, 16> ControlOptions::encode() const {
   std::array<std::uint8_t, 16> bytes{};
   ByteWriter out(bytes);
   for (auto a : assignments) out.i32(a);
+  return bytes;
+}
+
+int ControlOptions::save(StorageDevice& storage) const {
+  const auto bytes = encode();
   return storage.writeFolderFile(kFileName, bytes.data(), bytes.size()) == 0 ? 0 : -1;
 }
 
@@ -91,11 +96,16 @@ int SoundOptions::load(StorageDevice& storage) {
   return result;
 }
 
-int SoundOptions::save(StorageDevice& storage) const {
+std::array<std::uint8_t, 8> SoundOptions::encode() const {
   std::array<std::uint8_t, 8> bytes{};
   ByteWriter out(bytes);
   out.i32(musicVolume);
   out.i32(effectsVolume);
+  return bytes;
+}
+
+int SoundOptions::save(StorageDevice& storage) const {
+  const auto bytes = encode();
   return storage.writeFolderFile(kFileName, bytes.data(), bytes.size()) == 0 ? 0 : -1;
 }
 

@@ -23,6 +23,8 @@ struct StadiumLocks {
   void reset();
   int load(StorageDevice& storage);  // a failed read resets and gives -1
   int save(StorageDevice& storage) const;
+  // The file's bytes, as save writes them.
+  std::array<std::uint8_t, 32> encode() const { return flags; }
 };
 
 struct ControlOptions {
@@ -41,6 +43,7 @@ struct ControlOptions {
   // Read values are kept as they are; a failed read resets and gives -1.
   int load(StorageDevice& storage);
   int save(StorageDevice& storage) const;
+  std::array<std::uint8_t, 16> encode() const;
 };
 
 // Where the volumes go: the game's audio.
@@ -66,6 +69,7 @@ struct SoundOptions {
   // Clamps what it read; a failed read gives 100, 100 and -1; applies both ways.
   int load(StorageDevice& storage);
   int save(StorageDevice& storage) const;
+  std::array<std::uint8_t, 8> encode() const;
 };
 
 struct ScreenOffset {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "career/character_record.h"
@@ -15,18 +16,67 @@ namespace {
 constexpr const char* kSlotNames[SaveManager::kSlots] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 constexpr const char* kSettings = "Settings";
 
-struct ProfileFile {
+// A file of a save that changes as a whole: written under its temporary
+// name first, then renamed.
+struct CommitFile {
   const char* name;
   const char* temporary;
   std::uint32_t bytes;
 };
-constexpr ProfileFile kProfileFiles[3] = {
+constexpr CommitFile kProfileFiles[3] = {
     {"character.dat", "character.new", CharacterRecord::kFileBytes},
     {"challenge.dat", "challenge.new", CareerImage::kFileBytes},
     {"rankinglist.dat", "rankinglist.new", RankingList::kFileBytes},
 };
+constexpr CommitFile kSettingsFiles[4] = {
+    {GameRules::kFileName, "game.new", GameRules::kFileBytes},
+    {SoundOptions::kFileName, "sound.new", 8},
+    {ControlOptions::kFileName, "controls.new", 16},
+    {StadiumLocks::kFileName, "stadium.new", 32},
+};
 
 bool validSlot(int slot) { return slot >= 0 && slot < SaveManager::kSlots; }
+
+// Temporary files are written in order and renamed in the same order, so
+// the last one exists only once all were written: then the save is
+// finished; otherwise the old files are whole and the temporaries go. False
+// while a rename is refused: the files are then half old, half new, and
+// the temporaries stay for the next try.
+bool FinishInterruptedCommit(StorageDevice& device, std::span<const CommitFile> files) {
+  const CommitFile& last = files.back();
+  std::vector<std::uint8_t> probe(last.bytes);
+  if (device.readFolderFile(last.temporary, probe.data(), last.bytes) != 0) {
+    for (const CommitFile& f : files) device.deleteFolderFile(f.temporary);
+    return true;
+  }
+  for (const CommitFile& f : files) {
+    probe.resize(f.bytes);
+    // A temporary file already renamed is gone; one still there was refused.
+    if (device.renameFolderFile(f.temporary, f.name) != 0 &&
+        device.readFolderFile(f.temporary, probe.data(), f.bytes) == 0)
+      return false;
+  }
+  return true;
+}
+
+// Writes the files of the current folder as one change: 0, or -1 with the
+// old files whole (a write failed) or the temporaries left for the next load
+// to finish (a rename failed).
+int CommitFiles(StorageDevice& device, std::span<const CommitFile> files, std::span<const std::uint8_t* const> data) {
+  int result = 0;
+  for (std::size_t i = 0; i < files.size() && result == 0; ++i)
+    result = device.writeFolderFile(files[i].temporary, data[i], files[i].bytes);
+  if (result != 0) {
+    for (const CommitFile& f : files) device.deleteFolderFile(f.temporary);
+    return -1;
+  }
+  // The renames stop at the first that fails: renaming the later files
+  // would take away the last temporary file, and the next load would then
+  // throw the unrenamed ones away and keep a mix of old and new files.
+  for (const CommitFile& f : files)
+    if (device.renameFolderFile(f.temporary, f.name) != 0) return -1;
+  return 0;
+}
 
 }  // namespace
 
@@ -44,26 +94,7 @@ int SaveManager::endAccess() {
 
 bool SaveManager::isDeviceReady() { return device_ && device_->isMounted(); }
 
-// Temporary files are written in order and renamed in the same order, so
-// the last one exists only once all were written: then the save is
-// finished; otherwise the old files are whole and the temporaries go. False
-// while a rename is refused: the profile is then half old, half new, and
-// the temporaries stay for the next try.
-bool SaveManager::finishInterruptedSave() {
-  const ProfileFile& last = kProfileFiles[2];
-  std::vector<std::uint8_t> probe(last.bytes);
-  if (device_->readFolderFile(last.temporary, probe.data(), last.bytes) != 0) {
-    for (const ProfileFile& f : kProfileFiles) device_->deleteFolderFile(f.temporary);
-    return true;
-  }
-  for (const ProfileFile& f : kProfileFiles) {
-    // A temporary file already renamed is gone; one still there was refused.
-    if (device_->renameFolderFile(f.temporary, f.name) != 0 &&
-        device_->readFolderFile(f.temporary, probe.data(), f.bytes) == 0)
-      return false;
-  }
-  return true;
-}
+bool SaveManager::finishInterruptedSave() { return FinishInterruptedCommit(*device_, kProfileFiles); }
 
 int SaveManager::loadProfile(int slot, CharacterRecord* character, CareerImage* challenge, RankingList* ranking) {
   if (!validSlot(slot) || !device_ || !character) return -1;
@@ -110,17 +141,7 @@ int SaveManager::saveProfile(int slot, const CharacterRecord* character, const C
   } else {
     const auto rankingBytes = std::make_unique<RankingList::Image>(ranking->encode());
     const std::uint8_t* data[3] = {characterBytes.data(), challenge->bytes.data(), rankingBytes->data()};
-    for (int i = 0; i < 3 && result == 0; ++i)
-      result = device_->writeFolderFile(kProfileFiles[i].temporary, data[i], kProfileFiles[i].bytes);
-    if (result != 0) {
-      for (const ProfileFile& f : kProfileFiles) device_->deleteFolderFile(f.temporary);
-    } else {
-      // The renames stop at the first that fails: renaming the later files
-      // would take away the last temporary file, and the next load would then
-      // throw the unrenamed ones away and keep a mix of old and new files.
-      for (const ProfileFile& f : kProfileFiles)
-        if ((result = device_->renameFolderFile(f.temporary, f.name)) != 0) break;
-    }
+    result = CommitFiles(*device_, kProfileFiles, data);
   }
   device_->closeFolder();
   return result == 0 ? 0 : -1;
@@ -134,7 +155,17 @@ int SaveManager::deleteProfile(int slot) {
 
 bool SaveManager::isSlotEmpty(int slot) {
   if (!validSlot(slot) || !device_) return true;
-  return !device_->folderExists(deviceId_, kSlotNames[slot], false);
+  if (!device_->folderExists(deviceId_, kSlotNames[slot], false)) return true;
+  // A folder without a profile (a first save cut short) holds no career: no
+  // profile file, and not the last temporary file a load would finish.
+  if (device_->openFolder(deviceId_, kSlotNames[slot], false) != 0) return false;
+  bool profile = false;
+  for (const CommitFile& f : kProfileFiles) profile = profile || device_->readFolderFile(f.name, nullptr, 0) == 0;
+  const CommitFile& last = kProfileFiles[2];
+  std::vector<std::uint8_t> probe(last.bytes);
+  profile = profile || device_->readFolderFile(last.temporary, probe.data(), last.bytes) == 0;
+  device_->closeFolder();
+  return !profile;
 }
 
 int SaveManager::profileTitle(int, char16_t*) {
@@ -155,6 +186,10 @@ int SaveManager::freeBlocks() {
 int SaveManager::loadOptions(GameRules& rules, SoundOptions& sound, ScreenOffset& screen, ControlOptions& controls,
                              StadiumLocks& locks) {
   if (!device_ || device_->openFolder(deviceId_, kSettings, false) != 0) return -1;
+  if (!FinishInterruptedCommit(*device_, kSettingsFiles)) {
+    device_->closeFolder();
+    return -1;
+  }
   const int game = rules.load(*device_);
   bool failed = sound.load(*device_) != 0;
   failed = screen.load(*device_) != 0 || failed;
@@ -169,11 +204,16 @@ int SaveManager::saveOptions(const GameRules& rules, const SoundOptions& sound, 
                              const ControlOptions& controls, const StadiumLocks& locks) {
   if (!device_ || freeBlocks() < kBlocksForSave) return -1;
   if (device_->createFolder(deviceId_, kSettings, 0) != 0) return -1;
-  bool failed = rules.save(*device_) != 0;
-  failed = sound.save(*device_) != 0 || failed;
-  failed = screen.save(*device_) != 0 || failed;
-  failed = controls.save(*device_) != 0 || failed;
-  failed = locks.save(*device_) != 0 || failed;
+  // One change, as the career's: a kill or a full disk leaves the old
+  // options or the new ones, never a mix.
+  FinishInterruptedCommit(*device_, kSettingsFiles);
+  const auto game = rules.encode();
+  const auto volumes = sound.encode();
+  const auto assignments = controls.encode();
+  const auto stadiums = locks.encode();
+  const std::uint8_t* data[4] = {game.data(), volumes.data(), assignments.data(), stadiums.data()};
+  static_assert(sizeof volumes == 8 && sizeof assignments == 16 && sizeof stadiums == 32);
+  const bool failed = screen.save(*device_) != 0 || CommitFiles(*device_, kSettingsFiles, data) != 0;
   device_->closeFolder();
   return failed ? -1 : 0;
 }
@@ -181,6 +221,9 @@ int SaveManager::saveOptions(const GameRules& rules, const SoundOptions& sound, 
 int SaveManager::saveStadiumLocks(const StadiumLocks& locks) {
   if (!device_ || freeBlocks() < kBlocksForSave) return -1;
   if (device_->createFolder(deviceId_, kSettings, 0) != 0) return -1;
+  // A save cut short is finished first, so that its stadium file cannot
+  // replace this one later.
+  FinishInterruptedCommit(*device_, kSettingsFiles);
   const int result = locks.save(*device_);
   device_->closeFolder();
   return result == 0 ? 0 : -1;

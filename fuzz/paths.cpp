@@ -59,6 +59,25 @@ class Reference {
   signed char memo_[33][33];
 };
 
+// A relative path whose ".." steps, taken in order, go above where it starts.
+bool ClimbsAboveStart(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false;
+  int depth = 0;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (--depth < 0) return true;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
 const fs::path& Tree() {
   static const fs::path root = [] {
     const fs::path r = fuzz::Sandbox() / "tree";
@@ -98,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What was found resolves to itself.
   std::error_code ec;
   if (!climbs && fs::exists(*host, ec)) Check(platform::ResolvePath(*host) == host, "a resolution is not stable");
-  Check(platform::ResolvePath(rest).has_value() != platform::HasDriveLetter(rest), "drive letters decide refusal");
+  Check(platform::ResolvePath(rest).has_value() != (platform::HasDriveLetter(rest) || ClimbsAboveStart(rest)),
+        "drive letters and climbs above a relative start decide refusal");
   return 0;
 }

@@ -69,7 +69,9 @@ int DisplayChooser::saveChoice(DisplayChoice& choice) {
   choice.version = static_cast<int32_t>(GetEngineVersion());
   choice.adapter = adapter_;
   choice.mode = mode_;
-  SubsystemInfo adapter;
+  // The device fills the name only to its terminator; the rest of the field
+  // must not carry whatever the stack held into the file.
+  SubsystemInfo adapter{};
   if (!adapterName(adapter_, adapter)) return -1;
   static_assert(sizeof adapter.name == sizeof choice.description);
   std::memcpy(choice.description.data(), adapter.name, choice.description.size());

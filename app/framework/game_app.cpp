@@ -78,6 +78,7 @@ int GameApp::stepStates() {
 
   GameState* top = topState();
   bool failed = false;
+  const bool markedBefore = endedByFailure();
   if (top->update(context_, this) != 0) {
     failed = true;
     requestPop();
@@ -91,10 +92,14 @@ int GameApp::stepStates() {
     leaving->leave(context_);
     --count_;
     popRequested_ = false;
-    // A failure that takes the last state with it ends the program as a failure.
-    if (failed && count_ == 0 && !requestedState_) {
-      report(kReportError, (std::string("The game state ") + leaving->name() + " failed").c_str());
-      return 0;
+    // Any state's failure is told and ends the program as a failure; the
+    // states below it still run on until they pop, unless it was the last.
+    if (failed) {
+      // A state that told its own failure (and marked it) is not told twice.
+      if (markedBefore || !endedByFailure())
+        report(kReportError, (std::string("The game state ") + leaving->name() + " failed").c_str());
+      markFailure();
+      if (count_ == 0 && !requestedState_) return 0;
     }
   }
   return 1;

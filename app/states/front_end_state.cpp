@@ -77,6 +77,14 @@ int FrontEndState::showLogo(GameContext& ctx) {
 }
 
 int FrontEndState::enter(GameContext* ctx) {
+  // A state that failed to enter is never left: what it made goes now, while
+  // the engine that made it still runs.
+  const int r = start(ctx);
+  if (r != 0) leave(ctx);
+  return r;
+}
+
+int FrontEndState::start(GameContext* ctx) {
   const std::uint32_t t0 = timeGetTime();
   ResetMenuGlobals();
 

@@ -45,6 +45,8 @@ class FrontEndState final : public GameState {
   void setTrainingState(GameState* state) { trainingState_ = state; }
 
  private:
+  // The steps of enter; what they made stays for leave.
+  int start(GameContext* ctx);
   int showLogo(GameContext& ctx);
   int startPlay(GameContext& ctx, StateMachine& machine);
   void renderPreviews(GameContext& ctx);

@@ -79,7 +79,7 @@ int MatchState::stepAudio(GameContext& ctx, float dt) {
   return updates;
 }
 
-void MatchState::prepareSlot(GameContext& c, int i) {
+int MatchState::prepareSlot(GameContext& c, int i) {
   MatchSetup& setup = c.matchSetup;
   const std::size_t s = std::size_t(i);
   const bool computer = setup.getPlayerType(i) == 1;
@@ -92,19 +92,21 @@ void MatchState::prepareSlot(GameContext& c, int i) {
                                           : &c.players[std::size_t(slot)];
   };
   if (!computer) {
-    c.players[s].initForMatch(&c.lowDetailAdapters[s], &copies_[s], &c.replay, &c.matchAudio);
+    if (c.players[s].initForMatch(&c.lowDetailAdapters[s], &copies_[s], &c.replay, &c.matchAudio) != 0) return -1;
     PlayerControls* mapper = c.portInputs.mapper(setup.getPort(i));
     controls_[s] = mapper != nullptr ? static_cast<PlayerControls*>(mapper) : &noInput_;
     c.players[s].setIndex(i);
-    return;
+    return 0;
   }
   const ComputerLinks links = LinksOf(setup, i);
   ComputerPlayer* partner = links.partner >= 0 ? &c.computerPlayers[std::size_t(links.partner)] : nullptr;
   TennisPlayer* opponents[2] = {playerOf(links.opponents[0]), playerOf(links.opponents[1])};
-  c.computerPlayers[s].initForMatch(&c.lowDetailAdapters[s], &copies_[s], &c.replay, &c.matchAudio, partner,
-                                    opponents[0], opponents[1], i);
+  if (c.computerPlayers[s].initForMatch(&c.lowDetailAdapters[s], &copies_[s], &c.replay, &c.matchAudio, partner,
+                                        opponents[0], opponents[1], i) != 0)
+    return -1;
   controls_[s] = &c.computerPlayers[s];
   c.computerPlayers[s].setIndex(i);
+  return 0;
 }
 
 int MatchState::enter(GameContext* ctx) {
@@ -115,7 +117,8 @@ int MatchState::enter(GameContext* ctx) {
   controls_.fill(nullptr);
   for (int i = 0; i < slots; ++i) {
     if (setup.getAttributes(i) == nullptr) return 1;
-    prepareSlot(c, i);
+    // A player that cannot be set up (its strokes' contacts refused) ends the state.
+    if (prepareSlot(c, i) != 0) return 1;
   }
 
   // A portrait of each player for the heads-up display and the result page.

@@ -81,7 +81,7 @@ class MatchState final : public GameState {
   const PlayerControls* controls(int slot) const { return controls_[std::size_t(slot)]; }
 
  private:
-  void prepareSlot(GameContext& ctx, int slot);
+  int prepareSlot(GameContext& ctx, int slot);
 
   StepClock matchClock_;
   StepClock audioClock_;

@@ -5,6 +5,7 @@
 
 #include "app/file/file.h"
 #include "app/framework/app_callbacks.h"
+#include "app/framework/instance_guard.h"
 #include "app/game_context.h"
 #include "app/states/match_load_state.h"
 #include "app/states/scene_viewer_state.h"
@@ -140,6 +141,22 @@ int QuickStartState::leave(GameContext* ctx) {
 
 // --- the training quick start --------------------------------------------------------------
 
+namespace {
+
+// `name` under the folder two above the program's; empty when there is none.
+std::string DeveloperChoicePath(const char* name) {
+  std::string folder = InstanceGuard::programFolder();
+  for (int up = 0; up < 2; ++up) {
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    const std::size_t cut = folder.find_last_of("\\/");
+    if (cut == std::string::npos) return std::string();
+    folder.resize(cut);
+  }
+  return folder + "\\" + name;
+}
+
+}  // namespace
+
 int TrainingQuickStartState::enter(GameContext*) {
   launched_ = false;
   return 0;
@@ -150,7 +167,7 @@ int TrainingQuickStartState::update(GameContext* ctx, StateMachine* machine) {
     machine->requestPop();
     return 0;
   }
-  mode_ = ReadTrainingChoice(choiceFile_ != nullptr ? choiceFile_ : kChoiceFile);
+  mode_ = ReadTrainingChoice(choiceFile_ != nullptr ? choiceFile_ : DeveloperChoicePath(kChoiceFile).c_str());
   rules_.reset();
   trainee_ = GetPredefinedPlayer(0);
   look_.set(trainee_.character, trainee_.outfit);

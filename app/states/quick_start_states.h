@@ -57,8 +57,10 @@ int PrepareTrainingPush(GameContext& ctx);
 
 class TrainingQuickStartState final : public GameState {
  public:
-  // Beside the program's folder, as a developer's tree has it.
-  static constexpr const char* kChoiceFile = "..\\..\\data\\training.txt";
+  // Beside the program's folder, as a developer's tree has it: under the
+  // folder two above the program's own (named whole, as a relative path
+  // cannot climb above the program's folder).
+  static constexpr const char* kChoiceFile = "data\\training.txt";
 
   int enter(GameContext* ctx) override;
   int leave(GameContext* ctx) override;

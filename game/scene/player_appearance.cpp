@@ -101,7 +101,7 @@ bool PlayerAppearance::isValid() const {
          in(socks, ListSize(wardrobe::kSocks)) && (top == -1 || in(top, tops)) &&
          (shorts == -1 || in(shorts, ListSize(wardrobe::kShorts))) && in(wristband, ListSize(wardrobe::kWristbands)) &&
          in(headgear, ListSize(wardrobe::kHeadgear)) && in(racket, ListSize(wardrobe::kRackets)) &&
-         (topVariant >= -1 && topVariant <= 3);
+         (topVariant >= -1 && topVariant <= 3) && (last == -1 || in(last, tops));
 }
 
 std::array<OutfitTextureEntry, OutfitTextureNames::kPartCount> PlayerAppearance::textureEntries() const {

@@ -41,7 +41,7 @@ struct PlayerAppearance {
   std::int32_t headgear = 0;
   std::int32_t racket = 0;
   std::int32_t topVariant = 0;  // -1 men, 0..3 women
-  std::int32_t last = -1;       // not read by the appearance operations
+  std::int32_t last = -1;       // -1 or a top: the one a skirt or shorts put back
 
   void clear() { *this = PlayerAppearance{}; }
   // The look of predefined character 0..19 in outfit 0..15; -1 outside.

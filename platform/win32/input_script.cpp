@@ -1,11 +1,13 @@
 #include "platform/win32/input_script.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/win32/internal/window_records.h"
@@ -16,6 +18,8 @@
 namespace platform::script {
 
 namespace {
+
+constexpr off_t kMaxScriptBytes = 1 << 20;
 
 struct Run {
   bool active = false;
@@ -45,6 +49,24 @@ int Scancode(const std::string& name) {
   if (l == "esc") return SDL_SCANCODE_ESCAPE;
   if (l == "enter") return SDL_SCANCODE_RETURN;
   return SDL_GetScancodeFromName(name.c_str());
+}
+
+// The key name of a step's rest of line: trimmed, inner runs of blanks as one
+// space, or what stands between quotes; false for an unclosed quote or words
+// after the closing one.
+bool KeyName(const std::string& rest, std::string& name) {
+  name.clear();
+  const std::size_t first = rest.find_first_not_of(" \t");
+  if (first == std::string::npos) return true;
+  if (rest[first] == '"') {
+    const std::size_t close = rest.find('"', first + 1);
+    if (close == std::string::npos || rest.find_first_not_of(" \t", close + 1) != std::string::npos) return false;
+    name = rest.substr(first + 1, close - first - 1);
+    return true;
+  }
+  std::istringstream words(rest);
+  for (std::string word; words >> word;) name += (name.empty() ? "" : " ") + word;
+  return true;
 }
 
 bool ValidShotName(const std::string& name) {
@@ -100,6 +122,43 @@ void PushClose() {
   }
 }
 
+// The script file whole: a regular file of at most kMaxScriptBytes, opened
+// without blocking so that a named pipe cannot hold the start.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error) {
+  const auto fail = [&](const std::string& why) {
+    error = "CM_INPUT_SCRIPT: \"" + path + "\" " + why;
+    return false;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("cannot be read");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail("is not a regular file");
+  }
+  if (st.st_size > kMaxScriptBytes) {
+    ::close(fd);
+    return fail("is larger than 1 MiB");
+  }
+  // Read to one byte past the limit, in case the file grew since fstat.
+  text.assign(std::size_t(kMaxScriptBytes) + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return fail("cannot be read");
+    }
+    if (n == 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  if (got > std::size_t(kMaxScriptBytes)) return fail("is larger than 1 MiB");
+  text.resize(got);
+  return true;
+}
+
 }  // namespace
 
 bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string& error) {
@@ -114,24 +173,33 @@ bool ParseScript(const std::string& text, std::vector<Step>& steps, std::string&
     std::string verb, argument, extra;
     words >> verb;
     if (verb.empty() || verb[0] == '#') continue;
-    words >> argument;
-    words >> extra;
     const auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(number) + ": " + why + " (\"" + line + "\")";
       steps.clear();
       return false;
     };
-    if (!extra.empty()) return fail("more than one argument");
     Step step;
     step.line = number;
     const std::string v = Lower(verb);
+    const bool keyStep = v == "key" || v == "down" || v == "up";
+    if (keyStep) {
+      // A key name is the rest of the line, as SDL names keys with spaces
+      // ("Right Ctrl"); quotes around it are allowed.
+      std::string rest;
+      std::getline(words, rest);
+      if (!KeyName(rest, argument)) return fail("a key name in quotes needs its closing quote alone at the end");
+    } else {
+      words >> argument;
+      words >> extra;
+      if (!extra.empty()) return fail("more than one argument");
+    }
     if (v == "close") {
       if (!argument.empty()) return fail("close takes no argument");
       step.kind = Step::kClose;
     } else if (v == "wait") {
       if (!ParseMilliseconds(argument, step.milliseconds)) return fail("wait needs milliseconds (0 to 4294967295)");
       step.kind = Step::kWait;
-    } else if (v == "key" || v == "down" || v == "up") {
+    } else if (keyStep) {
       if (argument.empty()) return fail(v + " needs a key name");
       step.scancode = Scancode(argument);
       if (step.scancode == SDL_SCANCODE_UNKNOWN) return fail("unknown key \"" + argument + "\"");
@@ -159,15 +227,10 @@ bool StartScriptedRun(std::string& error) {
   }
   std::vector<Step> steps;
   if (!path.empty()) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      error = "CM_INPUT_SCRIPT: cannot read \"" + path + "\"";
-      return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text;
+    if (!ReadScriptFile(path, text, error)) return false;
     std::string why;
-    if (!ParseScript(text.str(), steps, why)) {
+    if (!ParseScript(text, steps, why)) {
       error = "CM_INPUT_SCRIPT \"" + path + "\" " + why;
       return false;
     }

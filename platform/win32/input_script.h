@@ -3,15 +3,17 @@
 // message loop, and a program clock that advances by a fixed step per frame.
 //
 // Script lines (blank lines and lines starting with '#' are skipped):
-//   wait MS     until MS ms of the program's clock have passed
+//   wait MS     MS ms of the program's clock from the step before, so the
+//               waits of a script add up
 //   key NAME    the key is pressed for one frame
 //   down NAME   the key goes down (and stays down)
 //   up NAME     the key comes up
 //   shot NAME   the next presented frame is saved as NAME.png
 //   close       the window is closed as by its close box
-// Key names are SDL's ("Return", "Escape", "Left", "Z") or ESC / ENTER;
-// shot names are letters, digits, '_' and '-' only, so a script cannot name
-// a path.
+// Key names are SDL's ("Return", "Escape", "Left", "Z", "Right Ctrl") or
+// ESC / ENTER: the rest of the line, or written in double quotes; shot names
+// are letters, digits, '_' and '-' only, so a script cannot name a path. The
+// script file is a regular file of at most 1 MiB.
 #pragma once
 
 #include <string>

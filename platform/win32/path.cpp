@@ -126,6 +126,19 @@ std::optional<std::string> ResolvePath(std::string_view givenPath) {
     }
   }
   if (!cur.empty()) parts.push_back(std::move(cur));
+  // A relative path starts in the working directory, the program's folder:
+  // a ".." that would climb above it is refused, so no name from data can
+  // reach files outside the program.
+  if (!absolute) {
+    int depth = 0;
+    for (const std::string& part : parts) {
+      if (part == "..") {
+        if (--depth < 0) return std::nullopt;
+      } else if (part != ".") {
+        ++depth;
+      }
+    }
+  }
 
   std::string out(absolute ? 1 : 0, '/');
   bool missing = false;  // once a component is absent, the rest cannot be scanned

@@ -12,7 +12,9 @@ namespace platform {
 // The host path that a Windows-shaped path names. Components that exist are
 // found exactly first, then by a case-insensitive scan of their folder; the
 // first missing component and everything after it keep the case as given,
-// so a file can be created there. Empty for a refused path (drive letters).
+// so a file can be created there. Empty for a refused path: a drive letter,
+// or a relative path (from the working directory, the program's folder)
+// whose ".." components climb above its start.
 std::optional<std::string> ResolvePath(std::string_view windowsPath);
 
 // An installed program (the executable in PREFIX/bin, no "Data" beside it,

@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "app/storage/storage_device.h"
 #include "career/character_record.h"
@@ -260,6 +261,38 @@ std::uint32_t get32(const std::vector<std::uint8_t>& bytes, std::size_t offset) 
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= std::uint32_t{bytes[offset + i]} << (8 * i);
   return v;
+}
+
+// The last look word (the top a skirt or shorts put back) out of range: the
+// character file and a ranking row holding it are refused, and no item makes
+// a look that the next load would refuse: shorts on such a look are refused
+// before the day is saved, so the slot still loads.
+TEST_F(CareerTest, ALookWordOutOfRangeIsRefusedAndNoItemSavesALookTheLoadRefuses) {
+  ASSERT_EQ(world->start(13, u"Shorts", 0, 77), 0);  // a woman
+  const auto& file = slot()["character.dat"];
+  ASSERT_EQ(file.size(), CharacterRecord::kFileBytes);
+  CharacterRecord saved;
+  ASSERT_TRUE(saved.decode(std::span<const std::uint8_t, CharacterRecord::kFileBytes>(file.data(), file.size())));
+  CharacterRecord bad = saved;
+  bad.appearance.last = 4000;
+  EXPECT_FALSE(CharacterRecord{}.decode(bad.encode()));
+  bad.appearance.last = -2;
+  EXPECT_FALSE(CharacterRecord{}.decode(bad.encode()));
+
+  auto rows = std::make_unique<RankingList>(ranking());
+  rows->setPlayer(bad.name, bad.attributes, bad.appearance, 100);
+  auto read = std::make_unique<RankingList>(ranking());
+  EXPECT_FALSE(read->decode(rows->encode()));
+
+  bad.appearance.last = 4000;
+  profile().takeCharacterRecord(bad);
+  const int days = profile().daysPlayed();
+  ASSERT_EQ(profile().setShopCategory(2), 0);
+  EXPECT_EQ(profile().wearItem(9), -1) << "shorts would put the top back from the last word";
+  EXPECT_EQ(profile().daysPlayed(), days);
+  EXPECT_EQ(profile().playerAppearance(), bad.appearance);
+  EXPECT_EQ(profile().load(), 0) << "the slot's career still loads";
+  EXPECT_EQ(profile().playerAppearance(), saved.appearance);
 }
 
 TEST_F(CareerTest, ADamagedCareerFileIsRefusedWholeAndNothingIsWritten) {

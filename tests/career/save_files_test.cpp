@@ -243,6 +243,75 @@ TEST_F(SaveFiles, AProfileWriteCutShortAfterAnyOfItsStepsLeavesTheOldOrTheNewPro
   }
 }
 
+TEST_F(SaveFiles, AFirstSaveCutShortLeavesTheSlotListedEmptyOrItsWholeProfile) {
+  // Three temporary files, then three renames; the device stops for good
+  // after the given steps, as a kill or a full disk stops it.
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    storage.folders.clear();
+    storage.writes = 0;
+    storage.writesBeforeFailure = step;
+    EXPECT_EQ(saves.saveProfile(4, &character, &career, ranking.get()), -1);
+    storage.writesBeforeFailure = -1;  // the program starts again
+    ASSERT_TRUE(storage.folders.count("5")) << "the slot's folder is made first";
+    const bool finished = step >= 3;  // once the last temporary file exists the save completes
+    EXPECT_EQ(saves.isSlotEmpty(4), !finished);
+    EXPECT_TRUE(storage.current().empty());
+    CharacterRecord c;
+    EXPECT_EQ(saves.loadProfile(4, &c, nullptr, nullptr), finished ? 0 : -1);
+    if (finished) {
+      EXPECT_EQ(c, character);
+    }
+  }
+  // A folder holding a damaged profile still lists as a profile.
+  storage.folders.clear();
+  storage.folders["5"]["character.dat"] = {1, 2, 3};
+  EXPECT_FALSE(saves.isSlotEmpty(4));
+}
+
+TEST_F(SaveFiles, AnOptionsSaveCutShortLeavesAllTheOldOptionsOrAllTheNew) {
+  struct Options {
+    GameRules rules;
+    SoundOptions sound;
+    ScreenOffset screen;
+    ControlOptions controls;
+    StadiumLocks locks;
+  };
+  Options old, newer;
+  newer.rules.setSets(5);
+  newer.sound.setMusicVolume(30);
+  newer.sound.setEffectsVolume(60);
+  newer.controls.setAssignment(1, 2);
+  newer.locks.unlock(22);
+  const auto save = [&](const Options& o) {
+    return saves.saveOptions(o.rules, o.sound, o.screen, o.controls, o.locks);
+  };
+  // Four temporary files, then four renames; the device stops for good after
+  // the given steps, or fails that one step alone and goes on.
+  for (int n = 0; n < 2 * 8; ++n) {
+    const bool once = n >= 8;
+    const int step = n % 8;
+    SCOPED_TRACE(testing::Message() << step << (once ? " once" : ""));
+    ASSERT_EQ(save(old), 0);
+    storage.writes = 0;
+    storage.writesBeforeFailure = step;
+    storage.failsOnce = once;
+    EXPECT_EQ(save(newer), -1);
+    storage.writesBeforeFailure = -1;  // the program starts again
+    storage.failsOnce = false;
+
+    Options read;
+    ASSERT_EQ(saves.loadOptions(read.rules, read.sound, read.screen, read.controls, read.locks), 0);
+    const Options& expected = step >= 4 ? newer : old;  // all four temporary files written: finished
+    EXPECT_EQ(read.rules, expected.rules);
+    EXPECT_EQ(read.sound.musicVolume, expected.sound.musicVolume);
+    EXPECT_EQ(read.sound.effectsVolume, expected.sound.effectsVolume);
+    EXPECT_EQ(read.controls.assignments, expected.controls.assignments);
+    EXPECT_EQ(read.locks.flags, expected.locks.flags);
+    EXPECT_EQ(storage.folders["Settings"].size(), 4u) << "no temporary file is left";
+  }
+}
+
 TEST_F(SaveFiles, ASaveTheNextLoadCannotFinishYetLoadsNothingAndIsFinishedLater) {
   ASSERT_EQ(saves.saveProfile(4, &character, &career, ranking.get()), 0);
   CharacterRecord newer = character;

@@ -10,6 +10,18 @@
 #include "game/scene/extensions/tag_list.h"
 #include "handles/handle_utils.h"
 
+namespace {
+
+// Every tag at a time inside its animation; an empty list is within too.
+bool TagsWithin(const TagList* tags, float duration) {
+  if (tags == nullptr) return true;
+  for (std::int32_t i = 0; i < tags->count; ++i)
+    if (!(tags->entries[i].time >= 0.0f && tags->entries[i].time <= duration)) return false;
+  return true;
+}
+
+}  // namespace
+
 const char* const kAnimationStems[kAnimationCount] = {
     "idle",     "idlea",     "idleb",     "idle01",   "idle02",   "idle03",   "idleswing", "stepl",    "stepr",
     "lturn180", "rturn180",  "run",       "runlstop", "runrstop", "ltrun180", "rtrun180",  "nob3",     "serve",
@@ -65,6 +77,10 @@ int AnimationSet::loadGroupFile(const char* path, std::uint32_t group) {
       return -1;
     }
     tags_[id] = readTagChunk(stream);
+    if (!TagsWithin(tags_[id], animations_[id]->duration)) {
+      TagList::destroy(tags_[id]);
+      tags_[id] = nullptr;
+    }
   }
   CloseStream(stream, nullptr);
   forgetPending();

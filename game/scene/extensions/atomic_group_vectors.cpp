@@ -1,6 +1,7 @@
 #include "game/scene/extensions/atomic_group_vectors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/kernel/memory.h"
@@ -46,7 +47,9 @@ std::int32_t AtomicGroupVectors::registerExtension() {
         if (array == nullptr) return nullptr;
         for (std::int32_t i = 0; i < array->count; ++i) {
           float xyz[3];
-          if (!ReadStreamReals(stream, xyz, sizeof xyz)) {
+          // A vector that is not finite would reach the skeleton's keys: the body is broken.
+          if (!ReadStreamReals(stream, xyz, sizeof xyz) || !std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) ||
+              !std::isfinite(xyz[2])) {
             free(array);
             return nullptr;
           }

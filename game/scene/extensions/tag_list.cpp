@@ -1,5 +1,7 @@
 #include "game/scene/extensions/tag_list.h"
 
+#include <cmath>
+
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/memory.h"
 #include "engine/core/kernel/plugin.h"
@@ -59,6 +61,7 @@ TagList* TagList::read(BinaryStream* stream, std::uint32_t length) {
     SkipRest(stream, length, kHeadBytes);
     return nullptr;
   }
+  bool finite = true;
   for (std::int32_t i = 0; i < n; ++i) {
     float time = 0;
     std::int32_t key = 0;
@@ -66,9 +69,15 @@ TagList* TagList::read(BinaryStream* stream, std::uint32_t length) {
       destroy(list);
       return nullptr;
     }
+    finite = finite && std::isfinite(time);
     list->entries[i] = TagEntry{time, key};
   }
   SkipRest(stream, length, kHeadBytes + kEntryBytes * static_cast<std::uint64_t>(n));
+  // A time that is no time at all refuses the list; the body has been passed all the same.
+  if (!finite) {
+    destroy(list);
+    return nullptr;
+  }
   return list;
 }
 

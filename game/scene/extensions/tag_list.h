@@ -26,7 +26,7 @@ struct TagList {
   // 8 x count + 8.
   static std::int32_t streamSize(const TagList* list);
   // Reads a body of `length` bytes: count, a spare word, the entries. The
-  // count must fit the body. The whole body is consumed where the stream
+  // count must fit the body, and every time be finite. The whole body is consumed where the stream
   // holds it, whatever the outcome; the new list or null.
   static TagList* read(BinaryStream* stream, std::uint32_t length);
   // Writes the body; true when every byte was written.

@@ -1,6 +1,7 @@
 #include "game/scene/stadium/script_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "engine/core/frame/frame.h"
@@ -45,6 +46,14 @@ bool AllOfType(const ScriptArgs& args, int from, int to, std::int32_t type) {
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 Vec3 VectorAt(const ScriptArgs& args, int i) { return Vec3{args.real(i), args.real(i + 1), args.real(i + 2)}; }
+
+// A texture name from a script names a picture of its own folder: none that
+// climbs out of it, names a drive or another folder.
+bool PlainTextureName(const char* name) {
+  if (name == nullptr || name[0] == '\0') return false;
+  if (std::strstr(name, "..") != nullptr || std::strpbrk(name, "\\/") != nullptr) return false;
+  return !(std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');
+}
 
 }  // namespace
 
@@ -214,7 +223,7 @@ int FogParmsCommand::handle(const ScriptArgs& args) {
 }
 
 int CloudTextureCommand::handle(const ScriptArgs& args) {
-  if (sky_ == nullptr || source_ == nullptr || !args.is(0, kScriptString)) return -1;
+  if (sky_ == nullptr || source_ == nullptr || !args.is(0, kScriptString) || !PlainTextureName(args.text(0))) return -1;
   return sky_->setTexture(*source_, args.text(0));
 }
 
@@ -235,7 +244,7 @@ int PlayfieldCommand::handle(const ScriptArgs& args) {
 
 int SpotEffectCommand::handle(const ScriptArgs& args) {
   if (source_ == nullptr || spot_ == nullptr || args.count != 6 || !args.is(0, kScriptString) ||
-      !AllOfType(args, 1, 6, kScriptReal))
+      !PlainTextureName(args.text(0)) || !AllOfType(args, 1, 6, kScriptReal))
     return -1;
   if (spot_->load(*source_, args.text(0)) != 0) return -1;
   spot_->setParams(args.real(1), args.real(2), args.real(3), args.real(4), args.real(5));
@@ -244,7 +253,8 @@ int SpotEffectCommand::handle(const ScriptArgs& args) {
 
 int FlareCommand::handle(const ScriptArgs& args) {
   if (source_ == nullptr || flares_ == nullptr || args.count != 11 || !args.is(0, kScriptString) ||
-      !AllOfType(args, 1, 9, kScriptReal) || !args.is(9, kScriptWord) || !args.is(10, kScriptReal))
+      !PlainTextureName(args.text(0)) || !AllOfType(args, 1, 9, kScriptReal) || !args.is(9, kScriptWord) ||
+      !args.is(10, kScriptReal))
     return -1;
   const char* kind = args.text(9);
   std::int32_t fade = 0;

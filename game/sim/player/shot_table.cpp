@@ -90,6 +90,8 @@ int ShotTable::setup(PlayerBody& body) {
     const int a = kTable[row].animation;
     float tag = 0;
     if (model->tagTime(a, kContactTag, &tag) != 0) return -1;
+    // A contact that is no time within its stroke would make every rate meaningless.
+    if (!std::isfinite(tag) || tag > model->animationLength(a)) return -1;
     // A contact at or before the clock's lead leaves no time to swing (and
     // would make every rate derived from the hit time meaningless).
     const float hit = tag - kClockLead;

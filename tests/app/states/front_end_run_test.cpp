@@ -14,6 +14,7 @@
 #include "career/save_manager.h"
 #include "game/sim/game_rules.h"
 #include "game/sim/player_attributes.h"
+#include "tests/support/pack_bytes.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -423,4 +424,31 @@ TEST(FrontEndRun, AQuickTournamentLeftInItsFirstMatchIsDecidedAndTheMainMenuCome
   EXPECT_TRUE(Near(after.atFraction(245.0f / 640, 282.0f / 480), 0x5B6330, 40))
       << "the list again " << std::hex << after.atFraction(245.0f / 640, 282.0f / 480);
   EXPECT_FALSE(fs::exists(shots / "after_quit.png"));
+}
+
+// The in-game pictures damaged in the pack: the demo the idle menu starts
+// cannot load them, and the program says so and ends as a failure, not with
+// 0 as if the player had quit.
+TEST(FrontEndRun, APackDamagedUnderTheMenusIsToldAndEndsTheProgramWithMinusOne) {
+  ProgramRun run;
+  run.name = "e2e-damaged-pack";
+  run.frameMs = 40;
+  run.timeoutSeconds = 240;
+  run.prepare = [](const fs::path& folder) {
+    const fs::path built = fs::read_symlink(folder / "Data");
+    fs::remove(folder / "Data");
+    fs::create_directory(folder / "Data");
+    for (const auto& e : fs::directory_iterator(built))
+      if (e.path().filename() != "drix.pak") fs::create_symlink(e.path(), folder / "Data" / e.path().filename());
+    std::string pack = test_support::ReadWholeFile(built / "drix.pak");
+    const auto entry = test_support::FindPackEntry(pack, "menu\\textures\\igstart.dds");
+    ASSERT_TRUE(entry.has_value());
+    pack.replace(entry->offset, 4, 4, '\0');  // no longer a DDS file
+    std::ofstream(folder / "Data" / "drix.pak", std::ios::binary) << pack;
+  };
+  run.script = std::string(kToTheMainMenu) + "wait 45000\nshot after_the_demo_failed\nwait 5000\nclose\n";
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, -1) << Describe(r);
+  EXPECT_NE(r.output.find("The game state FrontEndState failed"), std::string::npos) << r.output;
 }

@@ -7,6 +7,7 @@
 #include "app/states/front_end_state.h"
 #include "app/states/match_load_state.h"
 #include "app/states/training_states.h"
+#include "frontend/root/front_end_menu.h"
 #include "frontend/root/menu_globals.h"
 #include "frontend/start_request.h"
 #include "game_fixture.h"
@@ -156,6 +157,32 @@ TEST_F(FrontEndStateTest, AStartThatComesBackReloadsInItsFirstFrameDrawingNothin
   EXPECT_GE(stopsAfterStart, 1) << "the music stops for play";
   EXPECT_EQ(trackAfterReload, FrontEndState::kMenuTrack) << "track 13 again after the return";
   EXPECT_EQ(trackWhilePending, 5) << "not the menu track while the career's is pending: the main menu starts that";
+}
+
+// The menus refused at their start: the program ends as a failure, and the
+// state (a static object, destroyed after the engine has stopped) keeps no
+// engine object of its own.
+TEST_F(FrontEndStateTest, AStartThatFailsUndoesWhatItMadeBeforeTheEngineStops) {
+  for (const char* name : {"menu\\quest.dff", "player\\maleh.chr"}) {
+    SCOPED_TRACE(name);
+    TestGame game;
+    useBuiltData(game);
+    game.missing.insert(name);
+    // Menus that ran after all are left at once.
+    game.onFrame = [](TestGame& g) {
+      if (FrontEndOnTop(g)) quitFlag = 1;
+    };
+    EXPECT_EQ(game.run(), -1) << game.allReports();
+    EXPECT_TRUE(game.reported("FrontEndState could not start")) << game.allReports();
+    EXPECT_GE(game.askedCount(name), 1);
+    const FrontEndState& state = GetFrontEndState();
+    EXPECT_FALSE(state.menuCamera().isValid());
+    EXPECT_FALSE(state.subCamera().isValid());
+    EXPECT_FALSE(state.overlayCamera().isValid());
+    EXPECT_EQ(sharedMenuCamera, nullptr);
+    expectAllReleased(name);
+    ClearSharedPointers();
+  }
 }
 
 TEST_F(FrontEndStateTest, TheSoundLibraryRunsOnEveryThirdFrontEndFrame) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,8 @@
 #include "tests/app/states/game_fixture.h"
 #include "tests/game/audio/recording_audio.h"
 #include "tests/game/scene/camera/picture_helpers.h"
+#include "tests/support/pack_bytes.h"
+#include "tools/makedata/sample_player.h"
 
 namespace {
 
@@ -595,7 +598,10 @@ TEST_F(MatchRun, ALoadThatFailsAtAnyItemPopsBackWithEverythingReleasedAndTheNext
     CloseAfterMatchFrames(game, 10, [&](GameContext&) { secondEntered = launch.launched == 2; });
     SetBootHandover(&launch);
     clockedScript("wait 600000\n");
-    EXPECT_EQ(game.run(), 0) << game.allReports();
+    // The failure is told and the program ends as a failure, once the next
+    // load has played.
+    EXPECT_EQ(game.run(), -1) << game.allReports();
+    EXPECT_TRUE(game.reported("The game state MatchLoadState failed")) << game.allReports();
     EXPECT_TRUE(secondEntered) << "the load with the file back plays";
     if (!bank) EXPECT_GE(game.askedCount(name), 2) << "asked by the failed load and by the next";
     expectAllReleased(name);
@@ -603,6 +609,47 @@ TEST_F(MatchRun, ALoadThatFailsAtAnyItemPopsBackWithEverythingReleasedAndTheNext
     SetBootHandover(nullptr);
     platform::script::StopScriptedRun();
   }
+}
+
+// The play animations with the forehand's contact at no time: the tag is
+// refused as it is read, the players cannot be set up without it, and the
+// match state refuses to start with its message rather than play a match
+// half-built.
+TEST_F(MatchRun, AStrokeContactAtNoTimeEndsTheMatchStateWithItsMessage) {
+  const std::string pack = test_support::ReadWholeFile(data_ / "drix.pak");
+  const auto entry = test_support::FindPackEntry(pack, makedata::kAnimationSetPaths[0]);
+  ASSERT_TRUE(entry.has_value());
+  std::string set = pack.substr(entry->offset, entry->size);
+  // The forehand's one tag: its contact time and key 1.
+  char tag[8];
+  const float contact = makedata::kForehandContact;
+  const std::int32_t key = makedata::kContactTagKey;
+  std::memcpy(tag, &contact, 4);
+  std::memcpy(tag + 4, &key, 4);
+  const std::size_t at = set.find(std::string(tag, 8));
+  ASSERT_NE(at, std::string::npos);
+  const float infinity = INFINITY;
+  std::memcpy(set.data() + at, &infinity, 4);
+  const std::filesystem::path file = folder_ / "anims1.anl";
+  std::ofstream(file, std::ios::binary) << set;
+
+  TestGame game;
+  useBuiltData(game);
+  game.redirected[makedata::kAnimationSetPaths[0]] = file.string();
+  LaunchState launch;
+  launch.launches = 1;
+  launch.setUp = [](GameContext& c) {
+    static GameRules rules;
+    QuickStartRules(rules);
+    return SetUpQuickMatch(c, rules, 0);
+  };
+  int matchFrames = 0;
+  CloseAfterMatchFrames(game, 10, [&](GameContext&) { matchFrames = 10; });
+  SetBootHandover(&launch);
+  clockedScript("wait 600000\n");
+  EXPECT_EQ(game.run(), -1) << game.allReports();
+  EXPECT_TRUE(game.reported("The game state MatchState could not start")) << game.allReports();
+  EXPECT_EQ(matchFrames, 0) << "no frame of the match is played";
 }
 
 // --- pictures -------------------------------------------------------------------------------------

@@ -2,12 +2,16 @@
 // folder of its own, on the fixed frame clock, driven by an input script.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 #include "app/storage/storage_device.h"
 #include "career/option_records.h"
 #include "career/save_manager.h"
 #include "game/sim/game_rules.h"
+#include "tests/support/pack_bytes.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -176,6 +180,61 @@ TEST(ProgramRun, AScriptLineThatDoesNotParseStopsTheProgramAtStartNamingTheLine)
   EXPECT_EQ(r.exitCode, -1) << Describe(r);
   EXPECT_NE(r.output.find("line 3"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "nothing started";
+}
+
+// CM_INPUT_SCRIPT naming what is not a script file: refused at once with a
+// message naming it, before anything starts; none can hold the start or fill
+// the memory.
+TEST(ProgramRun, AnInputScriptThatIsNotASmallRegularFileStopsTheStartNamingIt) {
+  struct Case {
+    const char* what;
+    const char* path;  // in the program's folder, the working directory
+    std::function<void(const fs::path& folder)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder", "script", [](const fs::path& f) { fs::create_directory(f / "script"); }, "not a regular file"},
+      {"a named pipe", "script", [](const fs::path& f) { ::mkfifo((f / "script").c_str(), 0600); },
+       "not a regular file"},
+      {"a device of endless bytes", "/dev/zero", nullptr, "not a regular file"},
+      {"a file of more than 1 MiB", "script",
+       [](const fs::path& f) { std::ofstream(f / "script") << std::string(1 << 20, '#') << "\nclose\n"; },
+       "larger than 1 MiB"},
+      {"a missing file", "script", nullptr, "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramRun run;
+    run.name = "badscriptfile";
+    run.prepare = c.make;
+    run.environment = {{"CM_INPUT_SCRIPT", c.path}};
+    run.timeoutSeconds = 20;
+    const ProgramResult r = test_support::RunProgram(run);
+    ASSERT_TRUE(r.started) << r.output;
+    EXPECT_EQ(r.exitCode, -1) << Describe(r);
+    EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "nothing started";
+  }
+}
+
+// drix.cfg as two starts write it: the same bytes, with nothing of the
+// program's memory beyond what its fields hold.
+TEST(ProgramRun, TwoStartsWriteTheSameConfigurationByteForByte) {
+  std::string written[2];
+  for (int k = 0; k < 2; ++k) {
+    ProgramRun run;
+    run.name = k == 0 ? "config-first" : "config-second";
+    run.script = "wait 500\nclose\n";
+    const ProgramResult r = test_support::RunProgram(run);
+    ASSERT_TRUE(r.started) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+    written[k] = test_support::ReadWholeFile(r.folder / "drix.cfg");
+  }
+  ASSERT_EQ(written[0].size(), 540u);
+  std::size_t differs = 0;
+  while (differs < written[0].size() && written[0][differs] == written[1][differs]) ++differs;
+  EXPECT_EQ(differs, written[0].size()) << "the files differ from byte " << differs;
+  EXPECT_EQ(written[0], written[1]);
 }
 
 TEST(ProgramRun, UnderARealDisplayTheStartupDialogShowsStartsAndTheBootFollows) {

@@ -31,6 +31,26 @@ TEST(InputScript, StepsReadAsWritten) {
   EXPECT_EQ(steps[6].kind, Step::kClose);
 }
 
+TEST(InputScript, KeyNamesWithSpacesAreTheRestOfTheLineOrQuoted) {
+  struct Case {
+    const char* script;
+    int scancode;
+  };
+  const Case cases[] = {
+      {"key Right Ctrl\n", SDL_SCANCODE_RCTRL},
+      {"down   left   shift \t\n", SDL_SCANCODE_LSHIFT},
+      {"up \"Keypad Enter\"\n", SDL_SCANCODE_KP_ENTER},
+      {"key \"Z\"  \n", SDL_SCANCODE_Z},
+  };
+  for (const Case& c : cases) {
+    std::vector<Step> steps;
+    std::string error;
+    ASSERT_TRUE(ParseScript(c.script, steps, error)) << c.script << " -> " << error;
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].scancode, c.scancode) << c.script;
+  }
+}
+
 TEST(InputScript, MalformedLinesAreRefusedWithTheirNumber) {
   struct Case {
     const char* script;
@@ -45,6 +65,10 @@ TEST(InputScript, MalformedLinesAreRefusedWithTheirNumber) {
       {"wait 10 20\n", "line 1:"},
       {"key\n", "line 1:"},
       {"\n\nkey Banana\n", "line 3:"},
+      {"key Right Banana\n", "line 1:"},
+      {"key \"Right Ctrl\n", "line 1:"},
+      {"key \"Z\" Z\n", "line 1:"},
+      {"key \"\"\n", "line 1:"},
       {"down\n", "line 1:"},
       {"shot\n", "line 1:"},
       {"shot ../escape\n", "line 1:"},

@@ -245,7 +245,10 @@ TEST_F(TrainingRun, AFailedTrainingLoadReleasesItAllAndATraineeWithoutAPortPlays
   };
   SetBootHandover(&launch);
   clockedScript("wait 600000\n");
-  EXPECT_EQ(game.run(), 0) << game.allReports();
+  // The failed load is told and the program ends as a failure, once the
+  // second load has played.
+  EXPECT_EQ(game.run(), -1) << game.allReports();
+  EXPECT_TRUE(game.reported("The game state TrainingLoadState failed")) << game.allReports();
   EXPECT_EQ(launch.launched, 2);
   EXPECT_EQ(frames, 20) << "the second load plays";
   EXPECT_TRUE(noInput);

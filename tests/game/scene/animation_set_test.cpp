@@ -3,6 +3,7 @@
 // or another chunk where the tags might be.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,15 +85,16 @@ class AnimationSetTest : public scene_test::GameEngineTest {
     to.insert(to.end(), bytes.begin(), bytes.end());
   }
   // The ceremonies group: each animation with a one-tag list keyed by its id.
+  // `timedTag`'s tag at `tagTime` in place of 0.5 s.
   static std::vector<std::uint8_t> CeremonySet(int skipAnimation = -1, int skipTags = -1, int emptyTags = -1,
-                                               int otherChunk = -1) {
+                                               int otherChunk = -1, int timedTag = -1, float tagTime = 0.5f) {
     std::vector<std::uint8_t> bytes;
     for (int id = 61; id <= 95; ++id) {
       if (id != skipAnimation) Append(bytes, AnimationChunk(id));
       if (id == otherChunk) Append(bytes, {2, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0x02, 0x0C, 'a', 'b', 'c', 0});
       if (id == skipTags || id == otherChunk) continue;
       TagList* tags = id == emptyTags ? nullptr : TagList::create(1);
-      if (tags != nullptr) tags->entries[0] = {0.5f, id};
+      if (tags != nullptr) tags->entries[0] = {id == timedTag ? tagTime : 0.5f, id};
       EXPECT_TRUE(makedata::AppendTagChunk(tags, bytes));
       TagList::destroy(tags);
     }
@@ -179,10 +181,17 @@ TEST_F(AnimationSetTest, TagChunksAreOptionalAndCostNoAnimation) {
     std::vector<std::uint8_t> bytes;
     int untagged;
   };
-  const std::vector<Case> cases = {{"a tag chunk missing", CeremonySet(-1, 70), 70},
-                                   {"a tag chunk of length 0", CeremonySet(-1, -1, 70), 70},
-                                   {"another chunk where the tags might be", CeremonySet(-1, -1, -1, 70), 70},
-                                   {"the last tag chunk missing", CeremonySet(-1, 95), 95}};
+  const std::vector<Case> cases = {
+      {"a tag chunk missing", CeremonySet(-1, 70), 70},
+      {"a tag chunk of length 0", CeremonySet(-1, -1, 70), 70},
+      {"another chunk where the tags might be", CeremonySet(-1, -1, -1, 70), 70},
+      {"the last tag chunk missing", CeremonySet(-1, 95), 95},
+      // animation 70 lasts 1.7 s
+      {"a tag past its animation", CeremonySet(-1, -1, -1, -1, 70, 1.75f), 70},
+      {"a tag before its animation", CeremonySet(-1, -1, -1, -1, 70, -0.01f), 70},
+      {"a tag at no time", CeremonySet(-1, -1, -1, -1, 70, NAN), 70},
+      {"a tag at an infinite time", CeremonySet(-1, -1, -1, -1, 70, INFINITY), 70},
+      {"a tag at the end of its animation", CeremonySet(-1, -1, -1, -1, 70, 1.0f + float(70) / 100), -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FolderPaths paths = writeSet("set", c.bytes);

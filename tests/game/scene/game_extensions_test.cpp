@@ -55,6 +55,11 @@ AtomicGroupRecord Model(std::vector<SubChunkRecord> atomic0, std::vector<SubChun
   return r;
 }
 
+// The bits of a quiet NaN and of both infinities as words of a body.
+constexpr std::int32_t kNaN = 0x7FC00000;
+constexpr std::int32_t kInfinity = 0x7F800000;
+constexpr std::int32_t kMinusInfinity = -0x00800000;  // 0xFF800000
+
 std::vector<std::uint8_t> Ints(std::initializer_list<std::int32_t> values) {
   std::vector<std::uint8_t> out;
   for (std::int32_t v : values)
@@ -216,6 +221,10 @@ TEST_F(GameExtensionsTest, BrokenSubChunksAreRefusedOrReadAsSpecifiedWithoutLeak
       {"vectors under 12 bytes", Part::kGroup, kAtomicGroupVectorsPluginId, Ints({0, 0}), false},
       {"vectors not whole", Part::kGroup, kAtomicGroupVectorsPluginId, Ints({0, 0, 0, 0}), false},
       {"two vectors", Part::kGroup, kAtomicGroupVectorsPluginId, Ints({0, 0, 0, 0, 0, 0}), true},
+      {"a NaN vector", Part::kGroup, kAtomicGroupVectorsPluginId, Ints({0, 0, 0, 0, kNaN, 0}), false},
+      {"an infinite vector", Part::kGroup, kAtomicGroupVectorsPluginId, Ints({kInfinity, 0, 0, 0, 0, 0}), false},
+      {"a vector at minus infinity", Part::kGroup, kAtomicGroupVectorsPluginId, Ints({0, 0, 0, 0, 0, kMinusInfinity}),
+       false},
   };
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,6 +263,8 @@ TEST_F(GameExtensionsTest, BrokenTagBodiesAreRefusedAndTheBodyIsPassed) {
       {"negative count", Ints({-5, 0}), 8},
       {"huge count", Ints({0x7FFFFFFF, 0, 0, 0}), 16},
       {"count past the body", Ints({2, 0, 0, 1}), 16},
+      {"a NaN time", Ints({2, 0, 0, 1, kNaN, 2}), 24},
+      {"an infinite time", Ints({1, 0, kInfinity, 1}), 16},
   };
   for (const TagCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -96,6 +96,20 @@ TEST_F(PathTest, FopenFindsFilesThroughWindowsShapedPaths) {
   std::fclose(f);
 }
 
+// A relative path starts in the working directory, the program's folder: it
+// may step up only as far as it went down.
+TEST(Path, RelativePathsThatClimbAboveTheirStartAreRefused) {
+  for (const char* refused : {"..", "..\\x", "data\\..\\..\\x", "data/../../x", "./../x", "a\\b\\..\\..\\..\\c"})
+    EXPECT_FALSE(platform::ResolvePath(refused)) << refused;
+  for (const char* kept : {"data\\..\\x", "a\\b\\..\\c", ".\\x", "data\\.\\..\\x"})
+    EXPECT_TRUE(platform::ResolvePath(kept)) << kept;
+  errno = 0;
+  EXPECT_EQ(PlatformFopen("data\\..\\..\\drix.cfg", "rb"), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  // An absolute path names where it leads, as the program's own folder does.
+  EXPECT_EQ(platform::ResolvePath("/tmp/../tmp"), std::optional<std::string>("/tmp/../tmp"));
+}
+
 TEST(Path, DriveLetterPathsAreRefused) {
   EXPECT_TRUE(platform::HasDriveLetter("C:\\dumped.sct"));
   EXPECT_TRUE(platform::HasDriveLetter("c:x"));

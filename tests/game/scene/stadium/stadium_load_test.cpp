@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "engine/plugins/collision.h"
@@ -156,6 +157,46 @@ TEST_F(TwoVenuesTest, ASecondLoadWithoutUnloadHoldsOnlyTheSecondVenue) {
   EXPECT_EQ(live(), before);
   EXPECT_TRUE(stadium.sky().hasModel()) << "the sky stays for the next venue";
   stadium.unloadSky();
+}
+
+// A script's texture names name pictures of their own folder: one that climbs
+// out of it, names a drive or another folder is refused with its command,
+// though the picture it would reach exists.
+TEST_F(TwoVenuesTest, ScriptTextureNamesThatLeaveTheirFolderAreRefused) {
+  for (const char* folder : {"stadium\\textures\\sub", "effects\\textures\\sub"}) {
+    std::string path;
+    ASSERT_EQ(scratch.dataPath(path, folder), 0);
+    std::filesystem::create_directories(path);
+  }
+  scratch.write("stadium\\textures\\sub\\sky01.bmp", PictureBytes(10, 20, 30));
+  scratch.write("effects\\textures\\sub\\flare01.bmp", PictureBytes(10, 20, 30));
+  struct Case {
+    const char* what;
+    const char* sky;     // from "stadium\textures\"
+    const char* effect;  // from "effects\textures\"
+  };
+  const Case cases[] = {
+      {"climbing", "..\\..\\effects\\textures\\flare01", "..\\..\\stadium\\textures\\sky01"},
+      {"climbing with slashes", "../../effects/textures/flare01", "../../stadium/textures/sky01"},
+      {"another folder", "sub\\sky01", "sub/flare01"},
+      {"a drive", "C:sky01", "c:flare01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string sky = std::string("\"") + c.sky + "\"", effect = std::string("\"") + c.effect + "\"";
+    scratch.write("stadium\\stad02.sct", "#AddLight ambient 255 0 0 1.0\r\n#CloudTexture " + sky + "\r\n#SpotEffect " +
+                                             effect + " 0.5 800.0 1.0 0.0 0.0\r\n#Flare " + effect +
+                                             " 0.0 1000.0 0.0 0.0 0.0 1000.0 50.0 120.0 fade 1.0\r\n");
+    Stadium stadium;
+    ASSERT_EQ(stadium.loadSky(scratch), 0);
+    ASSERT_EQ(stadium.load(scratch, Stadium::info(1)), 0);
+    EXPECT_EQ(stadium.lightCount(), 1) << "the other commands still run";
+    EXPECT_FALSE(stadium.sky().texture().isValid());
+    EXPECT_FALSE(stadium.spotEffect().hasTexture());
+    EXPECT_EQ(stadium.flares().count(), 0);
+    stadium.unload();
+    stadium.unloadSky();
+  }
 }
 
 TEST_F(TwoVenuesTest, TheLightEditorsArraysAreFilledWhileBoundAndForgottenByUnload) {

@@ -52,6 +52,16 @@ TEST(ShotTableSetup, LearnsHitTimesSamplesStepsAndRacketPoints) {
   EXPECT_NEAR(placed.position.y, 100, 1e-3);
 }
 
+TEST(ShotTableSetup, AContactThatIsNoTimeWithinItsStrokeRefusesTheTable) {
+  for (float contact : {INFINITY, NAN, 1.25f}) {
+    SCOPED_TRACE(contact);
+    FakeModel model = StrokesByClass();
+    model.clips[30].contact = contact;  // a stroke of one second
+    PlayerHarness h{model};
+    EXPECT_EQ(h.init(), -1);
+  }
+}
+
 TEST(ShotTableChoice, PassOrderOnStraightPaths) {
   struct Case {
     const char* what;

@@ -289,6 +289,15 @@ void CareerProfile::updateRankingByDays(int days) {
   refreshPlayerPosition();
 }
 
+bool CareerProfile::spendingEndsCareer(int amount) const {
+  const int left = r_.money - amount;
+  for (int i = 0; i < r_.tournamentCount; ++i)
+    if (checkTournamentEntry(i) == 0 && left >= tournamentCost(i)) return false;
+  for (int i = 0; i < r_.eventCount; ++i)
+    if (checkEventEntry(i) == 0 && left >= eventCost(i)) return false;
+  return true;
+}
+
 void CareerProfile::checkEnd() {
   if (nameIs(r_.name, kWinnerName) && r_.money > 100000) {
     r_.endState = 2;

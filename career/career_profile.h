@@ -90,6 +90,9 @@ class CareerProfile {
   int advanceDays(int activityDays, int waitingDays, bool noTime, bool tournamentRanking);
   void updateRankingByDays(int days);
   void checkEnd();
+  // Whether spending the amount now would leave too little for every entry
+  // still open to the player, so that the career ends for lack of money.
+  bool spendingEndsCareer(int amount) const;
   int save();
 
   // ---- tournaments and events (index 0..count-1)

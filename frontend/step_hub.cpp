@@ -114,6 +114,8 @@ void StepHub<N>::close(std::int32_t code) {
   pageparts::SendToOwner(*this, code);
   firstStep().show();
   firstStep().activate();
+  // The tabs mark the step the hub opens on next time, not the one it left.
+  indicator_.setIndex(0);
 }
 
 template <std::size_t N>

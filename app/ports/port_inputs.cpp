@@ -44,6 +44,9 @@ int PortInputs::unbind(int port) { return bindKeyboard(port, nullptr, nullptr, n
 void PortInputs::readAll(int milliseconds) {
   if (!manager_) return;
   manager_->update();
+  // The keys every menu answers to belong to the first keyboard port alone:
+  // a second keyboard player's panel must not confirm with the first's Return.
+  bool menuKeysTaken = false;
   for (int i = 0; i < kPortCount; ++i) {
     const Port& p = ports_[i];
     if (!(p.flags & kBound)) continue;
@@ -52,7 +55,9 @@ void PortInputs::readAll(int milliseconds) {
       mappers_[i].readJoystick(JoystickSource(*p.joystick), *p.joystickBinding, milliseconds);
     } else {
       p.keyboard->read();
-      mappers_[i].readKeyboard(KeyboardSource(*p.keyboard), *p.keyboardBinding, mode_ != 0, milliseconds);
+      mappers_[i].readKeyboard(KeyboardSource(*p.keyboard), *p.keyboardBinding, mode_ != 0, milliseconds,
+                               !menuKeysTaken);
+      menuKeysTaken = true;
     }
   }
 }

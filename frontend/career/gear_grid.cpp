@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "career/career_profile.h"
 #include "career/item_catalogue.h"
@@ -145,6 +146,7 @@ bool GearGrid::handleInput(ui::MenuInput& input) {
         p->buyItem(n);
       } else {
         asked_ = n;
+        askToBuy(*p, p->shopItemPrice(n));
         question_.open(this);
       }
     } else {
@@ -178,6 +180,18 @@ bool GearGrid::handleInput(ui::MenuInput& input) {
     --column_;
   }
   return false;
+}
+
+void GearGrid::askToBuy(const CareerProfile& p, int price) {
+  // The question tells what the buy leaves, and when that is too little for
+  // any entry, that the career ends with it.
+  char16_t money[ui::kFormatBufferSize];
+  const std::u16string cost = u"Buy it for " + std::u16string(ui::FormatMoney(price, money)) + u"?";
+  const bool ends = p.spendingEndsCareer(price);
+  const std::u16string left =
+      u"You would have " + std::u16string(ui::FormatMoney(p.money() - price, money)) + (ends ? u" left:" : u" left.");
+  question_.setTexts(u"BUY ITEM", cost.c_str(), left.c_str(),
+                     ends ? u"too little to enter, the career ends." : nullptr);
 }
 
 void GearGrid::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {

@@ -86,6 +86,8 @@ class GearGrid : public ui::MenuWidget, public ui::PageResources {
   GearCellView cells_[kMaxColumns * kMaxRows];
   ui::ModelSlot* models_ = nullptr;
   LooksPreview* preview_ = nullptr;
+  void askToBuy(const CareerProfile& p, int price);
+
   ui::DialogBox question_;
   int asked_ = -1;
 };

@@ -84,6 +84,9 @@ bool MainMenuList::dispatchInput(ui::MenuInput& input) {
 
 bool MainMenuList::handleInput(ui::MenuInput& input) {
   if (menuState.mainPhase.current != 1) return false;
+  // Until the list has drawn again after a demo, a press is the one that
+  // ended the demo, not a choice.
+  if (demoStarted_ != 0) return false;
   inputNow_ = 0;
   const std::int32_t old = focus_;
   if (input.confirmPressed()) {
@@ -148,6 +151,9 @@ int MainMenuList::draw() {
     demoStarted_ = 0;
     idleStart_ = ui::uiClock;
   }
+  // The idle time counts from the list being shown and taking input, not
+  // through its fade-in or while a hub is open over it.
+  if (menuState.mainPhase.current != 1) idleStart_ = ui::uiClock;
   if (isActive()) {
     if (inputNow_ != 0 || inputLast_ != 0) {
       idleStart_ = ui::uiClock;

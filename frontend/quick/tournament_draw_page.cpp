@@ -1,5 +1,6 @@
 #include "frontend/quick/tournament_draw_page.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "career/ranking_list.h"
@@ -56,12 +57,17 @@ void BracketCell::clearNames() {
 int BracketConnector::draw() {
   const std::int32_t m = x1_ + static_cast<std::int32_t>(static_cast<float>(x2_ - x1_) * 0.5f);
   const std::int32_t points[4][2] = {{x1_, y1_}, {m, y1_}, {m, y2_}, {x2_, y2_}};
+  // Zoomed out for five rounds a unit-wide line is thinner than a pixel and
+  // drops out of the raster in places: keep it at least a pixel thick.
+  const float unitWidth = width;
+  if (effectiveScale_ > 0.0f) width = std::max(width, 0.5f / effectiveScale_);
   int result = 0;
   for (int s = 0; s < 3 && result == 0; ++s) {
     setStart(points[s][0], points[s][1]);
     setEnd(points[s + 1][0], points[s + 1][1]);
     result = ui::LineWidget::draw();
   }
+  width = unitWidth;
   setStart(x1_, y1_);
   setEnd(x2_, y2_);
   return result;

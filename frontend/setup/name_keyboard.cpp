@@ -104,6 +104,11 @@ void NameKeyboard::show() {
   clearOnFirstKey_ = 1;
   special_ = 0;
   relabel();
+  // A cursor left on END from the last name would make the first confirm
+  // leave an empty name.
+  keys_[std::size_t(keyIndex())].setHighlighted(false);
+  row_ = column_ = 0;
+  keys_[0].setHighlighted(true);
   ui::MenuWidget::show();
 }
 

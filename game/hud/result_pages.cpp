@@ -212,8 +212,12 @@ void MatchResultPage::setHeadings(const MatchSetup& setup) {
   if (hudAttractDemo != 0) {
     leftHeading_.setTextId(326);
     rightHeading_.setTextId(32);
+    demoHeading_ = true;
     return;
   }
+  // A mode that leaves the heading as it is must not keep the demo's.
+  if (demoHeading_) leftHeading_.setTextId(32);
+  demoHeading_ = false;
   bool roundStep = false;
   switch (gameMode) {
     case 0: {

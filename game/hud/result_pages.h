@@ -70,6 +70,7 @@ class MatchResultPage : public MenuPage, public PageResources {
   SpriteWidget portraits_[kPlayers];
   TextLabel leftHeading_;
   TextLabel rightHeading_;
+  bool demoHeading_ = false;  // the left heading shows the demo's
   ListContainer teamRows_[2];
   OwnedTextLabel teamLabels_[2];
   ListContainer scoreRow_, resultRow_, typeRow_, stadiumRow_, surfaceRow_;

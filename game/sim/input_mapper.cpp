@@ -19,10 +19,10 @@ constexpr int kPovY[8] = {10, 7, 0, -7, -10, -7, 0, 7};
 void InputMapper::clear() { moveX_ = moveY_ = normalShot_ = lobShot_ = curve_ = spin_ = special_ = 0; }
 
 void InputMapper::readKeyboard(const KeyStateSource& keyboard, const KeyboardBinding& binding, bool playMode,
-                               int /*milliseconds*/) {
+                               int /*milliseconds*/, bool menuKeys) {
   moveX_ = keyValue(keyboard, binding.right) - keyValue(keyboard, binding.left);
   moveY_ = keyValue(keyboard, binding.up) - keyValue(keyboard, binding.down);
-  if (!playMode) {
+  if (!playMode && menuKeys) {
     // Menus answer to the arrow keys even when the layout moves elsewhere; a layout that
     // already uses them must not move twice as far.
     moveX_ = std::clamp(moveX_ + keyValue(keyboard, kKeyRight) - keyValue(keyboard, kKeyLeft), -kFull, kFull);
@@ -31,7 +31,7 @@ void InputMapper::readKeyboard(const KeyStateSource& keyboard, const KeyboardBin
 
   normalShot_ = keyValue(keyboard, binding.normal);
   lobShot_ = keyValue(keyboard, binding.lob);
-  if (!playMode) {
+  if (!playMode && menuKeys) {
     if (keyboard.keyDown(kKeyReturn)) normalShot_ = kFull;
     if (keyboard.keyDown(kKeyEsc)) lobShot_ = kFull;
   }
@@ -39,7 +39,17 @@ void InputMapper::readKeyboard(const KeyStateSource& keyboard, const KeyboardBin
   curve_ = keyValue(keyboard, binding.curveRight) - keyValue(keyboard, binding.curveLeft);
   spin_ = keyValue(keyboard, binding.topSpin) - keyValue(keyboard, binding.backSpin);
 
-  special_ = keyValue(keyboard, binding.special);
+  // Return is every layout's Special: in the menus it confirms only for the
+  // port that owns the menu keys.
+  const bool menuKeyElsewhere = !playMode && !menuKeys;
+  const auto own = [&](int key) {
+    return menuKeyElsewhere && (key == kKeyReturn || key == kKeyEsc) ? 0 : keyValue(keyboard, key);
+  };
+  special_ = own(binding.special);
+  if (menuKeyElsewhere) {
+    normalShot_ = own(binding.normal);
+    lobShot_ = own(binding.lob);
+  }
   if (playMode) {
     if (keyboard.keyDown(kKeyReturn))
       special_ = kFull;

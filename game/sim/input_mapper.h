@@ -20,9 +20,11 @@ class InputMapper : public PlayerControls {
   // The seven values 0; the port number stays.
   void clear();
 
-  // playMode is false in menus: then the arrow keys also move, Return confirms and Escape
-  // goes back whatever the binding says. During play Return and Escape become Special.
-  void readKeyboard(const KeyStateSource& keyboard, const KeyboardBinding& binding, bool playMode, int milliseconds);
+  // playMode is false in menus: then, with menuKeys, the arrow keys also move, Return
+  // confirms and Escape goes back whatever the binding says. During play Return and
+  // Escape become Special.
+  void readKeyboard(const KeyStateSource& keyboard, const KeyboardBinding& binding, bool playMode, int milliseconds,
+                    bool menuKeys = true);
 
   void readJoystick(const JoystickStateSource& joystick, const JoystickBinding& binding, int milliseconds);
 

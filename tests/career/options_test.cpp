@@ -128,6 +128,11 @@ TEST(StadiumQueries, IndoorVenuesRefuseGrassAndRowsOutsideTheTableGiveNothing) {
   EXPECT_EQ(FindStadiumInfo("STAD05"), GetStadiumInfo(4));
   EXPECT_EQ(FindStadiumInfo("stad33"), nullptr);
   WideName name;
+  // The names as their places spell them.
+  StadiumDisplayName(10, name);
+  EXPECT_EQ(std::u16string(name.text.data(), name.length), u"Caribbean Resort");
+  StadiumDisplayName(19, name);
+  EXPECT_EQ(std::u16string(name.text.data(), name.length), u"Colosseo, Roma");
   StadiumDisplayName(17, name);
   EXPECT_EQ(std::u16string(name.text.data(), name.length), u"M\u00FCnchner Arena");
   StadiumDisplayName(40, name);

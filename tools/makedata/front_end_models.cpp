@@ -39,6 +39,10 @@ struct Mesh {
     triangle(a, b, c);
     triangle(a, c, d);
   }
+  // Every position times k, for a model laid out at unit size.
+  void scale(float k) {
+    for (Vec3f& p : target.positions) p = {p[0] * k, p[1] * k, p[2] * k};
+  }
   chunkwriter::AtomicGroupRecord group(std::uint32_t extraFlags) {
     chunkwriter::MaterialRecord m;
     g.materials = {m};
@@ -264,6 +268,11 @@ chunkwriter::AtomicGroupRecord LogoMaskModel() {
   return out;
 }
 
+// The career's offer cards show a stadium at 0.08 to 0.098 screen units per
+// model unit in a 30-unit view: laid out a unit across, it is authored this
+// many times larger so that it fills the view.
+constexpr float kStadiumCardSize = 240.0f;
+
 chunkwriter::AtomicGroupRecord StadiumCardModel(int stadium) {
   const StadiumInfo* info = GetStadiumInfo(stadium);
   const int court = info != nullptr ? info->defaultCourt : kCourtSynthetic;
@@ -295,8 +304,14 @@ chunkwriter::AtomicGroupRecord StadiumCardModel(int stadium) {
     Box(m, {-0.61f, -0.26f, 0.0f}, {-0.54f, 0.26f, h * 0.7f}, Scaled(stands, 0.75f));
     Box(m, {0.54f, -0.26f, 0.0f}, {0.61f, 0.26f, h * 0.7f}, Scaled(stands, 0.75f));
   }
+  m.scale(kStadiumCardSize);
   return m.group(0);
 }
+
+// The arcade shows these cups at 0.9 to 1.1 screen units per model unit in
+// its cards' 23-unit views and at 5.9 and 6.5 in its 100-unit views: laid out
+// a unit tall, they are authored this many times larger to fill both.
+constexpr float kTrophyCardSize = 13.0f;
 
 chunkwriter::AtomicGroupRecord TrophyCardModel(int cup) {
   static constexpr std::uint32_t kMetals[kFrontEndTrophies] = {0xD9B13B, 0xC4CCD6, 0xC07A3E, 0xE8E4D8};
@@ -311,6 +326,7 @@ chunkwriter::AtomicGroupRecord TrophyCardModel(int cup) {
   // two handles as small bars either side of the bowl
   for (float x : {-0.44f, 0.36f})
     Box(m, {x, -0.03f, 0.12f * tall}, {x + 0.08f, 0.03f, 0.36f * tall}, Rgb(kMetals[cup & 3]));
+  m.scale(kTrophyCardSize);
   return m.group(0);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 #include "game/scene/stadium_table.h"
 #include "tools/chunkwriter/model_writer.h"
@@ -88,24 +89,25 @@ struct Letterer {
   bool open() { return FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kFont, 0, &face) == 0; }
 
   // The text's coverage at a pixel size, and its inked width.
-  int width(const std::string& text, int size) {
+  // Text is UTF-16, so the venues' accented letters come from the font's own
+  // glyphs.
+  int width(std::u16string_view text, int size) {
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     int pen = 0;
-    for (char c : text)
-      if (FT_Load_Char(face, FT_ULong(static_cast<unsigned char>(c)), FT_LOAD_DEFAULT) == 0)
-        pen += int((face->glyph->advance.x + 32) >> 6);
+    for (char16_t c : text)
+      if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_DEFAULT) == 0) pen += int((face->glyph->advance.x + 32) >> 6);
     return pen;
   }
   // Centred on (cx, cy), with a dark outline of `outline` pixels.
-  void draw(Canvas& canvas, const std::string& text, int size, float cx, float cy, const Rgb& fill, int outline) {
+  void draw(Canvas& canvas, std::u16string_view text, int size, float cx, float cy, const Rgb& fill, int outline) {
     const int total = width(text, size);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     const int ascender = int(face->size->metrics.ascender >> 6), descender = int(face->size->metrics.descender >> 6);
     const int baseline = int(cy) + (ascender + descender) / 2;
     int pen = int(cx) - total / 2;
     std::vector<float> cov(std::size_t(canvas.w) * canvas.h, 0.0f);
-    for (char c : text) {
-      if (FT_Load_Char(face, FT_ULong(static_cast<unsigned char>(c)), FT_LOAD_RENDER) != 0) continue;
+    for (char16_t c : text) {
+      if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_RENDER) != 0) continue;
       const FT_GlyphSlot g = face->glyph;
       for (unsigned r = 0; r < g->bitmap.rows; ++r)
         for (unsigned col = 0; col < g->bitmap.width; ++col) {
@@ -133,7 +135,7 @@ struct Letterer {
     canvas.each([&](int x, int y, float, float) { canvas.over(x, y, fill, at(x, y)); });
   }
   // The largest size up to `size` at which the text is at most `room` wide.
-  int fit(const std::string& text, int size, int room) {
+  int fit(std::u16string_view text, int size, int room) {
     while (size > 6 && width(text, size) > room) --size;
     return size;
   }
@@ -175,9 +177,7 @@ float Segment(float x, float y, float ax, float ay, float bx, float by, float ha
 ddswriter::Picture VenuePicture(Letterer& letters, int venue) {
   const StadiumInfo* row = GetStadiumInfo(venue);
   const Rgb court = kCourt[std::clamp(row != nullptr ? row->defaultCourt : 0, 0, 3)];
-  std::string name;
-  for (const char16_t* p = row != nullptr ? row->displayName : u""; p != nullptr && *p != 0; ++p)
-    name += *p < 128 ? char(*p) : '?';
+  const std::u16string_view name = row != nullptr && row->displayName != nullptr ? row->displayName : u"";
   Canvas c(233, 116);
   c.each([&](int x, int y, float fx, float fy) {
     c.over(x, y, Scale(court, 1.0f - 0.25f * fy / 116.0f), 1.0f);
@@ -200,7 +200,8 @@ ddswriter::Picture NumberedDisc(Letterer& letters, const Rgb& colour, int number
     const float d = std::hypot(fx - 22.5f, fy - 22.5f) - 21;
     c.over(x, y, Scale(colour, 1.15f - 0.35f * fy / 45.0f), Cover(d));
   });
-  letters.draw(c, std::to_string(number), 26, 22.5f, 22.5f, Hex(0xFFFFFF), 2);
+  const std::string digits = std::to_string(number);
+  letters.draw(c, std::u16string(digits.begin(), digits.end()), 26, 22.5f, 22.5f, Hex(0xFFFFFF), 2);
   return c.picture();
 }
 
@@ -218,7 +219,7 @@ ddswriter::Picture Versus(Letterer& letters) {
   c.each([&](int x, int y, float fx, float fy) {
     c.over(x, y, Hex(0x9C2A2E), Cover(RoundedBox(fx, fy, 1, 1, 63, 21, 9)));
   });
-  letters.draw(c, "VS", 16, 32, 11, Hex(0xFFFFFF), 1);
+  letters.draw(c, u"VS", 16, 32, 11, Hex(0xFFFFFF), 1);
   return c.picture();
 }
 

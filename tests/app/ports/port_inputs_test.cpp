@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/ports/active_port_selector.h"
 #include "app/ports/controller_ports.h"
 #include "fake_input.h"
@@ -80,6 +82,45 @@ TEST(PortInputs, BindingReadingAndConnection) {
   EXPECT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
   EXPECT_EQ(inputs.mapper(0)->special(), 0);
   EXPECT_EQ(inputs.mapper(0)->port(), 0);
+}
+
+TEST(PortInputs, TheMenuKeysBelongToTheFirstKeyboardPortAlone) {
+  // Two players on one keyboard, each on a layout of his own; Return is both
+  // layouts' Special.
+  FakeKeyboard keys;
+  FakeManager manager;
+  const KeyboardBinding kb0 = layoutRecord(0), kb1 = layoutRecord(1);
+  PortInputs inputs;
+  inputs.attach(&manager);
+  ASSERT_EQ(inputs.bindKeyboard(0, &keys, &kb0, &kb0), 0);
+  ASSERT_EQ(inputs.bindKeyboard(1, &keys, &kb1, &kb1), 0);
+  struct Case {
+    std::set<int> down;
+    int normal0, lob0, special0, normal1, lob1, special1;
+  };
+  const Case cases[] = {
+      {{kKeyReturn}, 10, 0, 10, 0, 0, 0},   // the menus' confirm: the first port's
+      {{kKeyEsc}, 0, 10, 0, 0, 0, 0},       // the menus' back likewise
+      {{kKeyLControl}, 0, 0, 0, 10, 0, 0},  // the second player's own confirm
+      {{kKeyLShift}, 0, 0, 0, 0, 10, 0},    // and his own back
+  };
+  for (const Case& c : cases) {
+    keys.down = c.down;
+    inputs.readAll(20);
+    const InputMapper &p0 = *inputs.mapper(0), &p1 = *inputs.mapper(1);
+    EXPECT_EQ(p0.normalShot(), c.normal0) << *c.down.begin();
+    EXPECT_EQ(p0.lobShot(), c.lob0) << *c.down.begin();
+    EXPECT_EQ(p0.special(), c.special0) << *c.down.begin();
+    EXPECT_EQ(p1.normalShot(), c.normal1) << *c.down.begin();
+    EXPECT_EQ(p1.lobShot(), c.lob1) << *c.down.begin();
+    EXPECT_EQ(p1.special(), c.special1) << *c.down.begin();
+  }
+  // In play both layouts keep Return as their Special.
+  inputs.setMode(1);
+  keys.down = {kKeyReturn};
+  inputs.readAll(20);
+  EXPECT_EQ(inputs.mapper(0)->special(), 10);
+  EXPECT_EQ(inputs.mapper(1)->special(), 10);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "frontend/career/new_career_page.h"
 #include "frontend/setup/slot_list.h"
 #include "tests/frontend/career_hub/hub_fixture.h"
+#include "tests/support/menu/table_words.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ TEST_F(SlotPages, TheNewCareerRowsReadEmptyAndInputWaitsUntilTheNoticeHasGone) {
   wait(0.3f);
   ASSERT_TRUE(page.scanned());
   EXPECT_TRUE(page.noticeBox().isVisible());
+  // The scan only reads the slots, and the notice says so.
+  const std::string notice = test_support::ShownWords(table_, page.noticeBox().line(0).text());
+  EXPECT_EQ(notice.find("Saving"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("Reading"), std::string::npos) << notice;
   EXPECT_FALSE(page.reading().empty[2]);
   EXPECT_TRUE(page.reading().corrupted[5]);
   // the notice is up: confirm and back reach nothing

@@ -2,6 +2,8 @@
 // dialog, and the shop with its gear grids, on a live career.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "career/item_catalogue.h"
 #include "career/ranking_list.h"
 #include "frontend/career/gear_grid.h"
@@ -10,6 +12,7 @@
 #include "frontend/career/training_page.h"
 #include "frontend/setup/player_preview_box.h"
 #include "tests/frontend/career_pages/career_pages_fixture.h"
+#include "ui/easing.h"
 #include "ui/text_ids.h"
 
 namespace {
@@ -306,6 +309,52 @@ TEST_F(ShopPages, AGridShownAgainStartsAtItsFirstCellAndKeepsItsScroll) {
   EXPECT_EQ(grid.row(), 0);
   EXPECT_EQ(grid.column(), 0);
   EXPECT_EQ(grid.scroll(), 2);
+}
+
+TEST_F(ShopPages, TheBuyQuestionTellsTheMoneyLeftAndWhenTheBuyEndsTheCareer) {
+  startCareer();
+  career::ShopPage page;
+  openGrid(page, 2);
+  career::GearGrid& grid = page.grid(2);
+  moveTo(grid, 5);
+  const int price = profile().shopItemPrice(5);
+  // The question's lines are literal texts of their own.
+  auto line = [&](int i) {
+    const auto* l = dynamic_cast<const ui::OwnedTextLabel*>(&grid.question().line(i));
+    return l != nullptr ? std::u16string(l->characters(), std::size_t(l->count())) : std::u16string();
+  };
+  auto money = [](int amount) {
+    char16_t out[ui::kFormatBufferSize];
+    return std::u16string(ui::FormatMoney(amount, out));
+  };
+  press(&ScriptedMenuInput::confirm);
+  ASSERT_EQ(grid.question().parent(), &grid);
+  EXPECT_EQ(line(0), u"Buy it for " + money(price) + u"?");
+  EXPECT_EQ(line(1), u"You would have " + money(profile().money() - price) + u" left.");
+  EXPECT_EQ(grid.question().lineRow(2).parent(), nullptr) << "no warning while entries stay affordable";
+  press(&ScriptedMenuInput::back);
+  ASSERT_EQ(grid.question().parent(), nullptr);
+
+  // Left with less than the cheapest entry still open, the question says so.
+  int cheapest = -1;
+  for (int i = 0; i < profile().tournamentCount(); ++i)
+    if (profile().checkTournamentEntry(i) == 0 && (cheapest < 0 || profile().tournamentCost(i) < cheapest))
+      cheapest = profile().tournamentCost(i);
+  for (int i = 0; i < profile().eventCount(); ++i)
+    if (profile().checkEventEntry(i) == 0 && (cheapest < 0 || profile().eventCost(i) < cheapest))
+      cheapest = profile().eventCost(i);
+  ASSERT_GT(cheapest, 0);
+  profile().spend(profile().money() - price - cheapest);
+  EXPECT_FALSE(profile().spendingEndsCareer(price)) << "exactly the cheapest entry left";
+  profile().spend(1);
+  ASSERT_TRUE(profile().canAffordItem(5));
+  ASSERT_TRUE(profile().spendingEndsCareer(price));
+  press(&ScriptedMenuInput::confirm);
+  ASSERT_EQ(grid.question().parent(), &grid);
+  EXPECT_EQ(line(1), u"You would have " + money(cheapest - 1) + u" left:");
+  EXPECT_NE(line(2).find(u"career ends"), std::u16string::npos) << std::string(line(2).begin(), line(2).end());
+  frame();
+  EXPECT_TRUE(savePicture("career_shop_buy_question.png"));
 }
 
 TEST_F(ShopPages, AMansClothingScrollsToThirteenAtMost) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "frontend/career/event_page.h"
 #include "frontend/career/partner_page.h"
@@ -116,6 +118,36 @@ TEST_F(CareerPictures, EveryPageDrawsItsParts) {
     EXPECT_GT(drawnIn(297, 303, 543, 396), 3000) << "the item box";
     root_.removeChild(&page);
   }
+}
+
+TEST_F(CareerPictures, TheOfferCardsShowTheirStadiumModelsWhole) {
+  startCareer();
+  career::TournamentPage page;
+  IdleDrawScreen screen;
+  page.setDrawScreen(&screen);
+  mount(page);
+  frames(4);
+  const std::vector<std::uint32_t> bare = frame_.pixels();
+  for (int i = 0; i < kStadiumModelCount; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "stad%02d", i + 1);
+    ASSERT_EQ(stadiumModels[static_cast<std::size_t>(i)].load(path_, name, true), 0) << name;
+  }
+  frames(4);
+  EXPECT_TRUE(savePicture("career_tournament_card.png"));
+  // The models at the cards' left: each card's 30-unit view well covered,
+  // not a pixel or two.
+  const std::vector<std::uint32_t> shown = frame_.pixels();
+  int changed = 0;
+  for (int y = 121; y < 330; ++y)
+    for (int x = 60; x < 140; ++x) {
+      const std::size_t i = std::size_t(y) * test_support::MenuFrame::kWidth + std::size_t(x);
+      const auto apart = [&](int (*channel)(std::uint32_t)) { return std::abs(channel(bare[i]) - channel(shown[i])); };
+      changed += apart(test_support::Red) > 24 || apart(test_support::Green) > 24 || apart(test_support::Blue) > 24;
+    }
+  EXPECT_GT(changed, 4 * 200) << "pixels the stadiums of the four cards shown drew";
+  root_.removeChild(&page);
+  for (ui::ModelSlot& slot : stadiumModels) slot.release();
 }
 
 TEST_F(CareerPictures, ThePagesPicturesAndModelsAreInThePack) {

@@ -8,6 +8,7 @@
 #include "career/save_manager.h"
 #include "tests/frontend/menu/front_end_fixture.h"
 #include "tests/support/memory_storage.h"
+#include "tests/support/menu/table_words.h"
 
 using fetest::FrontEndTest;
 using test_support::ScriptedMenuInput;
@@ -141,6 +142,18 @@ TEST_F(OptionsTest, RowsStepTheRulesLiveGamesTwoToSixSetsOneThreeFiveAndTheFlags
   EXPECT_EQ(rules_.ballSize, 0) << "three values round";
   press(kRight);
   EXPECT_EQ(rules_.ballSize, 1);
+}
+
+TEST_F(OptionsTest, TheLastRuleRowSaysItSetsTheBallsSize) {
+  auto text = [&](int id) { return test_support::TableWords(table_, id); };
+  EXPECT_EQ(text(27), "Ball size");
+  gameRow(5);
+  const char* sizes[3] = {"Normal", "Large", "Huge"};
+  for (int size = 0; size < 3; ++size) {
+    ASSERT_EQ(rules_.ballSize, size);
+    EXPECT_EQ(text(game().optionRow().spinner().current()), sizes[size]) << "ball size " << size;
+    press(kRight);
+  }
 }
 
 TEST_F(OptionsTest, BackWithoutAChangeLeavesAtOnceAfterOneAsksAndYesRestoresTheEntryValues) {

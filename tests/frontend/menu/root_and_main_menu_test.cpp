@@ -210,6 +210,34 @@ TEST_F(FrontEndTest, FortySecondsIdleStartTheDemoInputRestartsTheCountAnOpenPopu
   EXPECT_EQ(session_.getRules().sets, 5);
 }
 
+TEST_F(FrontEndTest, TheIdleTimeCountsFromTheListTakingInput) {
+  open();
+  // The menus' clock runs on before anything of them is drawn (the logo's
+  // hold, a slow load), then the list fades in and takes input.
+  for (int i = 0; i < 20; ++i) root_->advanceClock(0.1f);
+  while (menuState.mainPhase.current != 1) step();
+  const float shown = ui::uiClock;
+  while (startRequest.start == 0 && ui::uiClock - shown < 45.0f) step(0.1f);
+  ASSERT_EQ(startRequest.start, 1);
+  EXPECT_GE(ui::uiClock - shown, kIdleSecondsBeforeDemo) << "the demo came before 40 s of a usable list";
+}
+
+TEST_F(FrontEndTest, ThePressThatEndsTheDemoChoosesNothing) {
+  open();
+  settle();
+  while (startRequest.start == 0) step(0.5f);
+  // The match runs and a press ends it: the held button reaches the menus as
+  // a fresh press on the first frame back.
+  startRequest.reset();
+  press(kConfirm);
+  EXPECT_FALSE(root_->mainMenu().popup(0).isVisible()) << "the demo's press opened a popup";
+  EXPECT_TRUE(root_->mainMenu().list().isActive());
+  // The next press is the player's own.
+  steps(2);
+  press(kConfirm);
+  EXPECT_TRUE(root_->mainMenu().popup(0).isVisible());
+}
+
 TEST_F(FrontEndTest, EveryFileTheFrontEndNamesIsInThePack) {
   for (const std::string& file : RequiredFrontEndFiles()) {
     BinaryStream* s = OpenStream(kStreamFileName, kStreamRead, ("data\\" + file).c_str());

@@ -117,6 +117,12 @@ TEST_F(ArcadePages, TheDifficultyFollowsTheFocusedCardUnderATurningTrophy) {
     ui::uiClock += 0.3f;
     frame(0.0f);
     ASSERT_TRUE(save("arcade_difficulty.png"));
+    // The large turning cup fills much of its 100-unit view.
+    grab();
+    int cup = 0;
+    for (int y = 140; y < 360; ++y)
+      for (int x = 60; x < 300; ++x) cup += test_support::Red(pixels_[std::size_t(y) * pagetest::kW + x]) > 100;
+    EXPECT_GT(cup, 2000) << "the trophy view's pixels";
   }
   input_.confirm = true;
   frame();

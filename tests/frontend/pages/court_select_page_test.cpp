@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "frontend/quick/court_select_page.h"
 #include "game/scene/stadium_table.h"
 #include "tests/frontend/pages/pages_fixture.h"
+#include "tests/support/menu/table_words.h"
 
 namespace {
 
@@ -110,6 +112,24 @@ TEST_F(CourtSelect, TheCourtCaptionChangesWhenTheSlideHasEnded) {
   frameUntil(
       0.5f, [&] { return page_.slide() >= 1.0f; }, 0.05f);
   EXPECT_EQ(courtCaption(), table_.find(104)->text);
+}
+
+TEST_F(CourtSelect, TheCaptionNamesTheSurfaceTheMatchIsPlayedOn) {
+  // The court types' own names: the caption must say which surface is chosen.
+  const char* kNames[4] = {"Carpet", "Synthetic", "Clay", "Grass"};
+  for (int type = 0; type < 4; ++type) {
+    int venue = -1;
+    for (int i = 0; i < CourtSelectPage::kVenues && venue < 0; ++i)
+      if (GetStadiumInfo(i)->defaultCourt == type) venue = i;
+    ASSERT_GE(venue, 0) << type;
+    page_.setChoice(venue, type);
+    frameUntil(0.5f, [&] { return page_.slide() >= 1.0f; });
+    frame();
+    ASSERT_EQ(page_.courtType(), type);
+    const std::string caption = test_support::ShownWords(table_, courtCaption());
+    EXPECT_NE(caption.find(kNames[type]), std::string::npos) << "court type " << type << ": " << caption;
+    EXPECT_EQ(settings_.courtType(), type);
+  }
 }
 
 TEST_F(CourtSelect, ALockedVenueIsRefusedAndAnOpenOneConfirmed) {

@@ -327,6 +327,10 @@ TEST_F(ArcadeHubs, TheLadderIsReachedThroughThePlayersAndEndsTheArcade) {
   EXPECT_EQ(owner_.codes(), std::vector<std::int32_t>{ui::kEventClosed});
   EXPECT_FALSE(hub_.isVisible());
   EXPECT_TRUE(hub_.levelPage().isVisible());
+  // Opened again on the difficulty page, the tabs mark the difficulty.
+  open();
+  EXPECT_TRUE(hub_.levelPage().isVisible());
+  EXPECT_EQ(hub_.step(), 0);
 }
 
 }  // namespace

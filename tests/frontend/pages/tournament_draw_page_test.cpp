@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "frontend/quick/tournament_draw_page.h"
 #include "frontend/root/front_end_menu.h"
@@ -236,6 +237,44 @@ TEST_F(DrawScreen, TheCareerVariantStartsTheDrawItWasGiven) {
   frame();
   EXPECT_EQ(owner_.codes(), std::vector<std::int32_t>{ui::kEventForward});
   career.release();
+}
+
+TEST_F(DrawScreen, EveryConnectorOfTheFiveRoundBracketReachesThePixels) {
+  fill(0, false, 5);
+  page_.show();
+  frame();
+  chooseRounds(5);
+  frame();
+  ASSERT_TRUE(save("tournament_draw_5_rounds.png"));
+  grab();
+  const auto at = [&](int x, int y) { return pixels_[std::size_t(y) * pagetest::kW + x]; };
+  // The connector's grey near a point of the screen (a pixel either way).
+  const auto greyNear = [&](float x, float y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int px = int(std::lround(x)) + dx, py = int(std::lround(y)) + dy;
+        if (px < 0 || py < 0 || px >= pagetest::kW || py >= pagetest::kH) continue;
+        const std::uint32_t c = at(px, py);
+        if (std::abs(test_support::Red(c) - 0xC9) < 40 && std::abs(test_support::Green(c) - 0xCE) < 40 &&
+            std::abs(test_support::Blue(c) - 0xD2) < 40)
+          return true;
+      }
+    return false;
+  };
+  const float k = page_.bracket().scale();
+  const float bx = page_.bracket().rect().x, by = page_.bracket().rect().y;
+  int shown = 0, missing = 0;
+  for (int i = 0; i < TournamentDrawPage::kCells; ++i) {
+    const BracketConnector& line = page_.connector(i);
+    if (!line.isVisible()) continue;
+    ++shown;
+    // The upright middle segment, halfway between the two cells it joins.
+    const float m = float(line.x1() + int(float(line.x2() - line.x1()) * 0.5f));
+    const float y = 0.5f * float(line.y1() + line.y2());
+    if (!greyNear(bx + m * k, by + y * k)) ++missing;
+  }
+  EXPECT_EQ(shown, 30);
+  EXPECT_EQ(missing, 0) << "connectors with no pixel on screen";
 }
 
 TEST_F(DrawScreen, Picture) {

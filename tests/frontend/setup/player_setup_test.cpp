@@ -23,6 +23,7 @@
 #include "game/sim/player_attributes.h"
 #include "platform/win32/windows.h"
 #include "tests/frontend/setup/setup_fixture.h"
+#include "tests/support/menu/table_words.h"
 
 namespace {
 
@@ -238,6 +239,17 @@ TEST_F(PlayerSetup, TwoPartnersGetTwoComputerOpponentsOfTheirSexesWithCharacters
   settings_.setStadium(1);
   settings_.setCourtType(0);
   EXPECT_EQ(settings_.confirm(), 0);
+}
+
+TEST_F(PlayerSetup, TheDoublesTitleNamesTheTeamBeingChosen) {
+  ports_.connected = {true, true, false, false};
+  settings_.reset(&rules_, 1, 0, 80.0f);
+  open(1, 2, 0, 1);
+  frame();
+  // Both partners are chosen under the first title.
+  EXPECT_EQ(test_support::ShownWords(table_, page_.title().text()), "Choose team 1");
+  for (int id = 316; id <= 319; ++id)
+    EXPECT_EQ(test_support::TableWords(table_, id), "Choose team " + std::to_string(id - 315));
 }
 
 TEST_F(PlayerSetup, TheHardDiskCellOpensTheChooserAndBackReturnsToTheGrid) {

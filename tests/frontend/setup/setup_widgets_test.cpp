@@ -204,6 +204,21 @@ TEST_F(Keyboard, TheFirstKeyEmptiesTheNameDeleteAndTheSetSwitchOncePerPress) {
   EXPECT_EQ(text(), u"");
 }
 
+TEST_F(Keyboard, ReopenedAfterEndTheCursorIsOnTheFirstLetter) {
+  goTo(5, 0);
+  press(&ScriptedMenuInput::down);
+  press(&ScriptedMenuInput::confirm);  // END
+  ASSERT_EQ(owner_.done, 1);
+  target_.setText(u"Player");
+  keyboard_.show();
+  EXPECT_EQ(keyboard_.keyIndex(), 0);
+  EXPECT_TRUE(keyboard_.key(0).highlighted());
+  EXPECT_FALSE(keyboard_.key(54).highlighted());
+  press(&ScriptedMenuInput::confirm);
+  EXPECT_EQ(text(), u"A") << "the first confirm types a letter rather than ending an empty name";
+  EXPECT_EQ(owner_.done, 1);
+}
+
 TEST_F(Keyboard, TypingStopsAtThirtyUnitsOrTheLabelsWidth) {
   // Characters narrow enough that far more than thirty fit the width: the
   // name still takes thirty, as many as the commit keeps.

@@ -106,6 +106,8 @@ TEST_F(ResultPages, HeadingsFollowTheGameModeAndTheRound) {
       // an attract demo, whatever the mode
       {2, true, false, 2, -1, -1, 0, 3, 326, 32},
       {0, true, false, 0, 3, 4, -1, -1, 326, 32},
+      // the next match, of a mode that leaves its headings, is no demo
+      {0, false, false, 0, -1, -1, -1, -1, 32, 32},
   };
   for (const Case& k : cases) {
     ui::gameMode = k.gameMode;

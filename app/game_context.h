@@ -16,6 +16,7 @@
 #include "app/ports/active_port_selector.h"
 #include "app/ports/controller_ports.h"
 #include "app/ports/port_inputs.h"
+#include "app/states/game_play_records.h"
 #include "app/states/ports_play_shell.h"
 #include "career/career_profile.h"
 #include "career/name_generator.h"
@@ -193,5 +194,7 @@ struct GameContext {
   ArcadeSetup arcade;
   CareerProfile career;
   PlayerLoader playerLoader;
+  // What the in-game pages read of the records above; the load states hand it over.
+  GamePlayRecords playRecords{arcade, sessionOptions, tournamentDraw, career, trainingSetup, playerPreview};
   EndMark lastMark{"last member"};
 };

@@ -3,9 +3,6 @@
 // in the reverse one; the states load and release what the members hold, so
 // by the time the aggregate goes (after every state has left) they hold
 // nothing that needs the engine.
-//
-// Not yet members, as their classes do not exist yet (each joins in its
-// place with its own work): the record of the career's simulated results.
 #pragma once
 
 #include <array>
@@ -178,6 +175,7 @@ struct GameContext {
   ActivePortSelector portSelector;
   SaveManager saves;
   RankingList ranking;
+  ResultSimulation resultSimulation;
   GameRules rules;
   SoundOptions soundOptions;
   ScreenOffset screenOffset;

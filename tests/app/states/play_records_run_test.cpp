@@ -20,12 +20,14 @@
 #include "game/scene/player_appearance.h"
 #include "game/sim/training/training_mode.h"
 #include "tests/app/states/game_fixture.h"
+#include "tests/app/states/short_training.h"
 #include "tests/game/scene/camera/picture_helpers.h"
 #include "ui/menu_globals.h"
 
 namespace {
 
 using game_test::GameTest;
+using game_test::ShortTraining;
 using game_test::TestGame;
 
 // A region of the 640 x 480 layout.
@@ -147,137 +149,123 @@ class PlayRecordsRun : public GameTest {
 // A match of computers in each hub, played to its end: the headings read
 // from the arcade ladder, the quick game's tournament draw and the career,
 // and the players' portraits, on the page the game shows after the match.
-TEST_F(PlayRecordsRun, TheResultPageAfterAMatchShowsTheHeadingsOfItsHubAndThePortraits) {
-  struct Case {
-    const char* name;
-    int gameMode;
-    std::function<int(GameContext&, GameRules&)> setUp;
-    int left, right;  // the ids the headings must show
-    int wrongRight;   // an id the right heading must not look like
-  };
-  const Case cases[] = {
-      // difficulty 2, the first stage of the ladder
-      {"arcade", 0,
-       [](GameContext& c, GameRules& rules) {
-         ArcadeSetup& a = c.arcade;
-         a.reset(&rules, 0);
-         if (a.setDifficulty(2) != 0 || a.setCharacter(0, 3) != 0 || a.setOutfit(0, 1) != 0 || a.setSide(0, 0) != 0 ||
-             a.setPort(0, 0) != 0 || a.start() != 0 || a.applyStage(c.matchSetup) != 0)
-           return 1;
-         // A computer in the human's place too, so the match plays itself out.
-         for (int i = 0; i < c.matchSetup.usedSlots(); ++i) c.matchSetup.setPlayerType(i, 1);
-         return 0;
-       },
-       63, 328, 329},
-      // the first of three rounds of a quick-game tournament
-      {"quick tournament", 1,
-       [](GameContext& c, GameRules& rules) {
-         c.sessionOptions.setMatchKind(1);
-         TournamentDraw& d = c.tournamentDraw;
-         d.reset(&rules, 0, 0, 100.0f);
-         if (d.setStadium(0) != 0 || d.setCourtType(2) != 0 || d.setRoundCount(3) != 0 || d.setCharacter(0, 1) != 0 ||
-             d.setOutfit(0, 1) != 0 || d.start() != 0 || d.applyTo(c.matchSetup) != 0)
-           return 1;
-         return 0;
-       },
-       81, 72, 73},
-      // a career event: a single match
-      {"career event", 2,
-       [](GameContext& c, GameRules& rules) {
-         if (SetUpQuickMatch(c, rules, 0) != 0) return 1;
-         c.matchSetup.setMatchKind(0);
-         return 0;
-       },
-       33, 32, 315},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    MatchLoadClock() = 0;
-    TestGame game;
-    useBuiltData(game);
-    GameRules rules;
-    QuickStartRules(rules);
-    Launch launch;
-    launch.setUp = [&](GameContext& c) {
-      ui::gameMode = k.gameMode;
-      return k.setUp(c, rules);
-    };
-    ui::MatchResultPage* page = nullptr;
-    bool shownPortraits[4] = {};
-    PageShots shots;
-    shots.ready = [&](GameContext& c) {
-      page = &c.igMenu.matchPage();
-      return page->resultMode && (c.igMenu.lastDrawn() & ui::IGMenu::kDrewMatchPage) != 0;
-    };
-    shots.other = [&](GameContext&) {
-      page->rightHeading().setTextId(k.wrongRight);
-      page->leftHeading().setTextId(k.left == 33 ? 327 : k.left + 1);
-      for (int i = 0; i < 4; ++i) {
-        shownPortraits[i] = page->portrait(i).isVisible();
-        page->portrait(i).hide(false);
-      }
-    };
-    shots.same = [&](GameContext&) {
-      page->rightHeading().setTextId(k.right);
-      page->leftHeading().setTextId(k.left);
-      for (int i = 0; i < 4; ++i)
-        if (shownPortraits[i]) page->portrait(i).show();
-    };
-    shots.watch(game, GetMatchState());
-    SetBootHandover(&launch);
-    clockedScript("wait 600000\n");
-    EXPECT_EQ(game.run(), 0) << game.allReports();
-    ASSERT_EQ(shots.step, shots.settle + 3) << "the result page was never shown";
-    camera_test::Save(std::string("result_page_") +
-                          (k.gameMode == 0   ? "arcade"
-                           : k.gameMode == 1 ? "quick"
-                                             : "career") +
-                          ".png",
-                      shots.shown);
+struct HubCase {
+  const char* name;
+  int gameMode;
+  std::function<int(GameContext&, GameRules&)> setUp;
+  int left, right;  // the ids the headings must show
+  int wrongRight;   // an id the right heading must not look like
+};
+const HubCase kHubCases[] = {
+    // difficulty 2, the first stage of the ladder
+    {"arcade", 0,
+     [](GameContext& c, GameRules& rules) {
+       ArcadeSetup& a = c.arcade;
+       a.reset(&rules, 0);
+       if (a.setDifficulty(2) != 0 || a.setCharacter(0, 3) != 0 || a.setOutfit(0, 1) != 0 || a.setSide(0, 0) != 0 ||
+           a.setPort(0, 0) != 0 || a.start() != 0 || a.applyStage(c.matchSetup) != 0)
+         return 1;
+       // A computer in the human's place too, so the match plays itself out.
+       for (int i = 0; i < c.matchSetup.usedSlots(); ++i) c.matchSetup.setPlayerType(i, 1);
+       return 0;
+     },
+     63, 328, 329},
+    // the first of three rounds of a quick-game tournament
+    {"quick tournament", 1,
+     [](GameContext& c, GameRules& rules) {
+       c.sessionOptions.setMatchKind(1);
+       TournamentDraw& d = c.tournamentDraw;
+       d.reset(&rules, 0, 0, 100.0f);
+       if (d.setStadium(0) != 0 || d.setCourtType(2) != 0 || d.setRoundCount(3) != 0 || d.setCharacter(0, 1) != 0 ||
+           d.setOutfit(0, 1) != 0 || d.start() != 0 || d.applyTo(c.matchSetup) != 0)
+         return 1;
+       return 0;
+     },
+     81, 72, 73},
+    // a career event: a single match
+    {"career event", 2,
+     [](GameContext& c, GameRules& rules) {
+       if (SetUpQuickMatch(c, rules, 0) != 0) return 1;
+       c.matchSetup.setMatchKind(0);
+       return 0;
+     },
+     33, 32, 315},
+};
 
-    const ui::WidgetRect r = page->rect();
-    // Inside the top bar, which hides the court behind it.
-    const Box right{r.x + 236, r.y + 1, r.x + 470, r.y + 25}, left{r.x + 2, r.y + 1, r.x + 236, r.y + 25};
-    EXPECT_LE(Differing(shots.shown, shots.restored, right), 20) << "the right heading is text " << k.right;
-    EXPECT_LE(Differing(shots.shown, shots.restored, left), 20) << "the left heading is text " << k.left;
-    EXPECT_GT(Differing(shots.shown, shots.changed, left), 40) << "text " << k.left << " has glyphs of its own";
-    // Text 32 is empty: the right heading then shows the bar alone.
-    if (k.right != 32) {
-      EXPECT_GT(Differing(shots.shown, shots.changed, right), 40) << "text " << k.right << " has glyphs of its own";
-    }
-    // The portraits: a rendered player in each box the layout shows.
-    EXPECT_EQ(shownPortraits[0] + shownPortraits[1] + shownPortraits[2] + shownPortraits[3], k.gameMode == 2 ? 4 : 2);
+class ResultPageRun : public PlayRecordsRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ResultPageRun, TheResultPageAfterAMatchShowsTheHeadingsOfItsHubAndThePortraits) {
+  const HubCase& k = kHubCases[GetParam()];
+  SCOPED_TRACE(k.name);
+  MatchLoadClock() = 0;
+  TestGame game;
+  useBuiltData(game);
+  GameRules rules;
+  QuickStartRules(rules);
+  Launch launch;
+  launch.setUp = [&](GameContext& c) {
+    ui::gameMode = k.gameMode;
+    return k.setUp(c, rules);
+  };
+  ui::MatchResultPage* page = nullptr;
+  bool shownPortraits[4] = {};
+  PageShots shots;
+  shots.ready = [&](GameContext& c) {
+    page = &c.igMenu.matchPage();
+    return page->resultMode && (c.igMenu.lastDrawn() & ui::IGMenu::kDrewMatchPage) != 0;
+  };
+  shots.other = [&](GameContext&) {
+    page->rightHeading().setTextId(k.wrongRight);
+    page->leftHeading().setTextId(k.left == 33 ? 327 : k.left + 1);
     for (int i = 0; i < 4; ++i) {
-      if (!shownPortraits[i]) continue;
-      const ui::WidgetRect p = page->portrait(i).rect();
-      const Box box{r.x + p.x, r.y + p.y, r.x + p.x + p.width, r.y + p.y + p.height};
-      EXPECT_GT(Colours(shots.shown, box), 40u) << "portrait " << i;
-      EXPECT_GT(Differing(shots.shown, shots.changed, box), 200) << "portrait " << i;
-      EXPECT_LE(Differing(shots.shown, shots.restored, box), 20) << "portrait " << i;
+      shownPortraits[i] = page->portrait(i).isVisible();
+      page->portrait(i).hide(false);
     }
-    expectAllReleased(k.name);
-    platform::script::StopScriptedRun();
-    win32test::ReleaseVirtualClock();
-    win32test::UseVirtualClock();
-    game_test::ClearSharedPointers();
+  };
+  shots.same = [&](GameContext&) {
+    page->rightHeading().setTextId(k.right);
+    page->leftHeading().setTextId(k.left);
+    for (int i = 0; i < 4; ++i)
+      if (shownPortraits[i]) page->portrait(i).show();
+  };
+  shots.watch(game, GetMatchState());
+  SetBootHandover(&launch);
+  clockedScript("wait 600000\n");
+  EXPECT_EQ(game.run(), 0) << game.allReports();
+  ASSERT_EQ(shots.step, shots.settle + 3) << "the result page was never shown";
+  camera_test::Save(std::string("result_page_") +
+                        (k.gameMode == 0   ? "arcade"
+                         : k.gameMode == 1 ? "quick"
+                                           : "career") +
+                        ".png",
+                    shots.shown);
+
+  const ui::WidgetRect r = page->rect();
+  // Inside the top bar, which hides the court behind it.
+  const Box right{r.x + 236, r.y + 1, r.x + 470, r.y + 25}, left{r.x + 2, r.y + 1, r.x + 236, r.y + 25};
+  EXPECT_LE(Differing(shots.shown, shots.restored, right), 20) << "the right heading is text " << k.right;
+  EXPECT_LE(Differing(shots.shown, shots.restored, left), 20) << "the left heading is text " << k.left;
+  EXPECT_GT(Differing(shots.shown, shots.changed, left), 40) << "text " << k.left << " has glyphs of its own";
+  // Text 32 is empty: the right heading then shows the bar alone.
+  if (k.right != 32) {
+    EXPECT_GT(Differing(shots.shown, shots.changed, right), 40) << "text " << k.right << " has glyphs of its own";
   }
+  // The portraits: a rendered player in each box the layout shows.
+  EXPECT_EQ(shownPortraits[0] + shownPortraits[1] + shownPortraits[2] + shownPortraits[3], k.gameMode == 2 ? 4 : 2);
+  for (int i = 0; i < 4; ++i) {
+    if (!shownPortraits[i]) continue;
+    const ui::WidgetRect p = page->portrait(i).rect();
+    const Box box{r.x + p.x, r.y + p.y, r.x + p.x + p.width, r.y + p.y + p.height};
+    EXPECT_GT(Colours(shots.shown, box), 40u) << "portrait " << i;
+    EXPECT_GT(Differing(shots.shown, shots.changed, box), 200) << "portrait " << i;
+    EXPECT_LE(Differing(shots.shown, shots.restored, box), 20) << "portrait " << i;
+  }
+  expectAllReleased(k.name);
 }
 
-// A training of its own: two seconds, passed with no score.
-constexpr IntroKey kShortIntro[] = {{0, 1, {0, 0, 0}, {-800, 300, -640}, {0, 0, 0}, 0.5f, {0, 0}},
-                                    {1, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, {0, 0}}};
-constexpr TrainingTable kShortTraining = {0, {0, 0, 0, 0}, {2, 2, 2, 2}, {0, 0}, 0, 1, 1, kShortIntro, false, false};
-class ShortTraining final : public TrainingMode {
- public:
-  ShortTraining() : TrainingMode(kShortTraining) {}
-
- protected:
-  int updateMode(float dt) override {
-    if (updateIntro(dt)) return 0;
-    runClock(dt);
-    return 0;
-  }
-};
+INSTANTIATE_TEST_SUITE_P(Hubs, ResultPageRun, ::testing::Values(0, 1, 2), [](const auto& info) {
+  return std::string(info.param == 0 ? "Arcade" : info.param == 1 ? "QuickTournament" : "CareerEvent");
+});
 
 // A career player's training 0 at level 0 (skill 7 by 0.7 x 35, skill 3 by
 // 0.7 x 5), passed: the second group gains (24.5 + 3.5) / 4 = 7, the others

@@ -3,9 +3,6 @@
 // in the reverse one; the states load and release what the members hold, so
 // by the time the aggregate goes (after every state has left) they hold
 // nothing that needs the engine.
-//
-// Not yet members, as their classes do not exist yet (each joins in its
-// place with its own work): the record of the career's simulated results.
 #pragma once
 
 #include <array>
@@ -16,6 +13,7 @@
 #include "app/ports/active_port_selector.h"
 #include "app/ports/controller_ports.h"
 #include "app/ports/port_inputs.h"
+#include "app/states/game_play_records.h"
 #include "app/states/ports_play_shell.h"
 #include "career/career_profile.h"
 #include "career/name_generator.h"
@@ -177,6 +175,7 @@ struct GameContext {
   ActivePortSelector portSelector;
   SaveManager saves;
   RankingList ranking;
+  ResultSimulation resultSimulation;
   GameRules rules;
   SoundOptions soundOptions;
   ScreenOffset screenOffset;
@@ -193,5 +192,7 @@ struct GameContext {
   ArcadeSetup arcade;
   CareerProfile career;
   PlayerLoader playerLoader;
+  // What the in-game pages read of the records above; the load states hand it over.
+  GamePlayRecords playRecords{arcade, sessionOptions, tournamentDraw, career, trainingSetup, playerPreview};
   EndMark lastMark{"last member"};
 };

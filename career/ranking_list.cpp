@@ -89,7 +89,7 @@ void SimulatePlayerDays(RankedPlayer& record, int days, int position) {
   }
 }
 
-int RankingList::attach(NameGenerator* names, const void* simulation) {
+int RankingList::attach(NameGenerator* names, const ResultSimulation* simulation) {
   names_ = names;
   simulation_ = simulation;
   // The writer's "address of the first record": only differences between
@@ -264,7 +264,7 @@ bool RankingList::decode(std::span<const std::uint8_t, kFileBytes> bytes) {
   return true;
 }
 
-int RankingList::rebase(NameGenerator* names, const void* simulation) { return attach(names, simulation); }
+int RankingList::rebase(NameGenerator* names, const ResultSimulation* simulation) { return attach(names, simulation); }
 
 int SimulateComputerMatch(MatchSetup& setup) {
   const GameRules* rules = setup.rules;

@@ -25,6 +25,10 @@ struct RankedPlayer {
   bool operator==(const RankedPlayer&) const = default;
 };
 
+// What the simulation of the computer players' results receives: an object
+// without state, bound with the names and kept across a load.
+struct ResultSimulation {};
+
 class RankingList {
  public:
   static constexpr int kPerSex = 100;
@@ -33,7 +37,7 @@ class RankingList {
   using Image = std::array<std::uint8_t, kFileBytes>;
   static constexpr std::uint32_t kFileOrigin = 0x00400000;
 
-  int attach(NameGenerator* names, const void* simulation);
+  int attach(NameGenerator* names, const ResultSimulation* simulation);
   void clear();
   int generate(std::uint32_t seed);
   int buildNames();
@@ -60,11 +64,11 @@ class RankingList {
   bool decode(std::span<const std::uint8_t, kFileBytes> bytes);
   // After a load: the collaborators again; order entries are kept as record
   // indices, so only the origin changes.
-  int rebase(NameGenerator* names, const void* simulation);
+  int rebase(NameGenerator* names, const ResultSimulation* simulation);
 
   const NameGenerator* nameSource() const { return names_; }
   NameGenerator* nameSource() { return names_; }
-  const void* simulationContext() const { return simulation_; }
+  const ResultSimulation* simulationContext() const { return simulation_; }
   std::uint32_t origin() const { return origin_; }
   const WideName& playerName() const { return playerName_; }
   const std::array<RankedPlayer, kRecords>& records() const { return records_; }
@@ -78,7 +82,7 @@ class RankingList {
  private:
   RankedPlayer* at(int sex, int position);
   NameGenerator* names_ = nullptr;
-  const void* simulation_ = nullptr;
+  const ResultSimulation* simulation_ = nullptr;
   WideName playerName_;
   std::array<RankedPlayer, kRecords> records_{};
   std::uint32_t origin_ = 0;

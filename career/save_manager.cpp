@@ -147,6 +147,22 @@ int SaveManager::saveProfile(int slot, const CharacterRecord* character, const C
   return result == 0 ? 0 : -1;
 }
 
+int SaveManager::roundTripScratch(const CharacterRecord& record, CharacterRecord* readBack) {
+  if (!device_ || !readBack || beginAccess() != 0) return -1;
+  if (device_->createFolder(deviceId_, kScratchFolder, 0) != 0) return -1;
+  const auto bytes = record.encode();
+  std::array<std::uint8_t, CharacterRecord::kFileBytes> read{};
+  const bool ok = device_->writeFolderFile(kProfileFiles[0].name, bytes.data(), kProfileFiles[0].bytes) == 0 &&
+                  device_->readFolderFile(kProfileFiles[0].name, read.data(), kProfileFiles[0].bytes) == 0;
+  device_->closeFolder();
+  device_->deleteFolders(deviceId_, kScratchFolder, true);
+  if (!ok || read != bytes) return -1;
+  // A record the career would refuse (an empty one is) comes back as bytes only.
+  CharacterRecord decoded;
+  if (decoded.decode(read)) *readBack = decoded;
+  return 0;
+}
+
 int SaveManager::deleteProfile(int slot) {
   if (!validSlot(slot) || !device_) return -1;
   device_->deleteFolders(deviceId_, kSlotNames[slot], false);

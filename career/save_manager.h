@@ -47,6 +47,12 @@ class SaveManager {
   int saveProfile(int slot, const CharacterRecord* character, const CareerImage* challenge, const RankingList* ranking);
   int deleteProfile(int slot);
   bool isSlotEmpty(int slot);
+  // A character record written and read back in a folder of its own, beside
+  // the slots and never one of them, which is removed again: 0 when the
+  // bytes came back as written (readBack gets the record when it is one the
+  // career accepts), -1 otherwise.
+  static constexpr const char* kScratchFolder = "Scratch";
+  int roundTripScratch(const CharacterRecord& record, CharacterRecord* readBack);
   int profileTitle(int slot, char16_t* out);
 
   int freeBlocks();

@@ -206,6 +206,7 @@ int BootState::loadThird(GameContext& ctx) {
   sharedCareerProfile = &ctx.career;
   sharedTrainingSetup = &ctx.trainingSetup;
   sharedRankingList = &ctx.ranking;
+  sharedResultSimulation = &ctx.resultSimulation;
   sharedSaveManager = &ctx.saves;
   sharedControlOptions = &ctx.controlOptions;
   sharedPortInputs = &ctx.portInputs;
@@ -227,7 +228,7 @@ int BootState::loadThird(GameContext& ctx) {
   ctx.portSelector.bind(&ctx.portInputs);
   const auto* disk = dynamic_cast<const HardDiskStorage*>(ctx.storage);
   ctx.saves.bind(ctx.storage, disk != nullptr ? disk->deviceId() : 0);
-  ctx.ranking.attach(&ctx.rankingNames, nullptr);
+  ctx.ranking.attach(&ctx.rankingNames, &ctx.resultSimulation);
   ctx.rules.reset();
   ctx.audioVolumes.bind(ctx.audio);
   ctx.soundOptions.audio = &ctx.audioVolumes;

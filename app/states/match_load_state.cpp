@@ -171,6 +171,8 @@ int MatchLoadState::load(GameContext* ctx, int) {
   MatchSetup& setup = c.matchSetup;
   const int slots = setup.usedSlots();
   c.loadingScreen.tick();
+  c.playRecords.setTraining(false);
+  c.igMenu.setRecords(&c.playRecords);
 
   // The ceremonies' animations: "already loaded" would mean a match that
   // was never released, so it is taken as it is.

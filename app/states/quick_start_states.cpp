@@ -7,8 +7,10 @@
 #include "app/framework/app_callbacks.h"
 #include "app/framework/instance_guard.h"
 #include "app/game_context.h"
+#include "app/states/idle_state.h"
 #include "app/states/match_load_state.h"
 #include "app/states/scene_viewer_state.h"
+#include "app/states/test_viewer_state.h"
 #include "app/states/training_states.h"
 #include "engine/core/frame/camera.h"
 #include "engine/core/image/image.h"
@@ -47,6 +49,8 @@ GameState* FindDeveloperState(std::string_view name) {
   if (name == "StadiumQuickStartState") return &g_stadiumQuickStart;
   if (name == "TrainingQuickStartState") return &g_trainingQuickStart;
   if (name == "SceneViewerState") return &GetSceneViewerState();
+  if (name == "TestViewerState") return &GetTestViewerState();
+  if (name == "IdleState") return &GetIdleState();
   return nullptr;
 }
 

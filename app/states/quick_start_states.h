@@ -14,7 +14,8 @@
 #include "platform/win32/wintypes.h"
 
 // The state of that name ("QuickStartState", "TrainingQuickStartState",
-// "StadiumQuickStartState", "SceneViewerState"); null for any other.
+// "StadiumQuickStartState", "SceneViewerState", "TestViewerState",
+// "IdleState"); null for any other.
 GameState* FindDeveloperState(std::string_view name);
 
 // One reference on each of the appearance's clothing textures, read into the

@@ -6,14 +6,13 @@
 
 #include "app/framework/app_framework.h"
 #include "app/game_context.h"
-#include "app/input/input_devices.h"
-#include "app/input/input_manager.h"
+#include "app/input/device_keys.h"
 #include "controls.h"
 #include "engine/core/frame/camera.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/world/placement.h"
 #include "game/scene/stadium/stadium.h"
 #include "handles/view_camera.h"
-#include "keyboard_mouse_reader.h"
 
 namespace {
 
@@ -27,24 +26,9 @@ float g_colours[4 * Stadium::kMaxLights] = {};
 constexpr float kFovPerMs = 0.01f;
 constexpr float kSpeedPerMs = 0.001f;
 constexpr float kAspect = 1.3333334f;
-
-// The keyboard and mouse as the camera and the light editor read them.
-class DeviceKeys final : public KeyboardMouseReader {
- public:
-  explicit DeviceKeys(InputManager* input)
-      : keyboard_(input != nullptr ? input->keyboard() : nullptr), mouse_(input != nullptr ? input->mouse() : nullptr) {
-    if (keyboard_ != nullptr) keyboard_->read();
-    if (mouse_ != nullptr) mouse_->read();
-  }
-  bool keyDown(int index) const override { return keyboard_ != nullptr && keyboard_->keyDown(index); }
-  bool mouseButton(int n) const override { return mouse_ != nullptr && mouse_->button(n); }
-  int mouseX() const override { return mouse_ != nullptr ? mouse_->x() : 0; }
-  int mouseY() const override { return mouse_ != nullptr ? mouse_->y() : 0; }
-
- private:
-  KeyboardDevice* keyboard_;
-  MouseDevice* mouse_;
-};
+// The device's fill mode (its render state 8: 2 wire frame, 3 solid).
+constexpr std::uint32_t kFillModeState = 8;
+constexpr DWORD kFillWireFrame = 2, kFillSolid = 3;
 
 bool EndsWithBsp(std::string_view path) {
   if (path.size() < 4) return false;
@@ -72,8 +56,58 @@ void SceneViewerState::splitPath(std::string_view path, std::string& dataFolder,
   venue = std::string(file.substr(0, file.size() >= 4 ? file.size() - 4 : 0));
 }
 
+void SceneViewerState::resetControls() {
+  fogText_ = wireFrame_ = false;
+  counter_ = 0;
+  colourFactor_ = 1.0f;
+  held_ = FogKeys{};
+}
+
+void SceneViewerState::applyKeys(const FogKeys& keys, float ms, StadiumFog& fog) {
+  if (keys.text && !held_.text) fogText_ = !fogText_;
+  if (keys.wire && !held_.wire) wireFrame_ = !wireFrame_;
+  if (keys.counter && !held_.counter) counter_ = (counter_ + 1) % kCounterValues;
+  std::int32_t type = fog.type();
+  if (keys.type && !held_.type) type = (type + 1) % 3;
+  held_ = keys;
+  const float distance = std::max(fog.distance() + float(keys.distance) * ms, 0.0f);
+  const float density = std::max(fog.density() + float(keys.density) * 0.000001f * ms, 0.0f);
+  const float density2 = std::max(fog.secondDensity() + float(keys.density2) * 0.000001f * ms, 0.0f);
+  colourFactor_ = std::clamp(colourFactor_ + float(keys.colour) * 0.001f * ms, 0.0f, 4.0f);
+  const bool changed =
+      type != fog.type() || keys.distance != 0 || keys.density != 0 || keys.density2 != 0 || keys.colour != 0;
+  if (!changed) return;
+  int c[3];
+  fogColour(c);
+  fog.set(type, std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]), distance, density, density2);
+}
+
+void SceneViewerState::fogColour(int out[3]) const {
+  for (int i = 0; i < 3; ++i) out[i] = std::min(int(float(baseColour_[i]) * colourFactor_), 255);
+}
+
+std::vector<std::string> SceneViewerState::fogTexts(const StadiumFog& fog) const {
+  std::vector<std::string> lines;
+  char text[96];
+  std::snprintf(text, sizeof text, "FogType %d", fog.type());
+  lines.push_back(text);
+  std::snprintf(text, sizeof text, "FogDistance %f", fog.distance());
+  lines.push_back(text);
+  std::snprintf(text, sizeof text, "FogDensity %f", fog.density());
+  lines.push_back(text);
+  std::snprintf(text, sizeof text, "FogDensity2 %f", fog.secondDensity());
+  lines.push_back(text);
+  int c[3];
+  fogColour(c);
+  std::snprintf(text, sizeof text, "FogColor (%d %d %d) * %f = %d %d %d", baseColour_[0], baseColour_[1],
+                baseColour_[2], colourFactor_, c[0], c[1], c[2]);
+  lines.push_back(text);
+  return lines;
+}
+
 int SceneViewerState::enter(GameContext* ctx) {
   stage_ = 0;
+  resetControls();
   fieldOfView_ = kStartFieldOfView;
   cameraPlaced_ = false;
   const std::string path = !path_.empty() ? path_ : InstanceGuard::commandLine();
@@ -115,6 +149,7 @@ int SceneViewerState::update(GameContext* ctx, StateMachine*) {
     AddCameraToWorld(world, camera);
     cameraPlaced_ = true;
     c.flyCamera.init(&c.camera->handle(), c.stadium.worldHandle(), nullptr, 0, 2.0f, 2.0f);
+    for (int i = 0; i < 3; ++i) baseColour_[i] = c.stadium.fog().colour()[i];
     stage_ = 2;
     return 0;
   }
@@ -127,6 +162,17 @@ int SceneViewerState::update(GameContext* ctx, StateMachine*) {
   if (keys.keyDown(kKeyRight)) c.flyCamera.setSpeed(c.flyCamera.speed() + kSpeedPerMs * ms);
   if (keys.keyDown(kKeyLeft)) c.flyCamera.setSpeed(c.flyCamera.speed() - kSpeedPerMs * ms);
   adjustView(c);
+  FogKeys fog;
+  fog.text = keys.keyDown(kFogTextKey);
+  fog.type = keys.keyDown(kFogTypeKey);
+  fog.wire = keys.keyDown(kWireFrameKey);
+  fog.counter = keys.keyDown(kCounterKey);
+  const auto axis = [&keys](int down, int up) { return (keys.keyDown(up) ? 1 : 0) - (keys.keyDown(down) ? 1 : 0); };
+  fog.distance = axis(kFogDistanceDown, kFogDistanceUp);
+  fog.density = axis(kFogDensityDown, kFogDensityUp);
+  fog.density2 = axis(kFogDensity2Down, kFogDensity2Up);
+  fog.colour = axis(kFogColourDown, kFogColourUp);
+  applyKeys(fog, ms, c.stadium.fog());
   gizmos_.reset();
   lights_.drawGizmos(keys, gizmos_);
   c.stadium.update(dt);
@@ -146,7 +192,9 @@ int SceneViewerState::render(GameContext* ctx) {
   const RGBA black{0, 0, 0, 255};
   camera.clear(&black, 3);
   if (stage_ == 2 && camera.beginUpdate()) {
+    if (wireFrame_) SetDeviceRenderState(kFillModeState, kFillWireFrame);
     c.stadium.render();
+    if (wireFrame_) SetDeviceRenderState(kFillModeState, kFillSolid);
     gizmos_.draw();
     char text[64];
     c.frameCounter.latch(*c.callbacks);
@@ -156,6 +204,13 @@ int SceneViewerState::render(GameContext* ctx) {
     c.debugText.print(text, 16, 32);
     std::snprintf(text, sizeof text, "SPD %0.2f", c.flyCamera.speed());
     c.debugText.print(text, 16, 48);
+    // Beside the light editor's lines.
+    int y = 16;
+    if (fogText_)
+      for (const std::string& line : fogTexts(c.stadium.fog())) {
+        c.debugText.print(line.c_str(), 320, y);
+        y += 16;
+      }
     lights_.printSelected(c.debugText);
     camera.endUpdate();
   }

@@ -76,6 +76,8 @@ int TrainingLoadState::load(GameContext* ctx, int) {
   TrainingSetup& setup = c.trainingSetup;
   const int n = setup.mode;
   c.loadingScreen.tick();
+  c.playRecords.setTraining(true);
+  c.igMenu.setRecords(&c.playRecords);
 
   const StadiumInfo* info = Stadium::info(TrainingStadium(n));
   StadiumLoadParams params;

@@ -8,6 +8,7 @@
 
 #include "engine/plugins/attach.h"
 #include "game/scene/game_extensions.h"
+#include "game/scene/stadium/packed_venue.h"
 #include "game/scene/stadium_table.h"
 #include "tools/chunkwriter/matfx_writer.h"
 #include "tools/makedata/camera_paths.h"
@@ -754,6 +755,7 @@ bool AddVenues(PackFiles& files) {
   }
   for (int row = 0; row < kStadiumCount; ++row) {
     const std::string base = VenueBase(row);
+    const std::size_t first = files.size();
     std::vector<std::uint8_t> world, collision;
     if (!WorldWithTrees(VenueWorld(row), &world) || !WorldWithTrees(VenueCollisionWorld(row), &collision)) {
       std::fprintf(stderr, "makedata: a collision tree of %s could not be built\n", base.c_str());
@@ -770,6 +772,13 @@ bool AddVenues(PackFiles& files) {
       chunkwriter::ChunkWriter w;
       chunkwriter::atomicGroupChunk(w, record);
       files.push_back({base + extension, w.take()});
+    }
+    // The developer's idle state reads this venue from its packed form too.
+    if (row == packed_venue::kPackedStadium) {
+      std::vector<packed_venue::Entry> entries;
+      for (std::size_t i = first; i < files.size(); ++i)
+        entries.push_back({files[i].name.substr(base.size()), files[i].data});
+      files.push_back({base + packed_venue::kExtension, packed_venue::Pack(entries)});
     }
   }
   if (!AddCourtDressing(files)) {

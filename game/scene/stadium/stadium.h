@@ -49,6 +49,10 @@ class Stadium {
   // read (nothing else is then loaded). A venue already held is released
   // first. params may be null (all four words 0).
   int load(DataPathSource& source, const StadiumInfo* info, const StadiumLoadParams* params = nullptr);
+  // The same venue from its packed form ("stadium\<folder>.vpk"): -1, with
+  // nothing held, when the stream is missing, truncated or damaged; else
+  // what load gives.
+  int loadPacked(DataPathSource& source, const StadiumInfo* info, const StadiumLoadParams* params = nullptr);
   // Releases what load made; a stadium that never loaded only forgets the
   // light editor's arrays and its light count.
   void unload();

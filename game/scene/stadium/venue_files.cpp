@@ -5,6 +5,7 @@
 #include "game/scene/stadium/court_objects.h"
 #include "game/scene/stadium/court_surface.h"
 #include "game/scene/stadium/crowd.h"
+#include "game/scene/stadium/packed_venue.h"
 #include "game/scene/stadium/stadium_props.h"
 #include "game/scene/stadium_table.h"
 
@@ -14,6 +15,8 @@ const std::vector<std::string>& RequiredVenueFiles() {
     for (int row = 0; row < kStadiumCount; ++row)
       for (const char* extension : {".bsp", ".col", ".dff", ".sct", ".ct", ".sea", ".spw"})
         out.push_back(std::string("stadium\\") + GetStadiumInfo(row)->folder + extension);
+    out.push_back(std::string("stadium\\") + GetStadiumInfo(packed_venue::kPackedStadium)->folder +
+                  packed_venue::kExtension);
     std::sort(out.begin(), out.end());
     return out;
   }();

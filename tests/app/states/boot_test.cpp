@@ -145,6 +145,7 @@ TEST_F(GameTest, TheSharedPointersAreSetByTheThirdStepAndNotBefore) {
     EXPECT_EQ(sharedCareerProfile, &c->career);
     EXPECT_EQ(sharedTrainingSetup, &c->trainingSetup);
     EXPECT_EQ(sharedRankingList, &c->ranking);
+    EXPECT_EQ(sharedResultSimulation, &c->resultSimulation);
     EXPECT_EQ(sharedSaveManager, &c->saves);
     EXPECT_EQ(sharedControlOptions, &c->controlOptions);
     EXPECT_EQ(sharedPortInputs, &c->portInputs);
@@ -152,6 +153,7 @@ TEST_F(GameTest, TheSharedPointersAreSetByTheThirdStepAndNotBefore) {
     // the bindings of the same step
     EXPECT_EQ(c->soundOptions.audio, &c->audioVolumes);
     EXPECT_EQ(c->controlOptions.ports, &c->ports);
+    EXPECT_EQ(c->ranking.simulationContext(), &c->resultSimulation);
     EXPECT_TRUE(c->animations.isGroupLoaded(AnimationSet::kGroupPlay));
   };
   EXPECT_EQ(game.run(), 0) << game.allReports();

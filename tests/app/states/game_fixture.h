@@ -139,6 +139,7 @@ inline void ClearSharedPointers() {
   sharedCareerProfile = nullptr;
   sharedTrainingSetup = nullptr;
   sharedRankingList = nullptr;
+  sharedResultSimulation = nullptr;
   sharedSaveManager = nullptr;
   sharedControlOptions = nullptr;
   sharedPortInputs = nullptr;

@@ -15,10 +15,12 @@
 #include "game/sim/training/training_mode.h"
 #include "sound/audio_facade.h"
 #include "tests/app/states/game_fixture.h"
+#include "tests/app/states/short_training.h"
 
 namespace {
 
 using game_test::GameTest;
+using game_test::ShortTraining;
 using game_test::TestGame;
 
 TEST(TrainingSteps, EachTrainingHasItsVenueAndCourt) {
@@ -60,22 +62,6 @@ TEST(TrainingSteps, TheChoiceFileGivesADigitZeroToSevenAndAnythingElseZero) {
   EXPECT_EQ(ReadTrainingChoice(folder.string().c_str()), 0) << "a folder";
   std::filesystem::remove_all(folder);
 }
-
-// A training of its own for the states: two seconds, passed with no score.
-constexpr IntroKey kShortIntro[] = {{0, 1, {0, 0, 0}, {-800, 300, -640}, {0, 0, 0}, 0.5f, {0, 0}},
-                                    {1, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, {0, 0}}};
-constexpr TrainingTable kShortTraining = {0, {0, 0, 0, 0}, {2, 2, 2, 2}, {0, 0}, 0, 1, 1, kShortIntro, false, false};
-class ShortTraining final : public TrainingMode {
- public:
-  ShortTraining() : TrainingMode(kShortTraining) {}
-
- protected:
-  int updateMode(float dt) override {
-    if (updateIntro(dt)) return 0;
-    runClock(dt);
-    return 0;
-  }
-};
 
 class TrainingRun : public GameTest {
  protected:

@@ -332,7 +332,8 @@ TEST_F(VenuePack, EveryFileTheStadiumAsksForIsThere) {
   for (const std::string& file : RequiredVenueFiles()) {
     EXPECT_TRUE(Exists(file)) << file;
   }
-  EXPECT_EQ(RequiredVenueFiles().size(), 7u * kStadiumCount + 1);
+  // Seven files a venue, the sky, and stadium 16's packed form.
+  EXPECT_EQ(RequiredVenueFiles().size(), 7u * kStadiumCount + 2);
 }
 
 TEST_F(VenuePack, EveryNameOfTheDressingsTablesIsThere) {

@@ -133,12 +133,18 @@ chunkwriter::GeometryRecord Racket(const RacketStyle& r) {
   return AlongZ(s.geometry);
 }
 
-// A ball of 3.3 cm radius: a latitude and longitude sphere, prelit yellow.
+// The ball as the eye follows it: a latitude and longitude sphere, prelit
+// yellow, drawn about three times the rules' size (the physics keeps 3.25 cm),
+// so that from the TV camera it stays several pixels across at the far
+// baseline. Its blob shadow grows with it.
 chunkwriter::GeometryRecord Ball() {
   chunkwriter::GeometryRecord g;
-  g.materials = {Textured(kBallTexture)};
+  // Lit, the side away from the lights keeps most of its colour.
+  chunkwriter::MaterialRecord felt = Textured(kBallTexture);
+  felt.surface = chunkwriter::Vec3f{2.0f, 0.0f, 1.0f};
+  g.materials = {felt};
   constexpr int kRings = 8, kSectors = 12;
-  constexpr float kRadius = 0.033f;
+  constexpr float kRadius = kBallDisplayRadius;
   chunkwriter::MorphTargetRecord target;
   g.texCoords.emplace_back();
   for (int r = 0; r <= kRings; ++r) {

@@ -22,6 +22,8 @@ inline constexpr int kRacketCount = 10;
 // Names of the textures the models use (the sample texture dictionary holds them).
 inline constexpr const char* kRacketTexture = "rck01";
 inline constexpr const char* kBallTexture = "ball";
+// The ball model's radius in metres (the rules' ball is 0.0325).
+inline constexpr float kBallDisplayRadius = 0.09f;
 inline constexpr const char* kChairTexture = "chair01";
 
 std::vector<SampleModel> SampleModels();

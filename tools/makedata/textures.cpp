@@ -237,8 +237,11 @@ PackFiles BuildTextureFiles() {
   ok &= AddBmp(files, "rck01", Draw(32, 32, [](float x, float y) {
                  return Grey(int(x * 16) % 4 == 0 || int(y * 16) % 4 == 0 ? 0.88f : 1.0f);
                }));
-  ok &= AddBmp(files, "ball",
-               Draw(32, 16, [](float, float y) { return Grey(std::abs(y - 0.5f) < 0.04f ? 0.9f : 1.0f); }));
+  // Optic yellow: the trail draws the ball lit, so its colour is the
+  // texture's, and it must stand out on every court (a seam would take a
+  // third of the few pixels it covers far away). In the folder the accessory
+  // loader searches.
+  ok &= AddBmp(files, "ball", Draw(8, 8, [](float, float) { return 0xFFDCFF28u; }), "accessor\\textures\\");
   ok &= AddBmp(files, "chair01", Draw(32, 32, [](float x, float y) {
                  return Grey(0.92f + 0.06f * std::abs(std::sin(x * 20.0f + y * 3.0f)));
                }));

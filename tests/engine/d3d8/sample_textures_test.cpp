@@ -35,7 +35,7 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
     EXPECT_TRUE(file.name.starts_with("effects\\textures\\") || file.name.starts_with("stadium\\textures\\") ||
-                file.name.starts_with("player\\textures\\"));
+                file.name.starts_with("player\\textures\\") || file.name.starts_with("accessor\\textures\\"));
     Reader reader(file.data);
     if (EndsWith(file.name, ".bmp")) {
       Image* image = ReadBmpImageFromStream(&reader.stream);
@@ -75,7 +75,8 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
   const struct {
     const char* folder;
     std::vector<const char*> names;
-  } folders[] = {{"effects\\textures\\", {"rck01", "ball", "chair01", "flare01", "spot01"}},
+  } folders[] = {{"effects\\textures\\", {"rck01", "chair01", "flare01", "spot01"}},
+                 {"accessor\\textures\\", {"ball"}},
                  {"stadium\\textures\\",
                   {"court01", "grass01", "line01", "post01", "stand01", "envgsteel", "grassdet", "board01", "enveboard",
                    "envsglass", "clouds01", "clouds02", "clouds03"}}};

@@ -1,7 +1,8 @@
 // The TV camera in a dressed venue on the Direct3D 8 layer: a doubles rally
-// framed from the camera's stand (build/test-artifacts/tv_camera.png), and
-// the screen positions it works with matching where the engine's camera
-// draws the same points.
+// framed from the camera's stand (build/test-artifacts/tv_camera.png), the
+// screen positions it works with matching where the engine's camera draws
+// the same points, and the ball with its blob shadow seen from it on every
+// court surface (tv_ball_*.png).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,15 +10,21 @@
 #include <memory>
 #include <vector>
 
+#include "app/framework/dds_reader.h"
 #include "engine/core/kernel/camera.h"
 #include "engine/core/kernel/frame.h"
 #include "engine/core/kernel/raster.h"
 #include "engine/world/atomic.h"
+#include "engine/world/placement.h"
+#include "engine/world/world.h"
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/camera/tv_camera.h"
 #include "game/scene/drawing/depth_sorted_draw_list.h"
+#include "game/scene/effects/model_effects.h"
 #include "game/scene/extensions/atomic_user_id.h"
+#include "game/scene/player/accessory_model.h"
 #include "game/scene/player/player_model.h"
+#include "game/scene/shadow/blob_shadows.h"
 #include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/stadium.h"
 #include "picture_helpers.h"
@@ -61,8 +68,8 @@ class TvCameraPicturesTest : public test_support::SamplePackTest {
   }
 
   // The venue as the match loads it, the TV camera set up as the play mode does.
-  void openVenue(int row) {
-    ASSERT_EQ(stadium_.load(data_, Stadium::info(row)), 0);
+  void openVenue(int row, const StadiumLoadParams* params = nullptr) {
+    ASSERT_EQ(stadium_.load(data_, Stadium::info(row), params), 0);
     camera_.addToWorld(stadium_.world());
     ASSERT_EQ(DepthSortedDrawList::setupWorld(100, stadium_.world(), IsDepthSortedAtomic), 0);
     tv_.setFrame(camera_.frame());
@@ -213,6 +220,91 @@ TEST_F(TvCameraPicturesTest, ProjectedPositionsMatchWhereTheEngineDraws) {
       EXPECT_NEAR(sy / n, s.y, 1.0);
     }
   }
+}
+
+// The ball in flight at the far baseline, as the match shows it: the model
+// lit (the trail binds it so), its blob on the court below. What the ball
+// and its blob change against the same picture without them is its
+// footprint; their colour against the court behind is its contrast.
+TEST_F(TvCameraPicturesTest, TheBallAndItsBlobStandOutAtTheFarBaselineOnEverySurface) {
+  ASSERT_EQ(InstallDdsReader(), 0);
+  BlobShadows blobs;
+  ASSERT_EQ(blobs.load(data_), 0);
+  stadium_.setBlobShadows(&blobs);
+  ModelHolder ball;
+  ASSERT_EQ(LoadAccessoryModel(ball, data_, "ball", true), 0);
+  BallTrail trail;
+  trail.init(ball.model.group(), 1.0f);
+  ASSERT_GE(blobs.addCaster(ball.model.group(), nullptr, 1.5f), 0);
+  struct Case {
+    int row, court;
+    const char* name;
+  };
+  const Case cases[] = {{3, kCourtCarpet, "carpet"},
+                        {3, kCourtSynthetic, "synthetic"},
+                        {3, kCourtClay, "clay"},
+                        {3, kCourtGrass, "grass"},
+                        {7, kCourtClay, "floodlit_clay"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StadiumLoadParams params;
+    params.courtType = c.court;
+    openVenue(c.row, &params);
+    // a singles rally: the camera frames both baselines
+    const Vec3 ends[2] = {{-1176, 0, 0}, {1176, 0, 0}};
+    ASSERT_EQ(tv_.setTargetCount(2), 0);
+    for (int f = 0; f < 30; ++f) {
+      for (int i = 0; i < 2; ++i) ASSERT_EQ(tv_.setTarget(ends[i], i, 0), 0);
+      tv_.update(0.02f, camera_.camera(), f == 0 ? 0 : 1);
+    }
+    hideNearStands();
+    Frame* frame = GetGroupFrame(ball.model.group());
+    Matrix m;
+    SetMatrixIdentity(&m);
+    m.pos = Vec3{-1100, 60, 200};
+    TransformFrame(frame, &m, kCombineReplace);
+    // in the venue's world, as the match adds it
+    auto drawn = [&](bool withBall) {
+      if (withBall) AddGroupToWorld(stadium_.world(), ball.model.group());
+      SyncDirtyFrames();
+      const camera_test::Pixels p = draw([&] {
+        if (withBall) blobs.render();
+      });
+      if (withBall) RemoveGroupFromWorld(stadium_.world(), ball.model.group());
+      return p;
+    };
+    const camera_test::Pixels court = drawn(false);
+    const camera_test::Pixels shown = drawn(true);
+    camera_test::Save(std::string("tv_ball_") + c.name + ".png", shown);
+    ASSERT_EQ(shown.width, kWidth);
+    int ballPixels = 0, shadowPixels = 0;
+    double ballContrast = 0;
+    auto luma = [](std::uint32_t rgb) {
+      return 0.299 * double(rgb >> 16 & 0xFF) + 0.587 * double(rgb >> 8 & 0xFF) + 0.114 * double(rgb & 0xFF);
+    };
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint32_t a = court.at(x, y), b = shown.at(x, y);
+        if (a == b) continue;
+        const double d = luma(b) - luma(a);
+        if (d > 0) {
+          ++ballPixels;
+          ballContrast += d;
+        } else if (d < -8) {
+          ++shadowPixels;
+        }
+      }
+    // several pixels, each clearly brighter than the court behind it
+    EXPECT_GE(ballPixels, 6);
+    EXPECT_GT(ballPixels > 0 ? ballContrast / ballPixels : 0, 40.0);
+    EXPECT_GE(shadowPixels, 4) << "the blob shows on the court";
+    if (stadium_.isLoaded()) camera_.removeFromWorld(stadium_.world());
+    stadium_.unload();
+  }
+  stadium_.setBlobShadows(nullptr);
+  ball.model.destroy();
+  blobs.unload();
+  UninstallDdsReader();
 }
 
 }  // namespace

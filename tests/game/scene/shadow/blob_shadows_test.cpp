@@ -102,7 +102,8 @@ TEST_F(BlobShadowsTest, ABlobUnderTheCasterAndAStreakPerSourceFadingWithHeight) 
     int quads;
   };
   // high, above its own radius, touching, half sunk, wholly below the court
-  for (const Case c : {Case{120, 3}, Case{40, 3}, Case{3.3f, 3}, Case{0, 3}, Case{-4, 0}}) {
+  // (the sample ball's radius is 9)
+  for (const Case c : {Case{120, 3}, Case{40, 3}, Case{9, 3}, Case{0, 3}, Case{-10, 0}}) {
     SCOPED_TRACE(c.height);
     placeBall({200, c.height, -100});
     ASSERT_TRUE(BeginCameraUpdate(view_.camera()));

@@ -108,16 +108,32 @@ void speech(Signal& s, std::uint32_t seed, int count, float f0) {
   }
 }
 
-std::vector<std::uint8_t> toWave(const Signal& s) {
+bool in(std::uint32_t id, std::uint32_t first, std::uint32_t last) { return id >= first && id <= last; }
+
+// The peak of each kind of sound, of full scale. The mixer adds what plays at
+// once and clips as a sound card does, so the levels leave room for what a
+// match sounds together: over the crowd's loop and the venue's hum, a
+// reaction, a call and a stroke at their peaks stay below full scale.
+float PeakLevel(std::uint32_t id) {
+  const bool crowd = in(id, 0xC3, 0xD3);
+  if ((crowd && (id - 0xC3) % 6 == 0) || in(id, 0x108, 0x109) || in(id, 0xF5, 0xF8) || id == 0x92 || in(id, 0x96, 0x97))
+    return 0.1f;                                                 // the loops under everything
+  if (crowd || in(id, 0xD5, 0xE1)) return 0.18f;                 // reactions, shouts and whistles
+  if (in(id, 0xF9, 0x107) || in(id, 0x10A, 0x110)) return 0.1f;  // the venue's own sounds
+  if (in(id, 0xBB, 0xC2) || in(id, 0x112, 0x1EC)) return 0.25f;  // umpire and line judges
+  if (in(id, 0x1ED, 0x22C)) return 0.16f;                        // grunts
+  if (in(id, 0xB4, 0xBA)) return 0.5f;                           // the menus: alone with the music
+  return 0.25f;                                                  // strokes, bounces, steps, objects, training machines
+}
+
+std::vector<std::uint8_t> toWave(const Signal& s, std::uint32_t id) {
   float peak = 0.0f;
   for (float v : s) peak = std::max(peak, std::fabs(v));
-  const float scale = peak > 0.0f ? 0.7f * 32767.0f / peak : 0.0f;
+  const float scale = peak > 0.0f ? PeakLevel(id) * 32767.0f / peak : 0.0f;
   std::vector<std::int16_t> pcm(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) pcm[i] = static_cast<std::int16_t>(std::lround(s[i] * scale));
   return soundwriter::Wave16(pcm);
 }
-
-bool in(std::uint32_t id, std::uint32_t first, std::uint32_t last) { return id >= first && id <= last; }
 
 Signal synthesise(std::uint32_t id) {
   Noise rng(id);
@@ -336,7 +352,7 @@ Signal synthesise(std::uint32_t id) {
 
 }  // namespace
 
-std::vector<std::uint8_t> SynthesiseSample(std::uint32_t id) { return toWave(synthesise(id)); }
+std::vector<std::uint8_t> SynthesiseSample(std::uint32_t id) { return toWave(synthesise(id), id); }
 
 std::vector<std::uint8_t> SceneBank(int scene) {
   const SoundTables& tables = ShippedSoundTables();

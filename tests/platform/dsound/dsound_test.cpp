@@ -166,6 +166,39 @@ TEST_F(DirectSoundTest, PrimaryVolumeAndPanScaleEveryBuffer) {
   EXPECT_NEAR(l.left, kSineRms, 0.002);
 }
 
+// Voices add up; what passes full scale is clipped, as on a sound card, and
+// what stays under it passes whole.
+TEST_F(DirectSoundTest, VoicesAddUpAndOnlyWhatPassesFullScaleClips) {
+  struct Case {
+    int voices;
+    double peak;  // of each, in phase
+    bool clips;
+  } cases[] = {{1, 0.9, false}, {2, 0.45, false}, {3, 0.3, false}, {2, 0.6, true}, {4, 0.4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.voices << " voices at " << c.peak);
+    std::vector<IDirectSoundBuffer*> voices;
+    for (int i = 0; i < c.voices; ++i) {
+      IDirectSoundBuffer* b = make(0, 1, 16, 44100, 8820);
+      FillSine(b, 1000, c.peak, 44100);
+      voices.push_back(b);
+    }
+    for (IDirectSoundBuffer* b : voices) ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    const std::vector<std::int16_t> pcm = dsoundtest::Render(4410);
+    for (IDirectSoundBuffer* b : voices) ASSERT_EQ(b->Stop(), DS_OK);
+    int full = 0, top = 0;
+    for (std::int16_t v : pcm) {
+      full += v == 32767 || v == -32768;
+      top = std::max(top, std::abs(int(v)));
+    }
+    if (c.clips) {
+      EXPECT_GT(full, 100);
+    } else {
+      EXPECT_EQ(full, 0);
+      EXPECT_NEAR(top, c.voices * c.peak * 32767, 40);
+    }
+  }
+}
+
 TEST_F(DirectSoundTest, FrequencySetsThePlaybackRateAndANonLoopingBufferStopsAtItsEnd) {
   // 2,205 frames at 22,050 Hz last 4,410 output frames; at 44,100 Hz half that.
   struct Case {

@@ -95,6 +95,10 @@ std::string AvError(int code) {
 
 std::span<const MusicTrack> MusicTracks() { return kTracks; }
 
+// The music plays under the match's sounds, which the mixer adds to it: it
+// peaks near 0.4 of full scale.
+constexpr double kMelodyLevel = 0.21, kBassLevel = 0.165;
+
 std::vector<float> SynthesiseTrack(const MusicTrack& track, int rate) {
   static constexpr int kMajor[] = {0, 2, 4, 7, 9, 12, 14, 16};
   static constexpr int kMinor[] = {0, 3, 5, 7, 10, 12, 15, 17};
@@ -114,7 +118,7 @@ std::vector<float> SynthesiseTrack(const MusicTrack& track, int rate) {
     const auto last = std::min(frames, static_cast<std::size_t>((t + length) * rate));
     for (std::size_t i = first; i < last; ++i) {
       const double lt = static_cast<double>(i - first) / rate;
-      const double v = 0.28 * Envelope(lt, length) * Wave(track.voice, f * lt);
+      const double v = kMelodyLevel * Envelope(lt, length) * Wave(track.voice, f * lt);
       out[2 * i] += static_cast<float>(v * 0.8);
       out[2 * i + 1] += static_cast<float>(v);
     }
@@ -126,7 +130,7 @@ std::vector<float> SynthesiseTrack(const MusicTrack& track, int rate) {
   const auto endFirst = static_cast<std::size_t>((track.seconds - closing) * rate);
   for (std::size_t i = endFirst; i < frames; ++i) {
     const double lt = static_cast<double>(i - endFirst) / rate;
-    const double v = 0.28 * Envelope(lt, closing) * Wave(track.voice, Frequency(track.root + 12) * lt);
+    const double v = kMelodyLevel * Envelope(lt, closing) * Wave(track.voice, Frequency(track.root + 12) * lt);
     out[2 * i] += static_cast<float>(v * 0.8);
     out[2 * i + 1] += static_cast<float>(v);
   }
@@ -138,7 +142,7 @@ std::vector<float> SynthesiseTrack(const MusicTrack& track, int rate) {
     const auto last = std::min(frames, static_cast<std::size_t>((t + beat) * rate));
     for (std::size_t i = first; i < last; ++i) {
       const double lt = static_cast<double>(i - first) / rate;
-      const double v = 0.22 * Envelope(lt, beat) * std::sin(2 * kPi * f * lt);
+      const double v = kBassLevel * Envelope(lt, beat) * std::sin(2 * kPi * f * lt);
       out[2 * i] += static_cast<float>(v);
       out[2 * i + 1] += static_cast<float>(v * 0.8);
     }

@@ -573,6 +573,10 @@ TEST_F(MatchRun, ALoadThatFailsAtAnyItemPopsBackWithEverythingReleasedAndTheNext
           LoadAccessoryModel(racket, *c.callbacks, ("rck" + std::string(n < 10 ? "0" : "") + std::to_string(n)).c_str(),
                              true);
         }
+        // and the ball, whose texture the dictionary keeps once it is released
+        ModelHolder ball;
+        LoadAccessoryModel(ball, *c.callbacks, "ball", true);
+        ball.model.destroy();
         // A frame shown, so that what the device lets go of at a frame's end is gone.
         c.camera->present(0);
         references = TextureReferences();

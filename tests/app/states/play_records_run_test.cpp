@@ -209,12 +209,16 @@ TEST_P(ResultPageRun, TheResultPageAfterAMatchShowsTheHeadingsOfItsHubAndThePort
   };
   ui::MatchResultPage* page = nullptr;
   bool shownPortraits[4] = {};
+  // Read while the game is up: the page goes with its context when the run ends.
+  ui::WidgetRect pageRect{}, portraitRects[4] = {};
   PageShots shots;
   shots.ready = [&](GameContext& c) {
     page = &c.igMenu.matchPage();
     return page->resultMode && (c.igMenu.lastDrawn() & ui::IGMenu::kDrewMatchPage) != 0;
   };
   shots.other = [&](GameContext&) {
+    pageRect = page->rect();
+    for (int i = 0; i < 4; ++i) portraitRects[i] = page->portrait(i).rect();
     page->rightHeading().setTextId(k.wrongRight);
     page->leftHeading().setTextId(k.left == 33 ? 327 : k.left + 1);
     for (int i = 0; i < 4; ++i) {
@@ -240,7 +244,7 @@ TEST_P(ResultPageRun, TheResultPageAfterAMatchShowsTheHeadingsOfItsHubAndThePort
                         ".png",
                     shots.shown);
 
-  const ui::WidgetRect r = page->rect();
+  const ui::WidgetRect r = pageRect;
   // Inside the top bar, which hides the court behind it.
   const Box right{r.x + 236, r.y + 1, r.x + 470, r.y + 25}, left{r.x + 2, r.y + 1, r.x + 236, r.y + 25};
   EXPECT_LE(Differing(shots.shown, shots.restored, right), 20) << "the right heading is text " << k.right;
@@ -254,7 +258,7 @@ TEST_P(ResultPageRun, TheResultPageAfterAMatchShowsTheHeadingsOfItsHubAndThePort
   EXPECT_EQ(shownPortraits[0] + shownPortraits[1] + shownPortraits[2] + shownPortraits[3], k.gameMode == 2 ? 4 : 2);
   for (int i = 0; i < 4; ++i) {
     if (!shownPortraits[i]) continue;
-    const ui::WidgetRect p = page->portrait(i).rect();
+    const ui::WidgetRect p = portraitRects[i];
     const Box box{r.x + p.x, r.y + p.y, r.x + p.x + p.width, r.y + p.y + p.height};
     EXPECT_GT(Colours(shots.shown, box), 40u) << "portrait " << i;
     EXPECT_GT(Differing(shots.shown, shots.changed, box), 200) << "portrait " << i;
@@ -305,6 +309,9 @@ TEST_F(PlayRecordsRun, TheTrainingResultShowsTheGainsOfItsCellAndTheCareerPlayer
     return 0;
   };
   ui::TrainingResultPage* page = nullptr;
+  // Read while the game is up: the page goes with its context when the run ends.
+  ui::WidgetRect pageRect{};
+  int gains[4] = {}, bars[4] = {};
   PageShots shots;
   shots.ready = [&](GameContext& c) {
     page = &c.igMenu.trainingPage();
@@ -312,7 +319,14 @@ TEST_F(PlayRecordsRun, TheTrainingResultShowsTheGainsOfItsCellAndTheCareerPlayer
   };
   // A failed result shows +0 in every group.
   shots.other = [&](GameContext&) { page->setResult(false, 0, 0); };
-  shots.same = [&](GameContext&) { page->setResult(true, 0, 0); };
+  shots.same = [&](GameContext&) {
+    page->setResult(true, 0, 0);
+    pageRect = page->rect();
+    for (int g = 0; g < 4; ++g) {
+      gains[g] = page->gain(g);
+      bars[g] = page->barLevel(g);
+    }
+  };
   PlayerAttributes careerPlayer;
   shots.watch(game, GetTrainingState());
   auto watch = game.onFrame;
@@ -327,14 +341,14 @@ TEST_F(PlayRecordsRun, TheTrainingResultShowsTheGainsOfItsCellAndTheCareerPlayer
   camera_test::Save("training_result_page.png", shots.shown);
 
   const int expected[4] = {0, 7, 0, 0};
-  const ui::WidgetRect r = page->rect();
+  const ui::WidgetRect r = pageRect;
   // Where each group's gain and bar stand on the page.
   const float gainAt[4][2] = {{194, 99}, {194, 127}, {394, 99}, {394, 127}};
   const float barAt[4][2] = {{94, 120}, {94, 148}, {294, 120}, {294, 148}};
   const std::vector<std::vector<int>> barSkills = {{1, 2}, {3, 7, 8, 12}, {9, 10, 11}, {4, 5, 6}};
   for (int g = 0; g < 4; ++g) {
     SCOPED_TRACE("group " + std::to_string(g));
-    EXPECT_EQ(page->gain(g), expected[g]);
+    EXPECT_EQ(gains[g], expected[g]);
     const Box gain{r.x + gainAt[g][0] - 40, r.y + gainAt[g][1] - 2, r.x + gainAt[g][0] + 2, r.y + gainAt[g][1] + 14};
     EXPECT_LE(Differing(shots.shown, shots.restored, gain), 10);
     if (expected[g] != 0) {
@@ -346,7 +360,7 @@ TEST_F(PlayRecordsRun, TheTrainingResultShowsTheGainsOfItsCellAndTheCareerPlayer
     float sum = 0;
     for (int s : barSkills[std::size_t(g)]) sum += careerPlayer.skills[std::size_t(s)];
     const int level = int(std::clamp(sum / float(barSkills[std::size_t(g)].size()), 0.0f, 100.0f));
-    EXPECT_EQ(page->barLevel(g), level);
+    EXPECT_EQ(bars[g], level);
     ASSERT_GT(level, 10) << "a career player has some of every group";
     // Filled white up to the level, dim after it.
     const float x = r.x + barAt[g][0], y = r.y + barAt[g][1] + 2;

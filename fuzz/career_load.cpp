@@ -24,15 +24,6 @@ struct Base {
   }
 };
 
-// A profile set up as the career hub does before a load.
-std::unique_ptr<test_support::CareerWorld> loadingWorld(test_support::MemoryStorage& storage) {
-  auto world = std::make_unique<test_support::CareerWorld>(storage);
-  world->profile.beginSetup(&world->rules);
-  world->profile.setPort(1);
-  world->profile.setSaveSlot(0);
-  return world;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   storage.folders = base.storage.folders;
   storage.folders["1"]["challenge.dat"].assign(data, data + size);
   const auto before = storage.folders;
-  auto world = loadingWorld(storage);
+  auto world = test_support::LoadingWorld(storage);
   const CareerRecord empty = world->profile.record();
   if (world->profile.load() != 0) {
     fuzz::Check(world->profile.record() == empty, "a refused load changed the profile");
@@ -58,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test_support::MemoryStorage again;
   again.folders = base.storage.folders;
   again.folders["1"]["challenge.dat"].assign(image.bytes.begin(), image.bytes.end());
-  auto second = loadingWorld(again);
+  auto second = test_support::LoadingWorld(again);
   fuzz::Check(second->profile.load() == 0, "an encoded career does not load");
   fuzz::Check(second->profile.record() == loaded, "an encoded career loads differently");
 

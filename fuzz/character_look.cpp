@@ -31,15 +31,6 @@ struct Bases {
   }
 };
 
-// A profile set up as the career hub does before a load.
-std::unique_ptr<test_support::CareerWorld> loadingWorld(test_support::MemoryStorage& storage) {
-  auto world = std::make_unique<test_support::CareerWorld>(storage);
-  world->profile.beginSetup(&world->rules);
-  world->profile.setPort(1);
-  world->profile.setSaveSlot(0);
-  return world;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test_support::MemoryStorage storage;
   storage.folders = bases.careers[(data[0] >> 2) & 1].folders;
   storage.folders["1"]["character.dat"].assign(data + 2, data + size);
-  auto world = loadingWorld(storage);
+  auto world = test_support::LoadingWorld(storage);
   if (world->profile.load() != 0) return 0;
   const PlayerAppearance loaded = world->profile.playerAppearance();
   Check(loaded.isValid(), "a load kept a look out of range");
@@ -62,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(after.isValid(), "an item made the look invalid");
   after.textureNames();
 
-  auto again = loadingWorld(storage);
+  auto again = test_support::LoadingWorld(storage);
   Check(again->profile.load() == 0, "the career saved after an item does not load");
   Check(again->profile.playerAppearance() == after, "the career loads with another look than it wore");
   return 0;

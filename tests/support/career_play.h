@@ -148,4 +148,13 @@ struct CareerWorld {
   CareerProfile profile;
 };
 
+// A profile on `storage` set up as the career hub sets it before a load of slot 0.
+inline std::unique_ptr<CareerWorld> LoadingWorld(StorageDevice& storage) {
+  auto world = std::make_unique<CareerWorld>(storage);
+  world->profile.beginSetup(&world->rules);
+  world->profile.setPort(1);
+  world->profile.setSaveSlot(0);
+  return world;
+}
+
 }  // namespace test_support

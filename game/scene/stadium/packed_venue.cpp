@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "le_bytes.h"
+
 namespace packed_venue {
-
-namespace {
-
-void PutWord(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-std::uint32_t Word(std::span<const std::uint8_t> in, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= std::uint32_t(in[at + std::size_t(i)]) << (8 * i);
-  return v;
-}
-
-}  // namespace
 
 const std::vector<std::string>& VenueExtensions() {
   static const std::vector<std::string> extensions = {".bsp", ".dff", ".sea", ".ct", ".col", ".spw", ".sct"};
@@ -25,25 +13,30 @@ const std::vector<std::string>& VenueExtensions() {
 }
 
 std::vector<std::uint8_t> Pack(const std::vector<Entry>& entries) {
-  std::vector<std::uint8_t> out(kTag, kTag + 4);
-  PutWord(out, std::uint32_t(entries.size()));
+  std::size_t total = kHeaderBytes + kEntryBytes * entries.size();
+  for (const Entry& e : entries) total += e.bytes.size();
+  std::vector<std::uint8_t> out(total);
+  ByteWriter w(out);
+  w.bytes(kTag, 4);
+  w.u32(std::uint32_t(entries.size()));
   std::uint32_t offset = std::uint32_t(kHeaderBytes + kEntryBytes * entries.size());
   for (const Entry& e : entries) {
     char name[kExtensionBytes] = {};
     std::memcpy(name, e.extension.data(), std::min(e.extension.size(), kExtensionBytes - 1));
-    out.insert(out.end(), name, name + kExtensionBytes);
-    PutWord(out, offset);
-    PutWord(out, std::uint32_t(e.bytes.size()));
+    w.bytes(name, kExtensionBytes);
+    w.u32(offset);
+    w.u32(std::uint32_t(e.bytes.size()));
     offset += std::uint32_t(e.bytes.size());
   }
-  for (const Entry& e : entries) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+  for (const Entry& e : entries) w.bytes(e.bytes.data(), e.bytes.size());
   return out;
 }
 
 bool Unpack(std::span<const std::uint8_t> stream, std::vector<Entry>& out) {
   out.clear();
   if (stream.size() < kHeaderBytes || std::memcmp(stream.data(), kTag, 4) != 0) return false;
-  const std::uint32_t count = Word(stream, 4);
+  ByteReader header(stream.subspan(4, 4));
+  const std::uint32_t count = header.u32();
   if (count == 0 || count > kMaxEntries) return false;
   const std::size_t dataStart = kHeaderBytes + kEntryBytes * count;
   if (stream.size() < dataStart) return false;
@@ -59,7 +52,8 @@ bool Unpack(std::span<const std::uint8_t> stream, std::vector<Entry>& out) {
     if (std::find(known.begin(), known.end(), extension) == known.end()) return false;
     for (const Entry& e : entries)
       if (e.extension == extension) return false;
-    const std::uint64_t offset = Word(stream, at + kExtensionBytes), size = Word(stream, at + kExtensionBytes + 4);
+    ByteReader place(stream.subspan(at + kExtensionBytes, 8));
+    const std::uint64_t offset = place.u32(), size = place.u32();
     // The entries lie one after the other from the directory's end: no gap,
     // no overlap, nothing past the stream.
     if (offset != expected || offset + size > stream.size()) return false;

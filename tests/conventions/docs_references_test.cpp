@@ -3,6 +3,7 @@
 // what they say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -148,6 +149,8 @@ class Checker {
         continue;
       }
       checkLinks(doc, line);
+      // Spans are read a line at a time: one left open would pair the rest of the line wrongly.
+      if (std::count(line.begin(), line.end(), '`') % 2 != 0) problem("a code span runs past the end of the line");
       static const std::regex kCode("`([^`]+)`");
       for (std::sregex_iterator it(line.begin(), line.end(), kCode), end; it != end; ++it) {
         std::istringstream words((*it)[1].str());
@@ -290,6 +293,7 @@ TEST_F(DocsFixture, EachPlantedFaultIsReportedWithItsName) {
       {"`CM_NOTHING=1`", "CM_NOTHING"},
       {"`build/test-artifacts/unmade.png`", "unmade.png"},
       {"`never_drawn.png`", "never_drawn.png"},
+      {"a `span that never closes", "past the end of the line"},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> problems = readme(c.body);

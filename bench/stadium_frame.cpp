@@ -27,6 +27,7 @@
 #include "bench/fill_floor.h"
 #include "bench/game_session.h"
 #include "bench/layer_counts.h"
+#include "bench/match_records.h"
 #include "bench/sample_pack.h"
 #include "bench/ui_text.h"
 #include "engine/core/frame/camera.h"
@@ -60,38 +61,14 @@ void Move(Camera* camera, World* from, World* to) {
   AddCameraToWorld(to, camera);
 }
 
-// The second set of a doubles match, 40-30.
-class Score final : public MatchScore {
- public:
-  int getGames(int side, int set) const override {
-    static const int kGames[5][2] = {{6, 4}, {3, 2}, {0, 0}, {0, 0}, {0, 0}};
-    return (side == 0 || side == 1) && set >= 0 && set < 5 ? kGames[set][side] : 0;
-  }
-  int getPoints(int side) const override { return side == 0 ? 3 : 2; }
-  bool isTiebreak() const override { return false; }
-};
-
-class Records final : public ui::PlayRecords {
- public:
-  int arcadeDifficulty() const override { return -1; }
-  int arcadeStage() const override { return -1; }
-  bool quickGameTournament() const override { return false; }
-  int drawRound() const override { return -1; }
-  int drawRoundCount() const override { return -1; }
-  const PlayerAttributes* careerAttributes() const override { return nullptr; }
-  const TrainingSetup* trainingSetup() const override { return nullptr; }
-  void addTrainingGain(PlayerAttributes&, int, int) const override {}
-  Raster* portrait(int) const override { return nullptr; }
-};
-
 // The display as a doubles point starts: plates, the score box, a score call
 // and the server's power bar. Its clock stands still while timed, so nothing
 // fades out.
 struct MatchDisplay {
   bench::PackDataPath path;
   bench::UiText text;
-  Score score;
-  Records records;
+  bench::SecondSetScore score;
+  bench::NoRecords records;
   std::array<WideName, 4> names{};
   std::array<PlayerAttributes, 4> attributes{};
   MatchSetup setup;

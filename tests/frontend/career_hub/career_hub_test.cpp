@@ -147,7 +147,9 @@ TEST_F(CareerHubTest, EveryTabCaptionStaysClearOfItsNeighbours) {
     frame();
     const auto faults = test_support::TabStripFaults(renderer_.texts(), hub_->tabSelector(), frame_.pixels());
     EXPECT_TRUE(faults.empty()) << "on tab " << tab + 1 << ":\n" << test_support::Describe(faults);
-    if (tab == 1) EXPECT_TRUE(frame_.save("tabs_career.png"));
+    if (tab == 1) {
+      EXPECT_TRUE(frame_.save("tabs_career.png"));
+    }
   }
 }
 

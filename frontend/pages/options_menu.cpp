@@ -40,8 +40,9 @@ int OptionsMenu::build() {
     tab.centreText();
     tab.setTextTop(2);
     tab.setColour(0xFFFFFF);
-    // The tabs overlap by 25 units: a caption must fit what stays in view.
-    tab.setTextScale(0.15f);
+    // The tabs overlap by 25 units: "Game settings" must stay on its tab,
+    // clear of the neighbour's caption.
+    tab.setTextScale(0.13f);
   }
   selector_.setRect(479, 420, 108, 30);
   selector_.setSpacing(-25);

@@ -213,6 +213,10 @@ int GameSettingsPage::build() {
   list_.setClipWindow(ui::IntRect{0, 127, 640, 245});
   list_.setWindow(6);
   list_.setArrowOffsets(ui::ArrowOffsets{15, -20, 3});
+  // The up arrow sits above the rows rather than pushing them down: six rows
+  // of the list's rect fill its window, one more arrow's height would cut
+  // the sixth in half.
+  list_.arrowInFlow = false;
   list_.setListener(this);
   list_.backReports = true;
 

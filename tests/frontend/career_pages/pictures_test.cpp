@@ -281,3 +281,29 @@ TEST_F(CareerPictures, ThePagesPicturesAndModelsAreInThePack) {
 }
 
 }  // namespace
+
+// The tournament and event cards' texts keep clear of each other and stay on
+// their cards.
+TEST_F(CareerPictures, TheOfferCardsTextsReadWhole) {
+  startCareer();
+  auto check = [&](auto& page, const char* name) {
+    mount(page);
+    frames(3);
+    renderer_.clear();
+    frame();
+    EXPECT_TRUE(savePicture(std::string(name) + "_readable.png"));
+    const auto faults = test_support::ReadabilityFaults(renderer_.texts(), {});
+    EXPECT_TRUE(faults.empty()) << name << ":\n" << test_support::Describe(faults);
+    root_.removeChild(&page);
+  };
+  {
+    career::TournamentPage page;
+    IdleDrawScreen screen;
+    page.setDrawScreen(&screen);
+    check(page, "career_tournaments");
+  }
+  {
+    career::EventPage page;
+    check(page, "career_events");
+  }
+}

@@ -1,6 +1,7 @@
 // The options hub on the generated data: the rules' rows, back with and
 // without a change, the defaults box, the volume bars and their mapping, and
 // the "Settings" slot written when the hub is left.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -154,6 +155,31 @@ TEST_F(OptionsTest, TheLastRuleRowSaysItSetsTheBallsSize) {
     EXPECT_EQ(text(game().optionRow().spinner().current()), sizes[size]) << "ball size " << size;
     press(kRight);
   }
+}
+
+// With the last row focused the list has scrolled one row: the six rows in
+// view stay whole inside the list's window, and every text on the page keeps
+// clear of the others, the tab captions inside what their neighbours leave.
+TEST_F(OptionsTest, MatchRulesReadWholeWithTheLastRowFocused) {
+  gameRow(6);
+  ASSERT_EQ(game().list().focus(), 6);
+  renderer_.clear();
+  step();
+  EXPECT_TRUE(frame_.save("options_match_rules_last_row.png"));
+  ui::ClippedPageList& list = game().list();
+  const ui::IntRect& w = list.clipWindow();
+  const test_support::ScreenBox window{float(w.x), float(w.y), float(w.x + w.width), float(w.y + w.height)};
+  std::vector<test_support::TextBox> boxes = test_support::TabCaptionBoxes(hub().tabs());
+  for (int i = list.first(); i < list.first() + list.window() && i < list.childCount(); ++i) {
+    test_support::ScreenBox row = test_support::ScreenBoxOf(*list.child(i));
+    row.top = std::max(row.top, window.top);
+    row.bottom = std::min(row.bottom, window.bottom);
+    boxes.push_back({"row " + std::to_string(i + 1) + " in the window", row});
+  }
+  auto faults = test_support::ReadabilityFaults(renderer_.texts(), boxes);
+  for (std::string& f : test_support::TabStripFaults(renderer_.texts(), hub().tabs(), frame_.pixels()))
+    faults.push_back(std::move(f));
+  EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
 }
 
 TEST_F(OptionsTest, BackWithoutAChangeLeavesAtOnceAfterOneAsksAndYesRestoresTheEntryValues) {

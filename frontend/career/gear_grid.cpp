@@ -188,15 +188,7 @@ bool GearGrid::handleInput(ui::MenuInput& input) {
 }
 
 void GearGrid::askToBuy(const CareerProfile& p, int price) {
-  // The question tells what the buy leaves, and when that is too little for
-  // any entry, that the career ends with it.
-  char16_t money[ui::kFormatBufferSize];
-  const std::u16string cost = u"Buy it for " + std::u16string(ui::FormatMoney(price, money)) + u"?";
-  const bool ends = p.spendingEndsCareer(price);
-  const std::u16string left =
-      u"You would have " + std::u16string(ui::FormatMoney(p.money() - price, money)) + (ends ? u" left:" : u" left.");
-  question_.setTexts(u"BUY ITEM", cost.c_str(), left.c_str(),
-                     ends ? u"too little to enter, the career ends." : nullptr);
+  AskToSpend(question_, u"BUY ITEM", u"Buy it for", p, price);
 }
 
 void GearGrid::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {

@@ -1,7 +1,9 @@
 #include "frontend/career/page_kit.h"
 
 #include <cstdio>
+#include <string>
 
+#include "career/career_profile.h"
 #include "frontend/root/front_end_menu.h"
 #include "frontend/shared_records.h"
 #include "ui/easing.h"
@@ -23,6 +25,16 @@ void BindLabel(ui::OwnedTextLabel& label, const char16_t* text, float x, float y
   label.setScale(scale);
   label.setColour(colour);
   label.setAlignment(alignment);
+}
+
+int AskToSpend(ui::DialogBox& box, const char16_t* title, const char16_t* ask, const CareerProfile& profile,
+               int price) {
+  char16_t money[ui::kFormatBufferSize];
+  const std::u16string cost = std::u16string(ask) + u" " + ui::FormatMoney(price, money) + u"?";
+  const bool ends = profile.spendingEndsCareer(price);
+  const std::u16string left = u"You would have " + std::u16string(ui::FormatMoney(profile.money() - price, money)) +
+                              (ends ? u" left:" : u" left.");
+  return box.setTexts(title, cost.c_str(), left.c_str(), ends ? u"too little to enter, the career ends." : nullptr);
 }
 
 int BindTitle(ui::TextLabel& title, std::int32_t textId) {

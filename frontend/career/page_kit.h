@@ -10,6 +10,7 @@
 #include "ui/models/menu_model.h"
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_widget.h"
+#include "ui/widgets/popups.h"
 #include "ui/widgets/text_label.h"
 
 class CareerProfile;
@@ -35,6 +36,11 @@ int BindTitle(ui::TextLabel& title, std::int32_t textId);
 // printf of one int, widened and appended.
 void AppendFormatted(ui::OwnedTextLabel& label, const char* format, int value);
 void AppendMoney(ui::OwnedTextLabel& label, int amount);
+
+// A purchase's question: "<ask> <price>?", the money it would leave, and
+// when that is less than every entry still open, that the career ends with
+// it. 0 or the box's failure.
+int AskToSpend(ui::DialogBox& box, const char16_t* title, const char16_t* ask, const CareerProfile& profile, int price);
 
 // The front end's model of match venue 0..23; null for any other stadium (an
 // offer may name none, and the training venues have no model).

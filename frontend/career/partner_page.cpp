@@ -297,6 +297,7 @@ void PartnerPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
     if (dialog_.buyFlag()) {
       dialog_.clearBuyFlag();
       if (mode_ == 0 && o >= 0 && p != nullptr && p->canAffordOffer(o)) {
+        AskToSpend(hire_, u"HIRE PARTNER", u"Hire this partner for", *p, p->offerCost(o));
         hire_.open(this);
         return;
       }

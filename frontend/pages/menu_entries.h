@@ -56,6 +56,7 @@ class ModeMenuList : public ui::LabelledItem {
   ui::CapsuleImage* lentWhite_ = nullptr;
   std::uint32_t colour_ = 0xFFFFFF;
   bool ownAlpha_ = false;
+  float titleScale_ = 0.0f;  // the caption's scale as built, before any fit
 };
 
 // Asked for each entry's place while a column lays out.

@@ -93,6 +93,7 @@ bool Device::hasFocus() const {
 
 void Device::loseAcquisition() {
   acquired_ = false;
+  pressedSinceRead_.fill(false);
   if (relativeMouse_) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetRelativeMouseMode(SDL_FALSE);
     relativeMouse_ = false;
@@ -146,6 +147,10 @@ void Device::onFocusLost(Uint32 windowId) {
     loseAcquisition();
     lostPending_ = true;
   }
+}
+
+void Device::onKeyPressed(BYTE dik) {
+  if (kind_ == DeviceKind::Keyboard && acquired_) pressedSinceRead_[dik] = true;
 }
 
 void Device::onMouseMotion(int dx, int dy) {
@@ -281,7 +286,14 @@ void Device::fillNeutral(void* data) const {
 
 void Device::fillState(void* data) {
   switch (kind_) {
-    case DeviceKind::Keyboard: std::memcpy(data, Hub::Get().keys().data(), 256); break;
+    case DeviceKind::Keyboard: {
+      auto* keys = static_cast<BYTE*>(data);
+      std::memcpy(keys, Hub::Get().keys().data(), 256);
+      for (int k = 0; k < 256; ++k)
+        if (pressedSinceRead_[k]) keys[k] = 0x80;
+      pressedSinceRead_.fill(false);
+      break;
+    }
     case DeviceKind::Mouse: {
       DIMOUSESTATE s{};
       s.lX = mouseX_;

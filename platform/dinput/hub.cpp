@@ -74,6 +74,8 @@ void Hub::handle(const SDL_Event& event) {
     case SDL_KEYUP: {
       const BYTE dik = ScancodeToDik(event.key.keysym.scancode);
       if (dik != 0) keys_[dik] = event.type == SDL_KEYDOWN ? 0x80 : 0x00;
+      if (dik != 0 && event.type == SDL_KEYDOWN && event.key.repeat == 0)
+        for (Device* d : devices_) d->onKeyPressed(dik);
       break;
     }
     case SDL_MOUSEMOTION: {

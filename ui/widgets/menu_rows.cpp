@@ -5,6 +5,7 @@
 
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
+#include "ui/text_renderer.h"
 
 namespace ui {
 
@@ -140,6 +141,15 @@ int SpinnerRow<Spinner>::draw() {
   firstArrowSprite_.setRect(firstArrowX_ + d, a.y, a.width, a.height);
   const WidgetRect& b = secondArrowSprite_.rect();
   secondArrowSprite_.setRect(secondArrowX_ - d, b.y, b.width, b.height);
+  // A title too long for the room before the value's arrows is drawn smaller
+  // rather than under the first arrow.
+  if (titleScale_ == 0.0f) titleScale_ = title_.scale();
+  if (TextRenderer* r = title_.renderer(); r != nullptr && title_.text() != nullptr) {
+    const float room = rowPanel_.rect().x + firstArrowX_ - 4.0f - title_.rect().x;
+    const float width =
+        static_cast<float>(r->textWidth(title_.text(), title_.length(), title_.font(), titleScale_, title_.spacing()));
+    title_.setScale(width > room && room > 0.0f ? titleScale_ * room / width : titleScale_);
+  }
   return ValueRow::draw();
 }
 

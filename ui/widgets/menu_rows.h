@@ -99,6 +99,7 @@ class SpinnerRow : public ValueRow {
   float firstArrowX_ = 0.0f;
   float secondArrowX_ = 216.0f;
   Spinner spinner_;
+  float titleScale_ = 0.0f;  // the title's scale as built, before any fit
 };
 
 class OptionRow : public SpinnerRow<NumberSpinner> {

@@ -98,6 +98,7 @@ class Device : public platform::ComObject<Device, IDirectInputDevice7A> {
   void onFocusLost(Uint32 windowId);
   void onMouseMotion(int dx, int dy);
   void onMouseWheel(int notches);
+  void onKeyPressed(BYTE dik);
   void onJoystickRemoved(SDL_JoystickID id);
   bool readsJoystick(SDL_JoystickID id) const { return kind_ == DeviceKind::Joystick && !gone_ && joystickId_ == id; }
   const GUID& identity() const { return instanceGuid_; }
@@ -135,6 +136,9 @@ class Device : public platform::ComObject<Device, IDirectInputDevice7A> {
 
   // Mouse movement since the last read.
   LONG mouseX_ = 0, mouseY_ = 0, mouseZ_ = 0;
+  // Keys pressed since the last read: a tap released before the read still
+  // reads as down once, so that a long frame does not swallow it.
+  std::array<bool, 256> pressedSinceRead_{};
 
   // Joystick.
   SDL_Joystick* sdlJoystick_ = nullptr;

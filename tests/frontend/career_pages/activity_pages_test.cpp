@@ -32,6 +32,25 @@ std::string Money(int amount) {
 }
 std::string Name(const WideName* n) { return n != nullptr ? Text(n->text.data(), n->length) : "(none)"; }
 
+// A purchase question's lines are literal texts of their own.
+std::u16string QuestionLine(ui::DialogBox& box, int i) {
+  const auto* l = dynamic_cast<const ui::OwnedTextLabel*>(&box.line(i));
+  return l != nullptr ? std::u16string(l->characters(), std::size_t(l->count())) : std::u16string();
+}
+std::u16string WideMoney(int amount) {
+  char16_t out[ui::kFormatBufferSize];
+  return std::u16string(ui::FormatMoney(amount, out));
+}
+int CheapestOpenEntry(const CareerProfile& p) {
+  int cheapest = -1;
+  for (int i = 0; i < p.tournamentCount(); ++i)
+    if (p.checkTournamentEntry(i) == 0 && (cheapest < 0 || p.tournamentCost(i) < cheapest))
+      cheapest = p.tournamentCost(i);
+  for (int i = 0; i < p.eventCount(); ++i)
+    if (p.checkEventEntry(i) == 0 && (cheapest < 0 || p.eventCost(i) < cheapest)) cheapest = p.eventCost(i);
+  return cheapest;
+}
+
 class TrainingPages : public CareerPagesTest {};
 
 TEST_F(TrainingPages, TheCursorMovesDownTheColumnsAndAlongTheRows) {
@@ -260,6 +279,43 @@ TEST_F(PartnerPages, AnOfferBeyondTheAccountShowsNoBuyAndAsksNothing) {
   EXPECT_TRUE(page.list().isActive());
 }
 
+TEST_F(PartnerPages, TheHireQuestionTellsTheMoneyLeftAndWhenTheHireEndsTheCareer) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.money = 5000000; });
+  career::PartnerPage page(true);
+  page.setPreview(&preview, &preview);
+  mount(page);
+  frame();
+  const int cost = profile().offerCost(0);
+  const int cheapest = CheapestOpenEntry(profile());
+  ASSERT_GT(cheapest, 0);
+  const struct {
+    int moneyLeft;  // after the hire
+    bool ends;
+  } cases[] = {{5000000 - cost, false}, {cheapest, false}, {cheapest - 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moneyLeft);
+    profile().spend(profile().money() - cost - c.moneyLeft);
+    ASSERT_TRUE(profile().canAffordOffer(0));
+    press(&ScriptedMenuInput::confirm);  // the offer's dialog
+    press(&ScriptedMenuInput::confirm);  // buy
+    ASSERT_EQ(page.hireQuestion().parent(), &page);
+    ui::DialogBox& box = page.hireQuestion();
+    EXPECT_EQ(QuestionLine(box, 0), u"Hire this partner for " + WideMoney(cost) + u"?");
+    EXPECT_EQ(QuestionLine(box, 1), u"You would have " + WideMoney(c.moneyLeft) + (c.ends ? u" left:" : u" left."));
+    if (c.ends) {
+      EXPECT_NE(QuestionLine(box, 2).find(u"career ends"), std::u16string::npos);
+      frame();
+      EXPECT_TRUE(savePicture("career_hire_question.png"));
+    } else {
+      EXPECT_EQ(box.lineRow(2).parent(), nullptr) << "no warning while entries stay affordable";
+    }
+    press(&ScriptedMenuInput::back);  // no
+    EXPECT_EQ(page.hireQuestion().parent(), nullptr);
+    EXPECT_FALSE(profile().hasPartner());
+  }
+}
+
 class ShopPages : public CareerPagesTest {
  protected:
   // The shop with category `category`'s grid focused.
@@ -398,15 +454,8 @@ TEST_F(ShopPages, TheBuyQuestionTellsTheMoneyLeftAndWhenTheBuyEndsTheCareer) {
   career::GearGrid& grid = page.grid(2);
   moveTo(grid, 5);
   const int price = profile().shopItemPrice(5);
-  // The question's lines are literal texts of their own.
-  auto line = [&](int i) {
-    const auto* l = dynamic_cast<const ui::OwnedTextLabel*>(&grid.question().line(i));
-    return l != nullptr ? std::u16string(l->characters(), std::size_t(l->count())) : std::u16string();
-  };
-  auto money = [](int amount) {
-    char16_t out[ui::kFormatBufferSize];
-    return std::u16string(ui::FormatMoney(amount, out));
-  };
+  auto line = [&](int i) { return QuestionLine(grid.question(), i); };
+  const auto money = WideMoney;
   press(&ScriptedMenuInput::confirm);
   ASSERT_EQ(grid.question().parent(), &grid);
   EXPECT_EQ(line(0), u"Buy it for " + money(price) + u"?");
@@ -416,13 +465,7 @@ TEST_F(ShopPages, TheBuyQuestionTellsTheMoneyLeftAndWhenTheBuyEndsTheCareer) {
   ASSERT_EQ(grid.question().parent(), nullptr);
 
   // Left with less than the cheapest entry still open, the question says so.
-  int cheapest = -1;
-  for (int i = 0; i < profile().tournamentCount(); ++i)
-    if (profile().checkTournamentEntry(i) == 0 && (cheapest < 0 || profile().tournamentCost(i) < cheapest))
-      cheapest = profile().tournamentCost(i);
-  for (int i = 0; i < profile().eventCount(); ++i)
-    if (profile().checkEventEntry(i) == 0 && (cheapest < 0 || profile().eventCost(i) < cheapest))
-      cheapest = profile().eventCost(i);
+  const int cheapest = CheapestOpenEntry(profile());
   ASSERT_GT(cheapest, 0);
   profile().spend(profile().money() - price - cheapest);
   EXPECT_FALSE(profile().spendingEndsCareer(price)) << "exactly the cheapest entry left";

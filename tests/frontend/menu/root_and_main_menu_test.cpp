@@ -337,3 +337,32 @@ TEST_F(FrontEndTest, TheNoControllerBoxShowsOnlyOnceAControllerWasSeenAndGoesWhe
 }
 
 }  // namespace
+
+// Every caption of the list and of the popups ends inside its capsule, short
+// of the round end: "Quick game" and "Load career" ran past theirs.
+TEST_F(FrontEndTest, EveryEntryAndPopupCaptionEndsInsideItsCapsule) {
+  open();
+  settle();
+  auto expectInside = [](ModeMenuList& entry, int index) {
+    const ui::WidgetRect& box = entry.absoluteRect();
+    const ui::WidgetRect& text = entry.title().absoluteRect();
+    ASSERT_GT(text.width, 0.0f) << index;
+    EXPECT_GE(text.x, box.x) << index;
+    EXPECT_LE(text.x + text.width, box.x + box.width - 0.25f * box.height) << index;
+  };
+  for (int i = 0; i < 4; ++i) expectInside(root_->mainMenu().list().entryAt(i), i);
+  EXPECT_TRUE(frame_.save("main_menu_captions.png"));
+  // Each of the three popups in turn.
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    press(kConfirm);
+    steps(20);
+    ModePopup& popup = root_->mainMenu().popup(p);
+    ASSERT_TRUE(popup.isVisible());
+    for (int i = 0; i < 2; ++i) expectInside(popup.choiceEntry(i), i);
+    if (p == 2) EXPECT_TRUE(frame_.save("main_menu_career_popup.png"));
+    press(kBack);
+    steps(16);
+    press(kDown);
+  }
+}

@@ -136,3 +136,21 @@ TEST_F(QuickSettings, Picture) {
 }
 
 }  // namespace
+
+// Each option row's title ends before the first arrow of its value: "Human
+// players" ran under it.
+TEST_F(QuickSettings, TheTitlesEndBeforeTheValueArrows) {
+  for (int i = 0; i < 3; ++i) frame();
+  const struct {
+    ui::ValueRow* row;
+    ui::SpriteWidget* arrow;
+  } rows[] = {{&page_.matchRow(), &page_.matchRow().firstArrow()},
+              {&page_.playersRow(), &page_.playersRow().firstArrow()},
+              {&page_.difficultyRow(), &page_.difficultyRow().firstArrow()}};
+  for (const auto& r : rows) {
+    const ui::WidgetRect& title = r.row->title().absoluteRect();
+    ASSERT_GT(title.width, 0.0f);
+    EXPECT_LE(title.x + title.width, r.arrow->absoluteRect().x) << r.row->title().textWidth();
+  }
+  EXPECT_TRUE(save("quick_settings_rows.png"));
+}

@@ -197,6 +197,51 @@ TEST_F(DirectInputTest, EveryDefaultBindingKeyReadsAtItsIndex) {
   }
 }
 
+// A tap pressed and released between two reads (a long frame) reads as down
+// once; a key held reads down until released; a tap before the focus is lost
+// is forgotten with the rest.
+TEST_F(DirectInputTest, ATapBetweenTwoReadsReadsAsDownOnce) {
+  auto* kb = create(GUID_SysKeyboard, c_dfDIKeyboard);
+  ASSERT_NE(kb, nullptr);
+  ASSERT_EQ(kb->SetCooperativeLevel(hwnd(game_), DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  Focus(game_, true);
+  ASSERT_EQ(kb->Acquire(), DI_OK);
+  std::array<BYTE, 256> keys{};
+  auto read = [&](int dik) {
+    EXPECT_EQ(kb->GetDeviceState(256, keys.data()), DI_OK);
+    return keys[dik];
+  };
+  Key(SDL_SCANCODE_RIGHT, true);
+  Key(SDL_SCANCODE_RIGHT, false);
+  EXPECT_EQ(read(DIK_RIGHT), 0x80);
+  EXPECT_EQ(read(DIK_RIGHT), 0);
+  // Held over several reads, then released: up at the next read.
+  Key(SDL_SCANCODE_DOWN, true);
+  EXPECT_EQ(read(DIK_DOWN), 0x80);
+  EXPECT_EQ(read(DIK_DOWN), 0x80);
+  Key(SDL_SCANCODE_DOWN, false);
+  EXPECT_EQ(read(DIK_DOWN), 0);
+  // The system's own repeats of a held key are not taps of their own.
+  Key(SDL_SCANCODE_UP, true);
+  EXPECT_EQ(read(DIK_UP), 0x80);
+  SDL_Event repeat{};
+  repeat.type = SDL_KEYDOWN;
+  repeat.key.state = SDL_PRESSED;
+  repeat.key.repeat = 1;
+  repeat.key.keysym.scancode = SDL_SCANCODE_UP;
+  repeat.key.windowID = SDL_GetWindowID(game_);
+  SDL_PushEvent(&repeat);
+  Key(SDL_SCANCODE_UP, false);
+  EXPECT_EQ(read(DIK_UP), 0);
+  // A tap and then a loss of focus: nothing left over once acquired again.
+  Key(SDL_SCANCODE_LEFT, true);
+  Key(SDL_SCANCODE_LEFT, false);
+  Focus(game_, false);
+  Focus(game_, true);
+  ASSERT_EQ(kb->Acquire(), DI_OK);
+  EXPECT_EQ(read(DIK_LEFT), 0);
+}
+
 // A loss of focus that only a read notices (the program activated another
 // window itself) releases the device: the exclusive mouse gives the pointer
 // back, and once the focus returns it is acquired and captured again.

@@ -45,11 +45,14 @@ std::uint64_t CountFragments(Draw&& draw) {
 // best of `repeats` runs of `frames` frames each way; whole quads only, so
 // never more than asked. With `quads` above 0 the fragments come as that many
 // equal quads side by side (glyphs, say) in the one draw, as the per-quad work
-// of a software rasteriser weighs on small ones. The context current on entry
+// of a software rasteriser weighs on small ones. With `draws` above 1 the quads
+// go out in that many draws (padded with one-pixel quads where there are fewer
+// quads than draws): with no fragments, that is the least cost of so many
+// draws on this driver. The context current on entry
 // is current again on return. Negative without a window, or when the two
 // sides could not be told apart.
 inline double FillFloorSeconds(int width, int height, std::uint64_t fragments, int frames, int repeats,
-                               std::uint64_t quads = 0) {
+                               std::uint64_t quads = 0, std::uint64_t draws = 1) {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous = SDL_GL_GetCurrentContext();
   if (window == nullptr) return -1.0;
@@ -105,6 +108,12 @@ inline double FillFloorSeconds(int width, int height, std::uint64_t fragments, i
           Vertex{x1, y1, 0xFFFFFFFFu, 1, 1}, Vertex{x, y1, 0xFFFFFFFFu, 0, 1}, Vertex{x, y, 0xFFFFFFFFu, 0, 0}})
       vertices.push_back(v);
   }
+  draws = std::max<std::uint64_t>(draws, 1);
+  for (std::uint64_t q = vertices.size() / 6; q < draws; ++q)
+    for (const Vertex& v :
+         {Vertex{0, 0, 0xFFFFFFFFu, 0, 0}, Vertex{1, 0, 0xFFFFFFFFu, 1, 0}, Vertex{1, 1, 0xFFFFFFFFu, 1, 1},
+          Vertex{1, 1, 0xFFFFFFFFu, 1, 1}, Vertex{0, 1, 0xFFFFFFFFu, 0, 1}, Vertex{0, 0, 0xFFFFFFFFu, 0, 0}})
+      vertices.push_back(v);
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
   glGenBuffers(1, &vbo);
@@ -124,7 +133,13 @@ inline double FillFloorSeconds(int width, int height, std::uint64_t fragments, i
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glClearColor(0.55f, 0.7f, 0.88f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (withQuads) glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+    if (withQuads) {
+      const std::uint64_t total = vertices.size() / 6;
+      for (std::uint64_t d = 0; d < draws; ++d) {
+        const std::uint64_t first = total * d / draws, last = total * (d + 1) / draws;
+        glDrawArrays(GL_TRIANGLES, GLint(first * 6), GLsizei((last - first) * 6));
+      }
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -10,6 +10,7 @@
 
 #include "app/pack/pack_file_system.h"
 #include "bench/sample_pack.h"
+#include "bench/ui_text.h"
 #include "engine/core/frame/camera.h"
 #include "engine/core/image/bmp.h"
 #include "engine/core/image/image.h"
@@ -23,21 +24,9 @@
 #include "handles/handle_utils.h"
 #include "handles/view_camera.h"
 #include "tools/makedata/d3d8_session.h"
-#include "ui/bitmap_font.h"
-#include "ui/data_path.h"
 #include "ui/menu_globals.h"
-#include "ui/text_renderer.h"
-#include "ui/text_table.h"
 
 namespace bench {
-
-class PackDataPath final : public ui::DataPath {
- public:
-  int dataPath(std::string& out, std::string_view name) override {
-    out = "data\\" + std::string(name);
-    return 0;
-  }
-};
 
 // DDS first (the menu's pictures and the fonts), then the registered readers
 // (the court's BMP textures).
@@ -72,35 +61,6 @@ inline bool MountSamplePack(const makedata::D3D8Session& session, const char* na
   SetTextureReadCallback(ReadAnyTexture);
   return true;
 }
-
-// The text table and the fonts, made the toolkit's shared ones.
-struct UiText {
-  ui::TextTable table;
-  ui::BitmapFont regular[4], coded[3];
-  ui::TextRenderer renderer;
-
-  bool load(PackDataPath& path) {
-    bool ready = table.load(path, "res") == 0;
-    for (int n = 1; ready && n <= table.largestFont(); ++n)
-      ready = regular[n - 1].load(path, ("FONT" + std::to_string(n)).c_str(), false) == 0;
-    ready = ready && coded[0].load(path, "FONT50", true) == 0;
-    renderer.setFonts(regular, coded, table.largestFont());
-    ui::sharedTextRenderer = &renderer;
-    ui::sharedTextTable = &table;
-    ui::sharedDataPath = &path;
-    return ready;
-  }
-  // With the fonts off the renderer draws no glyph: the text's share of a frame.
-  void show(bool on) { renderer.setFonts(on ? regular : nullptr, on ? coded : nullptr, on ? table.largestFont() : 0); }
-  void release() {
-    for (ui::BitmapFont& f : regular) f.release();
-    for (ui::BitmapFont& f : coded) f.release();
-    table.release();
-    ui::sharedTextRenderer = nullptr;
-    ui::sharedTextTable = nullptr;
-    ui::sharedDataPath = nullptr;
-  }
-};
 
 // The sample court lit by an ambient and a sun, through the view camera from
 // `eye` towards `target`.

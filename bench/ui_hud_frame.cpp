@@ -25,6 +25,7 @@
 #include "bench/compare.h"
 #include "bench/fill_floor.h"
 #include "bench/layer_counts.h"
+#include "bench/match_records.h"
 #include "bench/sample_pack.h"
 #include "bench/ui_bench.h"
 #include "engine/core/frame/camera.h"
@@ -56,30 +57,6 @@ constexpr int kFrames = 30;
 constexpr int kRepeats = 3;
 constexpr float kTarget = 0.75f;
 
-// The second set of a three-set match, 40-30.
-class Score final : public MatchScore {
- public:
-  int getGames(int side, int set) const override {
-    static const int kGames[5][2] = {{6, 4}, {3, 2}, {0, 0}, {0, 0}, {0, 0}};
-    return (side == 0 || side == 1) && set >= 0 && set < 5 ? kGames[set][side] : 0;
-  }
-  int getPoints(int side) const override { return side == 0 ? 3 : 2; }
-  bool isTiebreak() const override { return false; }
-};
-
-class Records final : public ui::PlayRecords {
- public:
-  int arcadeDifficulty() const override { return -1; }
-  int arcadeStage() const override { return -1; }
-  bool quickGameTournament() const override { return false; }
-  int drawRound() const override { return -1; }
-  int drawRoundCount() const override { return -1; }
-  const PlayerAttributes* careerAttributes() const override { return nullptr; }
-  const TrainingSetup* trainingSetup() const override { return nullptr; }
-  void addTrainingGain(PlayerAttributes&, int, int) const override {}
-  Raster* portrait(int) const override { return nullptr; }
-};
-
 }  // namespace
 
 int main() {
@@ -92,8 +69,8 @@ int main() {
     bench::BareCourt bare;
     ViewCamera& view = bare.view;
     WorldHandle& court = bare.court;
-    Score score;
-    Records records;
+    bench::SecondSetScore score;
+    bench::NoRecords records;
     std::array<WideName, 4> names{};
     std::array<PlayerAttributes, 4> attributes{};
     MatchSetup setup;

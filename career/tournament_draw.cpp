@@ -9,7 +9,7 @@
 #include "game/sim/match_setup.h"
 
 int TournamentDraw::reset(GameRules* rules, int mode, std::uint8_t scaledSkills, float seating) {
-  rules_ = rules;
+  binding_.second = rules;
   mode_ = mode;
   scaledSkills_ = scaledSkills;
   seating_ = seating;
@@ -175,7 +175,7 @@ bool TournamentDraw::validate() {
 
 void TournamentDraw::fillComputerEntrants() {
   const int n = entrantCount();
-  const NameGenerator* names = rankingList_ ? rankingList_->nameSource() : nullptr;
+  const NameGenerator* names = binding_.first ? binding_.first->nameSource() : nullptr;
   int made = 0;
   for (int s = 0; s < n; ++s) {
     if (character_[s] >= 0) {
@@ -262,7 +262,7 @@ int TournamentDraw::applyTo(MatchSetup& setup) {
   }
   setup.reset();
   setup.mode = mode_;
-  setup.rules = rules_;
+  setup.rules = binding_.second;
   setup.setStadium(stadium_);
   setup.setCourtType(courtType_);
   setup.setMatchKind(2);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "game/scene/player_appearance.h"
 #include "game/sim/player_attributes.h"
@@ -22,8 +23,16 @@ class TournamentDraw {
   static constexpr int kMaxTeams = 64;
   static constexpr int kMaxMatches = 63;
 
-  TournamentDraw() { reset(nullptr, 0, 0, 80.0f); }
-  void bind(const RankingList* list) { rankingList_ = list; }
+  TournamentDraw() {
+    ClearNameBlock(binding_.first, std::span<WideName, kMaxEntrants>(name_));
+    reset(nullptr, 0, 0, 80.0f);
+  }
+  // Bound once at start-up to where computer entrants' names come from; the
+  // rules stay unset until the draw is reset for a tournament.
+  void bind(const RankingList* list) { BindPair(binding_, list); }
+  void unbind() { ClearPair(binding_); }
+  const RankingList* rankingList() const { return binding_.first; }
+  const GameRules* rules() const { return binding_.second; }
 
   int reset(GameRules* rules, int mode, std::uint8_t scaledSkills, float seating);
   // Doubles becomes mixed doubles once the first team differs in sex; the
@@ -88,8 +97,8 @@ class TournamentDraw {
   int teamLineOf(int lineOrDoubled) const { return doubles() ? lineOrDoubled / 2 : lineOrDoubled; }
   int descend(int round, int match) const;
 
-  const RankingList* rankingList_ = nullptr;
-  GameRules* rules_ = nullptr;
+  // The ranking list and the rules of every match of the draw.
+  WordPair<const RankingList*, GameRules*> binding_;
   std::int32_t mode_ = 0;
   std::int32_t stadium_ = -1;
   std::int32_t courtType_ = -1;

@@ -18,6 +18,8 @@ int StepHub<N>::buildParts() {
       return r;
     b.centreText();
     b.setTextTop(2);
+    // "Difficulty" and "Players" 87 units apart keep clear of each other.
+    b.setTextScale(0.18f);
     b.setColour(0xFFFFFF);
     if (i < look_.placed)
       if (const int r = indicator_.addChild(&b); r != 0) return r;

@@ -253,9 +253,9 @@ int BootState::loadThird(GameContext& ctx) {
 int BootState::leave(GameContext* ctx) {
   // Every release here does nothing for what never loaded: the boot may have
   // stopped at any of its loads.
-  ctx->tournamentDraw.bind(nullptr);
+  ctx->tournamentDraw.unbind();
   ctx->arcade.bind(nullptr, nullptr);
-  ctx->sessionOptions.bind(nullptr, nullptr);
+  ctx->sessionOptions.unbind();
   ctx->screenOffset.clearDirty();
   ctx->soundOptions.audio = nullptr;
   ctx->audioVolumes.bind(nullptr);

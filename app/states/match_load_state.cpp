@@ -8,6 +8,7 @@
 #include "app/framework/system_setup.h"
 #include "app/game_context.h"
 #include "app/states/match_state.h"
+#include "build_switches.h"
 #include "engine/core/frame/camera.h"
 #include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
@@ -186,7 +187,7 @@ int MatchLoadState::load(GameContext* ctx, int) {
   params.courtType = setup.courtType;
   if (c.stadium.load(*c.callbacks, info, &params) != 0) return 1;
   c.loadingScreen.tick();
-  c.stadium.renderShadowTextures();
+  if (BuildSwitchOn(kSwitchStadiumShadows)) c.stadium.renderShadowTextures();
   if (info == nullptr || info->crowdStyle == 0)
     c.stadium.setupCrowd(0, kCrowdSeed, setup.seating * kSeatingScale, 0.2f);
   else
@@ -244,7 +245,8 @@ int MatchLoadState::load(GameContext* ctx, int) {
 
   PlayerModel* casters[GameContext::kPlayerSlots] = {};
   for (int i = 0; i < slots; ++i) casters[i] = &c.lowDetailModels[std::size_t(i)];
-  if (RegisterPlayerShadows(c.playerShadows, c.stadium, casters, slots) < 0) return 1;
+  if (BuildSwitchOn(kSwitchObjectShadows) && RegisterPlayerShadows(c.playerShadows, c.stadium, casters, slots) < 0)
+    return 1;
   c.playerShadows.setFilter(0, 0);
 
   Frame* eye = GetCameraFrame(c.camera->camera());

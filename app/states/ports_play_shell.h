@@ -2,6 +2,7 @@
 // the fixed step of the simulation and the build's switches.
 #pragma once
 
+#include "build_switches.h"
 #include "game/sim/play_shell.h"
 
 class PortInputs;
@@ -16,8 +17,7 @@ class PortsPlayShell final : public PlayShell {
   bool isPortConnected(int port) const override;
   void setPortMode(int mode) override;
   float frameStep() const override { return kFrameStep; }
-  // Switch 0 (a match opens with the intro) is on; there are no others.
-  bool buildSwitch(int index) const override { return index == 0; }
+  bool buildSwitch(int index) const override { return BuildSwitchOn(index); }
   const PlayerControls* portControls(int port) const override;
 
  private:

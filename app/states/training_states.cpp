@@ -3,6 +3,7 @@
 #include "app/framework/app_callbacks.h"
 #include "app/framework/system_setup.h"
 #include "app/game_context.h"
+#include "build_switches.h"
 #include "engine/core/frame/camera.h"
 #include "engine/core/image/texture.h"
 #include "engine/world/light.h"
@@ -138,7 +139,8 @@ int TrainingLoadState::load(GameContext* ctx, int) {
   racket.model.setRenderCallback(nullptr);
 
   PlayerModel* casters[1] = {&model};
-  if (RegisterPlayerShadows(c.playerShadows, c.stadium, casters, 1) < 0) return 1;
+  if (BuildSwitchOn(kSwitchObjectShadows) && RegisterPlayerShadows(c.playerShadows, c.stadium, casters, 1) < 0)
+    return 1;
   c.playerShadows.setFilter(0, 0);
 
   Frame* eye = GetCameraFrame(c.camera->camera());
@@ -220,7 +222,7 @@ int TrainingState::enter(GameContext* ctx) {
   mode_->setPlayerModel(0, 0, &c.lowDetailAdapters[0]);
   mode_->setPlayerModel(0, 1, &c.lowDetailAdapters[0]);
   if (mode_->start(0) != 0) return 1;
-  c.stadium.renderShadowTextures();
+  if (BuildSwitchOn(kSwitchStadiumShadows)) c.stadium.renderShadowTextures();
   DepthSortedDrawList::setupWorld(100, c.stadium.world(), IsDepthSortedAtomic);
   c.audio->setListenerSide(true);
   audioTime_ = 0;

@@ -56,8 +56,11 @@ int CareerHub::build() {
         r != 0)
       return r;
     item.centreText();
-    item.setTextTop(0);
     item.setColour(0xFFFFFF);
+    // Six tabs 85 units apart: at this scale "Tournaments" stays on its tab
+    // and clear of its neighbours' captions, a little down to the middle.
+    item.setTextScale(0.14f);
+    item.setTextTop(4);
   }
   selector_.setRect(479.0f, tabRowY, 108.0f, 30.0f);
   selector_.setSpacing(-27);

@@ -26,6 +26,7 @@ constexpr ui::IntRect kCellSource{0, 0, 46, 45};
 constexpr ui::IntRect kBoxSource{0, 0, 244, 201};
 constexpr float kCellWidth = 46.0f, kCellHeight = 45.0f, kCellInset = 7.0f;
 constexpr int kNoGearType = 21;
+constexpr float kArrowHeight = 11.0f;
 constexpr const char* kClothingFolder = "player\\textures\\";
 
 int Character() {
@@ -65,6 +66,10 @@ int GearCellView::draw() {
   return ModelView::draw();
 }
 
+// Beside the last row, inside the category's box: below the rows it would
+// lie on the item box under the grid.
+float GearGrid::downArrowY() const { return static_cast<float>(rows_) * kCellHeight + kCellInset - kArrowHeight; }
+
 int GearGrid::setup(int columns, int rows, ui::ModelSlot* models, LooksPreview* preview) {
   columns_ = columns < 1 ? 1 : columns > kMaxColumns ? kMaxColumns : columns;
   rows_ = rows < 1 ? 1 : rows > kMaxRows ? kMaxRows : rows;
@@ -74,7 +79,7 @@ int GearGrid::setup(int columns, int rows, ui::ModelSlot* models, LooksPreview* 
   downArrow_.setImage(&downImage_);
   const float arrowX = static_cast<float>(columns_) * 1.1f * kCellWidth + kCellInset - 24.0f + 11.0f;
   upArrow_.setRect(arrowX, -20.0f, 26.0f, 11.0f);
-  downArrow_.setRect(arrowX, static_cast<float>(rows_) * kCellHeight + 10.0f, 26.0f, 11.0f);
+  downArrow_.setRect(arrowX, downArrowY(), 26.0f, kArrowHeight);
   for (int i = 0; i < columns_ * rows_; ++i) {
     GearCellView& v = cells_[i];
     v.setRect(kCellInset + kCellWidth * static_cast<float>(i % columns_) + kCellWidth / 2,
@@ -257,7 +262,7 @@ int GearGrid::draw() {
   const float bob = 5.0f * std::sin(8.0f * ui::uiClock);
   const float arrowX = upArrow_.rect().x;
   upArrow_.setRect(arrowX, -20.0f + bob, 26.0f, 11.0f);
-  downArrow_.setRect(arrowX, static_cast<float>(rows_) * kCellHeight + 10.0f - bob, 26.0f, 11.0f);
+  downArrow_.setRect(arrowX, downArrowY() - bob, 26.0f, kArrowHeight);
   if (focused && scroll_ > 0)
     upArrow_.show();
   else

@@ -72,6 +72,7 @@ class GearGrid : public ui::MenuWidget, public ui::PageResources {
 
  private:
   int drawImage(ui::MenuImage& image, float x, float y, float w, float h, float alpha);
+  float downArrowY() const;
 
   // The cells, the arrows and the question are more than the inline children.
   static constexpr int kOverflow = 8;

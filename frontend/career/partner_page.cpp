@@ -125,6 +125,8 @@ int PartnerPage::build() {
   list_.arrowInFlow = false;
   list_.setTop(28.0f);
   list_.setArrowOffsets({15, 30, 5});
+  statusBox_.setRect(50, 280, 256, 106);
+  if (const int r = statusBox_.build(); r != 0) return r;
   if (previewWidget_ != nullptr) {
     previewWidget_->setRect(213, 335, 100, 100);
     // Its own scale reaches only its children, of which the box has none.
@@ -135,6 +137,8 @@ int PartnerPage::build() {
     return r;
   dialog_.hide(true);
   dialog_.deactivate();
+  infoBox_.setRect(350, 80, 256, 200);
+  if (const int r = infoBox_.build(); r != 0) return r;
   if (const int r = hire_.setTextIds(146, 147, 148, -1); r != 0) return r;
   ui::MenuWidget* children[] = {&title_, &list_, previewWidget_, &dialog_};
   for (ui::MenuWidget* w : children)
@@ -152,7 +156,9 @@ int PartnerPage::load() {
   focusedImage_.setCapsuleColour(0x8F8BA5);
   plainImage_.setCapsuleColour(0x575175);
   if (const int r = list_.loadFrames(); r != 0) return r;
+  if (const int r = statusBox_.load(); r != 0) return r;
   if (const int r = dialog_.load(); r != 0) return r;
+  if (const int r = infoBox_.load(); r != 0) return r;
   if (const int r = hire_.load(); r != 0) return r;
   loaded_ = true;
   return 0;
@@ -162,13 +168,23 @@ void PartnerPage::release() {
   focusedImage_.release();
   plainImage_.release();
   list_.releaseFrames();
+  statusBox_.release();
   dialog_.release();
+  infoBox_.release();
   hire_.release();
   loaded_ = false;
 }
 
 void PartnerPage::show() {
   const CareerProfile* p = Profile();
+  statusBox_.update(focusedRow(), mode_);
+  if (mode_ == 1) {
+    statusBox_.show();
+    infoBox_.hide(true);
+  } else {
+    statusBox_.hide(true);
+    infoBox_.show();
+  }
   list_.setRect(330, 90, 200, 250);
   list_.setWindow(8);
   list_.setTop(50.0f);
@@ -206,9 +222,22 @@ void PartnerPage::show() {
   MenuPage::show();
 }
 
+void PartnerPage::fillInfoBox(const CareerProfile& p, int row) {
+  if (mode_ == 1) {
+    const RankedPlayer* ranked =
+        sharedRankingList != nullptr ? sharedRankingList->recordAt(PlayerSex(p), row) : nullptr;
+    infoBox_.setData(ranked != nullptr ? &ranked->attributes : nullptr, &p.playerName(), p.worldRank());
+    return;
+  }
+  const int o = offerAt(row);
+  infoBox_.setData(p.offerAttributes(o), p.offerName(o), p.offerWorldRank(o));
+  infoBox_.setContract(p.offerWorldRank(o), p.offerDays(o), p.offerCost(o));
+}
+
 int PartnerPage::draw() {
   const CareerProfile* p = Profile();
   const int r = focusedRow();
+  if (p != nullptr) fillInfoBox(*p, r);
   if (p != nullptr && preview_ != nullptr) {
     if (mode_ == 1) {
       const RankedPlayer* ranked =
@@ -274,6 +303,10 @@ void PartnerPage::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
       }
     }
     list_.activate();
+    return;
+  }
+  if (sender == &list_ && code == ui::kEventFocused) {
+    statusBox_.update(mode_ == 0 ? o : r, mode_);
     return;
   }
   if (sender == &list_ && code == ui::kEventRowChosen) {

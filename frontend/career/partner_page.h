@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frontend/career/page_kit.h"
+#include "frontend/career/partner_boxes.h"
 #include "frontend/career/partner_dialog.h"
 #include "ui/widgets/menu_image.h"
 #include "ui/widgets/menu_page.h"
@@ -76,17 +77,23 @@ class PartnerPage : public ui::MenuPage, public ui::PageResources {
   ui::TextListEntry& row(int i) { return rows_[i < 0 ? 0 : i >= kRows ? kRows - 1 : i]; }
   PartnerOfferDialog& dialog() { return dialog_; }
   ui::DialogBox& hireQuestion() { return hire_; }
+  // Filled, shown and hidden with the page, but never its children.
+  PartnerStatusBox& statusBox() { return statusBox_; }
+  PartnerInfoBox& infoBox() { return infoBox_; }
   // The offer under row r: -1 names the hired partner.
   int offerAt(int row) const;
 
  private:
   int focusedRow() const { return list_.focus(); }
+  void fillInfoBox(const CareerProfile& p, int row);
 
   ui::TextLabel title_;
   RankingListView list_;
   ui::TextListEntry rows_[kRows];
   ui::CapsuleImage focusedImage_, plainImage_;
+  PartnerStatusBox statusBox_;
   PartnerOfferDialog dialog_;
+  PartnerInfoBox infoBox_;
   ui::DialogBox hire_;
   CareerPreview ownPreview_;
   ui::MenuWidget* previewWidget_ = &ownPreview_.box();

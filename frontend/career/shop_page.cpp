@@ -15,6 +15,9 @@ namespace {
 constexpr ui::IntRect kItemSource{0, 0, 48, 45};
 constexpr ui::IntRect kIconSource{0, 0, 32, 32};
 constexpr ui::IntRect kBoxSource{0, 0, 246, 93};
+constexpr int kGridRows = 4;
+// The values end inside the box's frame, as the balance does.
+constexpr float kValueRight = 240.0f;
 // The background box of each category's grid.
 constexpr const char* kGridBoxes[4] = {"cgbox2", "cgbox4", "cgbox1", "cgbox3"};
 constexpr const char16_t* kBonusCaptions[5] = {u"No skill bonus", u"Energy bonus", u"Strength bonus", u"Accuracy bonus",
@@ -127,11 +130,13 @@ int ShopItemBox::build() {
   name_.setScale(0.17f);
   name_.setColour(kWhite);
   BindLabel(bonusCaption_, nullptr, 10, 28, 0.2f, kWhite);
-  BindLabel(bonusValue_, nullptr, 245, 28, 0.2f, kWhite, 1);
-  BindLabel(costCaption_, u"Cost", 10, 52, 0.2f, kWhite);
-  BindLabel(price_, nullptr, 245, 52, 0.2f, kWhite, 1);
-  BindLabel(accountCaption_, u"Account:", 16, 79, 0.2f, kWhite);
-  BindLabel(balance_, nullptr, 240, 79, 0.2f, kWhite, 1);
+  BindLabel(bonusValue_, nullptr, kValueRight, 28, 0.2f, kWhite, 1);
+  // The cost and account rows a little higher: lower, the account row ran
+  // past the box's frame.
+  BindLabel(costCaption_, u"Cost", 10, 50, 0.2f, kWhite);
+  BindLabel(price_, nullptr, kValueRight, 50, 0.2f, kWhite, 1);
+  BindLabel(accountCaption_, u"Account:", 16, 70, 0.2f, kWhite);
+  BindLabel(balance_, nullptr, kValueRight, 70, 0.2f, kWhite, 1);
   if (!nameRow_.hasChild(&name_) && nameRow_.addChild(&name_) != 0) return -1;
   for (ui::MenuWidget* w : {static_cast<ui::MenuWidget*>(&backgroundSprite_), static_cast<ui::MenuWidget*>(&nameRow_),
                             static_cast<ui::MenuWidget*>(&bonusCaption_), static_cast<ui::MenuWidget*>(&bonusValue_),
@@ -191,12 +196,16 @@ int ShopPage::build() {
   selector_.setRect(252, 106, 340, 230);
   if (const int r = selector_.build(); r != 0) return r;
   for (int c = 0; c < 4; ++c) {
-    if (const int r = grids_[c].setup(4, 5, models_, preview_); r != 0) return r;
+    // Four rows fill the category's box; a fifth would lie under the item box.
+    if (const int r = grids_[c].setup(4, kGridRows, models_, preview_); r != 0) return r;
     selector_.setGrid(c, &grids_[c]);
   }
-  mark_.setRect(0, 24, 71, 24);
+  // On the item box's cost row, between the caption and the price: at the
+  // screen's corner it named no item.
+  mark_.setRect(297 + 84, 303 + 48, 71, 24);
   if (const int r = mark_.setTextId(nullptr, nullptr, 90); r != 0) return r;
   mark_.centreText();
+  mark_.setColour(kWhite);
   if (previewWidget_ != nullptr) previewWidget_->setRect(212, 335, 100, 100);
   itemBox_.setRect(297, 303, 256, 106);
   itemBox_.setPage(this);
@@ -242,14 +251,21 @@ int ShopPage::draw() {
   selectedTextId_ = -1;
   const CareerProfile* p = Profile();
   const int character = p != nullptr ? p->record().character : 0;
+  bool owned = false;
   for (GearGrid& g : grids_) {
     if (!g.isActive() || !g.isVisible()) continue;
     const int n = g.itemUnderCursor();
     if (n < catalogue::categoryCount(g.category(), character)) {
       selectedIndex_ = n;
       selectedTextId_ = catalogue::itemTextId(g.category(), n, character);
+      owned = p != nullptr && p->shopCategory() == g.category() && p->isItemOwned(n);
     }
   }
+  // The mark names the item under the cursor, so only an owned one shows it.
+  if (owned)
+    mark_.show();
+  else
+    mark_.hide(false);
   return 0;
 }
 

@@ -27,10 +27,13 @@ int TrainingCard::setup(ui::MenuImage* selected, ui::MenuImage* normal, std::int
   if (const int r = name_.setSource(ui::sharedTextRenderer, ui::sharedTextTable, 264 + trainingIndex, 1); r != 0)
     return r;
   name_.setRect(60, 2, 0, 0);
-  name_.setScale(0.2f);
+  // The longest names ("Footwork practice") end inside the card at this scale.
+  name_.setScale(0.15f);
   name_.setColour(kWhite);
   BindLabel(cost_, u"cost", 60, 33, 0.2f, kBlack);
-  BindLabel(level_, u"level", 165, 2, 0.2f, kWhite);
+  // At the cost row's end, a little smaller and lower to keep clear of the
+  // duration: on the name row it was drawn over the name.
+  BindLabel(level_, u"level", 207, 36, 0.18f, kBlack, 1);
   BindLabel(duration_, u"duration", 60, 19, 0.2f, kBlack);
   iconView_.setRect(27, 27, 0, 0);
   iconView_.setModel(&icon_);

@@ -377,6 +377,18 @@ int MainMenu::build() {
   if (const int r = quitBox_.setTexts(u"QUIT GAME", u"Do you really want to quit", u"Courtmarch?", nullptr); r != 0)
     return r;
 
+  // The warning for a storage too full to save on: its answers go on or
+  // ask for the free blocks.
+  if (const int r = cautionBox_.setTexts(u"CAUTION", u"This disk does not have enough", u"free blocks to save games.",
+                                         u"At least 13 blocks are needed");
+      r != 0)
+    return r;
+  if (const int r = cautionBox_.captionA().setTextId(307); r != 0) return r;
+  if (const int r = cautionBox_.captionB().setTextId(308); r != 0) return r;
+  cautionBox_.title().setColour(0x292929);  // a grey of 0.16
+  cautionBox_.setLineScale(0.14f);
+  cautionBox_.bar().setInset(86);
+
   logo_.setRect(90, 30, 472, 160);
   if (const int r = logo_.build(); r != 0) return r;
 
@@ -419,6 +431,7 @@ int MainMenu::load() {
   if (r == 0) r = optionsHub_.load();
   if (r == 0) r = noController_.load();
   if (r == 0) r = quitBox_.load();
+  if (r == 0) r = cautionBox_.load();
   if (r != 0) return r;
   loaded_ = true;
   return 0;
@@ -434,6 +447,7 @@ void MainMenu::release() {
   optionsHub_.release();
   noController_.release();
   quitBox_.release();
+  cautionBox_.release();
   loaded_ = false;
 }
 

@@ -138,6 +138,8 @@ class MainMenu : public ui::MenuPage, public ui::PageResources, public EntryPlac
   TitleLogo& titleLogo() { return logo_; }
   ui::MessageBox& noControllerBox() { return noController_; }
   ui::DialogBox& quitBox() { return quitBox_; }
+  // Made, loaded and released with the menu; nothing opens it.
+  ui::DialogBox& cautionBox() { return cautionBox_; }
   std::int32_t chosenEntry() const { return chosen_; }
 
  private:
@@ -155,6 +157,7 @@ class MainMenu : public ui::MenuPage, public ui::PageResources, public EntryPlac
   MainMenuList list_;
   ui::MessageBox noController_;
   ui::DialogBox quitBox_;
+  ui::DialogBox cautionBox_;
   ui::OwnedTextLabel buildStamp_;
   float fadeStart_ = 0.0f;
   float leaveStart_ = 0.0f;

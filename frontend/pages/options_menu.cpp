@@ -30,7 +30,7 @@ int OptionsMenu::build() {
   if (const int r = title_.build(35, 0x3F3F5F); r != 0) return r;
   title_.setOverlayPass(true);
 
-  static constexpr std::int32_t kTabTexts[kTabs] = {49, 48};
+  static constexpr std::int32_t kTabTexts[kTabs] = {49, 48, 47, 50, 159};
   for (int k = 0; k < kTabs; ++k) {
     ui::ImageToggleItem& tab = tabItems_[k];
     tab.setRect(0, 0, 112, 25);
@@ -40,13 +40,14 @@ int OptionsMenu::build() {
     tab.centreText();
     tab.setTextTop(2);
     tab.setColour(0xFFFFFF);
-    // The tabs overlap by 25 units: a caption must fit what stays in view.
-    tab.setTextScale(0.15f);
+    // The tabs overlap by 25 units: "Game settings" must stay on its tab,
+    // clear of the neighbour's caption.
+    tab.setTextScale(0.13f);
   }
   selector_.setRect(479, 420, 108, 30);
   selector_.setSpacing(-25);
-  for (ui::ImageToggleItem& tab : tabItems_)
-    if (const int r = selector_.addChild(&tab); r != 0) return r;
+  for (int k = 0; k < kAttachedTabs; ++k)
+    if (const int r = selector_.addChild(&tabItems_[k]); r != 0) return r;
   selector_.setOverlayPass(true);
 
   if (const int r = sound_.build(); r != 0) return r;
@@ -63,7 +64,7 @@ int OptionsMenu::build() {
 }
 
 int OptionsMenu::load() {
-  static constexpr std::uint32_t kPairColours[kTabs] = {0x2D304A, 0x363953};
+  static constexpr std::uint32_t kPairColours[kTabs] = {0x2D304A, 0x363953, 0x3E405A, 0x454761, 0x4B4C67};
   int r = 0;
   for (int k = 0; k < kTabs && r == 0; ++k) {
     r = LoadImage(images_[2 * k], "xbut", kTabSource);

@@ -18,7 +18,9 @@
 
 class OptionsMenu : public ui::MenuPage, public ui::PageResources {
  public:
-  static constexpr int kTabs = 2;
+  // Five tab buttons are made; the first two reach a page.
+  static constexpr int kTabs = 5;
+  static constexpr int kAttachedTabs = 2;
 
   int build() override;
   void leave() override;
@@ -38,6 +40,8 @@ class OptionsMenu : public ui::MenuPage, public ui::PageResources {
   ModeMenuList& titleEntry() { return title_; }
   // Built, loaded and released with the hub but never attached to a tab.
   SaveSlotPage& memoryUnitPage() { return memoryUnit_; }
+  // The controller, memory-unit and credits tabs, made like the others.
+  ui::ImageToggleItem& tabItem(int k) { return tabItems_[k]; }
 
  private:
   void setPagesAlpha(float alpha);

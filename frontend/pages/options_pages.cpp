@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "career/option_records.h"
 #include "frontend/page_parts.h"
@@ -212,6 +213,10 @@ int GameSettingsPage::build() {
   list_.setClipWindow(ui::IntRect{0, 127, 640, 245});
   list_.setWindow(6);
   list_.setArrowOffsets(ui::ArrowOffsets{15, -20, 3});
+  // The up arrow sits above the rows rather than pushing them down: six rows
+  // of the list's rect fill its window, one more arrow's height would cut
+  // the sixth in half.
+  list_.arrowInFlow = false;
   list_.setListener(this);
   list_.backReports = true;
 
@@ -398,6 +403,11 @@ int SoundSettingsPage::build() {
   if (const int r = done_.build(barFa, barF, 336); r != 0) return r;
   if (const int r = music_.build(barTa, barT, 65); r != 0) return r;
   if (const int r = effects_.build(barTa, barT, 71); r != 0) return r;
+  for (auto [row, text] : {std::pair{&speech_, 13}, std::pair{&crowd_, 14}}) {
+    if (const int r = row->build(barTa, barT, text); r != 0) return r;
+    row->setRect(0, 0, 500, 30);
+    row->setTitleScale(0.25f);
+  }
   if (const int r = defaults_.build(barFa, barF, 15); r != 0) return r;
   if (const int r = placeRows({&done_, &music_, &effects_, &defaults_}); r != 0) return r;
   if (const int r = setBoxTexts(u"SOUND SETTINGS"); r != 0) return r;
@@ -416,17 +426,23 @@ int SoundSettingsPage::build() {
 int SoundSettingsPage::loadRows() {
   int r = music_.load("oicon10");
   if (r == 0) r = effects_.load("oicon11");
+  if (r == 0) r = speech_.load("oicon12");
+  if (r == 0) r = crowd_.load("oicon13");
   return r;
 }
 
 void SoundSettingsPage::releaseRows() {
   music_.release();
   effects_.release();
+  speech_.release();
+  crowd_.release();
 }
 
 void SoundSettingsPage::leaveRows() {
   music_.leave();
   effects_.leave();
+  speech_.leave();
+  crowd_.leave();
 }
 
 void SoundSettingsPage::showVolumes() {

@@ -178,6 +178,10 @@ class SoundSettingsPage : public OptionsPage {
   ui::ScrollList& list() { return list_; }
   VolumeRow& musicRow() { return music_; }
   VolumeRow& effectsRow() { return effects_; }
+  // Built, loaded and released with the page but never in its list: no
+  // volume of the sound options stands behind them.
+  VolumeRow& speechRow() { return speech_; }
+  VolumeRow& crowdRow() { return crowd_; }
 
  private:
   ui::ScrollList& rowList() override { return list_; }
@@ -187,6 +191,8 @@ class SoundSettingsPage : public OptionsPage {
 
   VolumeRow music_;
   VolumeRow effects_;
+  VolumeRow speech_;
+  VolumeRow crowd_;
   std::int32_t entry_[2] = {100, 100};
   ui::ScrollList list_;
 };

@@ -158,12 +158,12 @@ int SessionOptions::reset() {
   matchMode_ = 0;
   matchKind_ = 0;
   playerCount_ = 1;
-  if (rules_) editedRules_ = *rules_;
+  if (binding_.first) editedRules_ = *binding_.first;
   return 0;
 }
 
 int SessionOptions::getMaxPlayers() const {
-  const int c = ports_ ? ports_->connectedCount() : 0;
+  const int c = binding_.second ? binding_.second->connectedCount() : 0;
   if (c <= 0) return 1;
   // The arcade ladder has two human slots whatever the mode.
   if (gameMode_ == kArcade) return std::min(c, 2);

@@ -100,9 +100,10 @@ class SessionOptions {
   enum GameMode { kArcade = 0, kQuickGame = 1, kCareer = 2 };
 
   void bind(const GameRules* rules, const PortSelector* ports) {
-    rules_ = rules;
-    ports_ = ports;
+    binding_.first = rules;
+    binding_.second = ports;
   }
+  void unbind() { ClearPair(binding_); }
   // Game mode 0, match mode 0, a single match, one player, and the edited
   // rules a copy of the saved ones.
   int reset();
@@ -135,8 +136,8 @@ class SessionOptions {
   int playerCount() const { return playerCount_; }
 
  private:
-  const GameRules* rules_ = nullptr;
-  const PortSelector* ports_ = nullptr;
+  // The saved rules and the port selector.
+  WordPair<const GameRules*, const PortSelector*> binding_;
   std::int32_t gameMode_ = 0;
   std::int32_t matchMode_ = 0;
   std::int32_t matchKind_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 class ByteReader;
 class ByteWriter;
@@ -31,8 +32,32 @@ struct WideName {
   bool operator==(const WideName&) const = default;
 };
 
-// The game's block of names: a count and 128 cleared names.
-struct NameBlock {
-  std::int32_t count = 0;
-  std::array<WideName, 128> names{};
+// A record's two leading words by which it is bound to what it works with:
+// the collaborator and the word beside it.
+template <typename First, typename Second>
+struct WordPair {
+  First first{};
+  Second second{};
 };
+
+template <typename First, typename Second>
+void ClearPair(WordPair<First, Second>& pair) {
+  pair.first = First{};
+  pair.second = Second{};
+}
+
+// Binding to one collaborator leaves the second word empty.
+template <typename First, typename Second>
+void BindPair(WordPair<First, Second>& pair, First pointer) {
+  pair.first = pointer;
+  pair.second = Second{};
+}
+
+// What a record holding 128 names does when it is made: its leading word
+// becomes 0 and every name is cleared.
+inline constexpr std::size_t kNameBlockNames = 128;
+template <typename Word>
+void ClearNameBlock(Word& leading, std::span<WideName, kNameBlockNames> names) {
+  leading = Word{};
+  for (WideName& name : names) name.clear();
+}

@@ -52,6 +52,9 @@ void LoseDevice(IDirect3DDevice8* device, int lostAnswers = 1);
 bool ReadRenderTarget(IDirect3DSurface8* surface, std::vector<std::uint32_t>& pixels, UINT& width, UINT& height);
 bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<std::uint32_t>& pixels, UINT& width, UINT& height);
 
+// The depth bits OpenGL really holds for a depth-stencil surface (0 for any other surface).
+int DepthBits(IDirect3DSurface8* surface);
+
 // Where the last Present put the back buffer in the window's pixels (a
 // full-screen picture keeps its aspect, centred).
 RECT LastPresentRect(IDirect3DDevice8* device);

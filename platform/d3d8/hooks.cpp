@@ -96,6 +96,13 @@ bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<std::uint32_t>& pixels
   return d && d->backBuffer() && ReadRenderTarget(d->backBuffer(), pixels, width, height);
 }
 
+int DepthBits(IDirect3DSurface8* surface) {
+  d3d8::SurfaceImpl* s = d3d8::SurfaceOf(surface);
+  if (!s || !s->device() || !d3d8::IsDepthFormat(s->format())) return 0;
+  s->device()->makeCurrent();
+  return d3d8::gl::RenderbufferDepthBits(s->attachment().renderbuffer);
+}
+
 RECT LastPresentRect(IDirect3DDevice8* device) {
   auto* d = d3d8::DeviceOf(device);
   return d ? d->lastPresent() : RECT{};

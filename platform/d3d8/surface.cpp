@@ -137,6 +137,7 @@ gl::Attachment SurfaceImpl::attachment() const {
     case SurfaceKind::DepthStencil:
       a.renderbuffer = glRenderbuffer_;
       a.depthAttachment = depthAttachment_;
+      if (const FormatInfo* f = FindFormat(format_)) a.depthBits = f->depthBits;
       break;
     case SurfaceKind::Level:
       if (container_->hasGl()) {

@@ -132,6 +132,29 @@ TEST_F(Draw, ComputerEntrantsFillTheEmptyLinesWithDistinctNamesOfTheDrawsSex) {
     EXPECT_NE(draw->getAttributes(line)->sex, draw->getAttributes(line + 1)->sex);
 }
 
+TEST_F(Draw, TheStartUpBindingLeavesTheRulesUnsetAndAnUnboundDrawNamesNoComputerEntrant) {
+  TournamentDraw fresh;
+  EXPECT_EQ(fresh.rankingList(), nullptr);
+  EXPECT_EQ(fresh.rules(), nullptr);
+  fresh.reset(&rules, 0, 0, 80.0f);
+  fresh.bind(ranking.get());
+  EXPECT_EQ(fresh.rankingList(), ranking.get());
+  EXPECT_EQ(fresh.rules(), nullptr);
+
+  quickGame(0, 2);
+  EXPECT_EQ(draw->rules(), &rules);
+  draw->unbind();
+  EXPECT_EQ(draw->rankingList(), nullptr);
+  EXPECT_EQ(draw->rules(), nullptr);
+  quickGame(0, 2);
+  ASSERT_EQ(draw->start(), 0);
+  for (int line = 0; line < draw->entrantCount(); ++line) {
+    if (draw->getPlayerType(line) == 1) {
+      EXPECT_EQ(draw->getName(line)->length, 0) << line;
+    }
+  }
+}
+
 TEST_F(Draw, SeedingIsAPermutationThatTheSeedDecides) {
   auto positions = [&](std::uint32_t seed) {
     quickGame(0, 4);

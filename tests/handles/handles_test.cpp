@@ -41,9 +41,9 @@ TEST_F(HandlesTest, TextureReadsFromThePackAndAFullHandleKeepsItsTexture) {
   EXPECT_FALSE(texture.isValid());
   EXPECT_EQ(texture.read("nosuchtexture", nullptr), -1);
   EXPECT_FALSE(texture.isValid());
-  ASSERT_EQ(texture.read("rck01", nullptr), 0);
+  ASSERT_EQ(texture.read("flare01", nullptr), 0);
   Texture* first = texture.texture();
-  EXPECT_EQ(GetRasterWidth(texture.raster()), 32);
+  EXPECT_EQ(GetRasterWidth(texture.raster()), 64);
   EXPECT_EQ(texture.read("punktum", nullptr), -1);
   EXPECT_EQ(texture.readFromPath(kTextures, "punktum", nullptr), -1);
   EXPECT_EQ(texture.texture(), first) << "the old texture stays";
@@ -63,7 +63,7 @@ TEST_F(HandlesTest, TextureModeWordTakesFilterAndAddressing) {
   TextureHandle texture;
   EXPECT_EQ(texture.setFilter(2), 0) << "empty: nothing to change";
   EXPECT_EQ(texture.setAddressing(3), 0);
-  ASSERT_EQ(texture.read("rck01", nullptr), 0);
+  ASSERT_EQ(texture.read("flare01", nullptr), 0);
   struct Case {
     std::uint32_t before;
     bool addressing;

@@ -63,7 +63,7 @@ TEST_F(WorldHandlesTest, AtomicGroupReadsClonesAndCountsItsAtomics) {
   EXPECT_EQ(copy.atomic(0)->geometry->materials.materials[0]->color.green, 0);
   ASSERT_NE(SetImagePath("data\\effects\\textures\\"), nullptr);
   TextureHandle circle;
-  ASSERT_EQ(circle.read("rck01", nullptr), 0);
+  ASSERT_EQ(circle.read("flare01", nullptr), 0);
   copy.setTexture(circle.texture());
   for (std::int32_t n = 0; n < count; ++n) {
     const MaterialList& list = copy.atomic(n)->geometry->materials;

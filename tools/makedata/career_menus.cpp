@@ -321,6 +321,24 @@ std::vector<std::pair<std::string, ddswriter::Picture>> Pictures(bool& lettered)
   out.emplace_back("ctrabar", Card(215, 54, 17, 54, Hex(0x2B5283)));
   out.emplace_back("ctrabara", Card(215, 54, 17, 54, Hex(0xD9822B)));
   out.emplace_back("cmpbox", Panel(246, 93, Hex(0x1E2C4C)));
+  // The player card in four strips stacked and stretched: a title band, a
+  // rank band, the skills' body and a foot for the contract lines.
+  const Rgba rim = Hex(0xC9CED2), body = Hex(0x1E2C4C, 0.9f);
+  out.emplace_back("cmrboxt", Paint(256, 20, [=](float x, float y) {
+                     const float d = Rounded(x, y + 20.0f, 256.0f, 60.0f, 10.0f);
+                     Rgba c = d > -2.5f ? rim : Mix(Hex(0x2B5283), Hex(0x1C3658), y / 20.0f);
+                     c.a *= Inside(d);
+                     return c;
+                   }));
+  out.emplace_back("cmpboxc",
+                   Paint(256, 8, [=](float x, float) { return x < 2.5f || x > 253.5f ? rim : Hex(0x24477E, 0.9f); }));
+  out.emplace_back("cmpboxm", Paint(256, 8, [=](float x, float) { return x < 2.5f || x > 253.5f ? rim : body; }));
+  out.emplace_back("cmpboxb", Paint(256, 63, [=](float x, float y) {
+                     const float d = Rounded(x, y - 63.0f, 256.0f, 126.0f, 10.0f);
+                     Rgba c = d > -2.5f ? rim : Mix(body, Hex(0x101828, 0.9f), y / 63.0f);
+                     c.a *= Inside(d);
+                     return c;
+                   }));
   const std::uint32_t boxTints[4] = {0x1F6B6E, 0x24477E, 0x5B3A7E, 0x2F6B35};
   for (int i = 0; i < 4; ++i) out.emplace_back("cgbox" + std::to_string(i + 1), Panel(244, 201, Hex(boxTints[i])));
   bool (*shapes[4])(float, float) = {CapShape, ShoeShape, ShirtShape, RacketShape};
@@ -338,7 +356,8 @@ std::vector<std::pair<std::string, ddswriter::Picture>> Pictures(bool& lettered)
 const std::vector<std::string>& CareerMenuFileNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
-    for (const char* name : {"cbotbar", "cbigbar", "cbigbara", "ctrabar", "ctrabara", "cmpbox"})
+    for (const char* name : {"cbotbar", "cbigbar", "cbigbara", "ctrabar", "ctrabara", "cmpbox", "cmrboxt", "cmpboxc",
+                             "cmpboxm", "cmpboxb"})
       out.push_back(std::string("menu\\textures\\") + name + ".dds");
     for (int i = 1; i <= 4; ++i) out.push_back("menu\\textures\\cgbox" + std::to_string(i) + ".dds");
     for (int i = 1; i <= 4; ++i)

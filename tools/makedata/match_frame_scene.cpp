@@ -1,7 +1,9 @@
 #include "tools/makedata/match_frame_scene.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data_path_source.h"
@@ -63,6 +65,28 @@ struct Pose {
 constexpr Pose kPoses[4] = {
     {-1150, 250, 90, 3, 0.3f}, {-450, -300, 90, 11, 0.2f}, {1150, -220, 270, 37, 0.35f}, {500, 280, 270, 3, 0.5f}};
 
+// Atomics hidden for one frame, with the flags they had.
+class HiddenAtomics {
+ public:
+  void hide(AtomicGroup* group) {
+    if (group == nullptr) return;
+    ForEachAtomic(
+        group,
+        [](Atomic* atomic, void* data) {
+          static_cast<HiddenAtomics*>(data)->saved_.push_back({atomic, atomic->header.flags});
+          atomic->header.flags = std::uint8_t(atomic->header.flags & ~kAtomicRender);
+          return atomic;
+        },
+        this);
+  }
+  ~HiddenAtomics() {
+    for (const auto& [atomic, flags] : saved_) atomic->header.flags = flags;
+  }
+
+ private:
+  std::vector<std::pair<Atomic*, std::uint8_t>> saved_;
+};
+
 }  // namespace
 
 struct MatchFrameScene::Parts {
@@ -84,6 +108,9 @@ struct MatchFrameScene::Parts {
   SplashSprite splash;
   AfterImage ghosts;
   ScreenFade fade;
+  // The venue's own groups apart from its model and crowd, taken before the
+  // players and the ball join the world.
+  std::vector<AtomicGroup*> dressing;
   bool built = false;
   float farClip = 0.0f, nearClip = 0.0f;
 };
@@ -116,6 +143,14 @@ bool MatchFrameScene::build(Camera* camera, const char* venue) {
   p.stadium.setupCrowd(info->crowdStyle == 1 ? 1 : 0, 0xDEADBABE, 1.0f, info->crowdStyle == 1 ? 1.0f : 0.2f);
   p.stadium.renderShadowTextures();
   World* world = p.stadium.world();
+  ForEachAtomicGroupInWorld(
+      world,
+      [](AtomicGroup* group, void* data) {
+        auto& q = *static_cast<Parts*>(data);
+        if (group != q.stadium.model() && group != q.stadium.crowd().model().group()) q.dressing.push_back(group);
+        return group;
+      },
+      &p);
   if (DepthSortedDrawList::setupWorld(100, world, IsDepthSortedAtomic) != 0) return false;
   p.home = GetCameraWorld(camera);
   // The whole venue in view, as the match's camera sees it.
@@ -224,6 +259,7 @@ void MatchFrameScene::release() {
   p.stadium.releaseCrowdTextures();
   p.stadium.releaseShadowTextures();
   p.blobs.unload();
+  p.dressing.clear();
   p.home = nullptr;
 }
 
@@ -240,21 +276,28 @@ void MatchFrameScene::update(float dt) {
 }
 
 void MatchFrameScene::renderShadowTextures(unsigned parts) {
-  if ((parts & kShadows) != 0) parts_->shadows.renderTexture(parts_->camera, true);
+  if ((parts & kCasters) != 0) parts_->shadows.renderTexture(parts_->camera, true);
 }
 
 void MatchFrameScene::render(unsigned parts) {
   Parts& p = *parts_;
   World* world = p.stadium.world();
+  HiddenAtomics hidden;
+  if ((parts & kSky) == 0) hidden.hide(p.stadium.sky().model().group());
+  if ((parts & kStands) == 0) hidden.hide(p.stadium.model());
+  if ((parts & kCrowd) == 0) hidden.hide(p.stadium.crowd().model().group());
+  if ((parts & kDressing) == 0)
+    for (AtomicGroup* group : p.dressing) hidden.hide(group);
+  const bool fogOn = p.stadium.fog().enabled(), venueShadows = p.stadium.shadowsDrawn();
+  if ((parts & kFogSpot) == 0) p.stadium.fog().setEnabled(false);
+  if ((parts & kVenueShadows) == 0) p.stadium.setShadowsDrawn(false);
   const bool venue = (parts & kVenue) != 0;
   if (venue) {
     p.maps.update();
     p.stadium.render();
   }
-  if ((parts & kShadows) != 0) {
-    p.blobs.render();
-    p.shadows.render();
-  }
+  if ((parts & kBlobs) != 0) p.blobs.render();
+  if ((parts & kProjection) != 0) p.shadows.render();
   if ((parts & kPlayers) != 0) {
     for (auto& m : p.players) {
       m->render(true);
@@ -263,11 +306,11 @@ void MatchFrameScene::render(unsigned parts) {
     RenderAtomicGroup(p.ball.group());
   }
   if ((parts & kEffects) != 0) p.ghosts.render();
-  if (venue && p.stadium.flares().hasFlares()) p.stadium.flares().render();
+  if ((parts & kFlares) != 0 && p.stadium.flares().hasFlares()) p.stadium.flares().render();
   p.stadium.fog().enable(p.camera);
   DepthSortedDrawList::flush(world);
   p.stadium.fog().disable();
-  if (venue && p.stadium.spotEffect().hasTexture()) p.stadium.spotEffect().render();
+  if ((parts & kFogSpot) != 0 && p.stadium.spotEffect().hasTexture()) p.stadium.spotEffect().render();
   if ((parts & kEffects) != 0) {
     p.splash.render();
     p.trail.render();
@@ -277,6 +320,8 @@ void MatchFrameScene::render(unsigned parts) {
   }
   p.fade.setStep(0.02f);
   p.fade.render();
+  p.stadium.fog().setEnabled(fogOn);
+  p.stadium.setShadowsDrawn(venueShadows);
 }
 
 }  // namespace makedata

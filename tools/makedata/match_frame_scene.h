@@ -25,18 +25,29 @@ class MatchFrameScene {
 
   // One fixed step of the venue, the four players and the effects.
   void update(float dt);
-  // What a frame draws, for the benchmark's cost of each.
+  // What a frame draws, each part on its own so that the benchmark can tell
+  // what each one costs.
   enum Part : unsigned {
-    kVenue = 1,    // sky, world, stands, its baked shadows, flares, fog and spot
-    kPlayers = 2,  // the four players, their rackets and the ball
-    kShadows = 4,  // the players' projected shadows with their textures, the blobs
-    kEffects = 8,  // after-image, splash, trail, footprints, marks and dust
-    kAll = 15,
+    kSky = 1u << 0,           // the dome
+    kStands = 1u << 1,        // the venue's own model: stands, roofs, boards
+    kCrowd = 1u << 2,         // the spectators
+    kDressing = 1u << 3,      // lines, net, chairs, officials, props, the court model
+    kFlares = 1u << 4,        // the floodlights' flares
+    kFogSpot = 1u << 5,       // the fog and the spot sprite
+    kVenueShadows = 1u << 6,  // the venue's baked prop and net shadows
+    kPlayers = 1u << 7,       // the four players, their rackets and the ball
+    kCasters = 1u << 8,       // the players' shadow textures and their blur
+    kProjection = 1u << 9,    // the players' shadows laid on the court
+    kBlobs = 1u << 10,        // the blob shadows
+    kEffects = 1u << 11,      // after-image, splash, trail, footprints, marks and dust
+    kVenue = kSky | kStands | kCrowd | kDressing | kFlares | kFogSpot | kVenueShadows,
+    kShadows = kCasters | kProjection | kBlobs,
+    kAll = (1u << 12) - 1,
   };
   // The shadow textures, before the camera begins (with kShadows).
   void renderShadowTextures(unsigned parts = kAll);
   // Inside the camera's update: the whole frame, or only what the venue
-  // itself draws.
+  // itself draws. Parts left out are hidden for this frame only.
   void render(bool whole) { render(whole ? unsigned(kAll) : unsigned(kVenue)); }
   void render(unsigned parts);
 

@@ -204,6 +204,14 @@ std::vector<std::uint8_t> KeyGroupBytes(const KeyLook& look, const std::vector<s
   return w.take();
 }
 
+// The popups show their symbol from the middle of the box, between its two
+// lines of text: the symbol itself is drawn small and low, so that it turns
+// in the answer bar under the text rather than over it.
+void IntoTheAnswerBar(ShapeBuilder& s) {
+  constexpr float kSize = 0.34f, kDrop = -0.66f;
+  for (chunkwriter::Vec3f& p : s.geometry.targets[0].positions) p = {p[0] * kSize, p[1] * kSize, p[2] * kSize + kDrop};
+}
+
 }  // namespace
 
 chunkwriter::AtomicGroupRecord QuestModel() {
@@ -223,6 +231,7 @@ chunkwriter::AtomicGroupRecord QuestModel() {
     auto p = [&](float t, float r) { return std::array<float, 2>{r * std::cos(t), kCz + r * std::sin(t)}; };
     Prism(s, {{p(t0, kInner), p(t0, kOuter), p(t1, kOuter), p(t1, kInner)}}, kHalf, 0);
   }
+  IntoTheAnswerBar(s);
   return Lying(std::move(s), "quest");
 }
 
@@ -232,6 +241,7 @@ chunkwriter::AtomicGroupRecord ExpoModel() {
   Block(s, -0.09f, -0.5f, 0.09f, -0.32f, kHalf, 0);
   // The bar, narrowing downwards.
   Prism(s, {{{-0.06f, -0.22f}, {0.06f, -0.22f}, {0.12f, 0.5f}, {-0.12f, 0.5f}}}, kHalf, 0);
+  IntoTheAnswerBar(s);
   return Lying(std::move(s), "expo");
 }
 

@@ -112,6 +112,9 @@ void CourtView::look(const Vec3& eye, const Vec3& target, float across) {
 bool CourtView::begin() {
   const RGBA sky{140, 180, 224, 255};
   if (ClearCamera(camera_, &sky, 3) == nullptr || BeginCameraUpdate(camera_) == nullptr) return false;
+  // A scene that moved the camera into a world of its own (a venue) draws
+  // that world itself: this one drawn first would stand in front of it.
+  if (GetCameraWorld(camera_) != world_) return true;
   return RenderWorld(world_) != nullptr;
 }
 

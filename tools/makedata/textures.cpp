@@ -27,6 +27,7 @@ namespace {
 using Colour = std::function<std::uint32_t(float x, float y)>;  // 0xAARRGGBB at the texel centre, in 0..1
 
 constexpr const char* kFolder = "effects\\textures\\";
+constexpr const char* kAccessoryFolder = "accessor\\textures\\";
 // Where the stadium looks for the textures of its worlds, models and sky.
 constexpr const char* kStadiumFolder = "stadium\\textures\\";
 
@@ -234,17 +235,20 @@ PackFiles BuildTextureFiles() {
   ok &= AddBmp(files, "stand01",
                Draw(32, 32, [](float x, float y) { return Grey(y > 0.9f || x < 0.05f ? 0.85f : 0.97f); }),
                kStadiumFolder);
-  ok &= AddBmp(files, "rck01", Draw(32, 32, [](float x, float y) {
-                 return Grey(int(x * 16) % 4 == 0 || int(y * 16) % 4 == 0 ? 0.88f : 1.0f);
-               }));
+  // The rackets', the chair's and the trophies' textures lie where the
+  // accessory loader looks for them, as the ball's do.
+  ok &= AddBmp(
+      files, "rck01",
+      Draw(32, 32, [](float x, float y) { return Grey(int(x * 16) % 4 == 0 || int(y * 16) % 4 == 0 ? 0.88f : 1.0f); }),
+      kAccessoryFolder);
   // Optic yellow: the trail draws the ball lit, so its colour is the
   // texture's, and it must stand out on every court (a seam would take a
-  // third of the few pixels it covers far away). In the folder the accessory
-  // loader searches.
-  ok &= AddBmp(files, "ball", Draw(8, 8, [](float, float) { return 0xFFDCFF28u; }), "accessor\\textures\\");
-  ok &= AddBmp(files, "chair01", Draw(32, 32, [](float x, float y) {
-                 return Grey(0.92f + 0.06f * std::abs(std::sin(x * 20.0f + y * 3.0f)));
-               }));
+  // third of the few pixels it covers far away).
+  ok &= AddBmp(files, "ball", Draw(8, 8, [](float, float) { return 0xFFDCFF28u; }), kAccessoryFolder);
+  ok &= AddBmp(
+      files, "chair01",
+      Draw(32, 32, [](float x, float y) { return Grey(0.92f + 0.06f * std::abs(std::sin(x * 20.0f + y * 3.0f))); }),
+      kAccessoryFolder);
   // The venues' material effects: a sky over a horizon for the reflections
   // (the picture of camera-space normals), the ground's detail (grey around
   // the middle, so that doubled it keeps the ground's brightness) and the

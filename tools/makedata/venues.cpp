@@ -104,11 +104,11 @@ void Ring(MeshBuilder& m, float ix, float iz, float ox, float oz, float y, float
 
 // The court in its default surface's look, its lines in the venue's edge
 // colour and the net posts. The court model (".ct") and the dressing's
-// lines lie over it in the stadium: the world's own court then sinks by
-// kSunkCourt below them, deep enough that a 16-bit depth buffer keeps them
-// apart across the venue, so nothing doubles or flickers, while the world on
-// its own still shows a court (in a shallow pit whose sides are the ground's).
-constexpr float kSunkCourt = 60.0f;
+// lines lie over it at y = 0 in the stadium: the world's own court lies
+// kSunkCourt below them, so that the two never share a depth (24-bit depth
+// keeps a few centimetres apart across the venue), while the world on its
+// own still shows a court (in a shallow pit whose sides are the ground's).
+constexpr float kSunkCourt = 4.0f;
 
 // The pit's sides, facing in, from the sunk court up to the ground at -1.
 void PitSides(MeshBuilder& m, Colour ground) {

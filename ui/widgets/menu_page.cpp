@@ -92,6 +92,17 @@ int ListContainer::drawTree() {
   return MenuPage::drawTree();
 }
 
+int ListContainer::drawOverlayTree() {
+  if (visible_ && overlayPass_) {
+    if (centre_) {
+      placeChildren();
+    } else if (rightAlign_) {
+      AlignRight(*this);
+    }
+  }
+  return MenuPage::drawOverlayTree();
+}
+
 int RightAlignContainer::drawTree() {
   if (enabled_) AlignRight(*this);
   return MenuPage::drawTree();

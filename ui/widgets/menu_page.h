@@ -53,6 +53,9 @@ class ListContainer : public MenuPage {
   void setCentre(bool on) { centre_ = on; }
   void setRightAlign(bool on) { rightAlign_ = on; }
   int drawTree() override;
+  // Placed there too: a row drawn in the overlay pass (a tab's caption) is
+  // reached only through it.
+  int drawOverlayTree() override;
 
  private:
   void placeChildren();

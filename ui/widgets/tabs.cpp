@@ -47,40 +47,60 @@ int TabSelector::drawOverlayTree() {
     x -= std::trunc((float(spacing_) + t.width) * e);
   }
 
-  // the others, nearer ones over further ones
+  // The order of drawing: the others from the ends inwards, nearer ones over
+  // further ones, the current one last, on top.
   auto item = [&](std::int32_t i) { return static_cast<FontTextItem*>(child(i)); };
   const std::int32_t current = index_ >= 0 && index_ < n ? index_ : -1;
-  std::int32_t left = 0, right = n - 1;
-  bool fromRight = true;
-  while (left <= right) {
-    std::int32_t i;
-    if (left == current) {
-      i = right--;
-    } else if (right == current) {
-      i = left++;
-    } else if (fromRight) {
-      i = right--;
-    } else {
-      i = left++;
+  const auto eachInOrder = [&](auto&& drawOne) {
+    std::int32_t left = 0, right = n - 1;
+    bool fromRight = true;
+    while (left <= right) {
+      std::int32_t i;
+      if (left == current) {
+        i = right--;
+      } else if (right == current) {
+        i = left++;
+      } else if (fromRight) {
+        i = right--;
+      } else {
+        i = left++;
+      }
+      fromRight = !fromRight;
+      if (i == current) continue;
+      if (const int r = drawOne(i); r != 0) return r;
     }
-    fromRight = !fromRight;
-    if (i == current) continue;
-    item(i)->deselect();
-    if (const int r = DrawTab(*item(i)); r != 0) return r;
-  }
+    return current < 0 ? 0 : drawOne(current);
+  };
 
-  // the current one on top
-  if (current < 0) return 0;
-  FontTextItem* tab = item(current);
-  tab->select();
-  const std::uint32_t colour = tab->colour();
-  if (pulse_) {
-    const std::uint32_t grey = MenuPulseGrey();
-    tab->setColour(grey == 0 ? 1u : grey);
-  }
-  const int r = DrawTab(*tab);
-  tab->setColour(colour);
-  return r;
+  // The tabs' pictures first, then every caption over them: the tabs overlap,
+  // and a neighbour drawn later would hide the ends of a caption.
+  if (const int r = eachInOrder([&](std::int32_t i) {
+        FontTextItem* tab = item(i);
+        if (i == current)
+          tab->select();
+        else
+          tab->deselect();
+        if (!tab->isVisible()) return 0;
+        tab->layout();
+        return tab->draw();
+      });
+      r != 0)
+    return r;
+  return eachInOrder([&](std::int32_t i) {
+    FontTextItem* tab = item(i);
+    if (!tab->isVisible()) return 0;
+    const std::uint32_t colour = tab->colour();
+    if (i == current && pulse_) {
+      const std::uint32_t grey = MenuPulseGrey();
+      tab->setColour(grey == 0 ? 1u : grey);
+    }
+    tab->layout();
+    int r = 0;
+    for (std::int32_t k = 0; k < tab->childCount() && r == 0; ++k)
+      if (MenuWidget* c = tab->child(k)) r = DrawTab(*c);
+    tab->setColour(colour);
+    return r;
+  });
 }
 
 TabSelector* TabContainer::selector() const {

@@ -2,7 +2,7 @@
 // the strip and one page per tab: left and right move the current tab,
 // confirm opens its page, back leaves. The tabs are toggle items drawn
 // right-aligned in the overlay pass, the current one last and pulsing while
-// the tabs are browsed.
+// the tabs are browsed; the captions go over all the tabs' pictures.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "game/scene/shadow/projected_shadows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -117,10 +118,12 @@ int TextureShadows::renderCasters(const Camera* mainCamera, bool force, bool alt
 }
 
 void TextureShadows::render() const {
-  for (int i = 0; i < quadCount_; ++i) {
-    const shadow::QuadDraw quad{quadRasters_[i], quads_ + std::size_t(i) * shadow::kQuadVertices};
-    shadow::DrawQuads(&quad, 1, nullptr);
-  }
+  // One list, so that the quads' common states are set once.
+  std::array<shadow::QuadDraw, PropShadows::kMaxCasters> quads{};
+  const int n = std::min(quadCount_, int(quads.size()));
+  for (int i = 0; i < n; ++i)
+    quads[std::size_t(i)] = shadow::QuadDraw{quadRasters_[i], quads_ + std::size_t(i) * shadow::kQuadVertices};
+  shadow::DrawQuads(quads.data(), n, nullptr);
 }
 
 // ---- ProjectedShadows -------------------------------------------------------------------------

@@ -109,28 +109,32 @@ bool GroupSphere(AtomicGroup* group, BoundingSphere* out) {
 }
 
 void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix) {
+  if (count <= 0) return;
+  // The states are the same for every quad: set once around them all.
+  SetState(kRenderStateCullMode, 1);
+  SetState(kRenderStateZWriteEnable, 0);
+  SetState(kRenderStateTextureAddress, 3);
+  SetState(kRenderStateVertexAlphaEnable, 1);
+  SetState(kRenderStateTextureFilter, 2);
+  SetState(kRenderStateDestBlend, 4);  // the court times one minus the shadow
+  SetState(kRenderStateSrcBlend, 1);
+  SetZBias(15);
   for (int i = 0; i < count; ++i) {
+    if (quads[i].quads <= 0) continue;
     SetRenderState(kRenderStateTextureRaster, quads[i].raster);
-    SetState(kRenderStateCullMode, 1);
-    SetState(kRenderStateZWriteEnable, 0);
-    SetState(kRenderStateTextureAddress, 3);
-    SetState(kRenderStateVertexAlphaEnable, 1);
-    SetState(kRenderStateTextureFilter, 2);
-    SetState(kRenderStateDestBlend, 4);  // the court times one minus the shadow
-    SetState(kRenderStateSrcBlend, 1);
-    SetZBias(15);
-    if (TransformImm3DVertices(quads[i].vertices, kQuadVertices, matrix, kQuadTransformFlags) != nullptr) {
+    if (TransformImm3DVertices(quads[i].vertices, std::uint32_t(quads[i].quads * kQuadVertices), matrix,
+                               kQuadTransformFlags) != nullptr) {
       RenderImm3DPrimitive(kPrimitiveTriList);
       EndImm3D();
     }
-    SetState(kRenderStateDestBlend, 6);
-    SetState(kRenderStateSrcBlend, 5);
-    SetZBias(0);
-    SetState(kRenderStateZWriteEnable, 1);
-    SetState(kRenderStateCullMode, 2);
-    SetState(kRenderStateVertexAlphaEnable, 0);
-    SetRenderState(kRenderStateTextureRaster, nullptr);
   }
+  SetState(kRenderStateDestBlend, 6);
+  SetState(kRenderStateSrcBlend, 5);
+  SetZBias(0);
+  SetState(kRenderStateZWriteEnable, 1);
+  SetState(kRenderStateCullMode, 2);
+  SetState(kRenderStateVertexAlphaEnable, 0);
+  SetRenderState(kRenderStateTextureRaster, nullptr);
 }
 
 Imm3DVertex* AllocateQuads(int n) {

@@ -50,10 +50,12 @@ bool GroupSphere(AtomicGroup* group, BoundingSphere* out);
 
 // The draw of one or more quads with their rasters: the court multiplied by
 // one minus the texture times the vertex strength. matrix may be null (the
-// vertices are in world space).
+// vertices are in world space). An entry may hold several quads on one
+// raster (an atlas): they go to the device in one draw.
 struct QuadDraw {
   Raster* raster;
-  Imm3DVertex* vertices;  // kQuadVertices
+  Imm3DVertex* vertices;  // kQuadVertices for each quad
+  int quads = 1;
 };
 void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix);
 

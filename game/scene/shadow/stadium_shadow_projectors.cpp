@@ -1,9 +1,23 @@
 #include "game/scene/shadow/stadium_shadow_projectors.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/pipeline/imm_vertex.h"
+
+namespace {
+
+// The atlas's side; every tile keeps a one-texel border that repeats its
+// edge, so that filtering at a tile's edge reads what the clamped texture
+// read there.
+constexpr int kAtlasSize = 512;
+
+using QuadDrawList = std::array<shadow::QuadDraw, ObjectShadowProjector::kMaxQuads>;
+
+}  // namespace
 
 int StadiumShadowProjector::setSource(int n, float x, float y, float z) {
   if (n < 0 || n >= shadow::kMaxSources) return -1;
@@ -52,6 +66,7 @@ int StadiumShadowProjector::createRasters(int quadCount) {
 }
 
 void StadiumShadowProjector::destroyRasters() {
+  destroyAtlas();
   for (int i = 0; i < maxQuads_; ++i) {
     camera_.destroyRaster(rasters_[i]);
     rasters_[i] = nullptr;
@@ -86,11 +101,85 @@ int StadiumShadowProjector::renderCaster(AtomicGroup* group, const BoundingSpher
 
 void StadiumShadowProjector::drawQuads(const Matrix* matrix) const {
   if (quads_ == nullptr) return;
+  if (atlas_ != nullptr) {
+    const shadow::QuadDraw all{atlas_, atlasQuads_, atlasQuadCount_};
+    shadow::DrawQuads(&all, 1, matrix);
+    return;
+  }
+  QuadDrawList list{};
+  int n = 0;
+  for (int i = 0; i < quadCount_ && n < int(list.size()); ++i)
+    if (rendered_[i] != 0) list[std::size_t(n++)] = {rasters_[i], quads_ + std::size_t(i) * shadow::kQuadVertices};
+  shadow::DrawQuads(list.data(), n, matrix);
+}
+
+void StadiumShadowProjector::destroyAtlas() {
+  if (atlas_ != nullptr) DestroyRaster(atlas_);
+  atlas_ = nullptr;
+  shadow::FreeQuads(atlasQuads_);
+  atlasQuads_ = nullptr;
+  atlasQuadCount_ = 0;
+}
+
+void StadiumShadowProjector::buildAtlas() {
+  destroyAtlas();
+  if (!batched_ || quads_ == nullptr) return;
+  Raster* first = nullptr;
+  int rendered = 0;
   for (int i = 0; i < quadCount_; ++i) {
     if (rendered_[i] == 0) continue;
-    const shadow::QuadDraw quad{rasters_[i], quads_ + std::size_t(i) * shadow::kQuadVertices};
-    shadow::DrawQuads(&quad, 1, matrix);
+    if (first == nullptr) first = rasters_[i];
+    ++rendered;
   }
+  if (first == nullptr) return;
+  const int w = GetRasterWidth(first), h = GetRasterHeight(first), depth = GetRasterDepth(first);
+  const int bytes = (depth + 7) / 8;
+  const int across = kAtlasSize / (w + 2), down = kAtlasSize / (h + 2);
+  if (bytes <= 0 || across * down < rendered) return;
+  atlas_ = CreateRaster(kAtlasSize, kAtlasSize, depth, kRasterTypeTexture | GetRasterFormat(first));
+  atlasQuads_ = shadow::AllocateQuads(rendered);
+  std::uint8_t* to = atlas_ != nullptr ? LockRaster(atlas_, 0, kRasterLockWrite) : nullptr;
+  if (to == nullptr || atlasQuads_ == nullptr) {
+    if (to != nullptr) UnlockRaster(atlas_);
+    destroyAtlas();
+    return;
+  }
+  const std::size_t toRow = std::size_t(GetRasterStride(atlas_)), pixel = std::size_t(bytes);
+  bool ok = true;
+  int tile = 0;
+  for (int i = 0; i < quadCount_ && ok; ++i) {
+    if (rendered_[i] == 0) continue;
+    Raster* from = rasters_[i];
+    std::uint8_t* source = nullptr;
+    ok = GetRasterWidth(from) == w && GetRasterHeight(from) == h && GetRasterDepth(from) == depth &&
+         (source = LockRaster(from, 0, kRasterLockRead)) != nullptr;
+    if (!ok) break;
+    const std::size_t fromRow = std::size_t(GetRasterStride(from));
+    const int tileX = (tile % across) * (w + 2), tileY = (tile / across) * (h + 2);
+    // rows -1..h and columns -1..w of the tile, the border repeating the edge
+    for (int y = -1; y <= h; ++y) {
+      const std::uint8_t* row = source + std::size_t(std::clamp(y, 0, h - 1)) * fromRow;
+      std::uint8_t* out = to + std::size_t(tileY + 1 + y) * toRow + std::size_t(tileX) * pixel;
+      std::memcpy(out, row, pixel);
+      std::memcpy(out + pixel, row, std::size_t(w) * pixel);
+      std::memcpy(out + std::size_t(w + 1) * pixel, row + std::size_t(w - 1) * pixel, pixel);
+    }
+    UnlockRaster(from);
+    Imm3DVertex* quad = atlasQuads_ + std::size_t(tile) * shadow::kQuadVertices;
+    std::memcpy(quad, quads_ + std::size_t(i) * shadow::kQuadVertices, sizeof(Imm3DVertex) * shadow::kQuadVertices);
+    // the quad's coordinates into its tile: the same texel positions
+    for (int v = 0; v < shadow::kQuadVertices; ++v) {
+      quad[v].u = (float(tileX + 1) + quad[v].u * float(w)) / float(kAtlasSize);
+      quad[v].v = (float(tileY + 1) + quad[v].v * float(h)) / float(kAtlasSize);
+    }
+    ++tile;
+  }
+  UnlockRaster(atlas_);
+  if (!ok) {
+    destroyAtlas();
+    return;
+  }
+  atlasQuadCount_ = tile;
 }
 
 void StadiumShadowProjector::clearSources() { std::fill(std::begin(sourceSet_), std::end(sourceSet_), 0); }
@@ -141,6 +230,7 @@ int ObjectShadowProjector::renderTextures() {
     if (!shadow::GroupSphere(casters_[c], &sphere)) sphere.radius = 0;
     q = renderCaster(casters_[c], sphere, q);
   }
+  buildAtlas();
   return 0;
 }
 

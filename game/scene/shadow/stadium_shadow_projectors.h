@@ -43,6 +43,12 @@ class StadiumShadowProjector {
   const Imm3DVertex* quad(int i) const;
   Raster* raster(int i) const { return i >= 0 && i < quadCount_ ? rasters_[i] : nullptr; }
   RenderTextureCamera& camera() { return camera_; }
+  // The rendered textures gathered into one atlas after they are rendered,
+  // so that the quads go to the device in one draw (the default); off, or
+  // where the atlas cannot hold them all, each quad draws on its own.
+  // Takes effect at the next rendering of the textures.
+  void setBatched(bool on) { batched_ = on; }
+  bool isBatched() const { return atlas_ != nullptr; }
 
  protected:
   StadiumShadowProjector(Raster** rasters, std::uint8_t* rendered, int maxQuads)
@@ -58,6 +64,9 @@ class StadiumShadowProjector {
   int renderCaster(AtomicGroup* group, const BoundingSphere& sphere, int first);
   void drawQuads(const Matrix* matrix) const;
   void clearSources();
+  // After the textures are rendered: the atlas and its quads, or none.
+  void buildAtlas();
+  void destroyAtlas();
 
   RenderTextureCamera camera_;
   std::int32_t blurPasses_ = 0;
@@ -70,6 +79,10 @@ class StadiumShadowProjector {
   std::uint8_t* rendered_;
   int maxQuads_;
   int quadCount_ = 0;
+  bool batched_ = true;
+  Raster* atlas_ = nullptr;
+  Imm3DVertex* atlasQuads_ = nullptr;
+  int atlasQuadCount_ = 0;
 };
 
 class ObjectShadowProjector : public StadiumShadowProjector {

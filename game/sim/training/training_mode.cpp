@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Include/data_path_source.h"
+#include "build_switches.h"
 #include "game/scene/effects/sprite_batch_3d.h"
 #include "game/scene/extensions/atomic_user_id.h"
 #include "game/scene/shadow/blob_shadows.h"
@@ -91,7 +92,8 @@ int TrainingMode::setUp(GameRules* rules, Stadium* stadium, ViewCamera* viewCame
   PlayMode::init(rules, stadium, viewCamera, tvCamera, physics, shell, effects, replay);
   audio_ = listener_->audio();
   scene_ = scene;
-  if (scene.propShadows != nullptr && stadium != nullptr) CopyStadiumShadowSources(*scene.propShadows, *stadium);
+  if (BuildSwitchOn(kSwitchObjectShadows) && scene.propShadows != nullptr && stadium != nullptr)
+    CopyStadiumShadowSources(*scene.propShadows, *stadium);
   bindSprites(scene.sprites);
   trainee_ = hits_ = finished_ = started_ = 0;
   timeLeft_ = timeLimit();

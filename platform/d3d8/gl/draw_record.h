@@ -55,6 +55,7 @@ struct Attachment {
   GLint level = 0;
   GLuint renderbuffer = 0;
   GLenum depthAttachment = GL_DEPTH_ATTACHMENT;
+  UINT depthBits = 0;  // of a depth attachment: the step a z-bias unit moves
   bool operator==(const Attachment&) const = default;
   bool empty() const { return texture == 0 && renderbuffer == 0; }
 };

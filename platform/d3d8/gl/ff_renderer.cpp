@@ -126,16 +126,16 @@ struct FixedFunction::Program {
 #undef FF_LOCATION_FIELD
   std::uint32_t transforms = 0, view = 0, projection = 0, textureTransforms = 0, lighting = 0, material = 0, fogGen = 0,
                 constants = 0, viewportGen = 0;
+  float depthBiasSent = 0;
 };
 
 struct FixedFunction::Raster {
   bool valid = false;
-  bool depthTest, depthWrite, blend, cull, stencil, offset;
+  bool depthTest, depthWrite, blend, cull, stencil;
   GLenum depthFunc, src, dst, equation, frontFace, fill;
   GLenum stencilFunc, stencilFail, stencilZFail, stencilPass;
   GLint stencilRef;
   GLuint stencilMask, stencilWriteMask;
-  float bias;
   DWORD colorMask;
 };
 
@@ -271,6 +271,17 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
     glUniform4f(p.viewport, float(v.X), float(v.Y), float(v.Width), float(v.Height));
     glUniform2f(p.depthRange, v.MinZ, v.MaxZ);
   }
+  // Direct3D's z-bias moves a primitive by a constant depth, whatever its
+  // slope (a slope term would pull a ground decal over the foot of what stands
+  // on it): a unit is one step of the depth buffer, a float one as fine as 24 bits.
+  const DWORD zbias = std::min<DWORD>(s.renderStates[D3DRS_ZBIAS], 16);
+  const UINT steps = draw.depth.depthBits == 0 || draw.depth.depthBits > 24 ? 24 : draw.depth.depthBits;
+  const float bias = zbias == 0 ? 0.0f : 2.0f * float(zbias) / float((1u << steps) - 1);
+  if (p.depthBiasSent != bias) {
+    p.depthBiasSent = bias;
+    ++updates;
+    glUniform1f(p.depthBias, bias);
+  }
   if (p.material != d.material) {
     p.material = d.material;
     ++updates;
@@ -374,8 +385,6 @@ void FixedFunction::applyRaster(const DrawRecord& draw) {
   want.fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
               : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
                                                         : GL_FILL;
-  want.bias = float(std::min<DWORD>(rs[D3DRS_ZBIAS], 16));
-  want.offset = want.bias != 0.0f;
   want.stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
   want.stencilFunc = CompareFunc(rs[D3DRS_STENCILFUNC]);
   want.stencilRef = GLint(rs[D3DRS_STENCILREF] & 0xFF);
@@ -401,14 +410,6 @@ void FixedFunction::applyRaster(const DrawRecord& draw) {
     glCullFace(GL_BACK);
   }
   if (all || want.fill != have.fill) glPolygonMode(GL_FRONT_AND_BACK, want.fill);
-  if (all || want.offset != have.offset) {
-    toggle(GL_POLYGON_OFFSET_FILL, want.offset);
-    toggle(GL_POLYGON_OFFSET_LINE, want.offset);
-    toggle(GL_POLYGON_OFFSET_POINT, want.offset);
-  }
-  // Direct3D's z-bias moves a polygon by a constant depth, whatever its slope:
-  // a slope term would pull a ground decal over the foot of what stands on it.
-  if (all || want.bias != have.bias) glPolygonOffset(0.0f, -want.bias);
   if (all || want.stencil != have.stencil) toggle(GL_STENCIL_TEST, want.stencil);
   if (all || want.stencilFunc != have.stencilFunc || want.stencilRef != have.stencilRef ||
       want.stencilMask != have.stencilMask)

@@ -153,6 +153,9 @@ std::string VertexShaderSource(const ProgramKey& k) {
     if (k.normal) s += "  eyeNormal = uNormalMatrix * aNormal;\n";
     if (k.normal && (k.normalize || !k.lighting)) s += "  eyeNormal = normalize(eyeNormal);\n";
   }
+  // The z-bias moves every primitive alike, lines and points as well as
+  // triangles, by a constant depth: GL's polygon offset reaches only polygons.
+  s += "  gl_Position.z -= uDepthBias * gl_Position.w;\n";
 
   if (k.lighting) {
     s += "  vec4 matDiffuse = " + Source(k.diffuseSource, "uMatDiffuse") + ";\n";

@@ -11,7 +11,8 @@ enum UniformStages { kVertexStage = 1, kFragmentStage = 2, kBothStages = 3 };
 }
 
 // What the less obvious ones hold: uViewport x, y, width, height; uDepthRange min z,
-// max z; uLightAttenuation a0, a1, a2, range; uLightSpot cos(theta / 2), cos(phi / 2),
+// max z; uDepthBias the z-bias as a clip-space depth step (times w);
+// uLightAttenuation a0, a1, a2, range; uLightSpot cos(theta / 2), cos(phi / 2),
 // falloff; uFog start, end, density; uBumpEnv a stage's bump matrix 00, 01, 10, 11;
 // uBumpLum its luminance scale and offset.
 // clang-format off
@@ -21,6 +22,7 @@ enum UniformStages { kVertexStage = 1, kFragmentStage = 2, kBothStages = 3 };
   X(normalMatrix,     "mat3",  "uNormalMatrix",     0,          kVertexStage)   \
   X(viewport,         "vec4",  "uViewport",         0,          kVertexStage)   \
   X(depthRange,       "vec2",  "uDepthRange",       0,          kVertexStage)   \
+  X(depthBias,        "float", "uDepthBias",        0,          kVertexStage)   \
   X(texMatrix,        "mat4",  "uTexMatrix",        kStages,    kVertexStage)   \
   X(matDiffuse,       "vec4",  "uMatDiffuse",       0,          kVertexStage)   \
   X(matAmbient,       "vec4",  "uMatAmbient",       0,          kVertexStage)   \

@@ -234,6 +234,14 @@ GLuint CreateRenderbuffer(GLenum internalFormat, UINT width, UINT height) {
   return rb;
 }
 
+GLint RenderbufferDepthBits(GLuint renderbuffer) {
+  if (renderbuffer == 0) return 0;
+  GLint bits = 0;
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_DEPTH_SIZE, &bits);
+  return bits;
+}
+
 void DeleteTexture(ContextState& shared, GLuint texture) {
   if (texture) {
     glDeleteTextures(1, &texture);

@@ -60,6 +60,8 @@ GLuint CreateTexture(ContextState& shared, GLenum target, D3DFORMAT format, UINT
 void UploadLevel(ContextState& shared, GLuint texture, GLenum target, GLint level, D3DFORMAT format, UINT levelWidth,
                  UINT levelHeight, const RECT& rect, const std::uint8_t* data, UINT pitch, bool s3tc);
 GLuint CreateRenderbuffer(GLenum internalFormat, UINT width, UINT height);
+// The depth bits GL gave a renderbuffer (0 for none).
+GLint RenderbufferDepthBits(GLuint renderbuffer);
 void DeleteTexture(ContextState& shared, GLuint texture);
 void DeleteRenderbuffer(ContextState& shared, GLuint renderbuffer);
 void DeleteBuffer(ContextState& shared, GLuint buffer);

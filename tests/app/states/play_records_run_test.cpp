@@ -312,9 +312,11 @@ TEST_F(PlayRecordsRun, TheTrainingResultShowsTheGainsOfItsCellAndTheCareerPlayer
   // Read while the game is up: the page goes with its context when the run ends.
   ui::WidgetRect pageRect{};
   int gains[4] = {}, bars[4] = {};
+  bool counterDrawn = true;
   PageShots shots;
   shots.ready = [&](GameContext& c) {
     page = &c.igMenu.trainingPage();
+    counterDrawn = (c.igMenu.lastDrawn() & ui::IGMenu::kDrewTrainingCounter) != 0;
     return page->resultMode && (c.igMenu.lastDrawn() & ui::IGMenu::kDrewTrainingPage) != 0;
   };
   // A failed result shows +0 in every group.
@@ -339,6 +341,8 @@ TEST_F(PlayRecordsRun, TheTrainingResultShowsTheGainsOfItsCellAndTheCareerPlayer
   EXPECT_EQ(game.run(), 0) << game.allReports();
   ASSERT_EQ(shots.step, shots.settle + 3) << "the training result was never shown";
   camera_test::Save("training_result_page.png", shots.shown);
+  // The counter is a training's own to show; this one never does.
+  EXPECT_FALSE(counterDrawn);
 
   const int expected[4] = {0, 7, 0, 0};
   const ui::WidgetRect r = pageRect;

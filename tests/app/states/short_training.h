@@ -1,5 +1,5 @@
 // A training of its own for the states' tests: two seconds of clock, passed
-// with no score.
+// with no score, its briefing and play begun by the intro as every training's.
 #pragma once
 
 #include "game/sim/training/training_mode.h"
@@ -16,6 +16,10 @@ class ShortTraining final : public TrainingMode {
   ShortTraining() : TrainingMode(kShortTraining) {}
 
  protected:
+  int onIntroKey(int key) override {
+    introKeyCommon(key);
+    return 0;
+  }
   int updateMode(float dt) override {
     if (updateIntro(dt)) return 0;
     runClock(dt);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/config/display_chooser.h"
+#include "engine/core/frame/raster.h"
+#include "engine/d3d8/d3d8_raster.h"
 #include "engine/d3d8/d3d8_state.h"
 #include "tests/engine/d3d8/d3d8_engine_fixture.h"
 
@@ -75,6 +77,19 @@ TEST_F(EngineDeviceTest, WindowedStartTakesTheClientSizeAndSoftwareProcessingWit
   // Without hardware transform only the first dynamic buffer exists.
   EXPECT_NE(D3D8Cache().dynamic[0].buffer, nullptr);
   EXPECT_EQ(D3D8Cache().dynamic[1].buffer, nullptr);
+}
+
+TEST_F(EngineDeviceTest, TheDepthBuffersHoldTwentyFourBits) {
+  // The court, its lines and the decals on it are told apart by a few depth
+  // steps across a whole venue: OpenGL must really hold what was asked for,
+  // for the device's own buffer and for a z-buffer raster of another size.
+  ASSERT_TRUE(startEngine());
+  EXPECT_GE(d3d8test::DepthBits(D3D8().defaultDepthStencil), 24);
+  Raster* z = CreateRaster(128, 64, 0, kRasterTypeZBuffer);
+  ASSERT_NE(z, nullptr);
+  ASSERT_EQ(GetD3D8RasterExtension(z)->deviceDepth, 0);
+  EXPECT_GE(d3d8test::DepthBits(GetD3D8RasterExtension(z)->surface), 24);
+  DestroyRaster(z);
 }
 
 TEST_F(EngineDeviceTest, AFailedStartUndoesWhatItMade) {

@@ -75,8 +75,8 @@ TEST_F(RasterTest, SampleTexturesReadBackWithTheEngineReaders) {
   const struct {
     const char* folder;
     std::vector<const char*> names;
-  } folders[] = {{"effects\\textures\\", {"rck01", "chair01", "flare01", "spot01"}},
-                 {"accessor\\textures\\", {"ball"}},
+  } folders[] = {{"effects\\textures\\", {"flare01", "spot01"}},
+                 {"accessor\\textures\\", {"rck01", "ball", "chair01"}},
                  {"stadium\\textures\\",
                   {"court01", "grass01", "line01", "post01", "stand01", "envgsteel", "grassdet", "board01", "enveboard",
                    "envsglass", "clouds01", "clouds02", "clouds03"}}};

@@ -136,6 +136,23 @@ TEST_F(CareerHubTest, ANewCareerOpensTheRankingOnThePlayersRowAndTheQuitQuestion
   EXPECT_GE(parent_.count(ui::kEventClosed), 1);
 }
 
+// Browsing the tabs, each caption stays readable: the current tab is drawn
+// over its neighbours, the others cover the ends of theirs.
+TEST_F(CareerHubTest, EveryTabCaptionStaysClearOfItsNeighbours) {
+  enterNewCareer();
+  for (int tab = 0; tab < 6; ++tab) {
+    if (tab > 0) press(hubtest::kRight);
+    ASSERT_EQ(hub_->tabSelector().index(), tab);
+    renderer_.clear();
+    frame();
+    const auto faults = test_support::TabStripFaults(renderer_.texts(), hub_->tabSelector(), frame_.pixels());
+    EXPECT_TRUE(faults.empty()) << "on tab " << tab + 1 << ":\n" << test_support::Describe(faults);
+    if (tab == 1) {
+      EXPECT_TRUE(frame_.save("tabs_career.png"));
+    }
+  }
+}
+
 TEST_F(CareerHubTest, PlayFromATabKeepsTheMusicNeverRunsTheSetUpAgainAndAFailedSaveIsSaid) {
   enterNewCareer();
   const Identity who = identity();

@@ -12,6 +12,7 @@
 #include "frontend/career/training_page.h"
 #include "frontend/setup/player_preview_box.h"
 #include "tests/frontend/career_pages/career_pages_fixture.h"
+#include "tests/support/menu/table_words.h"
 #include "ui/easing.h"
 #include "ui/text_ids.h"
 
@@ -154,6 +155,28 @@ TEST_F(TrainingPages, ATrainingAtItsLastLevelShowsFourOfFour) {
   const int days = profile().trainingDays(2);
   EXPECT_EQ(Of(page.card(2).durationLabel()), "Duration:" + std::to_string(days) + (days > 1 ? " days" : " day"));
   EXPECT_EQ(Of(page.card(0).levelLabel()), "1/4");
+}
+
+// Each card's name, level, duration and cost stay on the card and clear of
+// each other, with the longest names and a training at its last level.
+TEST_F(TrainingPages, EveryCardReadsWholeOnItsCard) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.trainings[6].level = 3; });
+  career::TrainingPage page;
+  mount(page);
+  frames(2);
+  renderer_.clear();
+  frame();
+  EXPECT_TRUE(savePicture("career_trainings_readable.png"));
+  std::vector<test_support::TextBox> cards;
+  for (int i = 0; i < 8; ++i) {
+    test_support::ScreenBox b = test_support::ScreenBoxOf(page.card(i));
+    // inside the card's frame
+    b.left += 3, b.right -= 3;
+    cards.push_back({"card " + std::to_string(i + 1), b});
+  }
+  const auto faults = test_support::ReadabilityFaults(renderer_.texts(), cards);
+  EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
 }
 
 class PartnerPages : public CareerPagesTest {
@@ -348,6 +371,63 @@ TEST_F(ShopPages, WithNoGridFocusedOnlyTheAccountShows) {
   EXPECT_EQ(preview.outfit, profile().outfit());
 }
 
+// The grid's last visible row and the cursor on it lie inside the grid's
+// box and clear of the item box, and so do the scroll arrows.
+TEST_F(ShopPages, TheLastRowItsCursorAndTheArrowsKeepClearOfTheItemBox) {
+  startCareer();
+  career::ShopPage page;
+  openGrid(page, 2);
+  career::GearGrid& grid = page.grid(2);
+  for (int i = 0; i < 10 && grid.scroll() == 0; ++i) press(&ScriptedMenuInput::down);
+  ASSERT_GT(grid.scroll(), 0) << "both arrows show";
+  const int lastRow = grid.row();
+  frames(2);
+  EXPECT_TRUE(savePicture("career_shop_last_row.png"));
+  const test_support::ScreenBox g = test_support::ScreenBoxOf(grid);
+  const test_support::ScreenBox item = test_support::ScreenBoxOf(page.itemBox());
+  // the category's box is drawn from 10 units above the grid, 201 tall
+  const float boxBottom = g.top - 10.0f + 201.0f;
+  const float cursorTop = g.top + 7.0f + 45.0f * float(lastRow);
+  EXPECT_LE(cursorTop + 45.0f, boxBottom) << "the cursor's cell inside the grid's box";
+  EXPECT_LE(cursorTop + 45.0f, item.top) << "the cursor's cell above the item box";
+  for (ui::SpriteWidget* arrow : {&grid.upArrow(), &grid.downArrow()}) {
+    const test_support::ScreenBox a = test_support::ScreenBoxOf(*arrow);
+    EXPECT_TRUE(a.bottom <= item.top || a.top >= item.bottom) << "an arrow at " << a.top << ".." << a.bottom;
+  }
+}
+
+// "Owned" shows for an owned item only, inside the item box, and every text
+// of the box stays inside it.
+TEST_F(ShopPages, TheOwnedMarkShowsInTheItemBoxForAnOwnedItemOnly) {
+  startCareer();
+  career::ShopPage page;
+  openGrid(page, 2);
+  career::GearGrid& grid = page.grid(2);
+  moveTo(grid, 5);
+  ASSERT_FALSE(profile().isItemOwned(5));
+  renderer_.clear();
+  frame();
+  const std::string owned = test_support::TableWords(table_, 90);
+  EXPECT_EQ(renderer_.find(owned), nullptr) << "not owned";
+  press(&ScriptedMenuInput::confirm);
+  press(&ScriptedMenuInput::confirm);  // yes
+  ASSERT_TRUE(profile().isItemOwned(5));
+  frames(2);
+  renderer_.clear();
+  frame();
+  EXPECT_TRUE(savePicture("career_shop_owned.png"));
+  ASSERT_NE(renderer_.find(owned), nullptr);
+  test_support::ScreenBox box = test_support::ScreenBoxOf(page.itemBox());
+  // the background's frame: 246 x 93, its border inside
+  box.right = box.left + 246.0f - 4.0f;
+  box.bottom = box.top + 93.0f - 3.0f;
+  box.left += 4.0f;
+  const auto inBox = test_support::TextsWithin(renderer_.texts(), test_support::ScreenBoxOf(page.itemBox()));
+  EXPECT_GE(inBox.size(), 7u) << "name, bonus, cost, price, account, balance and the mark";
+  const auto faults = test_support::ReadabilityFaults(inBox, {{"the item box", box}});
+  EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
+}
+
 TEST_F(ShopPages, AGridShownAgainStartsAtItsFirstCellAndKeepsItsScroll) {
   startCareer();
   career::ShopPage page;
@@ -355,7 +435,7 @@ TEST_F(ShopPages, AGridShownAgainStartsAtItsFirstCellAndKeepsItsScroll) {
   career::GearGrid& grid = page.grid(2);
   for (int i = 0; i < 6; ++i) press(&ScriptedMenuInput::down);
   press(&ScriptedMenuInput::right);
-  ASSERT_EQ(grid.scroll(), 2);
+  ASSERT_EQ(grid.scroll(), 3) << "four rows in view";
   press(&ScriptedMenuInput::back);  // to the categories
   EXPECT_FALSE(grid.isActive());
   press(&ScriptedMenuInput::down);  // rackets
@@ -364,7 +444,7 @@ TEST_F(ShopPages, AGridShownAgainStartsAtItsFirstCellAndKeepsItsScroll) {
   EXPECT_FALSE(page.grid(3).isVisible());
   EXPECT_EQ(grid.row(), 0);
   EXPECT_EQ(grid.column(), 0);
-  EXPECT_EQ(grid.scroll(), 2);
+  EXPECT_EQ(grid.scroll(), 3);
 }
 
 TEST_F(ShopPages, TheBuyQuestionTellsTheMoneyLeftAndWhenTheBuyEndsTheCareer) {
@@ -400,15 +480,15 @@ TEST_F(ShopPages, TheBuyQuestionTellsTheMoneyLeftAndWhenTheBuyEndsTheCareer) {
   EXPECT_TRUE(savePicture("career_shop_buy_question.png"));
 }
 
-TEST_F(ShopPages, AMansClothingScrollsToThirteenAtMost) {
+TEST_F(ShopPages, AMansClothingScrollsToFourteenAtMost) {
   startCareer();
   career::ShopPage page;
   openGrid(page, 2);
   career::GearGrid& grid = page.grid(2);
   ASSERT_EQ(grid.itemCount(), 70);
   for (int i = 0; i < 30; ++i) press(&ScriptedMenuInput::down);
-  EXPECT_EQ(grid.scroll(), 13);
-  EXPECT_EQ(grid.row(), 4);
+  EXPECT_EQ(grid.scroll(), 14) << "18 rows, four in view";
+  EXPECT_EQ(grid.row(), 3);
   press(&ScriptedMenuInput::right);
   press(&ScriptedMenuInput::right);
   EXPECT_EQ(grid.itemUnderCursor(), 70) << "the last row holds 68 and 69 and two empty cells";

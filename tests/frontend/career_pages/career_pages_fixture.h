@@ -29,6 +29,7 @@
 #include "tests/support/memory_storage.h"
 #include "tests/support/menu/data_paths.h"
 #include "tests/support/menu/menu_frame.h"
+#include "tests/support/menu/readability.h"
 #include "tests/support/menu/scripted_menu_input.h"
 #include "ui/bitmap_font.h"
 #include "ui/easing.h"
@@ -221,7 +222,8 @@ class CareerPagesTest : public ::testing::Test {
   ui::TextTable table_;
   ui::BitmapFont regular_[4];
   ui::BitmapFont coded_[3];
-  ui::TextRenderer renderer_;
+  // Draws as the game does and keeps where each text went.
+  test_support::TextRecorder renderer_;
   ui::MenuScene scene_;
   test_support::MemoryStorage storage_;
   std::unique_ptr<test_support::CareerWorld> world_;

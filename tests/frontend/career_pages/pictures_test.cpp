@@ -4,13 +4,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "career/item_catalogue.h"
+#include "engine/core/kernel/stream.h"
 #include "frontend/career/event_page.h"
 #include "frontend/career/partner_page.h"
 #include "frontend/career/shop_page.h"
 #include "frontend/career/tournament_page.h"
 #include "frontend/career/training_page.h"
+#include "game/scene/player/wardrobe.h"
 #include "tests/frontend/career_pages/career_pages_fixture.h"
 #include "tools/makedata/career_menus.h"
 
@@ -35,6 +40,11 @@ class CareerPictures : public CareerPagesTest {
   }
   careertest::RecordingPreview preview;
 };
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Shown(const ui::OwnedTextLabel& label) {
+  return std::u16string(label.characters(), std::size_t(label.count()));
+}
 
 // A draw screen that is never reached in these pictures.
 struct IdleDrawScreen : ui::MenuPanel, career::CareerDrawScreen {
@@ -120,6 +130,81 @@ TEST_F(CareerPictures, EveryPageDrawsItsParts) {
   }
 }
 
+// The partner page fills its two cards but never shows them: drawn here on
+// their own, the status box with the player's standing, the info box with
+// the focused offer and the account.
+TEST_F(CareerPictures, ThePartnerPagesCardsAreFilledButOnlyATestShowsThem) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.money = 123456; });
+  career::PartnerPage ranking;
+  ranking.setPreview(&preview, &preview);
+  mount(ranking);
+  frames(2);
+  career::PartnerStatusBox& status = ranking.statusBox();
+  EXPECT_EQ(status.parent(), nullptr);
+  EXPECT_TRUE(status.isVisible()) << "shown in the ranking, but no child of its page";
+  EXPECT_EQ(Shown(status.rank()), u"Rank:" + Wide(std::to_string(profile().worldRank())));
+  EXPECT_EQ(Shown(status.name()), u"Alex Reed");
+  EXPECT_EQ(Shown(status.partner()), u"Partner:none");
+  root_.removeChild(&ranking);
+
+  career::PartnerPage partners(true);
+  partners.setPreview(&preview, &preview);
+  mount(partners);
+  press(&ScriptedMenuInput::down);
+  frames(2);
+  career::PartnerInfoBox& info = partners.infoBox();
+  EXPECT_EQ(info.parent(), nullptr);
+  EXPECT_FALSE(partners.statusBox().isVisible());
+  const int o = partners.offerAt(partners.list().focus());
+  ASSERT_GE(o, 0);
+  const WideName* offered = profile().offerName(o);
+  ASSERT_NE(offered, nullptr);
+  EXPECT_EQ(Shown(info.name()), std::u16string(offered->text.data()));
+  root_.removeChild(&partners);
+
+  frames(1);
+  const std::vector<std::uint32_t> bare = frame_.pixels();
+  ASSERT_EQ(root_.addChild(&status), 0);
+  ASSERT_EQ(root_.addChild(&info), 0);
+  info.setRect(350, 80, 256, 200);
+  // The rank is written when the box is shown, and the page shows it before
+  // its first fill: shown again, it has the focused offer's.
+  info.show();
+  EXPECT_EQ(Shown(info.rankValue()), Wide(std::to_string(profile().offerWorldRank(o))));
+  frames(2);
+  EXPECT_TRUE(savePicture("career_partner_boxes.png"));
+  EXPECT_EQ(Shown(info.account()), u"Account :     $123456");
+  EXPECT_EQ(Shown(info.duration()), u"Duration : " + Wide(std::to_string(profile().offerDays(o))));
+  const std::vector<std::uint32_t> shown = frame_.pixels();
+  const auto changed = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const std::size_t i = std::size_t(y) * test_support::MenuFrame::kWidth + std::size_t(x);
+        n += bare[i] != shown[i];
+      }
+    return n;
+  };
+  EXPECT_GT(changed(50, 280, 296, 373), 246 * 93 / 2) << "the status card";
+  EXPECT_GT(changed(350, 80, 606, 353), 256 * 273 / 2) << "the info card down to its foot";
+  // White letters on the dark cards: the status box's rank line and the
+  // info box's account line.
+  const auto white = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const std::uint32_t c = shown[std::size_t(y) * test_support::MenuFrame::kWidth + std::size_t(x)];
+        n += test_support::Red(c) + test_support::Green(c) + test_support::Blue(c) > 600;
+      }
+    return n;
+  };
+  EXPECT_GT(white(58, 304, 200, 320), 30) << "Rank:";
+  EXPECT_GT(white(352, 328, 520, 346), 30) << "Account :";
+  root_.removeChild(&status);
+  root_.removeChild(&info);
+}
+
 TEST_F(CareerPictures, TheOfferCardsShowTheirStadiumModelsWhole) {
   startCareer();
   career::TournamentPage page;
@@ -150,6 +235,33 @@ TEST_F(CareerPictures, TheOfferCardsShowTheirStadiumModelsWhole) {
   for (ui::ModelSlot& slot : stadiumModels) slot.release();
 }
 
+// What the shop sells, for every character's sex: each item's texture is a
+// clothing texture of the wardrobe's lists and a picture of the pack.
+TEST_F(CareerPictures, EveryClothingTextureTheShopNamesIsInThePack) {
+  std::set<std::string> wardrobeNames;
+  for (int list = 0; list < wardrobe::kListCount; ++list)
+    for (int i = 0; i < wardrobe::ListSize(list); ++i) wardrobeNames.insert(wardrobe::TextureName(list, i));
+  std::set<std::string> named;
+  for (int character = 0; character < 20; ++character)
+    for (int category = 0; category < catalogue::kCategories; ++category)
+      for (int n = 0; n < catalogue::categoryCount(category, character); ++n) {
+        int i = -1;
+        const int type = catalogue::resolve(category, n, character, &i);
+        const std::string name = catalogue::itemTextureName(type, i, character);
+        if (name.empty()) continue;  // a women's top for a character without its variant
+        named.insert(name);
+        EXPECT_EQ(wardrobeNames.count(name), 1u) << name;
+      }
+  for (int i = 0; i < 3; ++i) named.insert(catalogue::itemTextureName(catalogue::kSocks, i, 0));
+  // the men's and women's lists, the four women's variants each
+  EXPECT_GT(named.size(), 50u + 36u + 62u + 3u + 7u + 10u + 21u);
+  for (const std::string& name : named) {
+    BinaryStream* s = OpenStream(kStreamFileName, kStreamRead, ("data\\player\\textures\\" + name + ".bmp").c_str());
+    EXPECT_NE(s, nullptr) << name;
+    if (s != nullptr) CloseStream(s, nullptr);
+  }
+}
+
 TEST_F(CareerPictures, ThePagesPicturesAndModelsAreInThePack) {
   for (const std::string& file : makedata::CareerMenuFileNames()) {
     const bool model = file.size() > 4 && file.compare(file.size() - 4, 4, ".dff") == 0;
@@ -169,3 +281,29 @@ TEST_F(CareerPictures, ThePagesPicturesAndModelsAreInThePack) {
 }
 
 }  // namespace
+
+// The tournament and event cards' texts keep clear of each other and stay on
+// their cards.
+TEST_F(CareerPictures, TheOfferCardsTextsReadWhole) {
+  startCareer();
+  auto check = [&](auto& page, const char* name) {
+    mount(page);
+    frames(3);
+    renderer_.clear();
+    frame();
+    EXPECT_TRUE(savePicture(std::string(name) + "_readable.png"));
+    const auto faults = test_support::ReadabilityFaults(renderer_.texts(), {});
+    EXPECT_TRUE(faults.empty()) << name << ":\n" << test_support::Describe(faults);
+    root_.removeChild(&page);
+  };
+  {
+    career::TournamentPage page;
+    IdleDrawScreen screen;
+    page.setDrawScreen(&screen);
+    check(page, "career_tournaments");
+  }
+  {
+    career::EventPage page;
+    check(page, "career_events");
+  }
+}

@@ -22,6 +22,7 @@
 #include "game/sim/match_setup.h"
 #include "tests/support/menu/data_paths.h"
 #include "tests/support/menu/menu_frame.h"
+#include "tests/support/menu/readability.h"
 #include "tests/support/menu/scripted_menu_input.h"
 #include "ui/bitmap_font.h"
 #include "ui/easing.h"
@@ -138,7 +139,8 @@ class FrontEndTest : public ::testing::Test {
   ui::TextTable table_;
   ui::BitmapFont regular_[4];
   ui::BitmapFont coded_[3];
-  ui::TextRenderer renderer_;
+  // Draws as the game does and keeps where each text went.
+  test_support::TextRecorder renderer_;
   GameRules rules_;
   SessionOptions session_;
   MatchSettings settings_;

@@ -1,6 +1,7 @@
 // The options hub on the generated data: the rules' rows, back with and
 // without a change, the defaults box, the volume bars and their mapping, and
 // the "Settings" slot written when the hub is left.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -156,6 +157,31 @@ TEST_F(OptionsTest, TheLastRuleRowSaysItSetsTheBallsSize) {
   }
 }
 
+// With the last row focused the list has scrolled one row: the six rows in
+// view stay whole inside the list's window, and every text on the page keeps
+// clear of the others, the tab captions inside what their neighbours leave.
+TEST_F(OptionsTest, MatchRulesReadWholeWithTheLastRowFocused) {
+  gameRow(6);
+  ASSERT_EQ(game().list().focus(), 6);
+  renderer_.clear();
+  step();
+  EXPECT_TRUE(frame_.save("options_match_rules_last_row.png"));
+  ui::ClippedPageList& list = game().list();
+  const ui::IntRect& w = list.clipWindow();
+  const test_support::ScreenBox window{float(w.x), float(w.y), float(w.x + w.width), float(w.y + w.height)};
+  std::vector<test_support::TextBox> boxes = test_support::TabCaptionBoxes(hub().tabs());
+  for (int i = list.first(); i < list.first() + list.window() && i < list.childCount(); ++i) {
+    test_support::ScreenBox row = test_support::ScreenBoxOf(*list.child(i));
+    row.top = std::max(row.top, window.top);
+    row.bottom = std::min(row.bottom, window.bottom);
+    boxes.push_back({"row " + std::to_string(i + 1) + " in the window", row});
+  }
+  auto faults = test_support::ReadabilityFaults(renderer_.texts(), boxes);
+  for (std::string& f : test_support::TabStripFaults(renderer_.texts(), hub().tabs(), frame_.pixels()))
+    faults.push_back(std::move(f));
+  EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
+}
+
 TEST_F(OptionsTest, BackWithoutAChangeLeavesAtOnceAfterOneAsksAndYesRestoresTheEntryValues) {
   gameRow(1);
   press(kBack);
@@ -281,4 +307,63 @@ TEST_F(OptionsTest, TheMemoryUnitPageIsLoadedAndReleasedWithTheHubButNeverAttach
   EXPECT_FALSE(hub().gamePage().isLoaded());
   ASSERT_EQ(root_->load(path_), 0);
   EXPECT_TRUE(page.isLoaded());
+}
+
+// The hub makes five tabs and the sound page four volume rows; only two of
+// each reach the player. The rest are loaded with the hub and drawn here,
+// in a test's own panel clear of the main menu's logo and list.
+TEST_F(OptionsTest, TheFurtherTabsAndVolumeRowsAreMadeAndLoadedButReachNoPage) {
+  EXPECT_EQ(hub().tabs().childCount(), 2);
+  EXPECT_EQ(sound().list().childCount(), 4);
+  ui::MenuWidget* unattached[] = {&hub().tabItem(2), &hub().tabItem(3), &hub().tabItem(4), &sound().speechRow(),
+                                  &sound().crowdRow()};
+  for (ui::MenuWidget* w : unattached) EXPECT_EQ(w->parent(), nullptr);
+  const std::string tabWords[3] = {"Controller", "Memory unit", "Credits"};
+  for (int k = 2; k < 5; ++k)
+    EXPECT_EQ(test_support::ShownWords(table_, hub().tabItem(k).caption().text()), tabWords[k - 2]);
+  EXPECT_EQ(test_support::ShownWords(table_, sound().speechRow().title().text()), "Speech volume");
+  EXPECT_EQ(test_support::ShownWords(table_, sound().crowdRow().title().text()), "Crowd volume");
+
+  // Back out of the hub, so that only the test's panel draws over the globe.
+  press(kBack);
+  steps(40);
+  grab();
+  const std::vector<std::uint32_t> bare = pixels_;
+  ui::MenuPanel panel;
+  panel.setRect(0, 0, 640, 480);
+  for (int k = 2; k < 5; ++k) hub().tabItem(k).setRect(float(60 + 130 * (k - 2)), 196, 112, 25);
+  sound().speechRow().setRect(70, 395, 500, 30);
+  sound().crowdRow().setRect(70, 435, 500, 30);
+  sound().speechRow().bar().setValue(15);
+  sound().crowdRow().bar().setValue(5);
+  for (ui::MenuWidget* w : unattached) ASSERT_EQ(panel.addChild(w), 0);
+  ASSERT_EQ(root_->addChild(&panel), 0);
+  steps(2);
+  grab();
+  EXPECT_TRUE(frame_.save("options_unattached.png"));
+  const auto changed = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        n += !fetest::Near(at(x, y), bare[std::size_t(y) * fetest::kW + std::size_t(x)], 12);
+    return n;
+  };
+  for (int k = 0; k < 3; ++k)
+    EXPECT_GT(changed(60 + 130 * k, 196, 172 + 130 * k, 221), 112 * 25 / 2) << "tab " << k + 3;
+  // The rows' backs, and their bars: full at 15 steps, a third at 5.
+  EXPECT_GT(changed(70, 395, 570, 425), 500 * 30 / 2);
+  EXPECT_GT(changed(70, 435, 570, 465), 500 * 30 / 2);
+  const auto lit = [&](int y0) {
+    int n = 0;
+    for (int y = y0 + 5; y < y0 + 25; ++y)
+      for (int x = 325; x < 560; ++x) {
+        // A lit step, green to orange; the dark ones stay grey.
+        n += int(at(x, y) >> 16 & 0xFF) + int(at(x, y) >> 8 & 0xFF) > 250;
+      }
+    return n;
+  };
+  EXPECT_GT(lit(395), 2 * lit(435)) << "fifteen steps lit against five";
+  EXPECT_GT(lit(435), 100);
+  root_->removeChild(&panel);
+  for (ui::MenuWidget* w : unattached) panel.removeChild(w);
 }

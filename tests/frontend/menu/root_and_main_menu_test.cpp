@@ -10,6 +10,7 @@
 #include "sound/sondrel.h"
 #include "sound/sound_tables.h"
 #include "tests/frontend/menu/front_end_fixture.h"
+#include "tests/support/menu/table_words.h"
 #include "ui/models/shared_models.h"
 
 using fetest::FrontEndTest;
@@ -181,6 +182,52 @@ TEST_F(FrontEndTest, BackOnTheListAsksToQuitNoReturnsYesSetsTheQuitFlag) {
   press(kBack);
   press(kConfirm);  // A: yes
   EXPECT_EQ(quitFlag, 1);
+}
+
+// No path of the menus opens the storage caution; it is made and loaded with
+// the main menu all the same, and opened here by the test for its picture.
+TEST_F(FrontEndTest, TheCautionBoxIsLoadedWithTheMainMenuAndOpensOnlyForATest) {
+  open();
+  settle();
+  auto& menu = root_->mainMenu();
+  ui::DialogBox& box = menu.cautionBox();
+  EXPECT_TRUE(box.isLoaded());
+  EXPECT_EQ(box.parent(), nullptr);
+  press(kBack);
+  press(kBack);  // the quit box and its no: still no caution
+  EXPECT_EQ(box.parent(), nullptr);
+  EXPECT_EQ(test_support::ShownWords(table_, box.captionA().text()), "Continue");
+  EXPECT_EQ(test_support::ShownWords(table_, box.captionB().text()), "Free blocks");
+  // Laid out by texts, so the labels are the box's own copies.
+  const auto shown = [](ui::TextLabel& label) {
+    const auto& own = static_cast<const ui::OwnedTextLabel&>(label);
+    return std::u16string(own.characters(), std::size_t(own.count()));
+  };
+  EXPECT_EQ(shown(box.title()), u"CAUTION");
+  EXPECT_EQ(shown(box.line(2)), u"At least 13 blocks are needed");
+
+  grab();
+  const std::vector<std::uint32_t> bare = pixels_;
+  ASSERT_EQ(box.open(&menu), 0);
+  menu.list().deactivate();
+  steps(3);
+  grab();
+  EXPECT_TRUE(frame_.save("main_menu_caution_box.png"));
+  int changed = 0, lines = 0;
+  for (int y = 188; y < 296; ++y)
+    for (int x = 192; x < 448; ++x)
+      changed += !fetest::Near(at(x, y), bare[std::size_t(y) * fetest::kW + std::size_t(x)], 12);
+  // The three lines are white on the box's red middle.
+  for (int y = 214; y < 256; ++y)
+    for (int x = 200; x < 440; ++x) {
+      const std::uint32_t c = at(x, y);
+      lines += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 200 && (c & 0xFF) > 200;
+    }
+  EXPECT_GT(changed, 256 * 108 / 2) << "the box";
+  EXPECT_GT(lines, 150) << "its three lines";
+  press(kConfirm);
+  EXPECT_EQ(quitFlag, 0) << "an answer does nothing the menu acts on";
+  box.close();
 }
 
 TEST_F(FrontEndTest, FortySecondsIdleStartTheDemoInputRestartsTheCountAnOpenPopupStopsIt) {

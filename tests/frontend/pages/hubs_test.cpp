@@ -143,6 +143,20 @@ TEST_F(QuickHub, TheBandOpensOverAFifthOfASecond) {
   EXPECT_FLOAT_EQ(hub_.stepIndicator().alpha(), 1.0f);
 }
 
+// Every step's caption readable on the indicator, on each step in turn (the
+// current tab is drawn over its neighbours).
+TEST_F(QuickHub, EveryStepCaptionStaysClearOfItsNeighbours) {
+  open();
+  for (int step = 0; step < 3; ++step) {
+    hub_.stepIndicator().setIndex(step);
+    renderer_.clear();
+    frame();
+    const auto faults = test_support::TabStripFaults(renderer_.texts(), hub_.stepIndicator(), frame_.pixels());
+    EXPECT_TRUE(faults.empty()) << "on step " << step + 1 << ":\n" << test_support::Describe(faults);
+    if (step == 1) save("tabs_quick_game.png");
+  }
+}
+
 TEST_F(QuickHub, BackOnTheFirstStepFadesOutAndReports) {
   open();
   press(&test_support::ScriptedMenuInput::back);
@@ -280,6 +294,18 @@ TEST_F(ArcadeHubs, TheBandOpensFromItsOwnMiddle) {
   frame(0.0f);
   EXPECT_EQ(hub::BandTop(), 53);
   EXPECT_EQ(hub::BandBottom(), 417);
+}
+
+TEST_F(ArcadeHubs, EveryStepCaptionStaysClearOfItsNeighbours) {
+  open();
+  for (int step = 0; step < 2; ++step) {
+    hub_.stepIndicator().setIndex(step);
+    renderer_.clear();
+    frame();
+    const auto faults = test_support::TabStripFaults(renderer_.texts(), hub_.stepIndicator(), frame_.pixels());
+    EXPECT_TRUE(faults.empty()) << "on step " << step + 1 << ":\n" << test_support::Describe(faults);
+    if (step == 0) save("tabs_arcade.png");
+  }
 }
 
 TEST_F(ArcadeHubs, TwoHumansWhenTheMainMenuChoseTheSecondEntry) {

@@ -29,6 +29,7 @@
 #include "game/sim/match_settings.h"
 #include "game/sim/match_setup.h"
 #include "port_selector.h"
+#include "tests/support/menu/readability.h"
 #include "tests/support/menu/scripted_menu_input.h"
 #include "tests/ui/menu/menu_fixture.h"
 #include "ui/bitmap_font.h"
@@ -287,7 +288,8 @@ class PagesTest : public menutest::MenuTest {
   ui::TextTable table_;
   ui::BitmapFont regular_[4];
   ui::BitmapFont coded_[3];
-  ui::TextRenderer renderer_;
+  // Draws as the game does and keeps where each text went.
+  test_support::TextRecorder renderer_;
   ui::MenuScene scene_;
   ui::MenuPanel root_;
   ui::ColourRect back_;

@@ -27,6 +27,7 @@
 #include "tests/support/memory_storage.h"
 #include "tests/support/menu/data_paths.h"
 #include "tests/support/menu/menu_frame.h"
+#include "tests/support/menu/readability.h"
 #include "ui/bitmap_font.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
@@ -177,7 +178,8 @@ class SetupTest : public ::testing::Test {
   ui::TextTable table_;
   std::array<ui::BitmapFont, 4> regular_;
   std::array<ui::BitmapFont, 1> coded_;
-  ui::TextRenderer renderer_;
+  // Draws as the game does and keeps where each text went.
+  test_support::TextRecorder renderer_;
   ui::MenuScene scene_;
   test_support::MemoryStorage storage_;
   SaveManager saves_;

@@ -126,6 +126,25 @@ class FixedPorts final : public PortSelector {
   bool isDisabled(int) const override { return false; }
 };
 
+TEST(SessionOptionsBinding, UnboundOptionsAllowOneHumanAndKeepTheirEditedRules) {
+  GameRules saved;
+  saved.setSets(5);
+  FixedPorts ports;
+  ports.connected = 4;
+  SessionOptions options;
+  EXPECT_EQ(options.getMaxPlayers(), 1);  // both words are clear when made
+  options.bind(&saved, &ports);
+  options.reset();
+  options.setGameMode(SessionOptions::kQuickGame);
+  options.setMatchKind(1);
+  EXPECT_EQ(options.getMaxPlayers(), 4);
+  options.unbind();
+  EXPECT_EQ(options.getMaxPlayers(), 1);
+  options.getRules().setSets(3);
+  ASSERT_EQ(options.reset(), 0);
+  EXPECT_EQ(options.getRules().sets, 3);  // no saved rules to copy from
+}
+
 TEST(SessionOptionsPlayers, TheMostHumansByControllersGameModeMatchModeAndKind) {
   GameRules saved;
   saved.setSets(5);

@@ -2,8 +2,10 @@
 // score, names and the predefined players.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "engine/plugins/random.h"
@@ -149,6 +151,31 @@ TEST(WideNameSet, CopiesUpToThirtyUnitsAndRefusesOtherCountsUnchanged) {
   EXPECT_EQ(std::u16string(name.text.data()), u"Ab");
   ASSERT_EQ(name.set(nullptr, 5), 0);
   EXPECT_EQ(name, WideName{});
+}
+
+TEST(RecordBindings, PairsBindOneCollaboratorAndClearBothWordsAndTheNameBlockClearsEveryName) {
+  int a = 0, b = 0;
+  WordPair<int*, int*> pair{&a, &b};
+  BindPair(pair, &b);
+  EXPECT_EQ(pair.first, &b);
+  EXPECT_EQ(pair.second, nullptr);  // the word beside the collaborator does not survive a binding
+  WordPair<int*, std::int32_t> counted{nullptr, 7};
+  BindPair(counted, &a);
+  EXPECT_EQ(counted.first, &a);
+  EXPECT_EQ(counted.second, 0);
+  ClearPair(counted);
+  EXPECT_EQ(counted.first, nullptr);
+  EXPECT_EQ(counted.second, 0);
+
+  std::array<WideName, kNameBlockNames> names;
+  for (WideName& n : names) ASSERT_EQ(n.set(u"Name", 4), 0);
+  std::int32_t count = 12;
+  ClearNameBlock(count, std::span<WideName, kNameBlockNames>(names));
+  EXPECT_EQ(count, 0);
+  for (const WideName& n : names) {
+    EXPECT_EQ(n.length, 0);
+    EXPECT_EQ(n.text[0], 0);
+  }
 }
 
 TEST(PredefinedPlayers, RowsAreClampedAndShareTheirSkillRows) {

@@ -252,6 +252,54 @@ TEST_F(D3D8DrawTest, ZBiasSeparatesCoplanarTriangles) {
   EXPECT_TRUE(Near(pixel(4, 4), 0xFF00FF00));
 }
 
+TEST_F(D3D8DrawTest, ZBiasLiftsLinesAndPointsAsItLiftsTriangles) {
+  // A wall facing the eye far off under a perspective with a close near
+  // plane, and marks drawn in that same plane: only the bias can put them in
+  // front, and it must do so for every kind of primitive.
+  D3DMATRIX proj{};
+  const float n = 1, f = 1000;
+  proj._11 = 1, proj._22 = 1, proj._33 = f / (f - n), proj._34 = 1, proj._43 = -n * f / (f - n);
+  device_->SetTransform(D3DTS_PROJECTION, &proj);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  constexpr float kZ = 400;
+  const ColourVertex wall[] = {
+      {-kZ, kZ, kZ, 0xFFFF0000}, {kZ, kZ, kZ, 0xFFFF0000}, {-kZ, -kZ, kZ, 0xFFFF0000}, {kZ, -kZ, kZ, 0xFFFF0000}};
+  constexpr D3DCOLOR kMark = 0xFF00FF00;
+  const ColourVertex strip[] = {
+      {-100, 60, kZ, kMark}, {100, 60, kZ, kMark}, {-100, -60, kZ, kMark}, {100, -60, kZ, kMark}};
+  const ColourVertex lines[] = {
+      {-300, -250, kZ, kMark}, {300, 250, kZ, kMark}, {-300, 250, kZ, kMark}, {300, -250, kZ, kMark}};
+  std::vector<ColourVertex> points;
+  for (int i = 0; i < 12; ++i) points.push_back({-330.0f + 60.0f * float(i), 100.0f * float(i % 3 - 1), kZ, kMark});
+  struct Case {
+    const char* name;
+    D3DPRIMITIVETYPE type;
+    UINT primitives;
+    const ColourVertex* vertices;
+  };
+  const Case cases[] = {{"triangles", D3DPT_TRIANGLESTRIP, 2, strip},
+                        {"lines", D3DPT_LINELIST, 2, lines},
+                        {"points", D3DPT_POINTLIST, UINT(points.size()), points.data()}};
+  for (const Case& c : cases) {
+    auto draw = [&](DWORD bias, DWORD func) {
+      clear(0xFF000000);
+      device_->SetRenderState(D3DRS_ZBIAS, 0);
+      device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+      EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, wall, sizeof wall[0]), D3D_OK);
+      device_->SetRenderState(D3DRS_ZBIAS, bias);
+      device_->SetRenderState(D3DRS_ZFUNC, func);
+      EXPECT_EQ(device_->DrawPrimitiveUP(c.type, c.primitives, c.vertices, sizeof c.vertices[0]), D3D_OK);
+      return count(kMark);
+    };
+    const int all = draw(0, D3DCMP_ALWAYS);
+    ASSERT_GT(all, 8) << c.name;
+    for (DWORD bias : {1, 7, 16}) EXPECT_EQ(draw(bias, D3DCMP_LESS), all) << c.name << " with a bias of " << bias;
+    EXPECT_EQ(draw(0, D3DCMP_LESS), 0) << c.name << " without a bias stay behind the wall's face";
+  }
+  device_->SetRenderState(D3DRS_ZBIAS, 0);
+}
+
 TEST_F(D3D8DrawTest, BlendPairsTheEngineUses) {
   device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);

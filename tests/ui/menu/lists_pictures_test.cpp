@@ -320,15 +320,19 @@ TEST_F(ListPictures, TheSelectBarAndThePopupsOverAPage) {
     EXPECT_GT(Red(middle), 2 * Green(middle)) << x << " " << std::hex << middle;
   }
   EXPECT_GT(Green(at(100, 400)), 150) << "the patch is drawn where the dialog is not";
-  // Each symbol is seen, gold on the red middle, and turns between frames.
+  // Each symbol turns between frames, in the answer bar under the middle of
+  // the box: nothing of it lies over the title or the lines, whose box ends
+  // 80 below the top (three lines at 30, 45 and 60).
   for (int i = 0; i < 3; ++i) {
-    const int cx = int(places[i][0]) + 128, cy = int(places[i][1]) + 55;
-    auto gold = [](std::uint32_t c) { return Red(c) > 150 && Green(c) > 90 && Blue(c) < 90; };
-    EXPECT_GT(count(cx - 25, cy - 30, cx + 25, cy + 30, gold), 40) << "symbol " << i;
-    int moved = 0;
-    for (int y = cy - 30; y < cy + 30; ++y)
-      for (int x = cx - 25; x < cx + 25; ++x) moved += at(x, y) != first[std::size_t(y) * kW + x] ? 1 : 0;
+    const int left = int(places[i][0]), top = int(places[i][1]);
+    int moved = 0, overText = 0;
+    for (int y = top; y < top + 108; ++y)
+      for (int x = left; x < left + 256; ++x) {
+        const bool changed = at(x, y) != first[std::size_t(y) * kW + x];
+        (y < top + 80 ? overText : moved) += changed ? 1 : 0;
+      }
     EXPECT_GT(moved, 20) << "symbol " << i;
+    EXPECT_EQ(overText, 0) << "symbol " << i << " over its text";
   }
   expectHeldFrameMatchesImmediate();
 }

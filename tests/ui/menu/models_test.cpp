@@ -289,8 +289,9 @@ TEST_F(GeneratedMenuModels, PictureOfTheMenuModelsLitBetweenMainAndOverlayWidget
   for (const ui::AnimPlayer& k : keys) EXPECT_FLOAT_EQ(k.time(), makedata::kLogoKeyDuration - 0.000001f);
   // The overlay band lies over the lying models' row: brighter than beside it.
   EXPECT_EQ(frame_.passLog, (std::vector<std::string>{"backdrop", "main", "preview", "model", "overlay"}));
-  // A lit upright quest at (240, 95): its stem below the origin is gold, not black.
-  const std::uint32_t stem = at(240, 95 + 33);
+  // A lit upright quest at (240, 95): its stem, drawn low under the origin
+  // (the popups turn it in their answer bar), is gold, not black.
+  const std::uint32_t stem = at(240, 95 + 98);
   EXPECT_GT(Red(stem), 80) << std::hex << stem;
   EXPECT_GT(Red(stem), test_support::Blue(stem));
 

@@ -204,6 +204,28 @@ TEST_F(PlayerShadowsTest, TheLoadersRegisterTheVenuesSourcesAndCasters) {
   stadium.releaseShadowTextures();
 }
 
+// No source and one source draw every frame; two sources take turns. Each
+// player casts once per source.
+TEST_F(PlayerShadowsTest, ZeroOneAndTwoSourcesGiveNoOneAndTwoCastersAndTurnsOnlyWithTwo) {
+  PlayerModel* models[2] = {add(-300, 0, 0), add(300, 0, 0)};
+  struct Case {
+    int sources;
+    int casters;
+    bool alternate;
+  } cases[] = {{0, 0, false}, {1, 2, false}, {2, 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sources);
+    auto stadium = std::make_unique<Stadium>();
+    for (int s = 0; s < c.sources; ++s)
+      ASSERT_EQ(stadium->objectShadows().setSource(s, 200.0f * float(s) - 100.0f, 800.0f, 300.0f), 0);
+    shadows_.clearCasters();
+    shadows_.setAlternateFrames(!c.alternate);
+    EXPECT_EQ(RegisterPlayerShadows(shadows_, *stadium, models, 2), c.casters);
+    EXPECT_EQ(shadows_.casterCount(), c.casters);
+    EXPECT_EQ(shadows_.alternateFrames(), c.alternate);
+  }
+}
+
 // Four players in four poses, each with a shadow from two sources, as the
 // match draws them: textures first, then the court, the shadows, the players.
 TEST_F(PlayerShadowsTest, FourPlayersInFourPosesCastFromTwoSources) {

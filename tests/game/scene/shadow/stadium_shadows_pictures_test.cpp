@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/scene/stadium/stadium_props.h"
+#include "platform/d3d8/d3d8_testhooks.h"
 #include "tests/game/scene/shadow/shadow_fixture.h"
 #include "tests/game/scene/shadow/shadow_pictures.h"
 #include "tests/game/scene/stadium/dressing_fixture.h"
@@ -147,6 +150,61 @@ TEST_F(StadiumShadowsPicturesTest, ADressedVenueCastsItsDressingsShadowsFromBoth
   stadium.unload();
   EXPECT_EQ(objects.casterCount(), 0);
   EXPECT_FALSE(objects.isPrepared());
+  stadium.releaseShadowTextures();
+}
+
+// The dressing's shadows reach the device in one draw from one atlas, and the
+// court looks as it does with a draw for each shadow's own texture.
+TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnItsOwn) {
+  DressedData data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.createShadowTextures(32, 32, 4), 0);
+  StadiumLoadParams params;
+  params.menOnly = 1;
+  if (stadium.load(data, Stadium::findInfo("stad01"), &params) != 0) GTEST_SKIP() << "the pack has no venues";
+  ObjectShadowProjector& objects = stadium.objectShadows();
+  World* world = stadium.world();
+  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, world, IsDepthSortedAtomic), 0);
+  useWorld(world);
+  view_.look({1500, 700, -1700}, {150, 60, -150}, 2600);
+  struct Drawn {
+    Pixels pixels;
+    unsigned long long draws;
+  };
+  auto draw = [&] {
+    Drawn d;
+    d.pixels = frame([&] {
+      stadium.render();
+      DepthSortedDrawList::flush(world);
+      const d3d8test::CallCounts before = d3d8test::Counts();
+      objects.draw();
+      d.draws = (d3d8test::Counts() - before).draws;
+    });
+    return d;
+  };
+  // the dressing's shadows alone, drawn here rather than by the venue
+  ASSERT_EQ(stadium.renderShadowTextures(), 0);
+  stadium.setShadowsDrawn(false);
+  ASSERT_TRUE(objects.isBatched());
+  const Drawn once = draw();
+  EXPECT_EQ(once.draws, 1u);
+  objects.setBatched(false);
+  ASSERT_EQ(stadium.renderShadowTextures(), 0);
+  stadium.setShadowsDrawn(false);
+  EXPECT_FALSE(objects.isBatched());
+  const Drawn each = draw();
+  EXPECT_EQ(each.draws, static_cast<unsigned long long>(objects.renderedCount()));
+  ASSERT_EQ(once.pixels.size(), each.pixels.size());
+  int apart = 0, largest = 0;
+  for (std::size_t i = 0; i < once.pixels.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int d = std::abs(int((once.pixels[i] >> shift) & 0xFF) - int((each.pixels[i] >> shift) & 0xFF));
+      largest = std::max(largest, d);
+      apart += d > 2 ? 1 : 0;
+    }
+  EXPECT_EQ(apart, 0) << "largest difference " << largest;
+  useWorld(nullptr);
+  stadium.unload();
   stadium.releaseShadowTextures();
 }
 

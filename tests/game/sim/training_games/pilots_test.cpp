@@ -126,12 +126,13 @@ TEST_P(PilotsTest, EveryLevelPlaysToItsResultAndTheSameScriptAndSeedPlayTheSameT
   const int game = GetParam();
   for (int level = 0; level < 4; ++level) {
     SCOPED_TRACE(testing::Message() << "game " << game << " level " << level);
-    int best = 0;
+    int best = 0, required = 0;
     const Style* passing = nullptr;
     const std::vector<Style> styles = StylesOf(game);
     for (const Style& how : styles) {
       const Outcome o = Play(game, level, Pilot::kGood, how);
       best = std::max(best, o.score);
+      required = o.result.size() == 3 ? o.result[2] : 0;
       if (level == 1 && &how == &styles[0]) {
         const Outcome again = Play(game, level, Pilot::kGood, how);
         EXPECT_GT(o.log.size(), 20u) << "determinism";
@@ -143,11 +144,11 @@ TEST_P(PilotsTest, EveryLevelPlaysToItsResultAndTheSameScriptAndSeedPlayTheSameT
         break;
       }
     }
+    // every level's outcome, for the table of the trainings
+    std::printf("game %d level %d: %s, best score %d of %d required\n", game, level,
+                passing != nullptr ? "passed" : "no pilot passes", best, required);
     if (passing != nullptr) {
       EXPECT_FALSE(Play(game, level, Pilot::kGood, *passing, true).passed) << "one hit short";
-    } else {
-      // named in the closing note with the best score the pilot reached
-      std::printf("game %d level %d: no pilot passes, best score %d\n", game, level, best);
     }
     for (Pilot::Style style : {Pilot::kIdle, Pilot::kWide}) {
       // The collect game scores the running onto its spots, whatever the aim.

@@ -128,7 +128,10 @@ int SlotList::drawTree() {
   ui::MenuWidget* row = child(focus_);
   const bool inWindow = window_ == -1 || (focus_ >= first_ && focus_ < first_ + window_);
   if (!active_ || row == nullptr || !inWindow) return 0;
-  highlight_.setRect(row->rect().x, row->rect().y, row->rect().width, row->rect().height);
+  // The rows are wider than some lists (the chooser's, the new career's):
+  // the highlight ends at the list's edge rather than past its frame.
+  const float width = std::clamp(rect_.width - row->rect().x, 0.0f, row->rect().width);
+  highlight_.setRect(row->rect().x, row->rect().y, width, row->rect().height);
   return drawAside(highlight_, &ui::MenuWidget::drawTree);
 }
 

@@ -5,6 +5,7 @@
 // memory-unit chooser on a device without units; no slot file changes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -306,6 +307,14 @@ TEST_F(SlotScreens, TheChooserDrawsItsRowsInTheJoinPanelsPlace) {
   for (int y = 127; y < 260; ++y)
     for (int x = 196; x < 433; ++x) light += test_support::Red(at(x, y)) > 200 && test_support::Blue(at(x, y)) > 200;
   EXPECT_GT(light, 300);
+  // The rows are 256 wide in a 237 wide list: the focused row's highlight
+  // ends inside the list, and the ground shows right of the box's rim (10
+  // units past the list).
+  int past = 0;
+  for (int y = 147; y < 167; ++y)
+    for (int x = 196 + 237 + 10; x < 196 + 256; ++x)
+      past += std::abs(int(test_support::Red(at(x, y))) - int(test_support::Red(at(470, y)))) > 4;
+  EXPECT_EQ(past, 0) << "highlight pixels right of the box";
   root.removeChild(&chooser);
   chooser.release();
 }

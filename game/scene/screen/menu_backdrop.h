@@ -38,6 +38,7 @@ class MenuBackdrop {
   int morphTargetCount() const { return targets_; }
   World* world() const { return world_.world(); }
   AtomicGroup* model() const { return model_.group(); }
+  const LightHandle& pointLight() const { return point_; }
 
  private:
   AtomicGroupHandle model_;

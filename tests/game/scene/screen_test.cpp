@@ -289,6 +289,55 @@ TEST_F(ScreenTest, BackdropInTwoMorphPositionsBehindTheMenus) {
   EXPECT_GT(changed, kW * kH / 50);
 }
 
+// The backdrop's own camera as the front end makes it: perspective, 15
+// degrees each way, at the origin of the backdrop's world. The point light
+// lies within its radius of the globe and the device is given it, yet the
+// globe draws the same with the light black: left off until that is found.
+TEST_F(ScreenTest, DISABLED_BackdropPointLightReachesTheGlobe) {
+  Camera* camera = CreateCamera();
+  ASSERT_NE(camera, nullptr);
+  SetCameraFrame(camera, CreateFrame());
+  SetCameraFrameBuffer(camera, view_.camera()->frameBuffer);
+  SetCameraZBuffer(camera, view_.camera()->zBuffer);
+  SetCameraFarClipPlane(camera, 2000.0f);
+  const float t = std::tan(15.0f * 3.14159265f / 180.0f);
+  const Vec2 window{t, 0.75f * t};
+  SetCameraViewWindow(camera, &window);
+  ASSERT_EQ(backdrop_.load(source_, camera), 0);
+  const RGBA ink{0, 0, 0, 255};
+  auto draw = [&] {
+    EXPECT_NE(ClearCamera(camera, &ink, 3), nullptr);
+    EXPECT_NE(BeginCameraUpdate(camera), nullptr);
+    backdrop_.render();
+    EndCameraUpdate(camera);
+    return ReadBack();
+  };
+  const std::vector<std::uint32_t> lit = draw();
+  backdrop_.pointLight().setColourRgb(0, 0, 0);
+  const std::vector<std::uint32_t> unlit = draw();
+  backdrop_.pointLight().setColourRgb(1, 1, 1);
+  std::vector<std::uint32_t> both;
+  for (int y = 0; y < kH; ++y)
+    for (const auto* half : {&lit, &unlit})
+      both.insert(both.end(), half->begin() + y * kW, half->begin() + (y + 1) * kW);
+  Save("menu_backdrop_lit.png", both, 2 * kW);
+  // Summed over the globe's middle: the lit globe is a tenth brighter at least.
+  long litSum = 0, unlitSum = 0;
+  for (int y = kH / 4; y < 3 * kH / 4; ++y)
+    for (int x = kW / 4; x < 3 * kW / 4; ++x) {
+      litSum += Brightness(lit[std::size_t(y * kW + x)]);
+      unlitSum += Brightness(unlit[std::size_t(y * kW + x)]);
+    }
+  EXPECT_GT(litSum * 10, unlitSum * 11) << "lit " << litSum << ", unlit " << unlitSum;
+  backdrop_.release();
+  Frame* frame = GetCameraFrame(camera);
+  SetCameraFrame(camera, nullptr);
+  SetCameraFrameBuffer(camera, nullptr);
+  SetCameraZBuffer(camera, nullptr);
+  DestroyCamera(camera);
+  if (frame != nullptr) DestroyFrame(frame);
+}
+
 TEST_F(ScreenTest, BackdropWithoutAtomicsOrWithFewerThanTwoTargetsStaysStill) {
   struct Case {
     const char* name;

@@ -2,8 +2,11 @@
 // and the records of a match that belongs to no career.
 #pragma once
 
+#include <array>
+
 #include "game/hud/play_records.h"
 #include "game/sim/match_score.h"
+#include "game/sim/match_setup.h"
 
 namespace bench {
 
@@ -31,5 +34,18 @@ class NoRecords final : public ui::PlayRecords {
   void addTrainingGain(PlayerAttributes&, int, int) const override {}
   Raster* portrait(int) const override { return nullptr; }
 };
+
+// The four players' names on the display, each with its attributes.
+inline void NameFourPlayers(MatchSetup& setup, std::array<WideName, 4>& names,
+                            std::array<PlayerAttributes, 4>& attributes) {
+  static const char16_t* const kNames[4] = {u"Anna Berg", u"Cleo Duval", u"Eva Fuchs", u"Gina Holm"};
+  for (int i = 0; i < 4; ++i) {
+    int n = 0;
+    while (kNames[i][n] != 0) ++n;
+    names[std::size_t(i)].set(kNames[i], n);
+    setup.setName(i, &names[std::size_t(i)]);
+    setup.setAttributes(i, &attributes[std::size_t(i)]);
+  }
+}
 
 }  // namespace bench

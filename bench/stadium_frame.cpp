@@ -77,13 +77,8 @@ struct MatchDisplay {
   bool load(Camera* camera) {
     menu.setRecords(&records);
     if (!text.load(path) || menu.load(&path) != 0 || menu.init(camera) != 0) return false;
-    static const char16_t* const kNames[4] = {u"Anna Berg", u"Cleo Duval", u"Eva Fuchs", u"Gina Holm"};
+    bench::NameFourPlayers(setup, names, attributes);
     for (int i = 0; i < 4; ++i) {
-      int n = 0;
-      while (kNames[i][n] != 0) ++n;
-      names[std::size_t(i)].set(kNames[i], n);
-      setup.setName(i, &names[std::size_t(i)]);
-      setup.setAttributes(i, &attributes[std::size_t(i)]);
       setup.setPlayerType(i, 0);
       setup.setPort(i, i);
     }

@@ -84,14 +84,7 @@ int main() {
     }
     if (ready) {
       // a doubles attract demo, paused with a controller lost
-      static const char16_t* const kNames[4] = {u"Anna Berg", u"Cleo Duval", u"Eva Fuchs", u"Gina Holm"};
-      for (int i = 0; i < 4; ++i) {
-        int n = 0;
-        while (kNames[i][n] != 0) ++n;
-        names[std::size_t(i)].set(kNames[i], n);
-        setup.setName(i, &names[std::size_t(i)]);
-        setup.setAttributes(i, &attributes[std::size_t(i)]);
-      }
+      bench::NameFourPlayers(setup, names, attributes);
       setup.mode = 1;
       setup.setStadium(0);
       setup.setCourtType(1);

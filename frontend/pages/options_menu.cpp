@@ -53,6 +53,8 @@ int OptionsMenu::build() {
   if (const int r = sound_.build(); r != 0) return r;
   if (const int r = game_.build(); r != 0) return r;
   if (const int r = memoryUnit_.build(); r != 0) return r;
+  if (const int r = controller_.build(); r != 0) return r;
+  if (const int r = screen_.build(); r != 0) return r;
 
   for (ui::MenuWidget* w : {static_cast<ui::MenuWidget*>(&selector_), static_cast<ui::MenuWidget*>(&game_),
                             static_cast<ui::MenuWidget*>(&sound_)})
@@ -77,6 +79,8 @@ int OptionsMenu::load() {
   if (r == 0) r = sound_.load();
   if (r == 0) r = game_.load();
   if (r == 0) r = memoryUnit_.load();
+  if (r == 0) r = controller_.load();
+  if (r == 0) r = screen_.load();
   if (r != 0) {
     release();
     return r;
@@ -91,6 +95,8 @@ void OptionsMenu::release() {
   sound_.release();
   game_.release();
   memoryUnit_.release();
+  controller_.release();
+  screen_.release();
   loaded_ = false;
 }
 
@@ -102,7 +108,8 @@ void OptionsMenu::leave() {
 
 void OptionsMenu::setPagesAlpha(float alpha) {
   for (ui::MenuWidget* w : {static_cast<ui::MenuWidget*>(&game_), static_cast<ui::MenuWidget*>(&sound_),
-                            static_cast<ui::MenuWidget*>(&memoryUnit_), static_cast<ui::MenuWidget*>(&title_),
+                            static_cast<ui::MenuWidget*>(&memoryUnit_), static_cast<ui::MenuWidget*>(&controller_),
+                            static_cast<ui::MenuWidget*>(&screen_), static_cast<ui::MenuWidget*>(&title_),
                             static_cast<ui::MenuWidget*>(&selector_)})
     w->setAlpha(alpha);
 }

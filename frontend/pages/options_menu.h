@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "frontend/pages/device_pages.h"
 #include "frontend/pages/menu_entries.h"
 #include "frontend/pages/options_pages.h"
 #include "frontend/setup/save_slot_page.h"
@@ -40,6 +41,8 @@ class OptionsMenu : public ui::MenuPage, public ui::PageResources {
   ModeMenuList& titleEntry() { return title_; }
   // Built, loaded and released with the hub but never attached to a tab.
   SaveSlotPage& memoryUnitPage() { return memoryUnit_; }
+  ControllerPage& controllerPage() { return controller_; }
+  ScreenPositionPage& screenPage() { return screen_; }
   // The controller, memory-unit and credits tabs, made like the others.
   ui::ImageToggleItem& tabItem(int k) { return tabItems_[k]; }
 
@@ -53,6 +56,8 @@ class OptionsMenu : public ui::MenuPage, public ui::PageResources {
   ModeMenuList title_;
   SoundSettingsPage sound_;
   GameSettingsPage game_;
+  ScreenPositionPage screen_;
+  ControllerPage controller_;
   SaveSlotPage memoryUnit_;
   std::int32_t phase_ = 0;
   float openTime_ = 0.0f;

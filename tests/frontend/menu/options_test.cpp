@@ -1,12 +1,16 @@
 // The options hub on the generated data: the rules' rows, back with and
-// without a change, the defaults box, the volume bars and their mapping, and
-// the "Settings" slot written when the hub is left.
+// without a change, the defaults box, the volume bars and their mapping, the
+// "Settings" slot written when the hub is left, and the tabs, rows and pages
+// the hub makes without a way to them.
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "career/option_records.h"
 #include "career/save_manager.h"
+#include "frontend/menu_input.h"
+#include "game/sim/player_controls.h"
+#include "port_selector.h"
 #include "tests/frontend/menu/front_end_fixture.h"
 #include "tests/support/memory_storage.h"
 #include "tests/support/menu/table_words.h"
@@ -295,18 +299,21 @@ TEST_F(OptionsTest, LeavingTheHubWritesTheSettingsSlot) {
   EXPECT_EQ(read.gamesPerSet, 4);
 }
 
-TEST_F(OptionsTest, TheMemoryUnitPageIsLoadedAndReleasedWithTheHubButNeverAttached) {
-  SaveSlotPage& page = hub().memoryUnitPage();
-  EXPECT_TRUE(page.isLoaded());
-  EXPECT_EQ(page.parent(), nullptr) << "no tab leads to it";
+TEST_F(OptionsTest, TheMemoryUnitControllerAndScreenPagesAreLoadedAndReleasedWithTheHubButNeverAttached) {
+  ui::PageResources* pages[] = {&hub().memoryUnitPage(), &hub().controllerPage(), &hub().screenPage()};
+  ui::MenuWidget* widgets[] = {&hub().memoryUnitPage(), &hub().controllerPage(), &hub().screenPage()};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(pages[i]->isLoaded()) << i;
+    EXPECT_EQ(widgets[i]->parent(), nullptr) << "no tab leads to page " << i;
+  }
   press(kRight);
-  EXPECT_EQ(page.parent(), nullptr);
+  for (ui::MenuWidget* w : widgets) EXPECT_EQ(w->parent(), nullptr);
   EXPECT_EQ(saveAccessCount, 0) << "never shown: the device is not held for it";
   root_->unload();
-  EXPECT_FALSE(page.isLoaded());
+  for (ui::PageResources* p : pages) EXPECT_FALSE(p->isLoaded());
   EXPECT_FALSE(hub().gamePage().isLoaded());
   ASSERT_EQ(root_->load(path_), 0);
-  EXPECT_TRUE(page.isLoaded());
+  for (ui::PageResources* p : pages) EXPECT_TRUE(p->isLoaded());
 }
 
 // The hub makes five tabs and the sound page four volume rows; only two of
@@ -366,4 +373,283 @@ TEST_F(OptionsTest, TheFurtherTabsAndVolumeRowsAreMadeAndLoadedButReachNoPage) {
   EXPECT_GT(lit(435), 100);
   root_->removeChild(&panel);
   for (ui::MenuWidget* w : unattached) panel.removeChild(w);
+}
+
+namespace {
+
+struct Stick final : PlayerControls {
+  int x = 0, normal = 0, lob = 0;
+  int port() const override { return 0; }
+  int moveX() const override { return x; }
+  int moveY() const override { return 0; }
+  int normalShot() const override { return normal; }
+  int lobShot() const override { return lob; }
+  int curve() const override { return 0; }
+  int spin() const override { return 0; }
+  int special() const override { return 0; }
+};
+
+// Four ports, two of them plugged in; a claim disables its port. The active
+// port is kept once a usable port gives input, and dropped when claimed, as
+// the shell's selector has it (less its hold time).
+struct TwoPorts final : PortSelector {
+  std::array<Stick, 4> sticks;
+  std::array<bool, 4> connected{true, false, true, false};
+  std::array<bool, 4> disabled{};
+  int last = -1;
+  int connectedCount() const override { return 2; }
+  int activePort() const override { return -1; }
+  int disablePort(int p) override {
+    if (p < 0 || p > 3) return -1;
+    disabled[std::size_t(p)] = true;
+    if (last == p) last = -1;
+    return 0;
+  }
+  int enablePort(int p) override { return p >= 0 && p < 4 ? (disabled[std::size_t(p)] = false, 0) : -1; }
+  bool isDisabled(int p) const override { return p >= 0 && p < 4 && disabled[std::size_t(p)]; }
+  bool isConnected(int p) const override { return p >= 0 && p < 4 && connected[std::size_t(p)]; }
+  int findActive() override {
+    if (last >= 0) return last;
+    for (int p = 0; p < 4; ++p) {
+      const Stick& s = sticks[std::size_t(p)];
+      if (connected[std::size_t(p)] && !disabled[std::size_t(p)] && (s.x != 0 || s.normal != 0 || s.lob != 0))
+        return last = p;
+    }
+    return -1;
+  }
+  const PlayerControls* portControls(int p) const override {
+    return p >= 0 && p < 4 && connected[std::size_t(p)] ? &sticks[std::size_t(p)] : nullptr;
+  }
+};
+
+struct EventLog final : ui::MenuPanel {
+  std::vector<std::int32_t> codes;
+  void onChildEvent(ui::MenuWidget*, std::int32_t code) override { codes.push_back(code); }
+};
+
+// An unattached page drawn as it would show in the hub's band: put in the
+// game settings' place in the tab container for the test, taking the input
+// the tree hands down.
+class UnattachedPageTest : public OptionsTest {
+ protected:
+  void showInBand(ui::MenuPage& page) {
+    shown_ = &page;
+    ASSERT_EQ(hub().tabContainer().setChild(1, &page), 0);
+    hub().tabs().deactivate();
+    page.setListener(&owner_);
+    page.activate();
+  }
+  void TearDown() override {
+    if (root_ && shown_ != nullptr) {
+      shown_->deactivate();
+      hub().tabContainer().setChild(1, &game());
+    }
+    OptionsTest::TearDown();
+  }
+  // The faults of the texts the frame drew: each inside its row, clear of the
+  // others and not drawn over.
+  std::vector<std::string> readFaults(std::initializer_list<ui::MenuWidget*> rows) {
+    std::vector<test_support::TextBox> boxes = test_support::TabCaptionBoxes(hub().tabs());
+    int n = 0;
+    for (ui::MenuWidget* row : rows) boxes.push_back({"row " + std::to_string(++n), test_support::ScreenBoxOf(*row)});
+    auto faults = test_support::ReadabilityFaults(renderer_.texts(), boxes);
+    for (std::string& f : test_support::HiddenGlyphFaults(renderer_.texts(), frame_.pixels()))
+      faults.push_back(std::move(f));
+    return faults;
+  }
+  // Whether the words were drawn with their middle inside the widget.
+  bool shownIn(const std::string& words, ui::MenuWidget& w) {
+    const test_support::ScreenBox box = test_support::ScreenBoxOf(w);
+    for (const test_support::DrawnText& t : renderer_.texts()) {
+      const float cx = (t.bounds.left + t.bounds.right) / 2, cy = (t.bounds.top + t.bounds.bottom) / 2;
+      if (t.words == words && cx > box.left && cx < box.right && cy > box.top && cy < box.bottom) return true;
+    }
+    return false;
+  }
+
+  ui::MenuPage* shown_ = nullptr;
+  EventLog owner_;
+};
+
+class ControllerPageTest : public UnattachedPageTest {
+ protected:
+  void SetUp() override {
+    UnattachedPageTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    for (MenuInput& in : menuInputs) {
+      before_.push_back(in.selector());
+      in.unlock();
+      in.bind(&ports_, &menuInputLatches);
+    }
+    for (auto& row : menuInputLatches) row.fill(0);
+  }
+  void TearDown() override {
+    for (std::size_t k = 0; k < before_.size(); ++k) {
+      menuInputs[k].unlock();
+      menuInputs[k].bind(before_[k], &menuInputLatches);
+    }
+    UnattachedPageTest::TearDown();
+  }
+  // One frame of the controllers, as the front end runs it: the four menu
+  // inputs read their ports, the page takes the input, the frame is drawn;
+  // then every stick is let go for a frame.
+  void controllers(std::initializer_list<std::pair<int, Stick>> moves) {
+    for (const auto& [port, stick] : moves) ports_.sticks[std::size_t(port)] = stick;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (MenuInput& in : menuInputs) in.update(0.04f);
+      renderer_.clear();
+      step();
+      ports_.sticks.fill(Stick{});
+    }
+  }
+  static Stick make(int x, int normal, int lob) {
+    Stick s;
+    s.x = x;
+    s.normal = normal;
+    s.lob = lob;
+    return s;
+  }
+  static Stick confirm() { return make(0, 10, 0); }
+  static Stick back() { return make(0, 0, 10); }
+  static Stick right() { return make(10, 0, 0); }
+  static Stick left() { return make(-10, 0, 0); }
+  ControllerPage& page() { return hub().controllerPage(); }
+
+  TwoPorts ports_;
+  std::vector<PortSelector*> before_;
+};
+
+}  // namespace
+
+// Controllers in ports 1 and 3 (the first and third); the first's saved
+// assignment is 7, as an edited "controls.dat" may hold.
+TEST_F(ControllerPageTest, EachControllerClaimsItsPortAndStepsItsAssignmentAndAnEmptyPortSaysDisconnected) {
+  controls_.assignments = {7, 0, 0, 0};
+  showInBand(page());
+  step();
+  controllers({});
+  const std::string shown[4] = {"Assignment ?", "controller DISCONNECTED", "Assignment 1", "controller DISCONNECTED"};
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_TRUE(shownIn(shown[p], page().row(p))) << "port " << p + 1;
+    EXPECT_FALSE(page().row(p).isSelected()) << "nothing claimed yet";
+  }
+
+  // The third port's controller claims its port: the first menu input
+  // follows it and locks it, and only that one.
+  controllers({{2, confirm()}});
+  EXPECT_EQ(page().claimedPort(0), 2);
+  EXPECT_EQ(menuInputs[0].lockedPort(), 2);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(page().claimedPort(k), -1) << k;
+  EXPECT_TRUE(ports_.disabled[2]);
+  EXPECT_TRUE(page().row(2).isSelected());
+  // Right twice, left three times: round past the first to the last.
+  for (Stick s : {right(), right()}) controllers({{2, s}});
+  EXPECT_EQ(controls_.assignment(2), 2);
+  for (Stick s : {left(), left(), left()}) controllers({{2, s}});
+  EXPECT_EQ(controls_.assignment(2), 3);
+
+  // The first port's controller is taken by the next free menu input; from
+  // the kept 7, right gives the first assignment.
+  controllers({{0, confirm()}});
+  EXPECT_EQ(page().claimedPort(1), 0);
+  EXPECT_EQ(menuInputs[1].lockedPort(), 0);
+  controllers({{0, right()}});
+  EXPECT_EQ(controls_.assignment(0), 0);
+  EXPECT_EQ(controls_.assignment(2), 3) << "each controller steps its own port";
+  EXPECT_EQ(controls_.assignment(1), 0);
+  EXPECT_EQ(controls_.assignment(3), 0);
+
+  grab();
+  EXPECT_TRUE(frame_.save("options_controller_page.png"));
+  const std::string claimed[4] = {"Assignment 1", "controller DISCONNECTED", "Assignment 4", "controller DISCONNECTED"};
+  for (int p = 0; p < 4; ++p) EXPECT_TRUE(shownIn(claimed[p], page().row(p))) << "port " << p + 1;
+  EXPECT_TRUE(renderer_.find("Controller") != nullptr) << "the page's title";
+  const auto faults = readFaults({&page().row(0), &page().row(1), &page().row(2), &page().row(3)});
+  EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
+  // The claimed rows lit, the others not: the right end of each row's back.
+  const auto light = [&](int p) {
+    int sum = 0;
+    const int y0 = 167 + 40 * p;
+    for (int y = y0 + 8; y < y0 + 22; ++y)
+      for (int x = 540; x < 560; ++x) sum += int(at(x, y) & 0xFF);
+    return sum;
+  };
+  EXPECT_GT(light(0), light(1));
+  EXPECT_GT(light(2), light(3));
+  EXPECT_GT(light(0), light(3));
+
+  // Back gives the port up; leaving the page gives up every claim left.
+  controllers({{2, back()}});
+  EXPECT_EQ(menuInputs[0].lockedPort(), -1);
+  EXPECT_FALSE(ports_.disabled[2]);
+  EXPECT_FALSE(page().row(2).isSelected());
+  EXPECT_EQ(std::count(owner_.codes.begin(), owner_.codes.end(), ui::kEventBack), 0)
+      << "a claimed controller's back does not leave";
+  // The port's back latch is still set from the press that gave it up (no
+  // input read the port since): the first press after only clears it.
+  controllers({{2, back()}});
+  controllers({{2, back()}});
+  EXPECT_EQ(std::count(owner_.codes.begin(), owner_.codes.end(), ui::kEventBack), 1)
+      << "the first input's back, holding no port";
+  page().deactivate();
+  EXPECT_EQ(menuInputs[1].lockedPort(), -1);
+  EXPECT_FALSE(ports_.disabled[0]);
+  EXPECT_EQ(page().claimedPort(1), -1);
+}
+
+// The record holds offsets of -16..16 around the field's centre: the frame
+// moves a unit a press within them, and every move is in the record at once.
+TEST_F(UnattachedPageTest, TheScreenPageMovesTheOffsetsWithinTheRecordsRangeAndWritesThemAsItMoves) {
+  ScreenPositionPage& page = hub().screenPage();
+  screen_.setX(5);
+  screen_.setY(-3);
+  screen_.clearDirty();
+  showInBand(page);
+  step();
+  EXPECT_EQ(page.x(), 40);
+  EXPECT_EQ(page.y(), 23);
+
+  const auto presses = [&](Key key, int n) {
+    for (int i = 0; i < n; ++i) press(key);
+  };
+  struct Case {
+    Key key;
+    int presses, x, y;
+  };
+  const Case cases[] = {
+      {kRight, 1, 6, -3},   {kRight, 20, 16, -3}, {kLeft, 40, -16, -3}, {kDown, 5, -16, 2},
+      {kDown, 30, -16, 16}, {kUp, 40, -16, -16},  {kRight, 25, 9, -16},
+  };
+  for (const Case& c : cases) {
+    presses(c.key, c.presses);
+    EXPECT_EQ(screen_.x, c.x) << c.presses;
+    EXPECT_EQ(screen_.y, c.y) << c.presses;
+    EXPECT_EQ(page.x(), 35 + c.x);
+    EXPECT_EQ(page.y(), 26 + c.y);
+  }
+  EXPECT_EQ(screen_.dirty, 1);
+
+  renderer_.clear();
+  step();
+  grab();
+  EXPECT_TRUE(frame_.save("options_screen_page.png"));
+  EXPECT_TRUE(shownIn("+9", page.row(0)));
+  EXPECT_TRUE(shownIn("-16", page.row(1)));
+  EXPECT_TRUE(renderer_.find("Screen position") != nullptr);
+  const auto faults = readFaults({&page.row(0), &page.row(1)});
+  EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
+  // The frame at (44, 10) of the field, four units a step: lit there, and
+  // the field's dark where it began.
+  const float fx = ScreenPositionPage::kFieldX, fy = ScreenPositionPage::kFieldY, u = ScreenPositionPage::kUnit;
+  EXPECT_TRUE(fetest::Near(at(int(fx + u * 44), int(fy + u * 10)), 0xE0E8FF, 12));
+  EXPECT_FALSE(fetest::Near(at(int(fx + u * 40), int(fy + u * 23)), 0xE0E8FF, 40));
+  EXPECT_TRUE(fetest::Near(at(int(fx + u * 2), int(fy + u * 2)), 0x101828, 12)) << "the field beyond the reach";
+
+  // Shown again, the page starts from the record; back leaves.
+  screen_.setX(-2);
+  page.hide(false);
+  step();
+  EXPECT_EQ(page.x(), 33);
+  presses(kBack, 1);
+  EXPECT_EQ(std::count(owner_.codes.begin(), owner_.codes.end(), ui::kEventBack), 1);
 }

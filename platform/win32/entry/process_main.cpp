@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <cstdio>
 #include <string>
@@ -80,6 +82,18 @@ int main(int argc, char** argv) {
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
   }
   g_sdl.started = true;
+
+  // Without a display SDL falls back to its invisible back ends, and the game
+  // would sit in a dialog nobody can see; those run only when asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((asked == nullptr || *asked == 0) &&
+      (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr,
+                 "Courtmarch needs a display: no X11 or Wayland display was found (is DISPLAY set?). "
+                 "SDL_VIDEODRIVER=offscreen runs it without one.\n");
+    return -1;
+  }
 
   // A scripted run (tests, demonstrations) that cannot start stops here,
   // before the game starts anything.

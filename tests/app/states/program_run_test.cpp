@@ -138,6 +138,21 @@ TEST(ProgramRun, WithoutAnAudioDeviceTheGameSaysOnceThatItRunsSilentAndNothingOf
   EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
 }
 
+// Started from a shell without a desktop, the game says what it needs rather
+// than waiting in a start-up dialog that SDL's invisible back end holds.
+TEST(ProgramRun, WithoutADisplayTheGameStopsAtOnceSayingSo) {
+  ProgramRun run;
+  run.name = "nodisplay";
+  run.environment = {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"CM_AUTODIALOG", ""}};
+  run.timeoutSeconds = 20;
+  const ProgramResult r = test_support::RunProgram(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, -1) << Describe(r);
+  EXPECT_NE(r.output.find("Courtmarch needs a display"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(r.folder / "drix.cfg")) << "nothing started";
+}
+
 TEST(ProgramRun, ClosedDuringTheThirdPictureItEndsWithZeroAndItsSettingsWritten) {
   ProgramRun run;
   run.name = "close";

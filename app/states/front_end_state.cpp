@@ -15,6 +15,7 @@
 #include "engine/core/kernel/engine.h"
 #include "frontend/menu_input.h"
 #include "frontend/root/menu_globals.h"
+#include "frontend/setup/player_preview_box.h"
 #include "frontend/shared_records.h"
 #include "frontend/start_request.h"
 #include "handles/view_camera.h"
@@ -28,11 +29,6 @@ namespace {
 FrontEndState g_frontEndState;
 
 constexpr ui::IntRect kWholeScreen{0, 0, 640, 480};
-// The model pass's windows for registration A 1..4 and for B 1.
-constexpr RasterRect kOverlayWindows[4] = {
-    {205, 110, 220, 173}, {80, 110, 220, 173}, {10, 88, 315, 305}, {10, 88, 289, 305}};
-constexpr RasterRect kSecondOverlayWindow{338, 110, 220, 173};
-
 // Counts down to the next frame that runs the sound library.
 int g_soundCountdown = FrontEndState::kSoundEvery;
 
@@ -260,13 +256,14 @@ int FrontEndState::render(GameContext* ctx) {
 
   // model pass, once for each registration
   const std::int32_t a = previewRegistrationA, b = previewRegistrationB;
-  if (a >= 1 && a <= 4) {
+  if (const PlayerPreviewBox::Registration* r = PlayerPreviewBox::forSelectorA(a)) {
     overlayCamera_.setPreviewLayout(a);
-    overlayCamera_.setViewport(kOverlayWindows[a - 1]);
+    overlayCamera_.setViewport(ToRasterRect(r->viewport), r->framing);
   }
   previewRegistrationB = -1;
   InCamera(overlayCamera_.camera(), [&] { root.drawModelTree(); });
-  if (b == 1) overlayCamera_.setViewport(kSecondOverlayWindow);
+  if (const PlayerPreviewBox::Registration* r = PlayerPreviewBox::forSelectorB(b))
+    overlayCamera_.setViewport(ToRasterRect(r->viewport), r->framing);
   previewRegistrationA = -1;
   previewRegistrationB = b;
   InCamera(overlayCamera_.camera(), [&] { root.drawModelTree(); });

@@ -100,6 +100,18 @@ int PlayerModelView::draw() { return drawModel(); }
 
 PlayerLoader* PlayerPreviewBox::loader() const { return sharedPlayerLoader; }
 
+const PlayerPreviewBox::Registration* PlayerPreviewBox::forSelectorA(std::int32_t a) {
+  for (const Registration& r : kRegistrations)
+    if (a >= 1 && r.selectorA == a) return &r;
+  return nullptr;
+}
+
+const PlayerPreviewBox::Registration* PlayerPreviewBox::forSelectorB(std::int32_t b) {
+  for (const Registration& r : kRegistrations)
+    if (b >= 1 && r.selectorB == b) return &r;
+  return nullptr;
+}
+
 const PlayerPreviewBox::Registration* PlayerPreviewBox::registration() const {
   for (const Registration& r : kRegistrations)
     if (std::int32_t(absoluteRect_.x) == r.rectX) return &r;

@@ -56,12 +56,27 @@ class PlayerModelView : public ui::MenuWidget {
 class PlayerPreviewBox : public PlayerModelView {
  public:
   // Registered in the main pass, drawn in the model pass when the front end's
-  // selectors still name the box.
+  // selectors still name the box, in the viewport (640 x 480 layout units)
+  // the front end gives that selector, framed as below.
   struct Registration {
     std::int32_t rectX, selectorA, selectorB;
+    ui::IntRect viewport;
+    float framing;
   };
-  static constexpr std::array<Registration, 5> kRegistrations{
-      {{314, 1, -1}, {188, 2, -1}, {213, 3, -1}, {212, 4, -1}, {448, -1, 1}}};
+  // The join panels' windows, 173 units high with the feet on their bottom
+  // edge, were laid out for figures of about 100 units; the players stand
+  // 185. Those windows see 1.85 times as far about the middle of their
+  // bottom edge, so that a player shows whole, at the share of the window
+  // the layout gives him, through every stroke.
+  static constexpr float kJoinPanelFraming = 1.85f;
+  static constexpr std::array<Registration, 5> kRegistrations{{{314, 1, -1, {205, 110, 220, 173}, kJoinPanelFraming},
+                                                               {188, 2, -1, {80, 110, 220, 173}, kJoinPanelFraming},
+                                                               {213, 3, -1, {10, 88, 315, 305}, 1.0f},
+                                                               {212, 4, -1, {10, 88, 289, 305}, 1.0f},
+                                                               {448, -1, 1, {338, 110, 220, 173}, kJoinPanelFraming}}};
+  // The registration of selector A 1..4 or of selector B 1; null for another value.
+  static const Registration* forSelectorA(std::int32_t a);
+  static const Registration* forSelectorB(std::int32_t b);
 
   int draw() override;
   int drawModelTree() override;

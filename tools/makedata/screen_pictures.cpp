@@ -97,8 +97,9 @@ chunkwriter::AtomicGroupRecord BackdropModel(int targets) {
       for (int s = 0; s < kSegments; ++s) {
         const auto a = std::uint16_t(r * (kSegments + 1) + s), b = std::uint16_t(a + 1);
         const auto c = std::uint16_t(a + kSegments + 1), d = std::uint16_t(c + 1);
-        g.triangles.push_back({a, c, b, 0});
-        g.triangles.push_back({b, c, d, 0});
+        // wound as the ball's quads, so that the outside faces the camera
+        g.triangles.push_back({a, b, c, 0});
+        g.triangles.push_back({b, d, c, 0});
       }
     const float tilt = 0.35f;
     for (int t = 0; t < targets; ++t) {

@@ -68,7 +68,7 @@ int PreviewCamera::createOn(const ViewCamera& view, const RasterRect& pixels, fl
   return 0;
 }
 
-int PreviewCamera::place(const RasterRect& rect, float ex, float ey) {
+int PreviewCamera::place(const RasterRect& rect, float ex, float ey, float framing) {
   Camera* cam = camera();
   if (cam == nullptr || frame_ == nullptr || screenWidth_ <= 0 || screenHeight_ <= 0) return -1;
   const std::int64_t w = screenWidth_, h = screenHeight_;
@@ -94,12 +94,15 @@ int PreviewCamera::place(const RasterRect& rect, float ex, float ey) {
   RotateFrame(frame_, &yAxis, 180.0f, kCombinePostConcat);
   RotateFrame(frame_, &xAxis, 0.0f, kCombinePostConcat);
   const float fw = float(screenWidth_), fh = float(screenHeight_);
+  const float k = framing > 1 ? framing : 1;
+  const Vec2 half{float(px.w) / fw * ex, float(px.h) / fh * ey};
+  // framed: the bottom edge stays where it was
   const Vec3 shift{-320.0f - (2 * ex * (float(px.x) + float(px.w) / 2) / fw - ex),
-                   -240.0f - (2 * ey * (float(px.y) + float(px.h) / 2) / fh - ey), -500.0f};
+                   -240.0f - (2 * ey * (float(px.y) + float(px.h) / 2) / fh - ey) + (k - 1) * half.y, -500.0f};
   TranslateFrame(frame_, &shift, kCombinePreConcat);
   MarkFrameDirty(frame_);
-  const Vec2 half{float(px.w) / fw * ex, float(px.h) / fh * ey};
-  SetCameraViewWindow(cam, &half);
+  const Vec2 window{half.x * k, half.y * k};
+  SetCameraViewWindow(cam, &window);
   return 0;
 }
 

@@ -40,8 +40,10 @@ class PreviewCamera : public CameraHandle {
   // -1 when the view camera has no frame buffer or a part cannot be made
   // (nothing stays behind); -1 too when this handle already holds a camera.
   int createOn(const ViewCamera& view, const RasterRect& pixels, float ex, float ey);
-  // rect in 640 x 480 layout units; ex, ey the half extents of the layout's window.
-  int place(const RasterRect& rect, float ex, float ey);
+  // rect in 640 x 480 layout units; ex, ey the half extents of the layout's
+  // window. A framing above 1 widens the rect's window by that factor about
+  // the middle of its bottom edge.
+  int place(const RasterRect& rect, float ex, float ey, float framing = 1);
 
  private:
   Raster* sub_ = nullptr;
@@ -68,7 +70,7 @@ class OverlayCamera : public PreviewCamera {
   std::int32_t previewLayout() const { return layout_; }
   float halfWidth() const { return layout_ == 3 || layout_ == 4 ? 224.0f : 320.0f; }
   float halfHeight() const { return layout_ == 3 || layout_ == 4 ? 168.0f : 240.0f; }
-  int setViewport(const RasterRect& rect) { return place(rect, halfWidth(), halfHeight()); }
+  int setViewport(const RasterRect& rect, float framing = 1) { return place(rect, halfWidth(), halfHeight(), framing); }
 
  private:
   std::int32_t layout_ = 1;

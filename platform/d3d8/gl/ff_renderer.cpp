@@ -274,9 +274,11 @@ void FixedFunction::uploadUniforms(const DrawRecord& draw, Program& p) {
   // Direct3D's z-bias moves a primitive by a constant depth, whatever its
   // slope (a slope term would pull a ground decal over the foot of what stands
   // on it): a unit is one step of the depth buffer, a float one as fine as 24 bits.
+  // Depth runs 0..1 in normalised device coordinates as in the buffer (the
+  // context's clip control), so a step there is a step of the buffer.
   const DWORD zbias = std::min<DWORD>(s.renderStates[D3DRS_ZBIAS], 16);
   const UINT steps = draw.depth.depthBits == 0 || draw.depth.depthBits > 24 ? 24 : draw.depth.depthBits;
-  const float bias = zbias == 0 ? 0.0f : 2.0f * float(zbias) / float((1u << steps) - 1);
+  const float bias = zbias == 0 ? 0.0f : float(zbias) / float((1u << steps) - 1);
   if (p.depthBiasSent != bias) {
     p.depthBiasSent = bias;
     ++updates;

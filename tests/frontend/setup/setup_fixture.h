@@ -17,6 +17,7 @@
 #include "engine/core/image/image.h"
 #include "frontend/menu_input.h"
 #include "frontend/setup/front_end_links.h"
+#include "frontend/setup/player_preview_box.h"
 #include "frontend/shared_records.h"
 #include "game/scene/animation/animation_set.h"
 #include "game/scene/game_extensions.h"
@@ -90,6 +91,30 @@ struct Ports final : PortSelector {
   }
 };
 
+// The front end's model pass: once at the viewport of registration A with B
+// cleared, then at that of B with A cleared, each cut to its viewport and
+// framed as the registration says; a pass without a registration keeps the
+// viewport before it (the whole screen at first). Both values are left as the
+// main pass set them, for the tests that read them.
+inline int FrontEndModelPasses(ui::MenuWidget& root, const test_support::MenuFrame::ModelDrawer& drawAt) {
+  (void)root;
+  const std::int32_t a = previewRegistrationA, b = previewRegistrationB;
+  ui::IntRect viewport{0, 0, kW, kH};
+  float framing = 1;
+  if (const PlayerPreviewBox::Registration* r = PlayerPreviewBox::forSelectorA(a))
+    viewport = r->viewport, framing = r->framing;
+  previewRegistrationB = -1;
+  const int first = drawAt(viewport, framing);
+  if (const PlayerPreviewBox::Registration* r = PlayerPreviewBox::forSelectorB(b))
+    viewport = r->viewport, framing = r->framing;
+  previewRegistrationA = -1;
+  previewRegistrationB = b;
+  const int second = drawAt(viewport, framing);
+  previewRegistrationA = a;
+  previewRegistrationB = b;
+  return first != 0 ? first : second;
+}
+
 class SetupTest : public ::testing::Test {
  protected:
   virtual bool loadsPlayers() const { return false; }
@@ -102,6 +127,7 @@ class SetupTest : public ::testing::Test {
     options.imageFormats = true;
     const std::string why = frame_.open(options);
     ASSERT_TRUE(why.empty()) << why;
+    frame_.modelPasses = FrontEndModelPasses;
     if (!frame_.packMounted()) GTEST_SKIP() << "no generated data";
     ASSERT_EQ(table_.load(path_, "res"), 0);
     for (int n = 1; n <= table_.largestFont(); ++n)

@@ -5,6 +5,8 @@
 // name. Saves player_setup.png and name_keyboard.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,58 @@ TEST_F(SetupPictures, TwoJoinPanelsShowTwoModelsAtOnceOverTheGrid) {
   page.release();
   sharedSessionOptions = nullptr;
   sharedMatchSettings = nullptr;
+}
+
+// The single join panel's preview, cut to its viewport as the program cuts
+// it, through the strokes of the cycle: the player stands whole inside the
+// window, nothing of him on its top row or its sides. Saves
+// preview_whole_player.png, the frame whose figure reached highest.
+TEST_F(SetupPictures, ThePreviewShowsTheWholePlayerThroughTheStrokes) {
+  PlayerPreviewBox box;
+  box.setRect(314, 282, 100, 100);
+  ASSERT_EQ(root_.addChild(&box), 0);
+  root_.layout();
+  box.layout();
+  const PlayerPreviewBox::Registration* registration = box.registration();
+  ASSERT_NE(registration, nullptr);
+  const ui::IntRect v = registration->viewport;
+  // the backdrop runs from top to bottom alike in every column
+  auto figure = [&](int x, int y) {
+    const std::uint32_t c = at(x, y), g = at(5, y);
+    return std::abs(Red(c) - Red(g)) + std::abs(Green(c) - Green(g)) + std::abs(Blue(c) - Blue(g)) > 30;
+  };
+  for (int character : {0, 12}) {
+    SCOPED_TRACE(character);
+    box.setOutfitLooks(character, 0);
+    ASSERT_NE(box.model(), nullptr);
+    light(box);
+    int highest = v.y + v.height, strokes = 0;
+    ui::uiFrameTime = 0.15f;
+    for (int frame = 0; frame < 400 && strokes < kPreviewCycleLength - 1; ++frame) {
+      frame_.drawPasses(root_);
+      ASSERT_NO_FATAL_FAILURE(grab());
+      int top = v.y + v.height, edge = 0;
+      for (int y = v.y; y < v.y + v.height; ++y)
+        for (int x = v.x; x < v.x + v.width; ++x)
+          if (figure(x, y)) {
+            top = std::min(top, y);
+            edge += x < v.x + 2 || x >= v.x + v.width - 2 ? 1 : 0;
+          }
+      ASSERT_LT(top, v.y + v.height) << "frame " << frame << ": no player in the window";
+      EXPECT_GT(top, v.y + 2) << "frame " << frame << ", stroke " << kPreviewCycle[std::size_t(box.animIndex())]
+                              << ": the top of the player is cut";
+      EXPECT_EQ(edge, 0) << "frame " << frame << ", stroke " << kPreviewCycle[std::size_t(box.animIndex())]
+                         << ": the player runs past the window's sides";
+      if (top < highest) {
+        highest = top;
+        if (character == 0) frame_.save("preview_whole_player.png");
+      }
+      strokes = std::max(strokes, box.animIndex());
+      if (HasFailure()) break;
+    }
+    EXPECT_TRUE(HasFailure() || strokes == kPreviewCycleLength - 1) << "the frames reach stroke " << strokes;
+  }
+  root_.removeChild(&box);
 }
 
 TEST_F(SetupPictures, TheKeyboardInTheAccentedSetOverATypedName) {

@@ -291,9 +291,11 @@ TEST_F(ScreenTest, BackdropInTwoMorphPositionsBehindTheMenus) {
 
 // The backdrop's own camera as the front end makes it: perspective, 15
 // degrees each way, at the origin of the backdrop's world. The point light
-// lies within its radius of the globe and the device is given it, yet the
-// globe draws the same with the light black: left off until that is found.
-TEST_F(ScreenTest, DISABLED_BackdropPointLightReachesTheGlobe) {
+// lies within its radius of the globe, in front of it: the globe's near side
+// faces it and is brighter with the light white than black. (A globe wound
+// inside out shows the inside of its far half, which faces away from the
+// light, and drew the same either way.)
+TEST_F(ScreenTest, BackdropPointLightReachesTheGlobe) {
   Camera* camera = CreateCamera();
   ASSERT_NE(camera, nullptr);
   SetCameraFrame(camera, CreateFrame());
@@ -321,14 +323,16 @@ TEST_F(ScreenTest, DISABLED_BackdropPointLightReachesTheGlobe) {
     for (const auto* half : {&lit, &unlit})
       both.insert(both.end(), half->begin() + y * kW, half->begin() + (y + 1) * kW);
   Save("menu_backdrop_lit.png", both, 2 * kW);
-  // Summed over the globe's middle: the lit globe is a tenth brighter at least.
+  // Summed over the globe's middle: the lit globe is brighter by a thirtieth
+  // at least (its colours from the prelight come near white where the
+  // light falls, and the rest is cut there).
   long litSum = 0, unlitSum = 0;
   for (int y = kH / 4; y < 3 * kH / 4; ++y)
     for (int x = kW / 4; x < 3 * kW / 4; ++x) {
       litSum += Brightness(lit[std::size_t(y * kW + x)]);
       unlitSum += Brightness(unlit[std::size_t(y * kW + x)]);
     }
-  EXPECT_GT(litSum * 10, unlitSum * 11) << "lit " << litSum << ", unlit " << unlitSum;
+  EXPECT_GT(litSum * 30, unlitSum * 31) << "lit " << litSum << ", unlit " << unlitSum;
   backdrop_.release();
   Frame* frame = GetCameraFrame(camera);
   SetCameraFrame(camera, nullptr);

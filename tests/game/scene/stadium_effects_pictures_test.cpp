@@ -31,6 +31,7 @@
 #include "engine/core/image/texture.h"
 #include "engine/core/kernel/chunk.h"
 #include "engine/core/kernel/stream.h"
+#include "engine/core/pipeline/imm3d.h"
 #include "engine/d3d8/d3d8_api.h"
 #include "engine/d3d8/d3d8_device.h"
 #include "engine/plugins/material_effects.h"
@@ -607,6 +608,139 @@ TEST_F(StadiumEffectsPicturesTest, FloodlitVenueAtNightFromTheCameraStand) {
   stadium.unload();
   stadium.unloadSky();
   maps.release();
+}
+
+// The spot of a floodlit venue lies 3 cm over its court, as the script puts
+// it: seen from the TV camera's stand and from the high camera with the
+// nearest near plane the TV camera sets (1), it lights the court it covers
+// whole, with no court showing through in holes (depth fighting, which
+// changes from frame to frame as a flicker). Saves spot_effect_court.png.
+TEST_F(StadiumEffectsPicturesTest, TheSpotThreeCentimetresOverTheCourtShowsNoHoles) {
+  Stadium stadium;
+  const StadiumInfo* info = Stadium::findInfo("stad08");
+  ASSERT_NE(info, nullptr);
+  if (stadium.loadSky(data_) != 0 || stadium.load(data_, info) != 0) GTEST_SKIP() << "the pack has no venues";
+  SpotEffectSprite& spot = stadium.spotEffect();
+  ASSERT_TRUE(spot.hasTexture());
+  ASSERT_FLOAT_EQ(spot.height(), 3.0f);
+  const float strength = spot.strength(), size = spot.size();
+  World* world = stadium.world();
+  ASSERT_EQ(DepthSortedDrawList::setupWorld(100, world, IsDepthSortedAtomic), 0);
+  Camera* camera = view_.camera();
+  RemoveCameraFromWorld(court_, camera);
+  AddCameraToWorld(world, camera);
+  SetCameraFarClipPlane(camera, 20000);
+  SetCameraNearClipPlane(camera, 1);
+  auto draw = [&](bool withSpot) {
+    return frame(
+        [&] {
+          stadium.render();
+          DepthSortedDrawList::flush(world);
+          if (withSpot) spot.render();
+        },
+        {0, 0, 0, 255});
+  };
+  struct Pose {
+    const char* name;
+    Vec3 eye, target;
+    float across;
+  };
+  const Pose poses[] = {{"TV stand", {2400, 600, 0}, {0, 0, 0}, 2400}, {"high", {0, 2500, 1800}, {0, 0, 200}, 2400}};
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.name);
+    view_.look(pose.eye, pose.target, pose.across);
+    // centred under what the camera looks at
+    spot.setParams(strength, size, 3.0f, pose.target.x - pose.eye.x, pose.target.z - pose.eye.z);
+    const Pixels plain = draw(false);
+    const Pixels lit = draw(true);
+    if (&pose == &poses[0]) Save("spot_effect_court.png", lit);
+    if (&pose == &poses[1]) Save("spot_effect_court_high.png", lit);
+    auto on = [&](int x, int y) { return Differs(lit[At(x, y)], plain[At(x, y)]) > 3; };
+    int covered = 0, holes = 0;
+    for (int y = 4; y < kHeight - 4; ++y)
+      for (int x = 4; x < kWidth - 4; ++x) {
+        if (on(x, y)) {
+          ++covered;
+        } else if (on(x - 4, y) && on(x + 4, y) && on(x, y - 4) && on(x, y + 4)) {
+          ++holes;
+        }
+      }
+    EXPECT_GT(covered, 5000) << "the spot shows: " << covered;
+    EXPECT_LT(holes, covered / 500) << "court showing through the spot: " << holes << " of " << covered;
+  }
+  RemoveCameraFromWorld(world, camera);
+  AddCameraToWorld(court_, camera);
+  stadium.unload();
+  stadium.unloadSky();
+}
+
+// A shadow drawn on the court as the shadow quads draw it (z-bias 15, z write
+// off, the court times one minus the shadow) round the foot of a box 1 m high,
+// seen from 24 and 50 m with the nearest near plane the TV camera sets (1):
+// the box's side stays as it was but for its lowest few centimetres, where
+// the bias lifts the shadow over it. Saves shadow_box_foot.png.
+TEST_F(StadiumEffectsPicturesTest, AShadowsZBiasLeavesTheSideOfABoxStandingInItAlone) {
+  constexpr Colour kSide{200, 60, 200, 255};
+  ASSERT_NE(add(Model({Box({-60, 0, -60}, {60, 100, 60}, kSide)})), nullptr);
+  Camera* camera = view_.camera();
+  SetCameraFarClipPlane(camera, 20000);
+  SetCameraNearClipPlane(camera, 1);
+  auto shadow = [] {
+    Imm3DVertex v[6];
+    const float corners[6][2] = {{-400, -400}, {400, -400}, {400, 400}, {-400, -400}, {400, 400}, {-400, 400}};
+    for (int i = 0; i < 6; ++i) v[i] = {corners[i][0], 0, corners[i][1], 0, 1, 0, 0xFF808080, 0, 0};
+    Matrix identity{};
+    identity.right = {1, 0, 0};
+    identity.up = {0, 1, 0};
+    identity.at = {0, 0, 1};
+    UpdateMatrix(&identity);
+    SetRenderState(kRenderStateCullMode, RenderStateValue(1));
+    SetRenderState(kRenderStateZWriteEnable, RenderStateValue(0));
+    SetRenderState(kRenderStateVertexAlphaEnable, RenderStateValue(1));
+    SetRenderState(kRenderStateDestBlend, RenderStateValue(4));
+    SetRenderState(kRenderStateSrcBlend, RenderStateValue(1));
+    SetRenderState(kRenderStateTextureRaster, nullptr);
+    SetZBias(15);
+    if (TransformImm3DVertices(v, 6, &identity, 25) != nullptr) {
+      RenderImm3DPrimitive(kPrimitiveTriList);
+      EndImm3D();
+    }
+    SetZBias(0);
+    SetRenderState(kRenderStateDestBlend, RenderStateValue(6));
+    SetRenderState(kRenderStateSrcBlend, RenderStateValue(5));
+    SetRenderState(kRenderStateZWriteEnable, RenderStateValue(1));
+    SetRenderState(kRenderStateCullMode, RenderStateValue(2));
+    SetRenderState(kRenderStateVertexAlphaEnable, RenderStateValue(0));
+  };
+  for (float distance : {2400.0f, 5000.0f}) {
+    SCOPED_TRACE(distance);
+    view_.look({distance, 600, 300}, {0, 50, 0}, 700);
+    const Pixels plain = frame([&] { world(); });
+    const Pixels shaded = frame([&] {
+      world();
+      shadow();
+    });
+    if (distance == 2400.0f) Save("shadow_box_foot.png", shaded);
+    // Column by column: the box's pixels, and how far above its lowest one
+    // the shadow reached.
+    auto box = [&](int x, int y) { return Differs(plain[At(x, y)], 0xC83CC8) <= 12; };
+    int side = 0, climb = 0, rows = 0;
+    for (int x = 0; x < kWidth; ++x) {
+      int lowest = -1, highest = kHeight;
+      for (int y = 0; y < kHeight; ++y)
+        if (box(x, y)) side += 1, lowest = std::max(lowest, y), highest = std::min(highest, y);
+      if (lowest < 0) continue;
+      rows = std::max(rows, lowest - highest + 1);
+      for (int y = highest; y <= lowest; ++y)
+        if (box(x, y) && Differs(shaded[At(x, y)], plain[At(x, y)]) > 8) climb = std::max(climb, lowest - y + 1);
+    }
+    ASSERT_GT(side, 500) << "the box shows";
+    // One step of the depth buffer a unit: 15 lift the shadow over what stands
+    // within a few centimetres of the court, here at the nearest near plane.
+    EXPECT_LT(climb * 25, rows) << "the shadow climbs " << climb << " of the side's " << rows << " rows";
+    // the court round it is shaded
+    EXPECT_GT(Changed(plain, shaded), 2000);
+  }
 }
 
 // The sample court's own reflections: its stands ("envgsteel", a material of

@@ -127,7 +127,7 @@ std::string MenuFrame::open(const Options& options) {
   return {};
 }
 
-bool MenuFrame::placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, const ui::IntRect& r) {
+bool MenuFrame::placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, const ui::IntRect& r, float framing) {
   if (colour == nullptr) colour = CreateRaster(0, 0, 0, kRasterTypeCamera | kRasterDontAllocate);
   if (depth == nullptr) depth = CreateRaster(0, 0, 0, kRasterTypeZBuffer | kRasterDontAllocate);
   if (colour == nullptr || depth == nullptr) return false;
@@ -140,22 +140,25 @@ bool MenuFrame::placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, 
   SetCameraZBuffer(camera, depth);
   // The preview pass sees its window of the screen in place, cut at the edges.
   if (camera == previewCamera_) ui::PlaceMenuSubCamera(camera, {rect.x, rect.y, rect.w, rect.h});
-  if (camera == modelCamera_ && layoutModelCamera_) placeLayoutCamera(camera, rect);
+  if (camera == modelCamera_ && layoutModelCamera_) placeLayoutCamera(camera, rect, framing);
   return true;
 }
 
 // Parallel, one world unit to a screen unit: the screen point (x, row) is
-// the world point (x, -row), as the front end's overlay camera sees it.
-void MenuFrame::placeLayoutCamera(Camera* camera, const RasterRect& px) {
+// the world point (x, -row), as the front end's overlay camera sees it; a
+// framing widens the window about the middle of its bottom edge.
+void MenuFrame::placeLayoutCamera(Camera* camera, const RasterRect& px, float framing) {
   Frame* frame = GetCameraFrame(camera);
   if (frame == nullptr) return;
+  const float k = framing > 1 ? framing : 1;
   ResetFrame(frame);
   const Vec3 yAxis{0, 1, 0};
   RotateFrame(frame, &yAxis, 180.0f, kCombinePostConcat);
-  const Vec3 at{-(float(px.x) + float(px.w) / 2), -(float(px.y) + float(px.h) / 2), -500.0f};
+  const Vec3 at{-(float(px.x) + float(px.w) / 2), -(float(px.y) + float(px.h) / 2) + (k - 1) * float(px.h) / 2,
+                -500.0f};
   TranslateFrame(frame, &at, kCombinePreConcat);
   MarkFrameDirty(frame);
-  const Vec2 half{float(px.w) / 2, float(px.h) / 2};
+  const Vec2 half{k * float(px.w) / 2, k * float(px.h) / 2};
   SetCameraViewWindow(camera, &half);
 }
 
@@ -241,8 +244,11 @@ int MenuFrame::drawPasses(ui::MenuWidget& root, std::uint32_t clearColour) {
 
   // the model pass at the viewport the test chose
   passLog.push_back("model");
-  if (placeSubCamera(modelCamera_, modelColour_, modelDepth_, modelViewport_))
-    note(InCamera(modelCamera_, [&] { return root.drawModelTree(); }));
+  const ModelDrawer drawAt = [&](const ui::IntRect& viewport, float framing) {
+    if (!placeSubCamera(modelCamera_, modelColour_, modelDepth_, viewport, framing)) return 0;
+    return InCamera(modelCamera_, [&] { return root.drawModelTree(); });
+  };
+  note(modelPasses ? modelPasses(root, drawAt) : drawAt(modelViewport_, 1));
 
   // overlay
   saved = ui::previewViewport;

@@ -79,14 +79,21 @@ class MenuFrame {
   void setWorld(World* world);
   // Where the model pass draws, in screen units.
   void setModelViewport(const ui::IntRect& rect) { modelViewport_ = rect; }
+  // The model pass as a caller runs it (the front end's, once for each
+  // registration): given the root and a drawer of the model tree at a
+  // viewport in screen units, cut to it as the program's camera cuts, and
+  // framed about its bottom edge as the overlay camera frames. Null: once at
+  // the model viewport.
+  using ModelDrawer = std::function<int(const ui::IntRect&, float framing)>;
+  std::function<int(ui::MenuWidget& root, const ModelDrawer& drawAt)> modelPasses;
   const ui::IntRect& lastPreviewViewport() const { return lastPreview_; }
 
   // Every pass in the order drawn, for tests that check it.
   std::vector<std::string> passLog;
 
  private:
-  bool placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, const ui::IntRect& rect);
-  void placeLayoutCamera(Camera* camera, const RasterRect& pixels);
+  bool placeSubCamera(Camera* camera, Raster*& colour, Raster*& depth, const ui::IntRect& rect, float framing = 1);
+  void placeLayoutCamera(Camera* camera, const RasterRect& pixels, float framing);
 
   void* window_ = nullptr;
   void* platform_[1] = {nullptr};

@@ -97,6 +97,26 @@ TEST_F(PreviewCamerasTest, TheOverlaysWindowFollowsThePreviewLayout) {
   }
 }
 
+// A join panel's window framed 1.85 times as far: the same pixels, a window
+// that much wider and higher, and its bottom edge, where the feet stand, in
+// the same place of the world.
+TEST_F(PreviewCamerasTest, AFramedViewportWidensItsWindowAboutItsBottomEdge) {
+  const RasterRect rect{205, 110, 220, 173};
+  overlay_.setPreviewLayout(1);
+  ASSERT_EQ(overlay_.setViewport(rect), 0);
+  const RasterRect plain = overlay_.pixelRect();
+  const Vec2 window = overlay_.camera()->viewWindow;
+  const Vec3 centre = GetFrameModelMatrix(overlay_.ownFrame())->pos;
+  ASSERT_EQ(overlay_.setViewport(rect, 1.85f), 0);
+  EXPECT_EQ(overlay_.pixelRect().y, plain.y);
+  EXPECT_EQ(overlay_.pixelRect().h, plain.h);
+  EXPECT_FLOAT_EQ(overlay_.camera()->viewWindow.x, 1.85f * window.x);
+  EXPECT_FLOAT_EQ(overlay_.camera()->viewWindow.y, 1.85f * window.y);
+  const Vec3 framed = GetFrameModelMatrix(overlay_.ownFrame())->pos;
+  EXPECT_NEAR(framed.x, centre.x, 1e-3);
+  EXPECT_NEAR(framed.y - 1.85f * window.y, centre.y - window.y, 1e-2) << "the bottom edge moved";
+}
+
 TEST_F(PreviewCamerasTest, AViewportReachingPastTheScreenIsCutToIt) {
   ASSERT_EQ(sub_.setViewport({500, 400, 300, 200}), 0);
   EXPECT_EQ(sub_.pixelRect().x + sub_.pixelRect().w, kWidth);

@@ -56,8 +56,11 @@ class VenuePicturesTest : public test_support::SamplePackTest {
     SetCameraFrame(camera_, CreateFrame());
     SetCameraFrameBuffer(camera_, colour_);
     SetCameraZBuffer(camera_, depth_);
-    SetCameraNearClipPlane(camera_, 10);
+    // The far plane first: the new camera's is 10, and a near plane equal to
+    // it is refused (the camera then keeps its 0.05, and depth fights).
     SetCameraFarClipPlane(camera_, 30000);
+    SetCameraNearClipPlane(camera_, 10);
+    ASSERT_EQ(camera_->nearPlane, 10.0f);
     const Vec2 window{0.57735f, 0.57735f * kHeight / kWidth};  // 60 degrees across
     SetCameraViewWindow(camera_, &window);
     ASSERT_EQ(stadium_.loadSky(data_), 0);
@@ -231,6 +234,17 @@ TEST_F(VenuePicturesTest, TheLightEditorsGizmosOverAVenue) {
     editor.printSelected(text);
   });
   Save("light_editor.png", pixels);
+  // Nothing fights: the frame is the same with the near plane ten times as
+  // far (the wall band 6 cm off the far wall, the scoreboard on its wall).
+  SetCameraNearClipPlane(camera_, 100);
+  const std::vector<std::uint32_t> nearer = frame([&] {
+    lines.draw();
+    editor.printSelected(text);
+  });
+  SetCameraNearClipPlane(camera_, 10);
+  int fighting = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) fighting += (pixels[i] & 0xFFFFFF) != (nearer[i] & 0xFFFFFF);
+  EXPECT_LT(fighting, 100) << "pixels that change with the near plane";
   int yellow = 0, red = 0;
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     if ((pixels[i] & 0xFFFFFF) == (plain[i] & 0xFFFFFF)) continue;

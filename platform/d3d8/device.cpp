@@ -23,6 +23,26 @@ Uint32 ToSdlFormat(D3DFORMAT format) {
   return format == D3DFMT_R5G6B5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
 }
 
+// A window that takes a mode's size keeps its centre where it was, moved only
+// as far as it needs to lie wholly on its display: grown from its old corner,
+// a small start-up window would run off the screen's right and bottom.
+void SizeWindowInPlace(SDL_Window* window, int width, int height) {
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  if (w == width && h == height) return;
+  SDL_Rect bounds{};
+  const bool placed = SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0;
+  SDL_SetWindowSize(window, width, height);
+  if (!placed) return;
+  x += (w - width) / 2;
+  y += (h - height) / 2;
+  // Larger than the display: its top left corner shows.
+  x = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
+  y = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
+  SDL_SetWindowPosition(window, x, y);
+}
+
 }  // namespace
 
 Device* DeviceOf(IDirect3DDevice8* device) { return dynamic_cast<Device*>(device); }
@@ -120,7 +140,7 @@ HRESULT Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
     PlatformSetWindowPicture(window_, 0, 0);
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
     wasFullScreen_ = false;
-    if (!p.Windowed) SDL_SetWindowSize(window_, int(p.BackBufferWidth), int(p.BackBufferHeight));
+    if (!p.Windowed) SizeWindowInPlace(window_, int(p.BackBufferWidth), int(p.BackBufferHeight));
   } else {
     SDL_DisplayMode mode{ToSdlFormat(p.BackBufferFormat), int(p.BackBufferWidth), int(p.BackBufferHeight),
                          int(p.FullScreen_RefreshRateInHz), nullptr};

@@ -651,7 +651,9 @@ TEST_F(MatchRun, ALoadThatFailsAtAnyItemPopsBackWithEverythingReleasedAndTheNext
     EXPECT_EQ(game.run(), -1) << game.allReports();
     EXPECT_TRUE(game.reported("The game state MatchLoadState failed")) << game.allReports();
     EXPECT_TRUE(secondEntered) << "the load with the file back plays";
-    if (!bank) EXPECT_GE(game.askedCount(name), 2) << "asked by the failed load and by the next";
+    if (!bank) {
+      EXPECT_GE(game.askedCount(name), 2) << "asked by the failed load and by the next";
+    }
     expectAllReleased(name);
     game_test::ClearSharedPointers();
     SetBootHandover(nullptr);

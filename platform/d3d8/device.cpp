@@ -23,23 +23,20 @@ Uint32 ToSdlFormat(D3DFORMAT format) {
   return format == D3DFMT_R5G6B5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
 }
 
-// A window that takes a mode's size keeps its centre where it was, moved only
-// as far as it needs to lie wholly on its display: grown from its old corner,
-// a small start-up window would run off the screen's right and bottom.
+// A window that stands in for a full-screen mode opens in the middle of its
+// display, as the mode's picture would show: kept at its old corner, a window
+// grown from the small start-up size would run off the screen's right and
+// bottom.
 void SizeWindowInPlace(SDL_Window* window, int width, int height) {
-  int x = 0, y = 0, w = 0, h = 0;
-  SDL_GetWindowPosition(window, &x, &y);
+  int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   if (w == width && h == height) return;
-  SDL_Rect bounds{};
-  const bool placed = SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0;
   SDL_SetWindowSize(window, width, height);
-  if (!placed) return;
-  x += (w - width) / 2;
-  y += (h - height) / 2;
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return;
   // Larger than the display: its top left corner shows.
-  x = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
-  y = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
+  const int x = bounds.x + std::max(0, (bounds.w - width) / 2);
+  const int y = bounds.y + std::max(0, (bounds.h - height) / 2);
   SDL_SetWindowPosition(window, x, y);
 }
 

@@ -84,27 +84,18 @@ TEST_F(D3D8Test, FullScreenUnderWindowedOverrideOpensAWindowOfTheModeSize) {
   EXPECT_EQ(CountPixels(backBuffer(&bw, &bh), kGreen), 800 * 600);
 }
 
-// A window that a mode grows stays wholly on its display, about where it was,
-// rather than running off the screen's right and bottom from its old corner.
-TEST_F(D3D8Test, AWindowGrownByTheModeStaysOnItsDisplay) {
+// A window that stands in for a mode opens mid-display, wherever the smaller
+// window was, rather than growing from its old corner off the screen.
+TEST_F(D3D8Test, AWindowGrownByTheModeOpensInTheMiddleOfItsDisplay) {
   ScopedEnv windowed("CM_WINDOWED", "1");
   SDL_Rect bounds{};
-  ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds), 0);
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &bounds), 0);
   ASSERT_GE(bounds.w, 800);
   ASSERT_GE(bounds.h, 600);
-  struct Case {
-    int x, y;  // the small window's corner, from the display's
-    int wantX, wantY;
-  };
-  const int right = bounds.w - 800, bottom = bounds.h - 600;
-  const Case cases[] = {
-      {bounds.w - kWindowWidth, bounds.h - kWindowHeight, right, bottom},  // in the far corner: pulled in
-      {0, 0, 0, 0},                                                        // at the origin: stays
-      {right / 2 + 400 - kWindowWidth / 2, 20, right / 2, 0},              // centred: keeps its centre
-  };
-  for (const Case& c : cases) {
+  const SDL_Point from[] = {{bounds.w - kWindowWidth, bounds.h - kWindowHeight}, {0, 0}};
+  for (const SDL_Point& at : from) {
     SDL_SetWindowSize(window_, kWindowWidth, kWindowHeight);
-    SDL_SetWindowPosition(window_, bounds.x + c.x, bounds.y + c.y);
+    SDL_SetWindowPosition(window_, bounds.x + at.x, bounds.y + at.y);
     D3DPRESENT_PARAMETERS p = windowedParams(800, 600);
     p.Windowed = FALSE;
     p.SwapEffect = D3DSWAPEFFECT_FLIP;
@@ -114,8 +105,8 @@ TEST_F(D3D8Test, AWindowGrownByTheModeStaysOnItsDisplay) {
     SDL_GetWindowSize(window_, &w, &h);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
-    EXPECT_EQ(x - bounds.x, c.wantX) << "from " << c.x << "," << c.y;
-    EXPECT_EQ(y - bounds.y, c.wantY) << "from " << c.x << "," << c.y;
+    EXPECT_EQ(x - bounds.x, (bounds.w - 800) / 2) << "from " << at.x << "," << at.y;
+    EXPECT_EQ(y - bounds.y, (bounds.h - 600) / 2) << "from " << at.x << "," << at.y;
     EXPECT_EQ(device_->Release(), 0u);
     device_ = nullptr;
   }

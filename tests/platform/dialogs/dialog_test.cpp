@@ -101,6 +101,16 @@ void Key(HWND target, WPARAM vk) {
   PostMessageA(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
 }
 
+// A plain top-level window for a dialog to belong to.
+HWND MakeOwner(int x, int y, int width, int height) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "DialogTestOwner";
+  RegisterClassA(&wc);  // once; later calls find it taken
+  return CreateWindowExA(0, "DialogTestOwner", "Owner", WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
 LPARAM Centre(HWND control) {
   RECT r = win32test::ControlRect(control);
   return MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
@@ -207,12 +217,7 @@ TEST_F(DialogTest, DropDownListPicksWithTheMouse) {
 }
 
 TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRuns) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "DialogTestOwner";
-  RegisterClassA(&wc);
-  HWND owner = CreateWindowExA(0, "DialogTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND owner = MakeOwner(0, 0, 300, 200);
   ASSERT_NE(owner, nullptr);
   probe_.script = [&](HWND dlg, DialogEvent) {
     EXPECT_FALSE(IsWindowEnabled(owner));
@@ -340,12 +345,7 @@ TEST_F(DialogTest, LongListScrollsToKeepTheChoiceInView) {
 // refusal from the start-up dialog; without an owner it opens mid-screen.
 TEST_F(DialogTest, MessageBoxesOpenCentredOverTheirOwnerAndAnswerWithTheirButtons) {
   win32test::SetMessageBoxesShownHeadless(true);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "MessageBoxOwner";
-  RegisterClassA(&wc);
-  HWND owner = CreateWindowExA(0, "MessageBoxOwner", "Owner", WS_OVERLAPPEDWINDOW, 60, 40, 500, 400, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND owner = MakeOwner(60, 40, 500, 400);
   ASSERT_NE(owner, nullptr);
   ShowWindow(owner, SW_SHOW);
   RECT desk{}, ownerRect{};

@@ -67,12 +67,6 @@ PlayerAttributes MatchAttributes(const PlayerAttributes& slot, bool computer, in
   return copy;
 }
 
-int MatchState::stepMatch(GameContext& ctx, float dt) {
-  const int steps = matchClock_.advance(dt, kStep, kMaxSteps);
-  for (int i = 0; i < steps; ++i) ctx.matchMode.update(kStep);
-  return steps;
-}
-
 int MatchState::stepAudio(GameContext& ctx, float dt) {
   const int updates = audioClock_.advance(dt, kAudioPeriod, kMaxSteps);
   for (int i = 0; i < updates; ++i) ctx.audio->update();
@@ -189,9 +183,13 @@ int MatchState::update(GameContext* ctx, StateMachine* machine) {
       c.loadingScreen.resetDots();
     }
   }
-  c.portInputs.readAll(int(dt * 1000.0f));
+  // Only the steps read the controls. A frame that runs none leaves the ports
+  // unread, so that a key tapped in it, which the keyboard keeps until its
+  // next read, reaches the next step instead of being read and dropped.
+  const int steps = matchClock_.advance(dt, kStep, kMaxSteps);
+  if (steps > 0) c.portInputs.readAll(int(dt * 1000.0f));
   c.stadium.update(dt);
-  stepMatch(c, dt);
+  for (int i = 0; i < steps; ++i) c.matchMode.update(kStep);
   c.matchAudio.update(dt);
   const int slots = c.matchSetup.usedSlots();
   for (int i = 0; i < slots; ++i) c.afterImages[std::size_t(i)].setStep(dt);

@@ -71,8 +71,6 @@ class MatchState final : public GameState {
 
   // Frame times beyond two steps count as two.
   static float cappedFrame(float dt) { return dt < kMaxFrame ? dt : kMaxFrame; }
-  // The match mode's updates for a frame of dt; the steps run.
-  int stepMatch(GameContext& ctx, float dt);
   // The sound library's updates for a frame of dt; the updates run.
   int stepAudio(GameContext& ctx, float dt);
 

@@ -144,12 +144,30 @@ int ArcadeSetup::getStadium() const { return stageInTable() ? kStadiums[difficul
 
 int ArcadeSetup::getCourtType() const { return stageInTable() ? kCourtTypes[stage_] : -1; }
 
-int ArcadeSetup::getOpponentCharacter(int opponent) const {
+int ArcadeSetup::tableOpponent(int opponent) const {
   if (opponent < 0 || opponent >= getOpponentCount() || stage_ < 0 || stage_ >= kStages) return -1;
   if (mode_ == 2) return kMixed[stage_][opponent];
   const bool male = humansMale();
   if (mode_ == 0) return male ? kSinglesMen[stage_] : kSinglesWomen[stage_];
   return male ? kDoublesMen[stage_][opponent] : kDoublesWomen[stage_][opponent];
+}
+
+int ArcadeSetup::getOpponentCharacter(int opponent) const {
+  const int wanted = tableOpponent(opponent);
+  if (wanted < 0) return -1;
+  // Nobody plays against himself: a character the humans play, or the first
+  // opponent already is, gives way to the next of the same ten nobody plays.
+  const int before = opponent == 1 ? getOpponentCharacter(0) : -1;
+  const auto taken = [&](int c) {
+    if (c == before) return true;
+    for (int i = 0; i < getHumanCount(); ++i)
+      if (character_[static_cast<std::size_t>(i)] == c) return true;
+    return false;
+  };
+  const int first = wanted < 10 ? 0 : 10;
+  int c = wanted;
+  for (int step = 0; step < 10 && taken(c); ++step) c = first + (c - first + 1) % 10;
+  return c;
 }
 
 int ArcadeSetup::getOpponentSide(int opponent) const {

@@ -23,6 +23,23 @@ Uint32 ToSdlFormat(D3DFORMAT format) {
   return format == D3DFMT_R5G6B5 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
 }
 
+// A window that stands in for a full-screen mode opens in the middle of its
+// display, as the mode's picture would show: kept at its old corner, a window
+// grown from the small start-up size would run off the screen's right and
+// bottom.
+void SizeWindowInPlace(SDL_Window* window, int width, int height) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (w == width && h == height) return;
+  SDL_SetWindowSize(window, width, height);
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return;
+  // Larger than the display: its top left corner shows.
+  const int x = bounds.x + std::max(0, (bounds.w - width) / 2);
+  const int y = bounds.y + std::max(0, (bounds.h - height) / 2);
+  SDL_SetWindowPosition(window, x, y);
+}
+
 }  // namespace
 
 Device* DeviceOf(IDirect3DDevice8* device) { return dynamic_cast<Device*>(device); }
@@ -120,7 +137,7 @@ HRESULT Device::applyWindowMode(const D3DPRESENT_PARAMETERS& p) {
     PlatformSetWindowPicture(window_, 0, 0);
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
     wasFullScreen_ = false;
-    if (!p.Windowed) SDL_SetWindowSize(window_, int(p.BackBufferWidth), int(p.BackBufferHeight));
+    if (!p.Windowed) SizeWindowInPlace(window_, int(p.BackBufferWidth), int(p.BackBufferHeight));
   } else {
     SDL_DisplayMode mode{ToSdlFormat(p.BackBufferFormat), int(p.BackBufferWidth), int(p.BackBufferHeight),
                          int(p.FullScreen_RefreshRateInHz), nullptr};

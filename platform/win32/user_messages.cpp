@@ -162,13 +162,13 @@ void translateWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
       if (w->minimized) {
         w->minimized = false;
-        RefreshClientSize(w);
+        RefreshGeometry(w);
         send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientW, w->clientH));
       }
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       w->minimized = false;
-      RefreshClientSize(w);
+      RefreshGeometry(w);
       send(h, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->clientW, w->clientH));
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -170,7 +170,7 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
   return RECT{frame, top, frame, frame};
 }
 
-void RefreshClientSize(Window* w) {
+void RefreshGeometry(Window* w) {
   if (!w->sdl) return;
   if (w->pictureW > 0) {
     w->clientW = w->pictureW;
@@ -183,6 +183,11 @@ void RefreshClientSize(Window* w) {
     w->clientW = cw;
     w->clientH = ch;
   }
+  int cx = 0, cy = 0;
+  SDL_GetWindowPosition(w->sdl, &cx, &cy);
+  RECT f = FrameInsets(w->frameStyle, w->frameExStyle, false);
+  w->x = cx - f.left;
+  w->y = cy - f.top;
 }
 
 bool EnsureVideo() {
@@ -331,7 +336,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
       w->x = px - f.left;
       w->y = py - f.top;
     }
-    RefreshClientSize(w.get());
+    RefreshGeometry(w.get());
   }
   HWND h = w->handle;
   windows()[reinterpret_cast<uintptr_t>(h)] = std::move(w);
@@ -432,7 +437,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   if (w->minimized && cmd != SW_SHOWNA && cmd != SW_SHOW) {
     if (w->sdl) SDL_RestoreWindow(w->sdl);
     w->minimized = false;
-    RefreshClientSize(w);
+    RefreshGeometry(w);
     sendSize(w, SIZE_RESTORED);
     if (!(w = Find(hwnd))) return wasVisible;
   }
@@ -469,7 +474,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, 
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  RefreshClientSize(w);
+  RefreshGeometry(w);
   RECT oldF = FrameInsets(w->frameStyle, w->frameExStyle, false);
   int outerW = w->clientW + oldF.left + oldF.right;
   int outerH = w->clientH + oldF.top + oldF.bottom;
@@ -496,7 +501,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, 
   w->clientH = newH;
   applyGeometry(w);
   if (resized) {
-    RefreshClientSize(w);  // what SDL actually gave
+    RefreshGeometry(w);  // what SDL actually gave
     if (!w->minimized) sendSize(w, SIZE_RESTORED);
   }
   if ((w = Find(hwnd))) {
@@ -593,7 +598,7 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  platform::user::RefreshClientSize(w);
+  platform::user::RefreshGeometry(w);
   *rect = RECT{0, 0, w->clientW, w->clientH};
   return TRUE;
 }
@@ -606,7 +611,7 @@ BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  platform::user::RefreshClientSize(w);
+  platform::user::RefreshGeometry(w);
   RECT f = platform::user::FrameInsets(w->frameStyle, w->frameExStyle, false);
   POINT o = platform::user::clientOrigin(w);
   *rect = RECT{o.x - f.left, o.y - f.top, o.x + w->clientW + f.right, o.y + w->clientH + f.bottom};
@@ -842,7 +847,7 @@ void PlatformSetWindowPicture(SDL_Window* window, int width, int height) {
   w->pictureW = width;
   w->pictureH = height;
   const int oldW = w->clientW, oldH = w->clientH;
-  RefreshClientSize(w);
+  RefreshGeometry(w);
   if ((w->clientW != oldW || w->clientH != oldH) && !w->minimized) sendSize(w, SIZE_RESTORED);
 }
 

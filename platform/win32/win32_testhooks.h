@@ -31,6 +31,10 @@ void AdvanceVirtualClock(DWORD milliseconds);
 // its answer is the button returned. An empty function removes the hook.
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+// While set, message boxes open as their dialogs on SDL's headless driver too,
+// where they would otherwise be a line on stderr, so that a test can drive
+// them through the dialog hook (their template id is 0).
+void SetMessageBoxesShownHeadless(bool shown);
 
 // Receives every OutputDebugStringA text (in addition to stderr under CM_DEBUG).
 using DebugOutputHook = std::function<void(const std::string& text)>;

@@ -89,8 +89,8 @@ TEST_F(ArcadeLadder, ValiditySidesCharactersAndNames) {
   // Opponents by mode: singles slot 1; doubles 2 and 3; mixed led by a woman 3 and 2.
   struct Sides {
     int mode, c0, c1, side0, side1, opp0, opp1;
-  } sides[] = {{0, 0, -1, 1, -1, 0, -1},  {0, 12, -1, 1, -1, 10, -1}, {1, 0, 1, 2, 3, 0, 1},
-               {1, 12, 13, 2, 3, 10, 11}, {2, 0, 12, 2, 3, 0, 10},    {2, 12, 0, 3, 2, 0, 10}};
+  } sides[] = {{0, 4, -1, 1, -1, 0, -1},  {0, 12, -1, 1, -1, 10, -1}, {1, 4, 5, 2, 3, 0, 1},
+               {1, 14, 15, 2, 3, 10, 11}, {2, 4, 12, 2, 3, 0, 10},    {2, 12, 4, 3, 2, 0, 10}};
   for (const Sides& s : sides) {
     humans(s.mode, s.c0, s.c1);
     ASSERT_EQ(arcade.start(), 0);
@@ -102,6 +102,43 @@ TEST_F(ArcadeLadder, ValiditySidesCharactersAndNames) {
     WideName star;
     ASSERT_EQ(NameGenerator::starPlayerName(s.opp0, &star), 0);
     EXPECT_EQ(*arcade.getOpponentName(0), star);
+  }
+}
+
+// The stage tables' opponents are characters a human may play; nobody meets
+// himself across the net: a clash gives way to the next of the same ten whom
+// neither team has, and the name and outfit follow.
+TEST_F(ArcadeLadder, AnOpponentTheHumansPlayGivesWayToTheNextFreeCharacter) {
+  struct Case {
+    const char* what;
+    int mode, c0, c1, opp0, opp1;
+  } cases[] = {
+      {"a partner who is the second opponent", 1, 0, 1, 2, 3},
+      {"the leader who is the first opponent", 1, 1, 7, 0, 2},
+      {"singles against oneself", 0, 0, -1, 1, -1},
+      {"women's doubles", 1, 10, 11, 12, 13},
+      {"mixed, the woman clashing", 2, 5, 10, 0, 11},
+      {"the tens wrap round", 1, 9, 0, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    humans(c.mode, c.c0, c.c1);
+    ASSERT_EQ(arcade.setDifficulty(0), 0);
+    ASSERT_EQ(arcade.start(), 0);
+    EXPECT_EQ(arcade.getOpponentCharacter(0), c.opp0);
+    EXPECT_EQ(arcade.getOpponentCharacter(1), c.opp1);
+    WideName star;
+    ASSERT_EQ(NameGenerator::starPlayerName(c.opp0, &star), 0);
+    const WideName& name = *arcade.getOpponentName(0);
+    EXPECT_EQ(std::u16string(name.text.data(), std::size_t(name.length)),
+              std::u16string(star.text.data(), std::size_t(star.length)));
+    EXPECT_EQ(arcade.getOpponentOutfit(0), GetPredefinedPlayer(c.opp0).outfit);
+    MatchSetup setup;
+    ASSERT_EQ(arcade.applyStage(setup), 0);
+    const int players = arcade.getHumanCount() * 2;
+    std::set<int> characters;
+    for (int slot = 0; slot < players; ++slot) characters.insert(setup.getAttributes(slot)->character);
+    EXPECT_EQ(int(characters.size()), players) << "four different players";
   }
 }
 

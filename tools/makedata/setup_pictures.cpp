@@ -276,7 +276,9 @@ bool SetupPictures(std::vector<ddswriter::Picture>& out) {
     } else if (name.compare(0, 2, "ip") == 0 || name.compare(0, 4, "icom") == 0) {
       const bool computer = name[1] == 'c';
       const int n = name[name.size() - 2] - '0';
-      out.push_back(tags.tag(computer ? "COM" : "P" + std::to_string(n), name.back() == 'b'));
+      // Appended rather than "P" + string: gcc 12 warns of an overlap in that operator.
+      const std::string label = computer ? std::string("COM") : std::string("P").append(std::to_string(n));
+      out.push_back(tags.tag(label, name.back() == 'b'));
     } else {
       out.push_back(GridCell(name));
     }

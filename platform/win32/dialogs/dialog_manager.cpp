@@ -325,20 +325,38 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     SetLastError(1812);  // ERROR_RESOURCE_DATA_NOT_FOUND
     return -1;
   }
-  const DialogTemplate t = found->second;  // a copy: the table may change while the dialog runs
+  // A copy: the table may change while the dialog runs.
+  return RunModalDialog(found->second, id, instance, owner, proc, initParam, false);
+}
+
+namespace platform::dialogs {
+
+RECT PlaceWindow(int width, int height, const RECT* over, const RECT& desk) {
+  const RECT& r = over ? *over : desk;
+  int x = r.left + (r.right - r.left - width) / 2;
+  int y = r.top + (r.bottom - r.top - height) / 2;
+  // On the screen, its caption first where it cannot all be.
+  x = std::max(desk.left, std::min(x, desk.right - width));
+  y = std::max(desk.top, std::min(y, desk.bottom - height));
+  return RECT{x, y, x + width, y + height};
+}
+
+INT_PTR RunModalDialog(const DialogTemplate t, int id, HINSTANCE instance, HWND owner, DLGPROC proc, LPARAM initParam,
+                       bool overOwner) {
   ensureClasses();
 
   DWORD style = (t.style | WS_POPUP | WS_CAPTION | WS_SYSMENU) & ~WS_VISIBLE;
   DWORD exStyle = WS_EX_DLGMODALFRAME;
   RECT r{0, 0, DluX(t.cx), DluY(t.cy)};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
-  RECT desk{};
+  RECT desk{}, ownerRect{};
   GetClientRect(GetDesktopWindow(), &desk);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  HWND dlg = g_windowsFail
-                 ? nullptr
-                 : CreateWindowExA(exStyle, kDialogClass, t.caption ? t.caption : "", style, (desk.right - w) / 2,
-                                   (desk.bottom - h) / 2, w, h, owner, nullptr, instance, nullptr);
+  const HWND top = platform::user::TopLevelOf(owner);
+  const bool over = overOwner && top && IsWindowVisible(top) && GetWindowRect(top, &ownerRect);
+  const RECT at = PlaceWindow(r.right - r.left, r.bottom - r.top, over ? &ownerRect : nullptr, desk);
+  HWND dlg = g_windowsFail ? nullptr
+                           : CreateWindowExA(exStyle, kDialogClass, t.caption ? t.caption : "", style, at.left, at.top,
+                                             at.right - at.left, at.bottom - at.top, owner, nullptr, instance, nullptr);
   if (!dlg) return -1;
 
   auto record = std::make_unique<Dialog>();
@@ -431,6 +449,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
   }
   return result;
 }
+
+}  // namespace platform::dialogs
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
   Dialog* d = FindDialog(dialog);

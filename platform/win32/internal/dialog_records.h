@@ -63,6 +63,15 @@ struct Dialog {
   bool rendererTried = false;
 };
 
+// A modal dialog of that template (its id goes to the dialog hook), centred
+// on the screen, or over the owner's top-level window when asked and the
+// owner is shown; the end code, or -1 when no window could be made.
+INT_PTR RunModalDialog(const DialogTemplate t, int id, HINSTANCE instance, HWND owner, DLGPROC proc, LPARAM initParam,
+                       bool overOwner);
+// Where a window of that outer size goes: centred over the rectangle given
+// (else the screen), moved as far as it must to lie on the screen.
+RECT PlaceWindow(int width, int height, const RECT* over, const RECT& desk);
+
 // Dialog of a dialog window (not of its controls); null otherwise.
 Dialog* FindDialog(HWND hwnd);
 // The dialog a window belongs to: itself or its parent dialog.

@@ -50,8 +50,9 @@ HWND TopLevelOf(HWND hwnd);
 
 // Frame insets of a style: how far the outer rectangle reaches beyond the client.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
-// The client size as the window has it now (read from SDL for top-levels).
-void RefreshClientSize(Window* w);
+// The client size and the position as the window has them now (read from SDL
+// for top-levels: a device may have sized and moved the window).
+void RefreshGeometry(Window* w);
 
 // Focus and activation, with their messages sent at once.
 void ActivateTopLevel(HWND top);  // WM_ACTIVATEAPP(TRUE) if the program was inactive, WM_SETFOCUS

@@ -327,7 +327,9 @@ TEST(FrontEndRun, AQuickGameMatchIsPlayedLeftAndTheMainMenuComesBack) {
 
   const Files after = ReadFolder(r.folder / "SaveGame");
   for (const auto& [name, bytes] : before)
-    if (name.rfind("Settings", 0) != 0) EXPECT_EQ(after.count(name) ? after.at(name) : "", bytes) << name;
+    if (name.rfind("Settings", 0) != 0) {
+      EXPECT_EQ(after.count(name) ? after.at(name) : "", bytes) << name;
+    }
   const Saved saved = ReadSaved(r.folder);
   ASSERT_TRUE(saved.read) << "the settings still load";
   EXPECT_EQ(saved.rules.gamesPerSet, 3);

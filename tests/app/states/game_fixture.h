@@ -103,7 +103,8 @@ class TestGame : public GameApp {
   }
   std::string allReports() const {
     std::string all;
-    for (const Report& r : reports) all += "[" + std::to_string(r.kind) + "] " + r.text + "\n";
+    for (const Report& r : reports)
+      all.append("[").append(std::to_string(r.kind)).append("] ").append(r.text).append("\n");
     return all;
   }
   // How often a data name was asked for.

@@ -381,6 +381,50 @@ void WatchTheContext(TestGame& game, bool* released) {
   };
 }
 
+// Frames shorter than a step run no step in two of three; a key tapped for one
+// such frame still reaches the next step. Three taps of Special on port 1's
+// keyboard, each at another phase of the frames: pause, continue, pause.
+TEST_F(MatchRun, OneFrameTapsOfSpecialPauseAndContinueBetweenShortFrames) {
+  TestGame game;
+  useBuiltData(game);
+  LaunchState launch;
+  GameRules rules;
+  launch.setUp = [&](GameContext& c) {
+    MatchSettings& s = c.matchSettings;
+    s.reset(&rules, 0, 0, 100.0f);
+    s.setStadium(1);
+    s.setCourtType(GetStadiumInfo(1)->defaultCourt);
+    for (int slot = 0; slot < 2; ++slot) {
+      s.setPlayerType(slot, slot);  // a human on port 1 against a computer
+      s.setSide(slot, slot);
+      s.setPort(slot, slot == 0 ? 0 : -1);
+      s.setCharacter(slot, slot);
+      s.setOutfit(slot, slot);
+    }
+    return s.confirm() != 0 || s.applyTo(c.matchSetup) != 0 ? 1 : 0;
+  };
+  auto openings = std::make_shared<int>(0);
+  auto shown = std::make_shared<bool>(false);
+  game.onFrame = [openings, shown](TestGame& g) {
+    if (g.stateCount() == 0 || g.topState() != &GetMatchState()) return;
+    const bool now = g.gameContext()->matchMode.isPauseMenuShown();
+    if (now && !*shown) ++*openings;
+    *shown = now;
+  };
+  SetBootHandover(&launch);
+  // The boot, the load, the intro skipped with a held shot key, then the taps
+  // 1.01 s apart (101 frames: a new phase each).
+  clockedScript(
+      "wait 8500\ndown Z\nwait 100\nup Z\nwait 1500\n"
+      "key Backspace\nwait 1000\nkey Backspace\nwait 1000\nkey Backspace\nwait 1000\nclose\n",
+      10);
+  EXPECT_EQ(game.run(), 0) << game.allReports();
+  EXPECT_EQ(*openings, 2);
+  EXPECT_TRUE(*shown);
+  game_test::ClearSharedPointers();
+  SetBootHandover(nullptr);
+}
+
 // The rules' deuce flag reaches the match: 0 plays advantage after deuce,
 // otherwise the point after deuce wins the game.
 TEST_F(MatchRun, TheDeuceFlagOfTheRulesDecidesWhatThePointAfterDeuceGives) {
@@ -607,7 +651,9 @@ TEST_F(MatchRun, ALoadThatFailsAtAnyItemPopsBackWithEverythingReleasedAndTheNext
     EXPECT_EQ(game.run(), -1) << game.allReports();
     EXPECT_TRUE(game.reported("The game state MatchLoadState failed")) << game.allReports();
     EXPECT_TRUE(secondEntered) << "the load with the file back plays";
-    if (!bank) EXPECT_GE(game.askedCount(name), 2) << "asked by the failed load and by the next";
+    if (!bank) {
+      EXPECT_GE(game.askedCount(name), 2) << "asked by the failed load and by the next";
+    }
     expectAllReleased(name);
     game_test::ClearSharedPointers();
     SetBootHandover(nullptr);

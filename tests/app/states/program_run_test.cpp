@@ -134,7 +134,9 @@ TEST(ProgramRun, WithoutAnAudioDeviceTheGameSaysOnceThatItRunsSilentAndNothingOf
   const std::string said = "the game runs silent";
   const std::size_t at = r.output.find(said);
   EXPECT_NE(at, std::string::npos) << r.output;
-  if (at != std::string::npos) EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << "said twice\n" << r.output;
+  if (at != std::string::npos) {
+    EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << "said twice\n" << r.output;
+  }
   EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
 }
 

@@ -96,7 +96,9 @@ TEST_F(DamagedSlots, EachDamageIsShownNoCareerStartsAndOnlyAYesToOverwritingChan
     focusSlot(slots.list(), kDamaged);
     focusSlot(slots.list(), kGood);
     frame();
-    if (!pictures) EXPECT_TRUE(savePicture("career_load.png"));
+    if (!pictures) {
+      EXPECT_TRUE(savePicture("career_load.png"));
+    }
     focusSlot(slots.list(), kDamaged);
     if (c.summaryReads) {
       EXPECT_NE(Caption(slots.row(kDamaged)).find(u"Alex Reed"), std::u16string::npos);
@@ -108,7 +110,9 @@ TEST_F(DamagedSlots, EachDamageIsShownNoCareerStartsAndOnlyAYesToOverwritingChan
       ASSERT_EQ(hub_->loadFailureBox().parent(), hub_.get());
       EXPECT_EQ(Text(hub_->loadFailureBox().title()), TableText(career::kLoadFailureTexts[0]));
       EXPECT_EQ(Text(hub_->loadFailureBox().line(1)), TableText(career::kSlotDamagedTexts + kDamaged));
-      if (!corruptShot) EXPECT_TRUE(savePicture("career_corrupt.png"));
+      if (!corruptShot) {
+        EXPECT_TRUE(savePicture("career_corrupt.png"));
+      }
       corruptShot = true;
       press(hubtest::kConfirm);
       EXPECT_EQ(hub_->loadFailureBox().parent(), nullptr);
@@ -133,7 +137,9 @@ TEST_F(DamagedSlots, EachDamageIsShownNoCareerStartsAndOnlyAYesToOverwritingChan
     ASSERT_TRUE(hub_->slotPage().noticeDone());
     EXPECT_EQ(Caption(hub_->slotPage().row(kDamaged)) == u"Corrupted", !c.summaryReads);
     focusSlot(hub_->slotPage().list(), kDamaged);
-    if (!pictures) EXPECT_TRUE(savePicture("career_new_slot.png"));
+    if (!pictures) {
+      EXPECT_TRUE(savePicture("career_new_slot.png"));
+    }
     press(hubtest::kConfirm);
     ASSERT_EQ(hub_->slotPage().overwriteBox().parent(), &hub_->slotPage());
     press(hubtest::kBack);

@@ -61,7 +61,9 @@ TEST_F(EndScreen, AWonAndALostCareerShowTheirTitleTrophyAndBoxAndBothAtOnceCount
         << c.what;
     EXPECT_EQ(page.congratulationsBox().parent() != nullptr, c.won) << c.what;
     EXPECT_EQ(page.gameOverBox().parent() != nullptr, !c.won) << c.what;
-    if (c.won && c.endState == 2) EXPECT_TRUE(savePicture("career_end_won.png"));
+    if (c.won && c.endState == 2) {
+      EXPECT_TRUE(savePicture("career_end_won.png"));
+    }
     // the box goes with its confirm, the page stays
     press(hubtest::kConfirm);
     EXPECT_EQ(page.congratulationsBox().parent(), nullptr) << c.what;

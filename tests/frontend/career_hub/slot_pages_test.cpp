@@ -30,7 +30,9 @@ class SlotPages : public hubtest::HubTest {
     before_ = storage_.folders;
   }
   void TearDown() override {
-    if (!IsSkipped()) EXPECT_EQ(storage_.folders, before_) << "a slot's files changed";
+    if (!IsSkipped()) {
+      EXPECT_EQ(storage_.folders, before_) << "a slot's files changed";
+    }
     HubTest::TearDown();
   }
   void setFreeBlocks(int blocks) { storage_.freeBytes = std::uint64_t(blocks) * 1048576u; }

@@ -425,9 +425,15 @@ TEST_F(SampleModelsTest, AnimationsEachMoveTheirOwnWay) {
     const std::int32_t last = a->keyCount / makedata::kPlayerNodeCount - 1;
     const Vec3 moved = RootKey(a, last).t - RootKey(a, 0).t;
     for (auto [want, got] : {std::pair{t.x, moved.x}, std::pair{t.z, moved.z}}) {
-      if (want > 0) EXPECT_GT(got, want);
-      if (want < 0) EXPECT_LT(got, want);
-      if (want == 0) EXPECT_LT(std::fabs(got), 25.0f);
+      if (want > 0) {
+        EXPECT_GT(got, want);
+      }
+      if (want < 0) {
+        EXPECT_LT(got, want);
+      }
+      if (want == 0) {
+        EXPECT_LT(std::fabs(got), 25.0f);
+      }
     }
   }
   // The turns: the root's ahead (its x) to his left (+x) or right halfway, behind him at the end.

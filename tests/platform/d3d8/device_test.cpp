@@ -84,6 +84,34 @@ TEST_F(D3D8Test, FullScreenUnderWindowedOverrideOpensAWindowOfTheModeSize) {
   EXPECT_EQ(CountPixels(backBuffer(&bw, &bh), kGreen), 800 * 600);
 }
 
+// A window that stands in for a mode opens mid-display, wherever the smaller
+// window was, rather than growing from its old corner off the screen.
+TEST_F(D3D8Test, AWindowGrownByTheModeOpensInTheMiddleOfItsDisplay) {
+  ScopedEnv windowed("CM_WINDOWED", "1");
+  SDL_Rect bounds{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &bounds), 0);
+  ASSERT_GE(bounds.w, 800);
+  ASSERT_GE(bounds.h, 600);
+  const SDL_Point from[] = {{bounds.w - kWindowWidth, bounds.h - kWindowHeight}, {0, 0}};
+  for (const SDL_Point& at : from) {
+    SDL_SetWindowSize(window_, kWindowWidth, kWindowHeight);
+    SDL_SetWindowPosition(window_, bounds.x + at.x, bounds.y + at.y);
+    D3DPRESENT_PARAMETERS p = windowedParams(800, 600);
+    p.Windowed = FALSE;
+    p.SwapEffect = D3DSWAPEFFECT_FLIP;
+    ASSERT_EQ(createDevice(p), D3D_OK);
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(x - bounds.x, (bounds.w - 800) / 2) << "from " << at.x << "," << at.y;
+    EXPECT_EQ(y - bounds.y, (bounds.h - 600) / 2) << "from " << at.x << "," << at.y;
+    EXPECT_EQ(device_->Release(), 0u);
+    device_ = nullptr;
+  }
+}
+
 TEST_F(D3D8Test, FullScreenSwitchesTheWindowAndNeedsAListedMode) {
   D3DPRESENT_PARAMETERS p = windowedParams(1000, 700);
   p.Windowed = FALSE;

@@ -101,6 +101,16 @@ void Key(HWND target, WPARAM vk) {
   PostMessageA(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
 }
 
+// A plain top-level window for a dialog to belong to.
+HWND MakeOwner(int x, int y, int width, int height) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "DialogTestOwner";
+  RegisterClassA(&wc);  // once; later calls find it taken
+  return CreateWindowExA(0, "DialogTestOwner", "Owner", WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
 LPARAM Centre(HWND control) {
   RECT r = win32test::ControlRect(control);
   return MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
@@ -207,12 +217,7 @@ TEST_F(DialogTest, DropDownListPicksWithTheMouse) {
 }
 
 TEST_F(DialogTest, OwnerIsDisabledWhileTheDialogRuns) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "DialogTestOwner";
-  RegisterClassA(&wc);
-  HWND owner = CreateWindowExA(0, "DialogTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND owner = MakeOwner(0, 0, 300, 200);
   ASSERT_NE(owner, nullptr);
   probe_.script = [&](HWND dlg, DialogEvent) {
     EXPECT_FALSE(IsWindowEnabled(owner));
@@ -334,4 +339,59 @@ TEST_F(DialogTest, LongListScrollsToKeepTheChoiceInView) {
   EXPECT_EQ(run(), 1);
   std::vector<std::pair<int, int>> want = {{kList, CBN_SELCHANGE}, {kList, CBN_SELCHANGE}};
   EXPECT_EQ(probe_.commands, want);
+}
+
+// A message box opens over the window that owns it, as a player expects of a
+// refusal from the start-up dialog; without an owner it opens mid-screen.
+TEST_F(DialogTest, MessageBoxesOpenCentredOverTheirOwnerAndAnswerWithTheirButtons) {
+  win32test::SetMessageBoxesShownHeadless(true);
+  HWND owner = MakeOwner(60, 40, 500, 400);
+  ASSERT_NE(owner, nullptr);
+  ShowWindow(owner, SW_SHOW);
+  RECT desk{}, ownerRect{};
+  GetClientRect(GetDesktopWindow(), &desk);
+  ASSERT_TRUE(GetWindowRect(owner, &ownerRect));
+  const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  struct Case {
+    const char* what;
+    HWND owner;
+    UINT type;
+    std::function<void(HWND)> act;
+    int answer;
+  };
+  const Case cases[] = {
+      {"over the owner, Enter on the default", owner, MB_OK | MB_ICONERROR,
+       [](HWND box) { Key(GetFocus() ? GetFocus() : box, VK_RETURN); }, IDOK},
+      {"mid-screen, the second button the default", nullptr, MB_YESNO | MB_DEFBUTTON2,
+       [](HWND box) { Key(GetFocus() ? GetFocus() : box, VK_RETURN); }, IDNO},
+      {"Escape gives Cancel", owner, MB_OKCANCEL, [](HWND box) { Key(GetFocus() ? GetFocus() : box, VK_ESCAPE); },
+       IDCANCEL},
+      {"the close box of a one-button box", owner, MB_OK, [](HWND box) { PostMessageA(box, WM_CLOSE, 0, 0); }, IDOK},
+      {"a click on Retry", owner, MB_RETRYCANCEL,
+       [](HWND box) {
+         HWND retry = GetDlgItem(box, IDRETRY);
+         PostMessageA(retry, WM_LBUTTONDOWN, MK_LBUTTON, Centre(retry));
+         PostMessageA(retry, WM_LBUTTONUP, 0, Centre(retry));
+       },
+       IDRETRY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT box{};
+    probe_.script = [&](HWND dlg, DialogEvent e) {
+      if (e != DialogEvent::Opened) return;
+      GetWindowRect(dlg, &box);
+      c.act(dlg);
+    };
+    EXPECT_EQ(MessageBoxA(c.owner, "No controllers are setup. Use the controller config dialog to do so.",
+                          "Setup error", c.type),
+              c.answer);
+    const POINT want = middle(c.owner ? ownerRect : desk), got = middle(box);
+    EXPECT_LE(std::abs(got.x - want.x), 1) << got.x << " for " << want.x;
+    EXPECT_LE(std::abs(got.y - want.y), 1) << got.y << " for " << want.y;
+    EXPECT_GT(box.right - box.left, 300) << "the line fits";
+  }
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+  win32test::SetMessageBoxesShownHeadless(false);
 }

@@ -113,6 +113,27 @@ TEST_F(WindowTest, ClientSizeFollowsAdjustWindowRectEx) {
   EXPECT_EQ(client.bottom, want.bottom - want.top);
 }
 
+// A device moves and sizes the SDL window behind the record's back; a later
+// SetWindowPos without a move keeps the window where the device put it.
+TEST_F(WindowTest, AWindowMovedThroughSdlStaysThereOnTheNextLayout) {
+  HWND h = make();
+  SDL_Window* sdl = PlatformSdlWindow(h);
+  SDL_SetWindowSize(sdl, 320, 200);
+  SDL_SetWindowPosition(sdl, 150, 90);
+  ASSERT_TRUE(SetWindowPos(h, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOMOVE));
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  EXPECT_EQ(x, 150);
+  EXPECT_EQ(y, 90);
+  RECT r{}, client{};
+  ASSERT_TRUE(GetWindowRect(h, &r));
+  ASSERT_TRUE(GetClientRect(h, &client));
+  POINT origin{0, 0};
+  ASSERT_TRUE(ClientToScreen(h, &origin));
+  EXPECT_EQ(origin.x, 150);
+  EXPECT_EQ(origin.y, 90);
+  EXPECT_EQ(r.right - r.left, 400);
+}
 TEST_F(WindowTest, ShowingActivatesAndFocusEventsBecomeMessages) {
   HWND h = make();
   g_seen.clear();

@@ -568,7 +568,9 @@ TEST_F(VenuePack, EveryVenueStandsDressedForItsMatch) {
         }
       }
       EXPECT_EQ(lines, row >= 24 ? 1 : 0);
-      if (row == 31) EXPECT_GE(machines, 3) << "the collect training's ball machines";
+      if (row == 31) {
+        EXPECT_GE(machines, 3) << "the collect training's ball machines";
+      }
       ASSERT_TRUE(stadium.crowd().hasModel());
       stadium.setupCrowd(info->crowdStyle, 0xDEADBABE, 1.0f, 1.0f);
       EXPECT_GT(stadium.crowd().takenSeats(), 20);

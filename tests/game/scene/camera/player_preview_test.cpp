@@ -261,7 +261,9 @@ void Compose(win32test::Picture& out, const std::vector<std::uint32_t>& p, int l
 }
 void SaveCanvas(const char* name, const win32test::Picture& out) {
   const char* dir = std::getenv("CM_TEST_ARTIFACTS");
-  if (dir != nullptr) EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/" + name, out));
+  if (dir != nullptr) {
+    EXPECT_TRUE(win32test::SavePng(std::string(dir) + "/" + name, out));
+  }
 }
 
 TEST_F(PlayerPreviewTest, APortraitOnEachBackdrop) {

@@ -254,7 +254,9 @@ TEST(TvCamera, NearClipStaysPositiveAndBelowTheFarPlane) {
       // no target lies in front of the plane, the cut included
       for (const Vec3& t : c.targets) {
         const double depth = DotVec3d(SubVec3d(Vec3dFromVec3(t), tv.currentPosition()), tv.at());
-        if (depth > 121) EXPECT_LE(tv.nearClip(), depth - 120 + 1e-3) << frame;
+        if (depth > 121) {
+          EXPECT_LE(tv.nearClip(), depth - 120 + 1e-3) << frame;
+        }
       }
     }
   }
@@ -410,7 +412,9 @@ TEST(TvCameraFraming, TheNearClipIsUsableOnEveryRally) {
         EXPECT_LT(tv.nearClip(), 30000) << frame;
         for (const Vec3& t : r.targets) {
           const double depth = DotVec3d(SubVec3d(Vec3dFromVec3(t), tv.currentPosition()), tv.at());
-          if (depth > 121) EXPECT_LE(tv.nearClip(), depth - 120 + 1e-3) << frame;
+          if (depth > 121) {
+            EXPECT_LE(tv.nearClip(), depth - 120 + 1e-3) << frame;
+          }
         }
       }
     }

@@ -73,7 +73,9 @@ class EffectsTest : public test_support::SamplePackTest {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(view_.open(kWidth, kHeight));
     // The effects' pictures are DDS files, read as the game reads them.
-    if (InstallDdsReader() != 0) ASSERT_TRUE(RegisterImageFormat("dds", SoftwareDdsReader::read, nullptr));
+    if (InstallDdsReader() != 0) {
+      ASSERT_TRUE(RegisterImageFormat("dds", SoftwareDdsReader::read, nullptr));
+    }
   }
   void TearDown() override {
     UninstallDdsReader();

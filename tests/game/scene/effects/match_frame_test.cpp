@@ -105,8 +105,9 @@ TEST_F(MatchFrameTest, EveryVenueWithPlayersFromTheTvAndTheHighCamera) {
       scene.renderShadowTextures();
       const Pixels pixels = frame([&] { scene.render(true); });
       Save((std::string(v.name) + folder + ".png").c_str(), pixels);
-      if (v.name == views[1].name)
+      if (v.name == views[1].name) {
         EXPECT_LT(UnlitBelowTheStands(pixels), effects_test::kWidth * 280 / 50) << "the court and stands lit";
+      }
     }
     scene.release();
   }

@@ -64,7 +64,9 @@ class PlayerShadowsTest : public shadow_test::ShadowPicturesTest {
     PlayerModel* m = models_.back().get();
     EXPECT_EQ(m->buildFromFiles(paths_, "maleh", "maleh01", nullptr, -1, true), 0);
     EXPECT_EQ(m->setup(&set_), 0);
-    if (shadowBody) EXPECT_EQ(m->loadShadowBody(paths_, "males"), 0);
+    if (shadowBody) {
+      EXPECT_EQ(m->loadShadowBody(paths_, "males"), 0);
+    }
     const std::size_t r = models_.size() - 1;
     if (r < std::size(rackets_)) {
       EXPECT_EQ(r == 0 ? LoadAccessoryModel(rackets_[0], paths_, "rck01", true)

@@ -224,7 +224,9 @@ TEST_F(StadiumShadowsPicturesTest, EachLoadTakesItsOwnSourcesAndANetlessVenueNoW
     SCOPED_TRACE(v.folder);
     if (stadium.load(data, Stadium::findInfo(v.folder), nullptr) != 0) GTEST_SKIP() << "the pack has no venues";
     const int sources = stadium.objectShadows().activeSourceCount();
-    if (v.sources > 0) EXPECT_EQ(sources, v.sources) << "none left from the venue before";
+    if (v.sources > 0) {
+      EXPECT_EQ(sources, v.sources) << "none left from the venue before";
+    }
     EXPECT_GE(sources, 1);
     EXPECT_EQ(stadium.worldShadows().activeSourceCount(), sources);
     EXPECT_EQ(stadium.renderShadowTextures(), 0);

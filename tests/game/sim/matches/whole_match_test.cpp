@@ -212,7 +212,7 @@ struct Scorer {
   void game(int side) {
     points[0] = points[1] = 0;
     ++games[side];
-    if (tiebreak || games[side] >= 2 && games[side] - games[1 - side] >= 2) {
+    if (tiebreak || (games[side] >= 2 && games[side] - games[1 - side] >= 2)) {
       over = true;
       winner = side;
     } else if (games[0] == 2 && games[1] == 2) {

@@ -25,6 +25,9 @@ int JoinPanel::build() {
   textBox_.setRect(0.0f, 35.0f, 237.0f, 166.0f);
   if (const int r = textBox_.build(u"", u""); r != 0) return r;
   textBox_.setCaptionCentred(true);
+  // The select hint sits on the box's bottom piece: at the bar's own place
+  // (223 down, for taller lists) it lay over the portrait grid.
+  textBox_.placeHintAt(166.0f - ui::SelectBar::kEndHeight * 0.5f - 16.0f);
   if (const int r = addChild(&textBox_); r != 0) return r;
 
   leftArrow_.setImage(&leftImage_);

@@ -262,6 +262,29 @@ class Panel : public SetupWidgets {
   JoinPanel panel_;
 };
 
+// The text box is drawn as tall whichever of the build and the load came
+// last (the front end loads first, these tests build first), and holds the
+// name keyboard and its own caption: built first, it was 48 units shorter.
+TEST_F(Panel, TheTextBoxHoldsTheKeyboardAndItsCaptionInEitherOrder) {
+  JoinPanel loadedFirst;
+  loadedFirst.setRect(70, 60, 237, 240);
+  ASSERT_EQ(loadedFirst.load(), 0);
+  ASSERT_EQ(loadedFirst.build(), 0);
+  for (JoinPanel* panel : {&panel_, &loadedFirst}) {
+    SCOPED_TRACE(panel == &panel_ ? "built first" : "loaded first");
+    ui::SelectBar& box = panel->textBox();
+    float drawn = 0.0f;
+    for (int i = 0; i < 3; ++i) drawn += box.fill().pieceHeight(i);
+    EXPECT_FLOAT_EQ(drawn, 166.0f + 2.0f * ui::SelectBar::kEndHeight);
+    const float bottom = box.rect().y + drawn;
+    const ui::WidgetRect& keys = panel->keyboard().rect();
+    EXPECT_LE(keys.y + keys.height, bottom) << "the keyboard";
+    EXPECT_LE(box.rect().y + box.captionRow().rect().y + box.captionRow().rect().height, bottom) << "the caption";
+    EXPECT_GE(box.rect().y + box.captionRow().rect().y, bottom - ui::SelectBar::kEndHeight) << "on the bottom piece";
+  }
+  loadedFirst.release();
+}
+
 TEST_F(Panel, OutfitsWrapBothWaysAndEachChangeIsReported) {
   panel_.setOutfit(15);
   press(&ScriptedMenuInput::right);

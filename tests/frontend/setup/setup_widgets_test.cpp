@@ -5,6 +5,8 @@
 // and the preview boxes' viewport registrations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "frontend/setup/name_keyboard.h"
 #include "frontend/setup/player_preview_box.h"
 #include "tests/frontend/setup/setup_fixture.h"
+#include "tests/support/menu/readability.h"
 #include "tests/support/menu/scripted_menu_input.h"
 
 namespace {
@@ -102,6 +105,43 @@ TEST_F(SetupWidgets, GridCursorsBlockEachOtherJumpOneAndKeepOutOfTheCareersColum
   EXPECT_FLOAT_EQ(grid.cellRect(0, 1).x, 51.0f);
   grid.setCareerMode(true);
   EXPECT_FLOAT_EQ(grid.cellRect(0, 1).x, 31.0f);
+}
+
+// Each row's box reaches from the first shown cell to the last, in the
+// career (the storage column hidden, the cells 20 units left) as elsewhere:
+// the boxes stayed 407 wide at the grid's left, under nine of the columns.
+TEST_F(SetupWidgets, TheRowBoxesSpanTheShownCells) {
+  ui::MenuPanel root;
+  root.setRect(0, 0, setup_test::kW, setup_test::kH);
+  CharacterGrid grid;
+  grid.setRect(70, 312, 500, 102);
+  ASSERT_EQ(grid.build(), 0);
+  ASSERT_EQ(grid.load(), 0);
+  ASSERT_EQ(root.addChild(&grid), 0);
+  for (const bool career : {false, true}) {
+    SCOPED_TRACE(career ? "career" : "quick game");
+    grid.setCareerMode(career);
+    frame_.drawPasses(root);
+    ASSERT_NO_FATAL_FAILURE(grab());
+    if (career) {
+      EXPECT_TRUE(frame_.save("character_grid_career.png"));
+    }
+    for (int row = 0; row < 2; ++row) {
+      SCOPED_TRACE(row);
+      const test_support::ScreenBox first = test_support::ScreenBoxOf(grid.cell(row, career ? 1 : 0));
+      const test_support::ScreenBox last = test_support::ScreenBoxOf(grid.cell(row, 10));
+      // In the strip above the cells the box shows lighter than the band.
+      const int y = int(first.top) - 2;
+      auto light = [&](int x) { return test_support::Green(at(x, y)); };
+      const int band = light(8);
+      EXPECT_GT(light(int(first.left) + 4), band + 8) << "the box at the first cell";
+      EXPECT_GT(light(int(last.right) - 4), band + 8) << "the box at the last cell";
+      EXPECT_LE(std::abs(light(int(first.left) - 12) - band), 4) << "no box well left of the first cell";
+      EXPECT_LE(std::abs(light(int(last.right) + 12) - band), 4) << "no box well right of the last cell";
+    }
+  }
+  root.removeChild(&grid);
+  grid.release();
 }
 
 class Keyboard : public SetupWidgets {

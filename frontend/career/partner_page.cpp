@@ -5,6 +5,7 @@
 #include "frontend/shared_records.h"
 #include "game/sim/player_attributes.h"
 #include "ui/menu_globals.h"
+#include "ui/text_renderer.h"
 #include "ui/widgets/menu_input_reader.h"
 
 namespace career {
@@ -14,6 +15,25 @@ namespace {
 constexpr ui::IntRect kRowSource{0, 0, 256, 20};
 
 int PlayerSex(const CareerProfile& p) { return p.isMale() ? 1 : 0; }
+
+// The rows' capsules are drawn this far in from each end of a row, and round
+// off over their half height.
+constexpr float kRowInset = 8.0f;
+constexpr float kRowHalfHeight = 10.0f;
+constexpr float kTextScale = 0.2f;
+// The balance ends this far in from the list's right edge (245 in the 256
+// wide list the page builds).
+constexpr float kMoneyInset = 11.0f;
+
+// A text wider than the room it has is drawn smaller, so that it ends there.
+void FitText(ui::OwnedTextLabel& label, float scale, float room) {
+  label.setScale(scale);
+  ui::TextRenderer* r = label.renderer();
+  if (r == nullptr || label.count() <= 0) return;
+  const float width = static_cast<float>(r->textWidth(label.characters(), static_cast<std::uint32_t>(label.count()),
+                                                      label.font(), scale, label.spacing()));
+  if (width > room && room > 0.0f) label.setScale(scale * room / width);
+}
 
 }  // namespace
 
@@ -72,6 +92,14 @@ int RankingListView::draw() {
     money_.clear();
     AppendMoney(money_, p->money());
   }
+  // The list is narrower once shown than as built: the texts keep to its
+  // frame.
+  titleRow_.setRect(0, 3, rect_.width, 10);
+  const ui::WidgetRect& own = ownRank_.rect();
+  ownRank_.setRect(own.x, own.y, rect_.width - 2.0f * own.x, own.height);
+  FitText(ownRank_, kTextScale, rect_.width - 2.0f * own.x);
+  const ui::WidgetRect& money = money_.rect();
+  money_.setRect(rect_.width - kMoneyInset, money.y, money.width, money.height);
   for (ui::SpriteWidget* s : {&outlineSprite_, &innerSprite_}) s->setRect(0, 0, rect_.width, rect_.height);
   for (ui::MenuWidget* w : {static_cast<ui::MenuWidget*>(&outlineSprite_), static_cast<ui::MenuWidget*>(&innerSprite_),
                             static_cast<ui::MenuWidget*>(&titleRow_), static_cast<ui::MenuWidget*>(&ownRank_),
@@ -113,7 +141,7 @@ int PartnerPage::build() {
   for (ui::TextListEntry& row : rows_) {
     row.setRect(0, 0, 256, 20);
     if (const int r = row.build(&plainImage_, &plainImage_, u"rank"); r != 0) return r;
-    row.setTitleScale(0.2f);
+    row.setTitleScale(kTextScale);
     row.setTitleColour(kWhite);
     row.caption().setColour(kWhite);
     row.setTitleX(20);
@@ -188,6 +216,10 @@ void PartnerPage::show() {
   list_.setRect(330, 90, 200, 250);
   list_.setWindow(8);
   list_.setTop(50.0f);
+  // The rows as wide as the shown list (they were built 256 wide, past its
+  // frame), and a name too long for its row drawn smaller.
+  const float rowWidth = list_.rect().width;
+  const float room = rowWidth - kRowInset - kRowHalfHeight;
   // The rows are laid in again in their order, so that a row that comes back
   // (the hired partner's) stands first.
   for (ui::TextListEntry& row : rows_) list_.removeChild(&row);
@@ -218,6 +250,10 @@ void PartnerPage::show() {
       else
         row.caption().clear();
     }
+  }
+  for (ui::TextListEntry& row : rows_) {
+    row.setRect(row.rect().x, row.rect().y, rowWidth, row.rect().height);
+    FitText(row.caption(), kTextScale, room - row.caption().rect().x);
   }
   MenuPage::show();
 }

@@ -31,6 +31,10 @@ constexpr PopupRow kPopups[3] = {{56, 57, 0xC03346, 227}, {56, 57, 0x5B6330, 267
 constexpr float kFadeSeconds = 0.5f;
 constexpr float kLeaveSeconds = 0.1f;
 constexpr float kPopupOpenSeconds = 0.2f;
+// The connector between the two choices runs down their left round ends: at
+// the capsules' middle it lined up under a caption's letter (the "l" of
+// "Singles") and read as part of it.
+constexpr float kConnectorX = 6.0f;
 constexpr int kMenuTrack = 13;
 constexpr int kCareerTrack = 5;
 constexpr float kRestoreMusicSeconds = 4.0f;
@@ -276,15 +280,17 @@ int ModePopup::draw() {
     }
     case 1:
       lines_[1].show();
-      lines_[1].setStart(static_cast<std::int32_t>(cx + 55), static_cast<std::int32_t>(cy + 13));
-      lines_[1].setEnd(static_cast<std::int32_t>(cx + 55), static_cast<std::int32_t>(choices_[1].rect().y + cy + 13));
+      lines_[1].setStart(static_cast<std::int32_t>(cx + kConnectorX), static_cast<std::int32_t>(cy + 13));
+      lines_[1].setEnd(static_cast<std::int32_t>(cx + kConnectorX),
+                       static_cast<std::int32_t>(choices_[1].rect().y + cy + 13));
       break;
     default: {
       if (!container_.isActive()) {
         container_.activate();
         container_.setFocus(container_.focus());
       }
-      lines_[1].setEnd(static_cast<std::int32_t>(cx + 55), static_cast<std::int32_t>(choices_[1].rect().y + cy + 13));
+      lines_[1].setEnd(static_cast<std::int32_t>(cx + kConnectorX),
+                       static_cast<std::int32_t>(choices_[1].rect().y + cy + 13));
       for (int i = 0; i < 2; ++i) {
         ui::CapsuleImage& b = boxes_[1 + i];
         if (i == container_.focus()) {

@@ -13,6 +13,8 @@ namespace {
 constexpr ui::IntRect kCellSource{0, 0, 45, 45};
 constexpr ui::IntRect kPortraitSource{16, 16, 95, 95};
 constexpr ui::IntRect kBoxSource{0, 0, 407, 50};
+// How far a row box reaches past its first and last cell.
+constexpr float kBoxMargin = 6.0f;
 constexpr ui::IntRect kTagSource{0, 0, 32, 15};
 constexpr float kStorageAlpha = 0.23f;
 constexpr float kStorageModelScale = 30.0f;
@@ -136,6 +138,14 @@ void CharacterGrid::setCareerMode(bool on) {
 }
 
 void CharacterGrid::placeCells() {
+  // The row boxes reach from the first shown cell to the last, as the cells
+  // move in the career: at 407 wide from the grid's left they ended under
+  // the ninth column.
+  const float left = cellRect(0, career_ ? 1 : 0).x - kBoxMargin;
+  const ui::WidgetRect last = cellRect(0, kColumns - 1);
+  const float width = last.x + last.width + kBoxMargin - left;
+  boxMenSprite_.setRect(left, 0.0f, width, float(kBoxSource.height));
+  boxWomenSprite_.setRect(left, float(kBoxSource.height), width, float(kBoxSource.height));
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
       const ui::WidgetRect r = cellRect(row, column);

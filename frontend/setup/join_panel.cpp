@@ -6,6 +6,7 @@
 #include "career/character_record.h"
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
+#include "ui/text_renderer.h"
 #include "ui/widgets/menu_input_reader.h"
 
 namespace {
@@ -15,6 +16,13 @@ constexpr ui::IntRect kButtonSource{0, 0, 32, 32};
 constexpr std::uint32_t kNameEntryColour = 0xFF575175;
 constexpr std::uint32_t kChooserColour = 0xFF29243F;
 constexpr float kStorageModelScale = 60.0f;
+// The text box's middle piece is as tall as the box's rect, whichever of the
+// build and the load comes last; its caption row lies on the bottom piece.
+constexpr float kTextBoxHeight = 166.0f;
+constexpr float kCaptionY = kTextBoxHeight + ui::SelectBar::kEndHeight;
+// While the hint shows, the caption takes the room right of "Select".
+constexpr float kCaptionBesideHint = 82.0f;
+constexpr float kCaptionScale = 0.2f;
 
 }  // namespace
 
@@ -22,9 +30,13 @@ JoinPanel::JoinPanel() = default;
 
 int JoinPanel::build() {
   // the text box behind everything
-  textBox_.setRect(0.0f, 35.0f, 237.0f, 166.0f);
+  textBox_.setRect(0.0f, 35.0f, 237.0f, kTextBoxHeight);
   if (const int r = textBox_.build(u"", u""); r != 0) return r;
   textBox_.setCaptionCentred(true);
+  // The select hint sits at the left of the box's bottom piece, level with
+  // the caption: at the bar's own place (223 down, for taller lists) it lay
+  // over the portrait grid.
+  textBox_.placeHintAt(kCaptionY - 6.0f);
   if (const int r = addChild(&textBox_); r != 0) return r;
 
   leftArrow_.setImage(&leftImage_);
@@ -93,7 +105,7 @@ int JoinPanel::load() {
   if (r == 0) r = rightImage_.load(path, "xbarowr", kArrowSource);
   if (r == 0) r = hintImage_.load(path, "xcbutx", kButtonSource);
   if (r == 0) r = joinButtonImage_.load(path, "xcbuta", kButtonSource);
-  if (r == 0) r = textBox_.load(166.0f - 2.0f * ui::SelectBar::kEndHeight, false, false, false);
+  if (r == 0) r = textBox_.load(kTextBoxHeight, false, false, false);
   if (r == 0) r = slotBox_.load(path);
   if (r == 0) r = hardDisk_.load();
   if (r == 0) r = memoryUnit_.load();
@@ -268,6 +280,22 @@ void JoinPanel::onChildEvent(ui::MenuWidget* sender, std::int32_t code) {
   }
 }
 
+void JoinPanel::placeCaption() {
+  const float left = textBox_.showHint ? kCaptionBesideHint : 0.0f;
+  const float room = textBox_.rect().width - left - (textBox_.showHint ? 6.0f : 0.0f);
+  textBox_.captionRow().setRect(left, kCaptionY, room, 10.0f);
+  // The panel's captions are literal texts.
+  auto* caption = dynamic_cast<ui::OwnedTextLabel*>(&textBox_.captionLabel());
+  if (caption == nullptr) return;
+  caption->setScale(kCaptionScale);
+  ui::TextRenderer* r = caption->renderer();
+  if (r == nullptr || caption->count() <= 0) return;
+  const float width =
+      static_cast<float>(r->textWidth(caption->characters(), static_cast<std::uint32_t>(caption->count()),
+                                      caption->font(), kCaptionScale, caption->spacing()));
+  if (width > room && room > 0.0f) caption->setScale(kCaptionScale * room / width);
+}
+
 int JoinPanel::draw() {
   // the storage model of the cell the cursor rests on spins
   const float spin = 72.0f * ui::uiClock;
@@ -288,6 +316,7 @@ int JoinPanel::draw() {
   } else {
     textBox_.showHint = false;
   }
+  placeCaption();
   // the arrows only while choosing looks, still unless asked to sway
   const bool arrows = mode_ == kLooks && !joinPrompt;
   const float sway = armsSway ? 5.0f * std::sin(8.0f * ui::uiClock) : 0.0f;

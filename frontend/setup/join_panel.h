@@ -80,6 +80,10 @@ class JoinPanel : public ui::MenuWidget, public ui::PageResources, public NameKe
   ui::ModelView& storageView(int which) { return which == 0 ? safeView_ : munitView_; }
 
  private:
+  // The text box's caption on its bottom piece, beside the hint while that
+  // shows, and smaller where it would not fit.
+  void placeCaption();
+
   void enterMode(std::int32_t mode);
   void leaveMode(std::int32_t mode);
 

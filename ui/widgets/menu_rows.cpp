@@ -13,6 +13,10 @@ namespace {
 
 const IntRect kIconSource{0, 0, 64, 64};
 const IntRect kArrowSource{0, 0, 11, 19};
+// How far a value row's arrows swing in (ArrowPulse's reach), and the least
+// room kept between them and the value (its shadow falls right of it).
+constexpr float kArrowSwing = 5.0f;
+constexpr float kValueGap = 4.0f;
 const IntRect kPlateSource{0, 0, 165, 30};
 
 constexpr float kIconSelectRate = 6.0f;
@@ -149,6 +153,18 @@ int SpinnerRow<Spinner>::draw() {
     const float width =
         static_cast<float>(r->textWidth(title_.text(), title_.length(), title_.font(), titleScale_, title_.spacing()));
     title_.setScale(width > room && room > 0.0f ? titleScale_ * room / width : titleScale_);
+  }
+  // A value too wide for the room between its arrows at the deepest of their
+  // swing is drawn smaller ("Single match" ran into the second arrow). The
+  // holder centres it.
+  if (valueScale_ == 0.0f) valueScale_ = spinner_.scale();
+  if (TextRenderer* r = spinner_.renderer(); r != nullptr && spinner_.text() != nullptr) {
+    const float centre = holder_.rect().width * 0.5f;
+    const float half = std::min(centre - (firstArrowX_ + kArrowSource.width + kArrowSwing + kValueGap),
+                                secondArrowX_ - kArrowSwing - kValueGap - centre);
+    const float width = static_cast<float>(
+        r->textWidth(spinner_.text(), spinner_.length(), spinner_.font(), valueScale_, spinner_.spacing()));
+    spinner_.setScale(width > 2.0f * half && half > 0.0f ? valueScale_ * 2.0f * half / width : valueScale_);
   }
   return ValueRow::draw();
 }

@@ -100,6 +100,7 @@ class SpinnerRow : public ValueRow {
   float secondArrowX_ = 216.0f;
   Spinner spinner_;
   float titleScale_ = 0.0f;  // the title's scale as built, before any fit
+  float valueScale_ = 0.0f;  // the value's, likewise
 };
 
 class OptionRow : public SpinnerRow<NumberSpinner> {

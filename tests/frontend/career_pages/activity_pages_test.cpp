@@ -2,6 +2,7 @@
 // dialog, and the shop with its gear grids, on a live career.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "career/item_catalogue.h"
@@ -212,6 +213,43 @@ TEST_F(PartnerPages, TheRankingListsAHundredRowsWithThePlayersOwnFocused) {
   EXPECT_FALSE(page.dialog().isVisible());
   EXPECT_EQ(page.hireQuestion().parent(), nullptr);
   EXPECT_TRUE(page.list().isActive());
+}
+
+// The rows, the own rank line and the account stay inside the list's frame
+// (200 wide) in both modes: the rows are laid out 256 wide, and with them the
+// names and the balance ran past the frame's right edge.
+TEST_F(PartnerPages, TheRowsAndTheAccountStayInsideTheFrame) {
+  startCareer();
+  reloadWith([](CareerRecord& r) { r.money = 5000000; });
+  for (const bool partners : {false, true}) {
+    SCOPED_TRACE(partners ? "partners" : "world ranking");
+    career::PartnerPage page(partners);
+    page.setPreview(&preview, &preview);
+    mount(page);
+    if (!partners) page.focusOwnRank();
+    frames(2);
+    renderer_.clear();
+    frame();
+    EXPECT_TRUE(savePicture(partners ? "career_partner_rows.png" : "career_ranking_rows.png"));
+    // The frame's four pieces are drawn 23, 250, 20 and 24 high from the
+    // list's top, over its width.
+    test_support::ScreenBox inside = test_support::ScreenBoxOf(page.list());
+    inside.left += 3, inside.right -= 3;
+    inside.bottom = inside.top + 23 + 250 + 20 + 24 - 3;
+    const auto faults = test_support::ReadabilityFaults(
+        renderer_.texts(), {{"frame", inside, {Of(page.list().money()), Of(page.list().ownRank())}}});
+    EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
+    // Right of the frame the rows' capsules show nowhere: each pixel there is
+    // as the ground far right of it.
+    const std::vector<std::uint32_t> p = frame_.pixels();
+    auto at = [&](int x, int y) { return p[std::size_t(y) * test_support::MenuFrame::kWidth + std::size_t(x)]; };
+    int past = 0;
+    for (int y = 141; y < 336; ++y)
+      for (int x = int(inside.right) + 6; x < 590; ++x)
+        past += std::abs(test_support::Red(at(x, y)) - test_support::Red(at(630, y))) > 8;
+    EXPECT_EQ(past, 0) << "row pixels right of the frame";
+    root_.removeChild(&page);
+  }
 }
 
 TEST_F(PartnerPages, AnAffordableOfferIsHiredAfterTheQuestionAndHeadsTheList) {

@@ -10,6 +10,7 @@
 #include "sound/sondrel.h"
 #include "sound/sound_tables.h"
 #include "tests/frontend/menu/front_end_fixture.h"
+#include "tests/support/menu/readability.h"
 #include "tests/support/menu/table_words.h"
 #include "ui/models/shared_models.h"
 
@@ -360,7 +361,53 @@ TEST_F(FrontEndTest, EveryEntryAndPopupCaptionEndsInsideItsCapsule) {
     ModePopup& popup = root_->mainMenu().popup(p);
     ASSERT_TRUE(popup.isVisible());
     for (int i = 0; i < 2; ++i) expectInside(popup.choiceEntry(i), i);
-    if (p == 2) EXPECT_TRUE(frame_.save("main_menu_career_popup.png"));
+    if (p == 2) {
+      EXPECT_TRUE(frame_.save("main_menu_career_popup.png"));
+    }
+    press(kBack);
+    steps(16);
+    press(kDown);
+  }
+}
+
+// The connector between a popup's two choices lines up with no letter of
+// their captions: down the capsules' middle it ran on from the "l" of
+// "Singles" and read as part of the word.
+TEST_F(FrontEndTest, ThePopupsConnectorLinesUpWithNoLetterOfTheChoices) {
+  open();
+  settle();
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    press(kConfirm);
+    steps(20);
+    ModePopup& popup = root_->mainMenu().popup(p);
+    ASSERT_EQ(menuState.popupPhase.current, 2);
+    if (p == 0) {
+      EXPECT_TRUE(frame_.save("main_menu_popup_connector.png"));
+    }
+    // The lines in a colour nothing else of the menu has.
+    for (int i = 0; i < popup.childCount(); ++i)
+      if (auto* line = dynamic_cast<ui::LineWidget*>(popup.child(i))) line->colour = 0x00FF00;
+    renderer_.clear();
+    step();
+    grab();
+    const test_support::ScreenBox first = test_support::ScreenBoxOf(popup.choiceEntry(0));
+    const test_support::ScreenBox second = test_support::ScreenBoxOf(popup.choiceEntry(1));
+    std::vector<test_support::DrawnText> captions = test_support::TextsWithin(renderer_.texts(), first);
+    for (const test_support::DrawnText& t : test_support::TextsWithin(renderer_.texts(), second)) captions.push_back(t);
+    ASSERT_EQ(captions.size(), 2u);
+    int columns = 0;
+    for (int x = int(first.left); x < int(first.right); ++x) {
+      bool line = false;
+      for (int y = int(first.bottom); y < int(second.top) + 1; ++y)
+        line = line || (test_support::Green(at(x, y)) > 200 && test_support::Red(at(x, y)) < 80);
+      if (!line) continue;
+      ++columns;
+      for (const test_support::DrawnText& t : captions)
+        for (const test_support::ScreenBox& g : t.glyphs)
+          EXPECT_FALSE(x + 1 > g.left && x < g.right) << "the connector at x " << x << " under a letter of " << t.words;
+    }
+    EXPECT_GT(columns, 0) << "the connector between the capsules";
     press(kBack);
     steps(16);
     press(kDown);

@@ -5,6 +5,7 @@
 
 #include "frontend/quick/quick_settings_page.h"
 #include "tests/frontend/pages/pages_fixture.h"
+#include "tests/support/menu/table_words.h"
 
 namespace {
 
@@ -153,4 +154,34 @@ TEST_F(QuickSettings, TheTitlesEndBeforeTheValueArrows) {
     EXPECT_LE(title.x + title.width, r.arrow->absoluteRect().x) << r.row->title().textWidth();
   }
   EXPECT_TRUE(save("quick_settings_rows.png"));
+}
+
+// Each value of the two text rows lies between its arrows, clear of both
+// even where their swing brings them closest: "Single match" ran into the
+// right arrow.
+TEST_F(QuickSettings, EveryValueKeepsClearOfItsArrows) {
+  for (ui::CompactOptionRow* row : {&page_.matchRow(), &page_.difficultyRow()}) {
+    focus(*row);
+    for (int step = 0; step < 3; ++step) {
+      // The arrows' swing at its deepest.
+      ui::uiClock = (3.14159265f / 2.0f + 2.0f * 3.14159265f * float(10 + step)) / 8.0f;
+      renderer_.clear();
+      frame();
+      const std::string words = test_support::TableWords(table_, row->spinner().current());
+      SCOPED_TRACE(words);
+      const test_support::DrawnText* value = renderer_.find(words);
+      ASSERT_NE(value, nullptr);
+      const test_support::ScreenBox left = test_support::ScreenBoxOf(row->firstArrow());
+      const test_support::ScreenBox right = test_support::ScreenBoxOf(row->secondArrow());
+      const auto faults = test_support::ReadabilityFaults(
+          {*value}, {{"between the arrows",
+                      {left.right + 1.0f, left.top - 10.0f, right.left - 1.0f, left.bottom + 10.0f},
+                      {words}}});
+      EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
+      if (row == &page_.matchRow() && step == 0) {
+        EXPECT_TRUE(save("quick_settings_values.png"));
+      }
+      press(&test_support::ScriptedMenuInput::right);
+    }
+  }
 }

@@ -23,6 +23,7 @@
 #include "game/sim/player_attributes.h"
 #include "platform/win32/windows.h"
 #include "tests/frontend/setup/setup_fixture.h"
+#include "tests/support/menu/readability.h"
 #include "tests/support/menu/table_words.h"
 
 namespace {
@@ -250,6 +251,42 @@ TEST_F(PlayerSetup, TheDoublesTitleNamesTheTeamBeingChosen) {
   EXPECT_EQ(test_support::ShownWords(table_, page_.title().text()), "Choose team 1");
   for (int id = 316; id <= 319; ++id)
     EXPECT_EQ(test_support::TableWords(table_, id), "Choose team " + std::to_string(id - 315));
+}
+
+// A finished player's panel tells him to wait, with the select hint under
+// its box; the hint stays above the portrait grid (at y 312) in every mode
+// that waits: two players against each other, and two partners.
+TEST_F(PlayerSetup, TheWaitingPanelsHintKeepsAboveTheGrid) {
+  const struct {
+    const char* name;
+    int kind, choice;
+  } cases[] = {{"two players", 0, 0}, {"two partners", 1, 1}};
+  ports_.connected = {true, true, false, false};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.reset(&rules_, c.kind, 0, 80.0f);
+    open(1, 2, 0, c.choice);
+    press(0, kRight);  // port 0 claimed by the first input
+    press(1, kConfirm);
+    ASSERT_EQ(page_.entry(1).kind, SetupEntry::kJoined);
+    pick(0, 0, 2);
+    ASSERT_EQ(page_.entry(0).state, SetupEntry::kFinished);
+    ASSERT_NE(page_.panel(0).waitText, 0);
+    renderer_.clear();
+    frame_.drawPasses(hub_);
+    ASSERT_NO_FATAL_FAILURE(grab());
+    if (c.choice == 0) {
+      EXPECT_TRUE(frame_.save("player_setup_waiting.png"));
+    }
+    ui::SelectBar& box = page_.panel(0).textBox();
+    ASSERT_TRUE(box.hint().isVisible());
+    const test_support::ScreenBox above{0, 0, float(setup_test::kW), 312};
+    const auto faults = test_support::ReadabilityFaults(
+        renderer_.texts(), {{"the panels above the grid", above, {test_support::Words(box.hint())}}});
+    EXPECT_TRUE(faults.empty()) << test_support::Describe(faults);
+    EXPECT_LE(test_support::ScreenBoxOf(box.hintButton()).bottom, above.bottom) << "the hint's button";
+    page_.hide(false);
+  }
 }
 
 TEST_F(PlayerSetup, TheHardDiskCellOpensTheChooserAndBackReturnsToTheGrid) {

@@ -5,6 +5,8 @@
 // and the preview boxes' viewport registrations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "frontend/setup/name_keyboard.h"
 #include "frontend/setup/player_preview_box.h"
 #include "tests/frontend/setup/setup_fixture.h"
+#include "tests/support/menu/readability.h"
 #include "tests/support/menu/scripted_menu_input.h"
 
 namespace {
@@ -102,6 +105,43 @@ TEST_F(SetupWidgets, GridCursorsBlockEachOtherJumpOneAndKeepOutOfTheCareersColum
   EXPECT_FLOAT_EQ(grid.cellRect(0, 1).x, 51.0f);
   grid.setCareerMode(true);
   EXPECT_FLOAT_EQ(grid.cellRect(0, 1).x, 31.0f);
+}
+
+// Each row's box reaches from the first shown cell to the last, in the
+// career (the storage column hidden, the cells 20 units left) as elsewhere:
+// the boxes stayed 407 wide at the grid's left, under nine of the columns.
+TEST_F(SetupWidgets, TheRowBoxesSpanTheShownCells) {
+  ui::MenuPanel root;
+  root.setRect(0, 0, setup_test::kW, setup_test::kH);
+  CharacterGrid grid;
+  grid.setRect(70, 312, 500, 102);
+  ASSERT_EQ(grid.build(), 0);
+  ASSERT_EQ(grid.load(), 0);
+  ASSERT_EQ(root.addChild(&grid), 0);
+  for (const bool career : {false, true}) {
+    SCOPED_TRACE(career ? "career" : "quick game");
+    grid.setCareerMode(career);
+    frame_.drawPasses(root);
+    ASSERT_NO_FATAL_FAILURE(grab());
+    if (career) {
+      EXPECT_TRUE(frame_.save("character_grid_career.png"));
+    }
+    for (int row = 0; row < 2; ++row) {
+      SCOPED_TRACE(row);
+      const test_support::ScreenBox first = test_support::ScreenBoxOf(grid.cell(row, career ? 1 : 0));
+      const test_support::ScreenBox last = test_support::ScreenBoxOf(grid.cell(row, 10));
+      // In the strip above the cells the box shows lighter than the band.
+      const int y = int(first.top) - 2;
+      auto light = [&](int x) { return test_support::Green(at(x, y)); };
+      const int band = light(8);
+      EXPECT_GT(light(int(first.left) + 4), band + 8) << "the box at the first cell";
+      EXPECT_GT(light(int(last.right) - 4), band + 8) << "the box at the last cell";
+      EXPECT_LE(std::abs(light(int(first.left) - 12) - band), 4) << "no box well left of the first cell";
+      EXPECT_LE(std::abs(light(int(last.right) + 12) - band), 4) << "no box well right of the last cell";
+    }
+  }
+  root.removeChild(&grid);
+  grid.release();
 }
 
 class Keyboard : public SetupWidgets {
@@ -261,6 +301,29 @@ class Panel : public SetupWidgets {
   Listener page_;
   JoinPanel panel_;
 };
+
+// The text box is drawn as tall whichever of the build and the load came
+// last (the front end loads first, these tests build first), and holds the
+// name keyboard and its own caption: built first, it was 48 units shorter.
+TEST_F(Panel, TheTextBoxHoldsTheKeyboardAndItsCaptionInEitherOrder) {
+  JoinPanel loadedFirst;
+  loadedFirst.setRect(70, 60, 237, 240);
+  ASSERT_EQ(loadedFirst.load(), 0);
+  ASSERT_EQ(loadedFirst.build(), 0);
+  for (JoinPanel* panel : {&panel_, &loadedFirst}) {
+    SCOPED_TRACE(panel == &panel_ ? "built first" : "loaded first");
+    ui::SelectBar& box = panel->textBox();
+    float drawn = 0.0f;
+    for (int i = 0; i < 3; ++i) drawn += box.fill().pieceHeight(i);
+    EXPECT_FLOAT_EQ(drawn, 166.0f + 2.0f * ui::SelectBar::kEndHeight);
+    const float bottom = box.rect().y + drawn;
+    const ui::WidgetRect& keys = panel->keyboard().rect();
+    EXPECT_LE(keys.y + keys.height, bottom) << "the keyboard";
+    EXPECT_LE(box.rect().y + box.captionRow().rect().y + box.captionRow().rect().height, bottom) << "the caption";
+    EXPECT_GE(box.rect().y + box.captionRow().rect().y, bottom - ui::SelectBar::kEndHeight) << "on the bottom piece";
+  }
+  loadedFirst.release();
+}
 
 TEST_F(Panel, OutfitsWrapBothWaysAndEachChangeIsReported) {
   panel_.setOutfit(15);

@@ -4,6 +4,7 @@
 // positions and normals blended into world space and draws with an identity
 // world matrix.
 #include <cstring>
+#include <vector>
 
 #include "engine/core/frame/frame.h"
 #include "engine/core/kernel/arena.h"
@@ -20,12 +21,40 @@
 
 namespace {
 
+// What the last blend wrote: a skin drawn again in the same pose (a shadow
+// caster seen from several lights) finds its vertices in the buffers still,
+// and is neither blended nor uploaded again. Anything that instances the
+// skin's buffers anew forgets it.
+struct LastBlend {
+  const InstanceHeader* data = nullptr;
+  const Geometry* geometry = nullptr;
+  const SkinData* skin = nullptr;
+  const void* buffer = nullptr;
+  std::uint32_t baseIndex = 0;
+  bool sse = false;
+  std::vector<SkinPaletteEntry> palette;
+};
+LastBlend s_lastBlend;
+
+bool InstanceInPlace(void* atomic, InstancedMesh* mesh, bool reinstance) {
+  s_lastBlend.data = nullptr;
+  return InstanceAtomicMeshInPlace(atomic, mesh, reinstance);
+}
+
+bool SameAsLastBlend(const InstanceHeader* data, const Geometry* g, const SkinData* skin, const InstancedMesh& first,
+                     bool sse, const SkinPaletteEntry* palette, std::int32_t entries) {
+  const LastBlend& b = s_lastBlend;
+  return b.data == data && b.geometry == g && b.skin == skin && b.buffer == first.vertexBuffer &&
+         b.baseIndex == first.baseIndex && b.sse == sse && entries > 0 && b.palette.size() == std::size_t(entries) &&
+         std::memcmp(b.palette.data(), palette, sizeof(SkinPaletteEntry) * std::size_t(entries)) == 0;
+}
+
 std::int32_t SkinAtomicAllInOneNode(PipelineNode*, PipelineParams* params) {
   auto* atomic = static_cast<Atomic*>(params->data);
   Geometry* g = atomic->geometry;
   if (g == nullptr || g->vertexCount == 0 || g->mesh == nullptr || g->mesh->meshCount == 0) return 1;
   // Instanced as an ordinary atomic: the bind pose, colours and texture sets.
-  static const AllInOneCallbacks kInstancing{InstanceAtomicMeshInPlace, ReinstanceAtomic, nullptr, nullptr};
+  static const AllInOneCallbacks kInstancing{InstanceInPlace, ReinstanceAtomic, nullptr, nullptr};
   InstanceHeader* data = GetAtomicInstanceData(atomic, &kInstancing);
   if (data == nullptr) return 0;
   const bool hasHierarchy = GetSkinHierarchy(atomic) != nullptr && GetGeometrySkin(g) != nullptr;
@@ -78,6 +107,11 @@ bool UpdateSkinnedVertices(Atomic* atomic, void* instanceData) {
   if (!palette) return false;
   auto* data = static_cast<InstanceHeader*>(instanceData);
   InstancedMesh* meshes = GetInstancedMeshes(data);
+  if (data->meshCount > 0 && SameAsLastBlend(data, g, skin, meshes[0], sse, palette, entries)) {
+    atomic->interpolator.flags &= ~1u;
+    return true;
+  }
+  s_lastBlend.data = nullptr;
   const MorphTarget& target = g->morphTargets[0];
   const bool normals = (g->flags & kGeometryNormals) != 0 && target.normals != nullptr;
   bool result = true;
@@ -95,6 +129,16 @@ bool UpdateSkinnedVertices(Atomic* atomic, void* instanceData) {
     if (!result) return false;
   }
   atomic->interpolator.flags &= ~1u;
+  if (result && data->meshCount > 0 && entries > 0) {
+    LastBlend& b = s_lastBlend;
+    b.data = data;
+    b.geometry = g;
+    b.skin = skin;
+    b.buffer = meshes[0].vertexBuffer;
+    b.baseIndex = meshes[0].baseIndex;
+    b.sse = sse;
+    b.palette.assign(palette, palette + entries);
+  }
   return result;
 }
 
@@ -119,6 +163,7 @@ void DestroySkinPipeline() {
   if (!m || !m->pipeline) return;
   DestroyPipeline(m->pipeline);
   m->pipeline = nullptr;
+  s_lastBlend = LastBlend{};
 }
 
 Pipeline* GetSkinPipeline() {

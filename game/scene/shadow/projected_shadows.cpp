@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -10,6 +11,40 @@
 #include "engine/core/pipeline/imm_vertex.h"
 #include "game/scene/player/player_model.h"
 #include "handles/engine_handles.h"
+
+namespace {
+
+// The side a caster's texture needs for its shadow on the main camera's
+// screen: at least one texel a pixel along each edge of its quad, a power of
+// two between the least side and the cell's. Without a camera, or with a
+// corner behind it, the whole cell.
+int TextureSide(const Camera* camera, const shadow::Footprint& footprint, int cell) {
+  if (camera == nullptr || camera->frameBuffer == nullptr) return cell;
+  const Frame* frame = GetCameraFrame(const_cast<Camera*>(camera));
+  if (frame == nullptr) return cell;
+  const Matrix& m = *GetFrameWorldMatrix(const_cast<Frame*>(frame));
+  const bool parallel = camera->projection == kCameraParallel;
+  const float halfW = 0.5f * float(GetRasterWidth(camera->frameBuffer)) * camera->recipViewWindow.x;
+  const float halfH = 0.5f * float(GetRasterHeight(camera->frameBuffer)) * camera->recipViewWindow.y;
+  float sx[4], sy[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 d = footprint.corners[i] - m.pos;
+    const float z = DotVec3(d, m.at);
+    if (!parallel && !(z > camera->nearPlane)) return cell;
+    const float scale = parallel ? 1.0f : 1.0f / z;
+    sx[i] = DotVec3(d, m.right) * scale * halfW;
+    sy[i] = DotVec3(d, m.up) * scale * halfH;
+  }
+  // u runs from corner 0 to 1 and 2 to 3, v from 0 to 2 and 1 to 3
+  const int edges[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+  float longest = 0.0f;
+  for (const auto& e : edges) longest = std::max(longest, std::hypot(sx[e[1]] - sx[e[0]], sy[e[1]] - sy[e[0]]));
+  if (!(longest < float(cell))) return cell;
+  const auto need = static_cast<unsigned>(std::ceil(longest));
+  return std::clamp(int(std::bit_ceil(std::max(need, 1u))), std::min(TextureShadows::kMinTextureSize, cell), cell);
+}
+
+}  // namespace
 
 // ---- TextureShadows ---------------------------------------------------------------------------
 
@@ -32,10 +67,25 @@ int TextureShadows::createCamera(int width, int height) {
   if (camera_.isCreated()) return -1;
   if (camera_.create(width, height, false, true) != 0) return -1;
   quads_ = shadow::AllocateQuads(capacity_);
-  if (quads_ == nullptr) {
+  atlas_ = CreateRaster(width * kAtlasColumns, height * kAtlasRows, 0, kRasterTypeCameraTexture);
+  // the device may give a smaller texture than asked
+  const int columns = atlas_ != nullptr ? GetRasterWidth(atlas_) / width : 0;
+  const int rows = atlas_ != nullptr ? GetRasterHeight(atlas_) / height : 0;
+  atlasCells_ = std::min(columns * rows, capacity_);
+  if (quads_ == nullptr || atlas_ == nullptr ||
+      camera_.fitDepth(GetRasterWidth(atlas_), GetRasterHeight(atlas_)) != 0) {
+    shadow::FreeQuads(quads_);
+    quads_ = nullptr;
+    if (atlas_ != nullptr) DestroyRaster(atlas_);
+    atlas_ = nullptr;
     camera_.release();
     return -1;
   }
+  // Black all over, so that a cell's picture smaller than the cell has
+  // black beside it for the filter to reach.
+  camera_.setTarget(atlas_);
+  camera_.clearSilhouette();
+  camera_.setTarget(nullptr);
   for (int i = 0; i < capacity_; ++i) slots_[i] = Slot{};
   casterCount_ = quadCount_ = texturesRendered_ = 0;
   for (int i = 0; i < shadow::kMaxSources; ++i) {
@@ -51,6 +101,9 @@ void TextureShadows::destroyCamera() {
   shadow::FreeQuads(quads_);
   quads_ = nullptr;
   quadCount_ = 0;
+  if (atlas_ != nullptr) DestroyRaster(atlas_);
+  atlas_ = nullptr;
+  atlasCells_ = 0;
   camera_.release();
 }
 
@@ -58,18 +111,39 @@ int TextureShadows::takeSlot(int source) {
   if (!camera_.isCreated()) return -1;
   for (int i = 0; i < capacity_; ++i) {
     if (slots_[i].used) continue;
-    Raster* raster = camera_.createRaster();
-    if (raster == nullptr) return -1;
-    slots_[i] = Slot{true, false, raster, source};
+    Slot slot;
+    slot.used = true;
+    slot.source = source;
+    if (i < atlasCells_) {
+      const int columns = GetRasterWidth(atlas_) / camera_.width();
+      slot.raster = atlas_;
+      slot.x = i % columns * camera_.width();
+      slot.y = i / columns * camera_.height();
+    } else {
+      slot.raster = camera_.createRaster();
+    }
+    slot.window = CreateRaster(0, 0, 0, kRasterTypeCameraTexture | kRasterDontAllocate);
+    if (slot.raster == nullptr || slot.window == nullptr || !place(slot, std::max(camera_.width(), camera_.height()))) {
+      if (slot.window != nullptr) DestroyRaster(slot.window);
+      if (slot.raster != atlas_) camera_.destroyRaster(slot.raster);
+      return -1;
+    }
+    slots_[i] = slot;
     ++casterCount_;
     return i;
   }
   return -1;
 }
 
+bool TextureShadows::place(Slot& slot, int side) const {
+  const RasterRect rect{slot.x, slot.y, std::min(side, camera_.width()), std::min(side, camera_.height())};
+  return MakeSubRaster(slot.window, slot.raster, &rect) != nullptr;
+}
+
 void TextureShadows::freeSlots() {
   for (int i = 0; i < capacity_; ++i) {
-    camera_.destroyRaster(slots_[i].raster);
+    if (slots_[i].window != nullptr) DestroyRaster(slots_[i].window);
+    if (slots_[i].raster != atlas_) camera_.destroyRaster(slots_[i].raster);
     slots_[i] = Slot{};
   }
   casterCount_ = 0;
@@ -96,19 +170,37 @@ int TextureShadows::renderCasters(const Camera* mainCamera, bool force, bool alt
     if (shadow::GroundFootprint(*GetFrameModelMatrix(camera_.frame()), w, w, s, &footprint) != 0) continue;
 
     if (rerender) {
-      camera_.setTarget(slot.raster);
-      if (camera_.clear() == 0) {
+      const int cell = std::max(camera_.width(), camera_.height());
+      const int side = TextureSide(mainCamera, footprint, cell);
+      // A smaller picture than the last leaves black around it.
+      if (side < slot.size && place(slot, cell)) {
+        camera_.setTarget(slot.window);
+        camera_.clearSilhouette();
+      }
+      camera_.setTarget(place(slot, side) ? slot.window : nullptr);
+      if (camera_.beginSilhouette() == 0) {
         camera_.setTarget(nullptr);
         continue;
       }
       drawCaster(i);
-      camera_.render(blurPasses_);
+      camera_.endSilhouette();
+      slot.size = side;
       slot.rendered = true;
       ++texturesRendered_;
     }
     // A texture never rendered holds no caster yet.
     if (!slot.rendered) continue;
-    shadow::BuildQuad(footprint, quads_ + std::size_t(quadCount_) * shadow::kQuadVertices);
+    Imm3DVertex* quad = quads_ + std::size_t(quadCount_) * shadow::kQuadVertices;
+    shadow::BuildQuad(footprint, quad);
+    // the quad's texture coordinates frame the picture in its cell
+    const float us = float(std::min(slot.size, camera_.width())) / float(GetRasterWidth(slot.raster));
+    const float vs = float(std::min(slot.size, camera_.height())) / float(GetRasterHeight(slot.raster));
+    const float u0 = float(slot.x) / float(GetRasterWidth(slot.raster));
+    const float v0 = float(slot.y) / float(GetRasterHeight(slot.raster));
+    for (int k = 0; k < shadow::kQuadVertices; ++k) {
+      quad[k].u = u0 + quad[k].u * us;
+      quad[k].v = v0 + quad[k].v * vs;
+    }
     quadRasters_[quadCount_] = slot.raster;
     quadSlots_[quadCount_] = i;
     ++quadCount_;
@@ -118,11 +210,17 @@ int TextureShadows::renderCasters(const Camera* mainCamera, bool force, bool alt
 }
 
 void TextureShadows::render() const {
-  // One list, so that the quads' common states are set once.
+  // One list, so that the quads' common states are set once; the quads in
+  // a row on one raster (the atlas) go in one draw.
   std::array<shadow::QuadDraw, PropShadows::kMaxCasters> quads{};
-  const int n = std::min(quadCount_, int(quads.size()));
-  for (int i = 0; i < n; ++i)
-    quads[std::size_t(i)] = shadow::QuadDraw{quadRasters_[i], quads_ + std::size_t(i) * shadow::kQuadVertices};
+  int n = 0;
+  for (int i = 0; i < quadCount_ && i < int(quads.size()); ++i) {
+    if (n > 0 && quads[std::size_t(n - 1)].raster == quadRasters_[i]) {
+      ++quads[std::size_t(n - 1)].quads;
+      continue;
+    }
+    quads[std::size_t(n++)] = shadow::QuadDraw{quadRasters_[i], quads_ + std::size_t(i) * shadow::kQuadVertices, 1};
+  }
   shadow::DrawQuads(quads.data(), n, nullptr);
 }
 
@@ -185,9 +283,9 @@ float ProjectedShadows::strength(int) const { return 1.0f; }
 
 void ProjectedShadows::drawCaster(int slot) {
   PlayerModel* model = models_[slot];
-  camera_.drawCaster(model->shadowBody()->group());
+  camera_.drawSilhouette(model->shadowBody()->group());
   if (const ModelHolder* racket = model->currentRacketHolder(); racket != nullptr && racket->model.isValid())
-    camera_.drawCaster(racket->model.group());
+    camera_.drawSilhouette(racket->model.group());
 }
 
 // ---- PropShadows ------------------------------------------------------------------------------
@@ -233,4 +331,4 @@ bool PropShadows::caster(int slot, BoundingSphere* sphere) const {
 
 float PropShadows::strength(int slot) const { return std::clamp(fades_[slot], 0.0f, 1.0f); }
 
-void PropShadows::drawCaster(int slot) { camera_.drawCaster(models_[slot]->group()); }
+void PropShadows::drawCaster(int slot) { camera_.drawSilhouette(models_[slot]->group()); }

@@ -1,7 +1,10 @@
 // The shadows of moving things cast through textures: each caster is rendered
 // from each of its light's directions into a texture of its own and laid on
 // the court as the light's view of it projected onto y = 0, darkening the
-// court where the caster's outline falls. ProjectedShadows takes the player
+// court where the caster's outline falls. The first casters' textures are
+// cells of one atlas, so that they render into one target and go to the
+// court in one draw; each is rendered only as large as its shadow is on
+// the main camera's screen. ProjectedShadows takes the player
 // models (filtered by their player index, optionally every other frame),
 // PropShadows the training props (each with a fade).
 #pragma once
@@ -32,17 +35,25 @@ class TextureShadows {
   int setSource(int i, const Matrix& light, std::int32_t intensity);
   const Matrix& sourceMatrix(int i) const { return sources_[i]; }
   std::uint8_t sourceIntensity(int i) const { return intensities_[i]; }
+  // Kept for the callers that reset it: the textures, made every frame,
+  // take no blur passes.
   void setBlurPasses(int passes) { blurPasses_ = passes; }
 
   int casterCount() const { return casterCount_; }
   int casterSource(int slot) const;
   // Quads built by the last renderTexture, and how many textures it rendered.
+  // A quad's raster may be the atlas, its texture coordinates then framing
+  // the caster's cell.
   int quadCount() const { return quadCount_; }
   int texturesRendered() const { return texturesRendered_; }
   const Imm3DVertex* quad(int i) const;
   Raster* quadRaster(int i) const { return i >= 0 && i < quadCount_ ? quadRasters_[i] : nullptr; }
   // The slot of quad i.
   int quadCaster(int i) const { return i >= 0 && i < quadCount_ ? quadSlots_[i] : -1; }
+  // The side of the picture last rendered for a slot (0 before the first).
+  int renderedSize(int slot) const { return slot >= 0 && slot < capacity_ ? slots_[slot].size : 0; }
+  // Rendered textures are at least this big.
+  static constexpr int kMinTextureSize = 16;
   std::int32_t frameCounter() const { return frame_; }
   RenderTextureCamera& camera() { return camera_; }
 
@@ -52,10 +63,14 @@ class TextureShadows {
  protected:
   struct Slot {
     bool used = false;
-    bool rendered = false;  // its texture holds a caster
-    Raster* raster = nullptr;
+    bool rendered = false;     // its texture holds a caster
+    Raster* raster = nullptr;  // the atlas or its own texture
+    Raster* window = nullptr;  // the part of it rendered into
     std::int32_t source = 0;
+    int x = 0, y = 0;  // the cell's corner in the raster
+    int size = 0;      // the side last rendered
   };
+  static constexpr int kAtlasColumns = 4, kAtlasRows = 4;
 
   TextureShadows(Slot* slots, Raster** quadRasters, int* quadSlots, int capacity)
       : slots_(slots), quadRasters_(quadRasters), quadSlots_(quadSlots), capacity_(capacity) {}
@@ -68,6 +83,8 @@ class TextureShadows {
   void freeSlots();
   // One pass over the casters for a frame: the quad count.
   int renderCasters(const Camera* mainCamera, bool force, bool alternate);
+  // Frames the slot's window on the first side x side pixels of its cell.
+  bool place(Slot& slot, int side) const;
 
   virtual bool caster(int slot, BoundingSphere* sphere) const = 0;
   virtual bool passesFilter(int slot) const = 0;
@@ -75,6 +92,8 @@ class TextureShadows {
   virtual void drawCaster(int slot) = 0;
 
   RenderTextureCamera camera_;
+  Raster* atlas_ = nullptr;
+  int atlasCells_ = 0;
   Matrix sources_[shadow::kMaxSources]{};
   std::uint8_t intensities_[shadow::kMaxSources]{};
   std::int32_t blurPasses_ = 0;

@@ -128,14 +128,16 @@ int RenderTextureCamera::clear() {
   return BeginCameraUpdate(camera) != nullptr ? 1 : 0;
 }
 
-bool RenderTextureCamera::drawCaster(AtomicGroup* group) const {
+bool RenderTextureCamera::drawCaster(AtomicGroup* group) const { return drawFogged(group, 0); }
+
+bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour) const {
   if (group == nullptr) return false;
-  // Black fog over everything keeps the caster's outline, cut-outs included,
-  // whatever its materials and lights; both faces count, as the light sees
-  // the caster from behind as often as not.
+  // Fog this dense over everything keeps the caster's outline, cut-outs
+  // included, whatever its materials and lights; both faces count, as the
+  // light sees the caster from behind as often as not.
   void* fog = nullptr;
   GetRenderState(kRenderStateFogEnable, &fog);
-  SetState(kRenderStateFogColour, 0);
+  SetState(kRenderStateFogColour, colour);
   SetState(kRenderStateFogType, kFogExponential);
   float density = kSilhouetteFogDensity;
   SetRenderState(kRenderStateFogDensity, &density);
@@ -145,6 +147,43 @@ bool RenderTextureCamera::drawCaster(AtomicGroup* group) const {
   SetState(kRenderStateCullMode, 2);
   SetRenderState(kRenderStateFogEnable, fog);
   return ok;
+}
+
+void RenderTextureCamera::clearSilhouette() {
+  Camera* camera = camera_.camera();
+  if (camera == nullptr || camera->frameBuffer == nullptr) return;
+  const RGBA black{0, 0, 0, 255};
+  ClearCamera(camera, &black, 3);
+}
+
+int RenderTextureCamera::beginSilhouette() {
+  Camera* camera = camera_.camera();
+  if (camera == nullptr || camera->frameBuffer == nullptr) return 0;
+  clearSilhouette();
+  return BeginCameraUpdate(camera) != nullptr ? 1 : 0;
+}
+
+bool RenderTextureCamera::drawSilhouette(AtomicGroup* group) const { return drawFogged(group, 0x00FFFFFFu); }
+
+int RenderTextureCamera::endSilhouette() {
+  Camera* camera = camera_.camera();
+  if (camera == nullptr) return 0;
+  const bool ended = EndCameraUpdate(camera) != nullptr;
+  setTarget(nullptr);
+  return ended ? 1 : 0;
+}
+
+int RenderTextureCamera::fitDepth(int width, int height) {
+  Camera* camera = camera_.camera();
+  if (camera == nullptr) return -1;
+  const Raster* z = camera->zBuffer;
+  if (z != nullptr && GetRasterWidth(z) >= width && GetRasterHeight(z) >= height) return 0;
+  Raster* bigger = CreateRaster(std::max(width, width_), std::max(height, height_), 0, kRasterTypeZBuffer);
+  if (bigger == nullptr) return -1;
+  Raster* old = camera->zBuffer;
+  SetCameraZBuffer(camera, bigger);
+  if (old != nullptr) DestroyRaster(old);
+  return 0;
 }
 
 bool RenderTextureCamera::blurPass(Raster* from, Raster* to, float offset) {

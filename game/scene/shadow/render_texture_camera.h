@@ -54,6 +54,20 @@ class RenderTextureCamera {
   // is still inverted and copied).
   int render(int blurPasses);
 
+  // The same picture without the inversion pass, for textures made every
+  // frame: the target cleared black, the caster drawn white over it.
+  // clearSilhouette clears only (a wider area before a smaller picture);
+  // beginSilhouette clears and begins the update, 1 when it began;
+  // endSilhouette ends it and resets the target, 0 when ending failed.
+  void clearSilhouette();
+  int beginSilhouette();
+  bool drawSilhouette(AtomicGroup* group) const;
+  int endSilhouette();
+  // Replaces the depth raster with one of at least this size, so that the
+  // camera can render into parts of a larger texture. -1 on failure (the
+  // old one kept).
+  int fitDepth(int width, int height);
+
   Camera* camera() const { return camera_.camera(); }
   Frame* frame() const { return camera_.frame(); }
   bool hasOwnColourRaster() const { return ownColour_; }
@@ -63,6 +77,7 @@ class RenderTextureCamera {
 
  private:
   bool blurPass(Raster* from, Raster* to, float offset);
+  bool drawFogged(AtomicGroup* group, std::uint32_t colour) const;
   void copyToTarget();
 
   CameraHandle camera_;

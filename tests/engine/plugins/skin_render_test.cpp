@@ -6,6 +6,7 @@
 #include "engine/plugins/animation.h"
 #include "engine/plugins/skin.h"
 #include "engine/world/material.h"
+#include "platform/d3d8/d3d8_testhooks.h"
 #include "tests/engine/world/world_render_fixture.h"
 
 namespace {
@@ -78,6 +79,22 @@ class SkinRenderTest : public WorldRenderTest {
     return group;
   }
 
+  // A hierarchy driving the atomic with bone 1 turned a quarter about z at
+  // the bar's middle (it works in the atomic's space); bone 1's matrix.
+  Matrix& bend(Atomic* atomic) {
+    const std::int32_t ids[2] = {0, 1};
+    const std::uint32_t flags[2] = {0, 0};
+    hierarchy_ = CreateHierarchy(2, flags, ids, kHierarchyLocalSpace, sizeof(StandardKeyFrame));
+    SetMatrixIdentity(&hierarchy_->matrices[0]);
+    Matrix& bone = hierarchy_->matrices[1];
+    SetMatrixIdentity(&bone);
+    bone.right = {0, 1, 0};
+    bone.up = {-1, 0, 0};
+    bone.flags = 0;
+    SetSkinHierarchy(atomic, hierarchy_);
+    return bone;
+  }
+
   std::vector<std::uint32_t> draw(AtomicGroup* group) {
     clearCamera(0xFF304050);
     EXPECT_NE(BeginCameraUpdate(camera_), nullptr);
@@ -102,18 +119,7 @@ TEST_F(SkinRenderTest, BindPoseWithoutAHierarchyAndBentByItsBones) {
   const int cx = kWindowWidth / 2, top = kWindowHeight / 2 - 18;
   EXPECT_TRUE(covered(bind, cx, top)) << "the top of the upright bar";
 
-  // Bone 1 turned a quarter about z at the bar's middle; the hierarchy works
-  // in the atomic's space.
-  const std::int32_t ids[2] = {0, 1};
-  const std::uint32_t flags[2] = {0, 0};
-  hierarchy_ = CreateHierarchy(2, flags, ids, kHierarchyLocalSpace, sizeof(StandardKeyFrame));
-  SetMatrixIdentity(&hierarchy_->matrices[0]);
-  Matrix& bent = hierarchy_->matrices[1];
-  SetMatrixIdentity(&bent);
-  bent.right = {0, 1, 0};
-  bent.up = {-1, 0, 0};
-  bent.flags = 0;
-  SetSkinHierarchy(atomic, hierarchy_);
+  bend(atomic);
   ++GetEngineInstance()->renderFrameStamp;
   const std::vector<std::uint32_t> posed = draw(group);
   savePicture("skin_bent.png", posed);
@@ -125,6 +131,26 @@ TEST_F(SkinRenderTest, BindPoseWithoutAHierarchyAndBentByItsBones) {
   EXPECT_EQ(bindAside, 0);
   EXPECT_GT(aside, 40) << "the top half lies across";
   EXPECT_TRUE(covered(posed, cx, kWindowHeight / 2 + 20)) << "the bottom stays";
+}
+
+// A caster seen from several lights draws its skin again in one pose: the
+// vertices in the buffers are drawn as they are; a new pose is blended.
+TEST_F(SkinRenderTest, AgainInTheSamePoseNothingIsUploadedAndANewPoseIsBlended) {
+  Atomic* atomic = nullptr;
+  AtomicGroup* group = framedSkinnedBar(&atomic);
+  ASSERT_NE(atomic, nullptr);
+  Matrix& bone = bend(atomic);
+  const std::vector<std::uint32_t> bent = draw(group);
+  const std::uint64_t uploaded = d3d8test::BufferUploadBytes();
+  EXPECT_EQ(draw(group), bent);
+  EXPECT_EQ(d3d8test::BufferUploadBytes(), uploaded) << "the same pose";
+
+  SetMatrixIdentity(&bone);
+  const std::vector<std::uint32_t> upright = draw(group);
+  EXPECT_GT(d3d8test::BufferUploadBytes(), uploaded) << "a new pose";
+  const int cx = kWindowWidth / 2, top = kWindowHeight / 2 - 18;
+  EXPECT_FALSE(covered(bent, cx, top));
+  EXPECT_TRUE(covered(upright, cx, top)) << "straightened";
 }
 
 // A native geometry keeps only its device data: there is no bind pose to

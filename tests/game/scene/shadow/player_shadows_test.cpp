@@ -150,6 +150,41 @@ TEST_F(PlayerShadowsTest, AlternateFramesRenderEachCasterEveryOtherFrame) {
   EXPECT_EQ(shadows_.texturesRendered(), 2);
 }
 
+// Each texture is rendered as large as its shadow shows on the screen, the
+// first sixteen as cells of one texture so that they go in one draw.
+TEST_F(PlayerShadowsTest, TexturesFollowTheShadowsSizeOnScreenAndShareOneAtlas) {
+  PlayerModel* player = add(0, 0, 0);
+  ASSERT_EQ(shadows_.setSource(0, Light(-500, 900, 200), 200), 0);
+  ASSERT_EQ(shadows_.addCaster(player, 0, 0), 0);
+  struct Case {
+    float across;
+    int least, most;
+  };
+  // across: the view's width at the target; the shadow fills less of it
+  const Case cases[] = {{250, 128, 128}, {2800, 32, 64}, {9000, ProjectedShadows::kMinTextureSize, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.across);
+    look({0, 500, 900}, {0, 0, 0}, c.across);
+    ASSERT_EQ(shadows_.renderTexture(view_.camera(), true), 1);
+    EXPECT_GE(shadows_.renderedSize(0), c.least);
+    EXPECT_LE(shadows_.renderedSize(0), c.most);
+  }
+  shadows_.clearCasters();
+  for (int i = 0; i < ProjectedShadows::kMaxCasters; ++i) ASSERT_EQ(shadows_.addCaster(player, i, 0), 0);
+  look({0, 500, 900}, {0, 0, 0}, 1400);
+  ASSERT_EQ(shadows_.renderTexture(view_.camera(), true), ProjectedShadows::kMaxCasters);
+  for (int i = 1; i < ProjectedShadows::kMaxCasters; ++i) {
+    SCOPED_TRACE(i);
+    if (i < 16)
+      EXPECT_EQ(shadows_.quadRaster(i), shadows_.quadRaster(0)) << "one atlas";
+    else
+      EXPECT_NE(shadows_.quadRaster(i), shadows_.quadRaster(i - 1)) << "a texture of its own";
+    const Imm3DVertex* q = shadows_.quad(i);
+    EXPECT_LT(q[0].u, q[5].u) << "the cell framed";
+    EXPECT_LT(q[0].v, q[5].v);
+  }
+}
+
 TEST_F(PlayerShadowsTest, TheFilterKeepsTheCastersWhoseValueMatches) {
   ASSERT_EQ(shadows_.setSource(0, Light(-500, 900, 200), 200), 0);
   for (int p = 0; p < 4; ++p) ASSERT_EQ(shadows_.addCaster(add(-300.0f + 200 * p, 0, 0), p, 0), 0);

@@ -1,9 +1,11 @@
 #include "game/scene/shadow/shadow_quads.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/frame/raster.h"
 #include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/pipeline/imm3d.h"
@@ -22,6 +24,112 @@ void SetState(std::int32_t state, std::uintptr_t value) { SetRenderState(state, 
 // Textured, with the flags every batch carries.
 constexpr std::uint32_t kQuadTransformFlags = 25;
 constexpr float kLineLength = 1000.0f;
+
+// A vertex while it is cut: position, the colour's four bytes and the
+// texture coordinates, all interpolated alike along an edge.
+struct CutVertex {
+  std::array<float, 9> a;
+};
+constexpr std::size_t kCutU = 7, kCutV = 8;
+
+CutVertex ToCut(const Imm3DVertex& v) {
+  CutVertex c{};
+  c.a = {v.x, v.y, v.z, 0, 0, 0, 0, v.u, v.v};
+  for (std::size_t b = 0; b < 4; ++b) c.a[3 + b] = float((v.colour >> (8 * b)) & 0xFFu);
+  return c;
+}
+
+// The normal is the quad's one.
+Imm3DVertex FromCut(const CutVertex& c, const Imm3DVertex& quad) {
+  std::uint32_t colour = 0;
+  for (std::size_t b = 0; b < 4; ++b) colour |= std::uint32_t(std::clamp(std::lround(c.a[3 + b]), 0L, 255L)) << (8 * b);
+  return Imm3DVertex{c.a[0], c.a[1], c.a[2], quad.nx, quad.ny, quad.nz, colour, c.a[kCutU], c.a[kCutV]};
+}
+
+// A point in texture coordinates, and the side of a line there that is
+// kept: where the point's product with (du, dv) is at least `least`.
+using Point = std::array<float, 2>;
+struct HalfPlane {
+  float du, dv, least;
+};
+
+// Keeps the part of the polygon on the kept side of the line. A crossing is
+// worked out from the edge's ends in one order whichever way the edge runs,
+// so that the two triangles cut their shared diagonal at the very same point
+// and no seam opens or doubles between them.
+void ClipPolygon(std::vector<CutVertex>* polygon, const HalfPlane& h) {
+  auto side = [&](const CutVertex& p) { return p.a[kCutU] * h.du + p.a[kCutV] * h.dv - h.least; };
+  std::vector<CutVertex> out;
+  const std::size_t n = polygon->size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const CutVertex& current = (*polygon)[i];
+    const CutVertex& next = (*polygon)[(i + 1) % n];
+    const bool in = side(current) >= 0;
+    if (in) out.push_back(current);
+    if (in == (side(next) >= 0)) continue;
+    const bool forward = Point{current.a[kCutU], current.a[kCutV]} < Point{next.a[kCutU], next.a[kCutV]};
+    const CutVertex& p = forward ? current : next;
+    const CutVertex& q = forward ? next : current;
+    const float sp = side(p), sq = side(q);
+    const float t = sp / (sp - sq);
+    CutVertex r{};
+    for (std::size_t k = 0; k < r.a.size(); ++k) r.a[k] = p.a[k] + t * (q.a[k] - p.a[k]);
+    out.push_back(r);
+  }
+  *polygon = std::move(out);
+}
+
+// The sides' normals, evenly spread around a turn: with the diagonals as
+// well as the axes, the sides follow a caster's outline seen at a slant (the
+// net's long band) far closer than a rectangle does, for a few more vertices.
+constexpr int kSides = 8;
+
+// The sides, in texture coordinates, of the polygon that holds every point
+// where the filter reads a texel that is not black: none for a black
+// texture. False when the raster cannot be read texel by texel.
+bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
+  if (raster == nullptr) return false;
+  const std::uint32_t format = GetRasterFormat(raster);
+  const std::uint32_t pixel = format & kRasterFormatPixelMask;
+  if ((format & (kRasterFormatMipmap | kRasterFormatAutoMipmap)) != 0 || GetRasterDepth(raster) != 32 ||
+      (pixel != kRasterFormat8888 && pixel != kRasterFormat888))
+    return false;
+  const int w = GetRasterWidth(raster), h = GetRasterHeight(raster);
+  if (w <= 0 || h <= 0) return false;
+  const std::uint8_t* texels = LockRaster(raster, 0, kRasterLockRead);
+  if (texels == nullptr) return false;
+  const std::size_t stride = std::size_t(GetRasterStride(raster));
+  // A bilinear read at x (in texels) weighs texel i where |x - i - 0.5| < 1;
+  // a sixteenth more for the rasteriser's rounding of the coordinates.
+  constexpr float kReach = 1.0f + 1.0f / 16.0f;
+  std::array<HalfPlane, kSides> bounds{};
+  for (int k = 0; k < kSides; ++k) {
+    const float angle = float(k) * 6.2831853f / float(kSides);
+    bounds[std::size_t(k)] = {std::cos(angle), std::sin(angle), HUGE_VALF};
+  }
+  bool any = false;
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = texels + std::size_t(y) * stride;
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* t = row + std::size_t(x) * 4;
+      // blue, green, red: the alpha byte does not reach the blend
+      if ((t[0] | t[1] | t[2]) == 0) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first < 0) continue;
+    any = true;
+    const float top = (float(y) + 0.5f - kReach) / float(h), bottom = (float(y) + 0.5f + kReach) / float(h);
+    const float left = (float(first) + 0.5f - kReach) / float(w), right = (float(last) + 0.5f + kReach) / float(w);
+    for (const Point& c : {Point{left, top}, Point{right, top}, Point{left, bottom}, Point{right, bottom}})
+      for (HalfPlane& b : bounds) b.least = std::min(b.least, c[0] * b.du + c[1] * b.dv);
+  }
+  UnlockRaster(raster);
+  sides->clear();
+  if (any) sides->assign(bounds.begin(), bounds.end());
+  return true;
+}
 
 }  // namespace
 
@@ -120,10 +228,10 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix) {
   SetState(kRenderStateSrcBlend, 1);
   SetZBias(15);
   for (int i = 0; i < count; ++i) {
-    if (quads[i].quads <= 0) continue;
+    const int vertices = quads[i].vertexCount > 0 ? quads[i].vertexCount : quads[i].quads * kQuadVertices;
+    if (vertices <= 0) continue;
     SetRenderState(kRenderStateTextureRaster, quads[i].raster);
-    if (TransformImm3DVertices(quads[i].vertices, std::uint32_t(quads[i].quads * kQuadVertices), matrix,
-                               kQuadTransformFlags) != nullptr) {
+    if (TransformImm3DVertices(quads[i].vertices, std::uint32_t(vertices), matrix, kQuadTransformFlags) != nullptr) {
       RenderImm3DPrimitive(kPrimitiveTriList);
       EndImm3D();
     }
@@ -135,6 +243,31 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix) {
   SetState(kRenderStateCullMode, 2);
   SetState(kRenderStateVertexAlphaEnable, 0);
   SetRenderState(kRenderStateTextureRaster, nullptr);
+}
+
+int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVertex>* out) {
+  std::vector<HalfPlane> sides;
+  const bool readable = ShadedSides(raster, &sides);
+  // The whole texture inside every side: the quad stays as it is.
+  const bool whole = !readable || (!sides.empty() && std::all_of(sides.begin(), sides.end(), [](const HalfPlane& h) {
+    for (const Point& c : {Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}})
+      if (c[0] * h.du + c[1] * h.dv < h.least) return false;
+    return true;
+  }));
+  if (whole) {
+    out->insert(out->end(), quad, quad + kQuadVertices);
+    return kQuadVertices;
+  }
+  if (sides.empty()) return 0;
+  const std::size_t before = out->size();
+  for (int t = 0; t < 2; ++t) {
+    std::vector<CutVertex> polygon{ToCut(quad[3 * t]), ToCut(quad[3 * t + 1]), ToCut(quad[3 * t + 2])};
+    for (const HalfPlane& h : sides) ClipPolygon(&polygon, h);
+    for (std::size_t i = 1; i + 1 < polygon.size(); ++i)
+      out->insert(out->end(),
+                  {FromCut(polygon[0], quad[0]), FromCut(polygon[i], quad[0]), FromCut(polygon[i + 1], quad[0])});
+  }
+  return int(out->size() - before);
 }
 
 Imm3DVertex* AllocateQuads(int n) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/maths/bbox.h"
 #include "engine/core/maths/matrix.h"
@@ -56,8 +57,22 @@ struct QuadDraw {
   Raster* raster;
   Imm3DVertex* vertices;  // kQuadVertices for each quad
   int quads = 1;
+  // Above 0: the vertices are a triangle list of this many (quads cut by
+  // CutQuadToShade), and `quads` is not read.
+  int vertexCount = 0;
 };
 void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix);
+
+// A quad built by BuildQuad cut to what its texture darkens: each of its two
+// triangles clipped to an eight-sided polygon, in texture coordinates, that
+// holds every point where the bilinear filter reads a texel that is not
+// black, with the position and strength the whole triangle has at each new
+// corner, so that every pixel left keeps its texture coordinates and the
+// black rest shades nothing. Appends a triangle list to `out` and returns its
+// vertex count: 0 for a texture black throughout, the quad as it stands
+// where the polygon takes in the whole texture or the raster cannot be read
+// texel by texel (not 32 bits, mipmapped, or not lockable).
+int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVertex>* out);
 
 // Engine memory for n quads; null on failure. FreeQuads takes null.
 Imm3DVertex* AllocateQuads(int n);

@@ -101,24 +101,48 @@ int StadiumShadowProjector::renderCaster(AtomicGroup* group, const BoundingSpher
 
 void StadiumShadowProjector::drawQuads(const Matrix* matrix) const {
   if (quads_ == nullptr) return;
+  // The device path takes the vertices as writable but only reads them.
+  Imm3DVertex* drawn = const_cast<Imm3DVertex*>(drawn_.data());
   if (atlas_ != nullptr) {
-    const shadow::QuadDraw all{atlas_, atlasQuads_, atlasQuadCount_};
+    if (drawn_.empty()) return;
+    const shadow::QuadDraw all{atlas_, drawn, 0, int(drawn_.size())};
     shadow::DrawQuads(&all, 1, matrix);
     return;
   }
+  if (drawnStart_.size() != std::size_t(quadCount_) + 1) return;
   QuadDrawList list{};
   int n = 0;
-  for (int i = 0; i < quadCount_ && n < int(list.size()); ++i)
-    if (rendered_[i] != 0) list[std::size_t(n++)] = {rasters_[i], quads_ + std::size_t(i) * shadow::kQuadVertices};
+  for (int i = 0; i < quadCount_ && n < int(list.size()); ++i) {
+    const int first = drawnStart_[std::size_t(i)], count = drawnStart_[std::size_t(i) + 1] - first;
+    if (rendered_[i] != 0 && count > 0) list[std::size_t(n++)] = {rasters_[i], drawn + first, 0, count};
+  }
   shadow::DrawQuads(list.data(), n, matrix);
+}
+
+void StadiumShadowProjector::appendQuad(int i, std::vector<Imm3DVertex>* out) const {
+  const Imm3DVertex* whole = quads_ + std::size_t(i) * shadow::kQuadVertices;
+  if (cut_)
+    shadow::CutQuadToShade(whole, rasters_[i], out);
+  else
+    out->insert(out->end(), whole, whole + shadow::kQuadVertices);
+}
+
+void StadiumShadowProjector::prepareDraws() {
+  buildAtlas();
+  if (atlas_ != nullptr || quads_ == nullptr) return;
+  drawn_.clear();
+  drawnStart_.assign(std::size_t(quadCount_) + 1, 0);
+  for (int i = 0; i < quadCount_; ++i) {
+    if (rendered_[i] != 0) appendQuad(i, &drawn_);
+    drawnStart_[std::size_t(i) + 1] = int(drawn_.size());
+  }
 }
 
 void StadiumShadowProjector::destroyAtlas() {
   if (atlas_ != nullptr) DestroyRaster(atlas_);
   atlas_ = nullptr;
-  shadow::FreeQuads(atlasQuads_);
-  atlasQuads_ = nullptr;
-  atlasQuadCount_ = 0;
+  drawn_.clear();
+  drawnStart_.clear();
 }
 
 void StadiumShadowProjector::buildAtlas() {
@@ -137,10 +161,8 @@ void StadiumShadowProjector::buildAtlas() {
   const int across = kAtlasSize / (w + 2), down = kAtlasSize / (h + 2);
   if (bytes <= 0 || across * down < rendered) return;
   atlas_ = CreateRaster(kAtlasSize, kAtlasSize, depth, kRasterTypeTexture | GetRasterFormat(first));
-  atlasQuads_ = shadow::AllocateQuads(rendered);
   std::uint8_t* to = atlas_ != nullptr ? LockRaster(atlas_, 0, kRasterLockWrite) : nullptr;
-  if (to == nullptr || atlasQuads_ == nullptr) {
-    if (to != nullptr) UnlockRaster(atlas_);
+  if (to == nullptr) {
     destroyAtlas();
     return;
   }
@@ -165,21 +187,17 @@ void StadiumShadowProjector::buildAtlas() {
       std::memcpy(out + std::size_t(w + 1) * pixel, row + std::size_t(w - 1) * pixel, pixel);
     }
     UnlockRaster(from);
-    Imm3DVertex* quad = atlasQuads_ + std::size_t(tile) * shadow::kQuadVertices;
-    std::memcpy(quad, quads_ + std::size_t(i) * shadow::kQuadVertices, sizeof(Imm3DVertex) * shadow::kQuadVertices);
+    const std::size_t start = drawn_.size();
+    appendQuad(i, &drawn_);
     // the quad's coordinates into its tile: the same texel positions
-    for (int v = 0; v < shadow::kQuadVertices; ++v) {
-      quad[v].u = (float(tileX + 1) + quad[v].u * float(w)) / float(kAtlasSize);
-      quad[v].v = (float(tileY + 1) + quad[v].v * float(h)) / float(kAtlasSize);
+    for (std::size_t v = start; v < drawn_.size(); ++v) {
+      drawn_[v].u = (float(tileX + 1) + drawn_[v].u * float(w)) / float(kAtlasSize);
+      drawn_[v].v = (float(tileY + 1) + drawn_[v].v * float(h)) / float(kAtlasSize);
     }
     ++tile;
   }
   UnlockRaster(atlas_);
-  if (!ok) {
-    destroyAtlas();
-    return;
-  }
-  atlasQuadCount_ = tile;
+  if (!ok) destroyAtlas();
 }
 
 void StadiumShadowProjector::clearSources() { std::fill(std::begin(sourceSet_), std::end(sourceSet_), 0); }
@@ -230,7 +248,7 @@ int ObjectShadowProjector::renderTextures() {
     if (!shadow::GroupSphere(casters_[c], &sphere)) sphere.radius = 0;
     q = renderCaster(casters_[c], sphere, q);
   }
-  buildAtlas();
+  prepareDraws();
   return 0;
 }
 
@@ -287,6 +305,7 @@ int WorldShadowProjector::renderTextures(AtomicGroup* caster) {
   if (caster == nullptr) return 0;
   const BoundingSphere sphere{{0, 0, 0}, kCasterRadius};
   renderCaster(caster, sphere, 0);
+  prepareDraws();
   return 0;
 }
 

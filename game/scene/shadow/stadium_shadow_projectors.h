@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/maths/bbox.h"
 #include "engine/core/maths/matrix.h"
@@ -49,6 +50,11 @@ class StadiumShadowProjector {
   // Takes effect at the next rendering of the textures.
   void setBatched(bool on) { batched_ = on; }
   bool isBatched() const { return atlas_ != nullptr; }
+  // Each quad drawn as the part of it that its texture darkens (the
+  // default), or whole. Takes effect at the next rendering of the textures.
+  void setCut(bool on) { cut_ = on; }
+  // The vertices that go to the device each frame.
+  int drawnVertexCount() const { return int(drawn_.size()); }
 
  protected:
   StadiumShadowProjector(Raster** rasters, std::uint8_t* rendered, int maxQuads)
@@ -64,9 +70,13 @@ class StadiumShadowProjector {
   int renderCaster(AtomicGroup* group, const BoundingSphere& sphere, int first);
   void drawQuads(const Matrix* matrix) const;
   void clearSources();
-  // After the textures are rendered: the atlas and its quads, or none.
+  // After the textures are rendered: the atlas, or none, and what each
+  // rendered quad draws.
+  void prepareDraws();
   void buildAtlas();
   void destroyAtlas();
+  // Quad i's triangles, cut or whole, in its own texture's coordinates.
+  void appendQuad(int i, std::vector<Imm3DVertex>* out) const;
 
   RenderTextureCamera camera_;
   std::int32_t blurPasses_ = 0;
@@ -80,9 +90,12 @@ class StadiumShadowProjector {
   int maxQuads_;
   int quadCount_ = 0;
   bool batched_ = true;
+  bool cut_ = true;
   Raster* atlas_ = nullptr;
-  Imm3DVertex* atlasQuads_ = nullptr;
-  int atlasQuadCount_ = 0;
+  // The triangle lists drawn: into the atlas when there is one, else quad i's
+  // from drawnStart_[i] up to drawnStart_[i + 1].
+  std::vector<Imm3DVertex> drawn_;
+  std::vector<int> drawnStart_;
 };
 
 class ObjectShadowProjector : public StadiumShadowProjector {

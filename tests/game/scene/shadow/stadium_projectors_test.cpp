@@ -8,6 +8,7 @@
 
 #include "engine/core/frame/raster.h"
 #include "game/scene/shadow/render_texture_camera.h"
+#include "game/scene/shadow/shadow_quads.h"
 #include "game/scene/shadow/stadium_shadow_projectors.h"
 #include "platform/d3d8/d3d8_testhooks.h"
 #include "tests/game/scene/shadow/shadow_fixture.h"
@@ -168,6 +169,81 @@ TEST_F(StadiumProjectorsTest, ASourceAlongTheGroundCollapsesItsQuad) {
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(projector.quad(0)[k].x, 0);
     EXPECT_EQ(projector.quad(0)[k].z, 0);
+  }
+}
+
+// A quad cut to its texture's shade: nothing for a black texture, the quad as
+// it stands where the shade fills the texture or the raster cannot be read
+// texel by texel, and otherwise triangles whose texture coordinates stay
+// where the filter reads a lit texel, keeping the quad's positions and
+// strengths at those coordinates.
+TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
+  shadow::Footprint footprint{};
+  const Vec3 corners[4] = {{0, 0, 0}, {320, 0, 40}, {-40, 0, 300}, {360, 0, 320}};
+  for (int i = 0; i < 4; ++i) {
+    footprint.corners[i] = corners[i];
+    footprint.strengths[i] = std::uint8_t(40 + 60 * i);
+  }
+  Imm3DVertex quad[shadow::kQuadVertices];
+  shadow::BuildQuad(footprint, quad);
+  struct Case {
+    const char* name;
+    std::uint32_t format;
+    int x0, y0, x1, y1;  // the lit texels, inclusive; none when x0 > x1
+    int vertices;        // -1: cut, checked below
+  };
+  const Case cases[] = {{"black", kRasterFormat8888, 1, 0, 0, 0, 0},
+                        {"lit throughout", kRasterFormat8888, 0, 0, 31, 31, 6},
+                        {"lit along the edges only", kRasterFormat8888, 0, 0, 31, 0, -1},
+                        {"one texel", kRasterFormat8888, 20, 9, 20, 9, -1},
+                        {"a block across the diagonal", kRasterFormat8888, 10, 12, 22, 19, -1},
+                        {"16 bits", kRasterFormat565, 20, 9, 20, 9, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int depth = c.format == kRasterFormat565 ? 16 : 32;
+    Raster* raster = CreateRaster(32, 32, depth, kRasterTypeTexture | c.format);
+    ASSERT_NE(raster, nullptr);
+    std::uint8_t* texels = LockRaster(raster, 0, kRasterLockWrite);
+    ASSERT_NE(texels, nullptr);
+    const int bytes = depth / 8;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const bool lit = x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1;
+        // an alpha of its own does not make a black texel lit
+        for (int b = 0; b < bytes; ++b)
+          texels[std::size_t(y) * std::size_t(GetRasterStride(raster)) + std::size_t(x * bytes + b)] =
+              lit ? 0xFF : (b == 3 ? 0xFF : 0);
+      }
+    UnlockRaster(raster);
+    std::vector<Imm3DVertex> out(2);  // appended after what is there
+    const int n = shadow::CutQuadToShade(quad, raster, &out);
+    DestroyRaster(raster);
+    ASSERT_EQ(std::size_t(n) + 2, out.size());
+    EXPECT_EQ(n % 3, 0);
+    if (c.vertices >= 0) {
+      EXPECT_EQ(n, c.vertices);
+      continue;
+    }
+    EXPECT_GT(n, 0);
+    for (int i = 2; i < int(out.size()); ++i) {
+      const Imm3DVertex& v = out[std::size_t(i)];
+      // within the lit texels' reach: the filter reads one texel either side
+      EXPECT_GE(v.u * 32, float(c.x0) - 0.6f);
+      EXPECT_LE(v.u * 32, float(c.x1) + 1.6f);
+      EXPECT_GE(v.v * 32, float(c.y0) - 0.6f);
+      EXPECT_LE(v.v * 32, float(c.y1) + 1.6f);
+      // the position and strength the whole quad has at that point
+      const bool second = v.u + v.v > 1.0001f;
+      const Vec3 at = second
+                          ? corners[3] + (corners[2] - corners[3]) * (1 - v.u) + (corners[1] - corners[3]) * (1 - v.v)
+                          : corners[0] + (corners[1] - corners[0]) * v.u + (corners[2] - corners[0]) * v.v;
+      const float strength =
+          second ? 220 + (160 - 220) * (1 - v.u) + (100 - 220) * (1 - v.v) : 40 + (100 - 40) * v.u + (160 - 40) * v.v;
+      EXPECT_NEAR(v.x, at.x, 0.05f);
+      EXPECT_NEAR(v.z, at.z, 0.05f);
+      EXPECT_EQ(v.y, 0.0f);
+      EXPECT_NEAR(float(v.colour & 0xFF), strength, 1.0f);
+    }
   }
 }
 

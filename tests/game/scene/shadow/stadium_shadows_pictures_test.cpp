@@ -182,6 +182,8 @@ TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnI
     });
     return d;
   };
+  // each quad whole, as the atlas draws them
+  objects.setCut(false);
   // the dressing's shadows alone, drawn here rather than by the venue
   ASSERT_EQ(stadium.renderShadowTextures(), 0);
   stadium.setShadowsDrawn(false);
@@ -204,6 +206,55 @@ TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnI
     }
   EXPECT_EQ(apart, 0) << "largest difference " << largest;
   useWorld(nullptr);
+  stadium.unload();
+  stadium.releaseShadowTextures();
+}
+
+// The quads cut to what their textures darken leave the same picture as the
+// whole quads, the dressing's drawn from the atlas or each on its own
+// texture, and the net's (too large for the atlas). The shadows are drawn alone over the cleared view:
+// where they meet the foot of what stands on the court, the depth test
+// decides pixels by the rounding of each triangle's depth, and any other
+// split of the same quads moves those pixels as well.
+TEST_F(StadiumShadowsPicturesTest, QuadsCutToTheirShadeLookAsTheWholeQuads) {
+  DressedData data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.createShadowTextures(32, 32, 4), 0);
+  StadiumLoadParams params;
+  params.menOnly = 1;
+  if (stadium.load(data, Stadium::findInfo("stad01"), &params) != 0) GTEST_SKIP() << "the pack has no venues";
+  ObjectShadowProjector& objects = stadium.objectShadows();
+  WorldShadowProjector& net = stadium.worldShadows();
+  view_.look({1500, 700, -1700}, {150, 60, -150}, 2600);
+  for (bool batched : {true, false}) {
+    SCOPED_TRACE(batched ? "from the atlas" : "each on its own texture");
+    objects.setBatched(batched);
+    auto draw = [&](bool cut) {
+      objects.setCut(cut);
+      net.setCut(cut);
+      EXPECT_EQ(stadium.renderShadowTextures(), 0);
+      stadium.setShadowsDrawn(false);
+      EXPECT_EQ(objects.isBatched(), batched);
+      return frame([&] {
+        objects.draw();
+        net.draw();
+      });
+    };
+    const Pixels cut = draw(true), whole = draw(false), bare = frame([] {});
+    ASSERT_GT(net.renderedCount(), 0);
+    ASSERT_EQ(cut.size(), whole.size());
+    int apart = 0, largest = 0, shaded = 0;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+      shaded += whole[i] != bare[i] ? 1 : 0;
+      for (int shift : {0, 8, 16}) {
+        const int d = std::abs(int((cut[i] >> shift) & 0xFF) - int((whole[i] >> shift) & 0xFF));
+        largest = std::max(largest, d);
+        apart += d > 2 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(shaded, 10000) << "the shadows should show";
+    EXPECT_EQ(apart, 0) << "largest difference " << largest;
+  }
   stadium.unload();
   stadium.releaseShadowTextures();
 }

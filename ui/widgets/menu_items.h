@@ -165,6 +165,7 @@ class CircleButtonItem : public LabelledItem {
   CapsuleImage ring_;
   float inset_ = 2.0f;
   bool pulse_ = true;
+  float titleScale_ = 0.0f;  // the caption's scale as set up, before any fit
 };
 
 class MenuButton : public FontTextItem {

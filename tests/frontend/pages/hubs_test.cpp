@@ -157,6 +157,24 @@ TEST_F(QuickHub, EveryStepCaptionStaysClearOfItsNeighbours) {
   }
 }
 
+// The hub's name ends inside its header capsule, short of the round end:
+// "Quick game" ran past it.
+TEST_F(QuickHub, TheHeadersNameEndsInsideItsCapsule) {
+  open();
+  renderer_.clear();
+  frame();
+  const test_support::ScreenBox capsule = test_support::ScreenBoxOf(hub_.modeHeader().button());
+  // The settings page's own title says the same words at the right.
+  const test_support::DrawnText* name = nullptr;
+  for (const test_support::DrawnText& t : renderer_.texts())
+    if (t.words == "Quick game" && t.bounds.left < capsule.right) name = &t;
+  ASSERT_NE(name, nullptr);
+  const float round = 0.5f * (capsule.bottom - capsule.top);
+  EXPECT_GE(name->bounds.left, capsule.left);
+  EXPECT_LE(name->bounds.right, capsule.right - round * 0.5f);
+  save("quick_game_header.png");
+}
+
 TEST_F(QuickHub, BackOnTheFirstStepFadesOutAndReports) {
   open();
   press(&test_support::ScriptedMenuInput::back);

@@ -225,10 +225,11 @@ void ApplyD3D8Lights(bool any) {
   LightList& now = s_light.lists[s_light.current];
   LightList& before = s_light.lists[1 - s_light.current];
   if (!any) {
-    // Nothing of an earlier object's light set stays on for this one.
+    // Lighting off makes the enabled lights irrelevant: they stay as they are
+    // (and stay the previous list), so that lit and unlit objects in turn do
+    // not switch the same lights off and on again. The next lit object
+    // switches off what it does not use.
     now.count = 0;
-    for (std::uint32_t i = 0; i < before.count; ++i) EnableDeviceLight(std::uint32_t(before.indices[i]), false);
-    before.count = 0;
     SetDeviceRenderState(D3DRS_LIGHTING, FALSE);
     return;
   }

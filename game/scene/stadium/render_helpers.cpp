@@ -1,7 +1,7 @@
 #include "game/scene/stadium/render_helpers.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #include "engine/core/frame/frame.h"
 #include "engine/core/frame/render_state.h"
@@ -92,12 +92,19 @@ bool DrawTriangleEdges(Atomic* atomic, const RGBA& colour) {
   const std::uint32_t argb = std::uint32_t(colour.alpha) << 24 | std::uint32_t(colour.red) << 16 |
                              std::uint32_t(colour.green) << 8 | colour.blue;
   Matrix* world = GetFrameWorldMatrix(GetAtomicFrame(atomic));
-  std::array<Imm3DVertex, 6 * kEdgeBatchTriangles> lines{};
+  // As many twenty-triangle groups as one immediate batch holds go to the
+  // device together: the same lines in the same order, but one upload and
+  // one draw for a whole lines model rather than one per group. Kept between
+  // calls so that a frame allocates nothing.
+  static std::vector<Imm3DVertex> lines;
+  constexpr std::int32_t kGroupsPerBatch = std::int32_t(kImm3DMaxVertices / (6 * kEdgeBatchTriangles));
+  const std::int32_t perBatch = kEdgeBatchTriangles * kGroupsPerBatch;
+  lines.resize(std::max(lines.size(), std::size_t(6) * std::size_t(std::min(g->triangleCount, perBatch))));
   bool ok = true;
   std::int32_t t = 0;
   while (t < g->triangleCount) {
     std::uint32_t n = 0;
-    for (std::int32_t k = 0; k < kEdgeBatchTriangles && t < g->triangleCount; ++k, ++t) {
+    for (std::int32_t k = 0; k < perBatch && t < g->triangleCount; ++k, ++t) {
       const std::uint16_t* v = g->triangles[t].vertex;
       if (v[0] >= g->vertexCount || v[1] >= g->vertexCount || v[2] >= g->vertexCount) continue;
       for (int e = 0; e < 3; ++e) {

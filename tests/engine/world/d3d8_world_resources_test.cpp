@@ -79,7 +79,8 @@ TEST_F(WorldRenderTest, SpotConesBecomeDeviceAnglesAndARadiusOfZeroSetsNothing) 
   EXPECT_FALSE(SetLocalD3D8Light(none));
 }
 
-// Object by object: the lights of the one before that this one does not use go off.
+// Object by object: the lights of the last lit one that this one does not use
+// go off; an unlit object in between only turns lighting off.
 TEST_F(WorldRenderTest, LightsOfThePreviousObjectAloneAreSwitchedOff) {
   ASSERT_NO_FATAL_FAILURE(makeEmptyWorld());
   Light* a = addLight(kLightPoint, {1, 0, 0, 1}, {0, 2, 0}, {0, -1, 0}, 4.0f);
@@ -102,6 +103,14 @@ TEST_F(WorldRenderTest, LightsOfThePreviousObjectAloneAreSwitchedOff) {
   EXPECT_TRUE(on(b));
   EXPECT_TRUE(on(c));
   ApplyD3D8Lights(false);
+  DWORD lighting = 1;
+  GetDeviceRenderState(D3DRS_LIGHTING, &lighting);
+  EXPECT_EQ(lighting, 0u);
+  EXPECT_TRUE(on(b));
+  EXPECT_TRUE(on(c));
+  ASSERT_TRUE(SetLocalD3D8Light(a));
+  ApplyD3D8Lights(true);
+  EXPECT_TRUE(on(a));
   EXPECT_FALSE(on(b));
   EXPECT_FALSE(on(c));
 }

@@ -18,6 +18,8 @@ namespace {
 // Set at begin update when a camera texture could not be the render target.
 bool s_copyBack = false;
 std::unique_ptr<CameraTextureTarget> s_updateTarget;
+// The camera texture the update renders into, while it is the render target.
+const Raster* s_updateRaster = nullptr;
 
 D3D8DeviceState& S() { return D3D8(); }
 
@@ -100,8 +102,15 @@ std::int32_t ClearD3D8Camera(void* cameraObject, void* colourObject, std::int32_
   const D3DVIEWPORT8 viewport = RasterViewport(raster);
   DWORD d3dFlags = DWORD(flags) & 7;
   if (GetRasterType(raster) == kRasterTypeCameraTexture) {
-    CameraTextureTarget target(raster, camera->zBuffer);
     if (camera->zBuffer == nullptr) d3dFlags &= ~DWORD(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+    // Inside the camera's own update its texture is the target already: no
+    // switch away and back for the clear.
+    if (s.currentCamera == camera && s_updateRaster != nullptr && s_updateRaster == raster) {
+      s.device->SetViewport(&viewport);
+      s.device->Clear(0, nullptr, d3dFlags, argb, 1.0f, 0);
+      return true;
+    }
+    CameraTextureTarget target(raster, camera->zBuffer);
     s.device->SetViewport(&viewport);
     s.device->Clear(0, nullptr, d3dFlags, argb, 1.0f, 0);
     target.finish(RasterRectInTop(raster));
@@ -152,14 +161,17 @@ std::int32_t BeginD3D8CameraUpdate(void*, void* cameraObject, std::int32_t) {
   Raster* raster = camera->frameBuffer;
   s_copyBack = false;
   s_updateTarget.reset();
+  s_updateRaster = nullptr;
   if (GetRasterType(raster) == kRasterTypeCameraTexture) {
     s_updateTarget = std::make_unique<CameraTextureTarget>(raster, camera->zBuffer);
     s_copyBack = s_updateTarget->copyBack();
+    if (!s_copyBack) s_updateRaster = raster;
   }
   const D3DVIEWPORT8 viewport = RasterViewport(raster);
   s.device->SetViewport(&viewport);
   if (!BeginD3D8Scene()) {
     s_updateTarget.reset();
+    s_updateRaster = nullptr;
     s.currentCamera = nullptr;
     return false;
   }
@@ -174,6 +186,7 @@ std::int32_t EndD3D8CameraUpdate(void*, void* cameraObject, std::int32_t) {
     if (raster != nullptr) s_updateTarget->finish(RasterRectInTop(raster));
     s_updateTarget.reset();
   }
+  s_updateRaster = nullptr;
   s_copyBack = false;
   S().currentCamera = nullptr;
   return true;
@@ -211,5 +224,6 @@ bool IsD3D8CopyBackPending() { return s_copyBack; }
 
 void ForgetD3D8CameraUpdate() {
   s_updateTarget.reset();
+  s_updateRaster = nullptr;
   s_copyBack = false;
 }

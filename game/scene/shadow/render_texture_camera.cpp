@@ -159,8 +159,10 @@ void RenderTextureCamera::clearSilhouette() {
 int RenderTextureCamera::beginSilhouette() {
   Camera* camera = camera_.camera();
   if (camera == nullptr || camera->frameBuffer == nullptr) return 0;
+  // Cleared inside the update, the texture stays the target for the clear.
+  if (BeginCameraUpdate(camera) == nullptr) return 0;
   clearSilhouette();
-  return BeginCameraUpdate(camera) != nullptr ? 1 : 0;
+  return 1;
 }
 
 bool RenderTextureCamera::drawSilhouette(AtomicGroup* group) const { return drawFogged(group, 0x00FFFFFFu); }

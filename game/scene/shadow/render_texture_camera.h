@@ -57,7 +57,7 @@ class RenderTextureCamera {
   // The same picture without the inversion pass, for textures made every
   // frame: the target cleared black, the caster drawn white over it.
   // clearSilhouette clears only (a wider area before a smaller picture);
-  // beginSilhouette clears and begins the update, 1 when it began;
+  // beginSilhouette begins the update and clears, 1 when it began;
   // endSilhouette ends it and resets the target, 0 when ending failed.
   void clearSilhouette();
   int beginSilhouette();

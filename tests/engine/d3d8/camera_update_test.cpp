@@ -182,6 +182,49 @@ TEST_F(CameraUpdateTest, ACameraTextureIsClearedAndDrawnInto) {
   EXPECT_TRUE(Near(pixel(59, 59), 0xFF00C0FFu));
 }
 
+TEST_F(CameraUpdateTest, AWindowOfACameraTextureClearedInsideItsUpdateKeepsTheTargetAndTheRest) {
+  Raster* target = CreateRaster(32, 32, 0, kRasterTypeCameraTexture);
+  Raster* window = CreateRaster(0, 0, 0, kRasterTypeCameraTexture | kRasterDontAllocate);
+  Raster* texture = filledTexture(4, 4, kRasterFormat8888, [](int, int) { return 0xFF00C0FFu; });
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(window, nullptr);
+  created_.push_back(window);
+  created_.push_back(target);
+  const RasterRect half{16, 0, 16, 16};
+  ASSERT_NE(MakeSubRaster(window, target, &half), nullptr);
+  Camera* view = CreateCamera();
+  SetCameraFrame(view, frame_);
+  SetCameraFrameBuffer(view, target);
+  const RGBA outside{0x10, 0x20, 0x30, 0xFF}, inside{0x60, 0x50, 0x40, 0xFF};
+  ASSERT_NE(ClearCamera(view, &outside, 1), nullptr);
+
+  SetCameraFrameBuffer(view, window);
+  d3d8test::EnableCallLog(true);
+  ASSERT_NE(BeginCameraUpdate(view), nullptr);
+  ASSERT_NE(ClearCamera(view, &inside, 1), nullptr);
+  PushRasterContext(window);
+  RasterRect at{8, 8, 0, 0};
+  EXPECT_TRUE(Slot(StdRenderRaster)(texture, &at, 0));
+  PopRasterContext();
+  EndCameraUpdate(view);
+  d3d8test::EnableCallLog(false);
+  // to the texture and back once: the clear switched nothing
+  EXPECT_EQ(Count("SetRenderTarget(ptr,ptr)"), 2);
+  SetCameraFrameBuffer(view, nullptr);
+  SetCameraFrame(view, nullptr);
+  DestroyCamera(view);
+
+  clearCamera(0xFF000000u);
+  ASSERT_NE(PushRasterContext(cameraRaster_), nullptr);
+  RasterRect shown{50, 50, 0, 0};
+  EXPECT_TRUE(Slot(StdRenderRasterFast)(target, &shown, 0));
+  PopRasterContext();
+  EXPECT_TRUE(Near(pixel(51, 51), 0xFF102030u));  // left of the window: as cleared before
+  EXPECT_TRUE(Near(pixel(51, 70), 0xFF102030u));  // below it
+  EXPECT_TRUE(Near(pixel(67, 51), 0xFF605040u));  // the window, cleared inside the update
+  EXPECT_TRUE(Near(pixel(75, 59), 0xFF00C0FFu));  // and drawn into after the clear
+}
+
 TEST_F(CameraUpdateTest, ResizingTheWindowResetsOnceAndAMinimisedWindowSkipsTheFrame) {
   d3d8test::EnableCallLog(true);
   ASSERT_TRUE(SetWindowPos(window_, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER));

@@ -585,6 +585,11 @@ Animation* ReadAnimation(BinaryStream* stream, std::uint32_t length) {
     return nullptr;
   // A duration that is not positive would make the playback loop for ever.
   if (fields[0] < 0 || !UsableDuration(duration)) return SetError(ErrBadMode);
+  // A file stream's claimed length is not bounded by its data: a small file
+  // claiming more keys than any animation holds is refused before they are
+  // sized.
+  if (static_cast<std::size_t>(fields[0]) * static_cast<std::size_t>(s->keySize) > kMaxReadObjectBytes)
+    return SetError(ErrBadMode);
   Animation* a = CreateAnimation(s->id, 0, static_cast<std::uint32_t>(fields[1]), duration);
   if (!a) return nullptr;
   a->keyCount = fields[0];

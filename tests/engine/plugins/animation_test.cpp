@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/core/frame/frame.h"
@@ -357,6 +359,38 @@ TEST(AnimationClaimTest, AChunkClaimingMoreThanTheStreamHoldsIsRefusedWithoutSiz
   PutWord(bytes, 12 + 8, 0x04000000u);  // key count the claim would admit
   EXPECT_EQ(ReadBack(bytes), nullptr);
   EXPECT_LT(memory.largestRequest(), std::size_t{1} << 20);
+}
+
+// The same claim from a file: a file stream is not bounded by what it holds,
+// so the key count itself is held to what any animation needs.
+TEST(AnimationClaimTest, AFileClaimingMoreKeysThanAnyAnimationHoldsIsRefusedUnsized) {
+  test_support::TestMemory memory;
+  test_support::StartedEngine engine([] { ASSERT_TRUE(AttachAnimationPlugin()); }, 0,
+                                     test_support::TestMemory::table());
+  ASSERT_TRUE(engine.ok());
+  Animation* a = CreateAnimation(kStandardKeyFrameScheme, 2, 0, 1.0f);
+  ASSERT_NE(a, nullptr);
+  std::vector<std::uint8_t> bytes = Written(a);
+  DestroyAnimation(a);
+  ASSERT_FALSE(bytes.empty());
+  PutWord(bytes, 4, 0xFFFFFF00u);       // claimed chunk length
+  PutWord(bytes, 12 + 8, 0x04000000u);  // key count the claim would admit
+  const std::string path = testing::TempDir() + "/claiming_keys.anm";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  BinaryStream* s = OpenStream(kStreamFileName, kStreamRead, path.c_str());
+  ASSERT_NE(s, nullptr);
+  std::uint32_t length = 0;
+  Animation* r = FindChunk(s, kAnimationChunkType, &length, nullptr) ? ReadAnimation(s, length) : nullptr;
+  CloseStream(s, nullptr);
+  std::remove(path.c_str());
+  EXPECT_EQ(r, nullptr);
+  if (r) DestroyAnimation(r);
+  EXPECT_LE(memory.largestRequest(), kMaxReadObjectBytes);
 }
 
 // 5,500 nodes fill 66 KB of a file; at 64 KB a key their three keys each would

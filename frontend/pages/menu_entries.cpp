@@ -1,7 +1,6 @@
 #include "frontend/pages/menu_entries.h"
 
 #include "ui/menu_globals.h"
-#include "ui/text_renderer.h"
 #include "ui/widgets/menu_input_reader.h"
 
 ModeMenuList::ModeMenuList() {
@@ -54,12 +53,7 @@ int ModeMenuList::draw() {
   // A caption wider than its capsule is drawn smaller, ending before the
   // capsule's round end.
   if (titleScale_ == 0.0f) titleScale_ = title_.scale();
-  if (ui::TextRenderer* r = title_.renderer(); r != nullptr && title_.text() != nullptr) {
-    const float room = rect_.width - title_.rect().x - rect_.height * 0.5f;
-    const float width =
-        static_cast<float>(r->textWidth(title_.text(), title_.length(), title_.font(), titleScale_, title_.spacing()));
-    title_.setScale(width > room && room > 0.0f ? titleScale_ * room / width : titleScale_);
-  }
+  ui::FitTextToRoom(title_, titleScale_, rect_.width - title_.rect().x - rect_.height * 0.5f);
   whiteBox().draw(absoluteRect_, a, effectiveScale_, ui::kDrawFill, false);
   colouredBox().draw(absoluteRect_, a, effectiveScale_, ui::kDrawFill, false);
   return 0;

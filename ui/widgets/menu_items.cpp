@@ -5,7 +5,6 @@
 
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/text_renderer.h"
 #include "ui/widgets/menu_input_reader.h"
 
 namespace ui {
@@ -251,12 +250,7 @@ int CircleButtonItem::draw() {
   // A caption wider than the capsule is drawn smaller, ending before the
   // capsule's round end ("Quick game" on its hub's header).
   if (titleScale_ == 0.0f) titleScale_ = title_.scale();
-  if (TextRenderer* r = title_.renderer(); r != nullptr && title_.text() != nullptr) {
-    const float room = rect_.width - title_.rect().x - rect_.height * 0.5f;
-    const float width =
-        static_cast<float>(r->textWidth(title_.text(), title_.length(), title_.font(), titleScale_, title_.spacing()));
-    title_.setScale(width > room && room > 0.0f ? titleScale_ * room / width : titleScale_);
-  }
+  FitTextToRoom(title_, titleScale_, rect_.width - title_.rect().x - rect_.height * 0.5f);
   face_.setHalfHeight(15.0f - inset_);
   face_.setInsets(inset_, inset_);
   ring_.setCapsuleColour(!selected_ ? 0x000000 : pulse_ ? MenuPulseGrey() : 0xFFFFFF);

@@ -5,7 +5,6 @@
 
 #include "ui/easing.h"
 #include "ui/menu_globals.h"
-#include "ui/text_renderer.h"
 
 namespace ui {
 
@@ -148,24 +147,15 @@ int SpinnerRow<Spinner>::draw() {
   // A title too long for the room before the value's arrows is drawn smaller
   // rather than under the first arrow.
   if (titleScale_ == 0.0f) titleScale_ = title_.scale();
-  if (TextRenderer* r = title_.renderer(); r != nullptr && title_.text() != nullptr) {
-    const float room = rowPanel_.rect().x + firstArrowX_ - 4.0f - title_.rect().x;
-    const float width =
-        static_cast<float>(r->textWidth(title_.text(), title_.length(), title_.font(), titleScale_, title_.spacing()));
-    title_.setScale(width > room && room > 0.0f ? titleScale_ * room / width : titleScale_);
-  }
+  FitTextToRoom(title_, titleScale_, rowPanel_.rect().x + firstArrowX_ - 4.0f - title_.rect().x);
   // A value too wide for the room between its arrows at the deepest of their
   // swing is drawn smaller ("Single match" ran into the second arrow). The
   // holder centres it.
   if (valueScale_ == 0.0f) valueScale_ = spinner_.scale();
-  if (TextRenderer* r = spinner_.renderer(); r != nullptr && spinner_.text() != nullptr) {
-    const float centre = holder_.rect().width * 0.5f;
-    const float half = std::min(centre - (firstArrowX_ + kArrowSource.width + kArrowSwing + kValueGap),
-                                secondArrowX_ - kArrowSwing - kValueGap - centre);
-    const float width = static_cast<float>(
-        r->textWidth(spinner_.text(), spinner_.length(), spinner_.font(), valueScale_, spinner_.spacing()));
-    spinner_.setScale(width > 2.0f * half && half > 0.0f ? valueScale_ * 2.0f * half / width : valueScale_);
-  }
+  const float centre = holder_.rect().width * 0.5f;
+  const float half = std::min(centre - (firstArrowX_ + kArrowSource.width + kArrowSwing + kValueGap),
+                              secondArrowX_ - kArrowSwing - kValueGap - centre);
+  FitTextToRoom(spinner_, valueScale_, 2.0f * half);
   return ValueRow::draw();
 }
 

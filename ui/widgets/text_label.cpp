@@ -296,4 +296,12 @@ int NumberSpinner::textWidth() {
 
 int NumberSpinner::textHeight() { return 0; }
 
+void FitTextToRoom(TextLabel& label, float baseScale, float room) {
+  TextRenderer* r = label.renderer();
+  if (r == nullptr || label.text() == nullptr) return;
+  const float width =
+      static_cast<float>(r->textWidth(label.text(), label.length(), label.font(), baseScale, label.spacing()));
+  label.setScale(width > room && room > 0.0f ? baseScale * room / width : baseScale);
+}
+
 }  // namespace ui

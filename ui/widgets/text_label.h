@@ -84,6 +84,10 @@ class TextLabel : public MenuWidget {
   bool useFixedOffset_ = false;
 };
 
+// Draws the label's text at baseScale, or smaller when at that scale it is
+// wider than room units, so that it ends inside the room.
+void FitTextToRoom(TextLabel& label, float baseScale, float room);
+
 class OwnedTextLabel : public TextLabel {
  public:
   int draw() override;

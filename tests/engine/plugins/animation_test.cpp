@@ -343,6 +343,19 @@ TEST_F(AnimationTest, AnimationsRoundTripAndBadChunksAreRefused) {
   }
 }
 
+// Two keys written, then the chunk's length and key count raised to claim
+// gigabytes; empty when the animation cannot be made.
+std::vector<std::uint8_t> ClaimingKeys() {
+  Animation* a = CreateAnimation(kStandardKeyFrameScheme, 2, 0, 1.0f);
+  if (a == nullptr) return {};
+  std::vector<std::uint8_t> bytes = Written(a);
+  DestroyAnimation(a);
+  if (bytes.empty()) return bytes;
+  PutWord(bytes, 4, 0xFFFFFF00u);       // claimed chunk length
+  PutWord(bytes, 12 + 8, 0x04000000u);  // key count the claim would admit
+  return bytes;
+}
+
 // A short input whose chunk claims gigabytes of keys: the keys are bounded by
 // what the stream holds, so nothing is sized from the claim.
 TEST(AnimationClaimTest, AChunkClaimingMoreThanTheStreamHoldsIsRefusedWithoutSizingKeysFromTheClaim) {
@@ -350,13 +363,8 @@ TEST(AnimationClaimTest, AChunkClaimingMoreThanTheStreamHoldsIsRefusedWithoutSiz
   test_support::StartedEngine engine([] { ASSERT_TRUE(AttachAnimationPlugin()); }, 0,
                                      test_support::TestMemory::table());
   ASSERT_TRUE(engine.ok());
-  Animation* a = CreateAnimation(kStandardKeyFrameScheme, 2, 0, 1.0f);
-  ASSERT_NE(a, nullptr);
-  std::vector<std::uint8_t> bytes = Written(a);
-  DestroyAnimation(a);
+  std::vector<std::uint8_t> bytes = ClaimingKeys();
   ASSERT_FALSE(bytes.empty());
-  PutWord(bytes, 4, 0xFFFFFF00u);       // claimed chunk length
-  PutWord(bytes, 12 + 8, 0x04000000u);  // key count the claim would admit
   EXPECT_EQ(ReadBack(bytes), nullptr);
   EXPECT_LT(memory.largestRequest(), std::size_t{1} << 20);
 }
@@ -368,13 +376,8 @@ TEST(AnimationClaimTest, AFileClaimingMoreKeysThanAnyAnimationHoldsIsRefusedUnsi
   test_support::StartedEngine engine([] { ASSERT_TRUE(AttachAnimationPlugin()); }, 0,
                                      test_support::TestMemory::table());
   ASSERT_TRUE(engine.ok());
-  Animation* a = CreateAnimation(kStandardKeyFrameScheme, 2, 0, 1.0f);
-  ASSERT_NE(a, nullptr);
-  std::vector<std::uint8_t> bytes = Written(a);
-  DestroyAnimation(a);
+  std::vector<std::uint8_t> bytes = ClaimingKeys();
   ASSERT_FALSE(bytes.empty());
-  PutWord(bytes, 4, 0xFFFFFF00u);       // claimed chunk length
-  PutWord(bytes, 12 + 8, 0x04000000u);  // key count the claim would admit
   const std::string path = testing::TempDir() + "/claiming_keys.anm";
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");

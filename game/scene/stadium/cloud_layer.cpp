@@ -68,11 +68,26 @@ int CloudLayer::render(const Vec3& cameraPosition) {
   sky = saved;
   SetProjectionDepthRange(&sky, kNear, kFar);
   SetProjectionTransform(&sky);
-  SetRenderState(kRenderStateZTestEnable, RenderStateValue(0));
+  // Every point of the dome at the far end of the depth buffer, tested but not
+  // written: drawn after the world, it shades only where nothing was drawn,
+  // and it still draws wherever the world leaves the cleared depth.
+  IDirect3DDevice8* device = GetD3D8Device();
+  D3DVIEWPORT8 viewport{};
+  const bool farDepth = device != nullptr && SUCCEEDED(device->GetViewport(&viewport));
+  if (farDepth) {
+    D3DVIEWPORT8 atFar = viewport;
+    atFar.MinZ = atFar.MaxZ = 1.0f;
+    device->SetViewport(&atFar);
+  }
+  DWORD zFunc = D3DCMP_LESSEQUAL;
+  GetDeviceRenderState(D3DRS_ZFUNC, &zFunc);
+  SetDeviceRenderState(D3DRS_ZFUNC, farDepth ? D3DCMP_LESSEQUAL : D3DCMP_ALWAYS);
+  SetRenderState(kRenderStateZTestEnable, RenderStateValue(1));
   SetRenderState(kRenderStateZWriteEnable, RenderStateValue(0));
   model_.render(true, false);
   SetProjectionTransform(&saved);
   SetRenderState(kRenderStateZWriteEnable, RenderStateValue(1));
-  SetRenderState(kRenderStateZTestEnable, RenderStateValue(1));
+  SetDeviceRenderState(D3DRS_ZFUNC, zFunc);
+  if (farDepth) device->SetViewport(&viewport);
   return 0;
 }

@@ -239,8 +239,6 @@ int Stadium::render() {
   Frame* cameraFrame = camera != nullptr ? GetCameraFrame(camera) : nullptr;
   if (spot_.hasTexture() && cameraFrame != nullptr) spot_.update(cameraFrame);
   const std::uint32_t alphaTest = GetAlphaTestEnable(), alphaRef = GetAlphaRef(), alphaFunc = GetAlphaFunc();
-  // the sky first, without depth: everything else covers it
-  if (sky_.hasModel() && cameraFrame != nullptr) sky_.render(GetFrameWorldMatrix(cameraFrame)->pos);
   // cut-out textures (fences, leaves, banners) keep their holes
   SetAlphaTestEnable(1);
   SetAlphaRef(192);
@@ -251,6 +249,9 @@ int Stadium::render() {
   SetAlphaTestEnable(alphaTest);
   SetAlphaRef(alphaRef);
   SetAlphaFunc(alphaFunc);
+  // The sky after the world's opaque and cut-out parts and before anything
+  // blended over it: it lies behind everything and fills only what they left.
+  if (sky_.hasModel() && cameraFrame != nullptr) sky_.render(GetFrameWorldMatrix(cameraFrame)->pos);
   if (shadowsDrawn_ != 0) {
     objectShadows_.draw();
     worldShadows_.draw();

@@ -1,7 +1,8 @@
 // The stadium's effects drawn by the Direct3D 8 layer on the sample court:
 // the device-state wrappers, the sky behind everything and beyond the far
-// plane, flares that shine along their axis, a spot effect that is never
-// drawn without size, the court's edge lines, and the floodlit court at
+// plane whether drawn before or after the world, flares that shine along
+// their axis, a spot effect that is never drawn without size, the court's
+// edge lines, and the floodlit court at
 // night with all of them and fog (build/test-artifacts/stadium_night_court.png),
 // and a floodlit venue at night loaded as a match loads it
 // (build/test-artifacts/stadium_effects.png).
@@ -356,6 +357,15 @@ TEST_F(StadiumEffectsPicturesTest, SkyStaysBehindEverythingAndBeyondTheFarPlane)
   // The box's centre in particular.
   const int boxX = kWidth / 2, boxY = kHeight / 2 - 40;
   EXPECT_EQ(withSky[At(boxX, boxY)] & 0xFFFFFF, court[At(boxX, boxY)] & 0xFFFFFF);
+  // Drawn after the world, as the stadium draws it, the sky fills only what
+  // the world left: the same frame.
+  const Pixels skyLast = frame(
+      [&] {
+        world();
+        EXPECT_EQ(sky.render(eye()), 0);
+      },
+      clear);
+  EXPECT_EQ(Changed(skyLast, withSky, 0), 0);
 
   // The camera's far plane closer than the dome does not cut it.
   SetCameraFarClipPlane(view_.camera(), 300);

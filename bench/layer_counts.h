@@ -30,6 +30,7 @@ inline void PrintCounts(const char* name, const d3d8test::CallCounts& c) {
   line("buffer uploads", c.bufferUploads);
   line("buffer upload bytes", c.bufferUploadBytes);
   line("texture uploads", c.textureUploads);
+  line("flushes", c.flushes);
 }
 
 }  // namespace bench

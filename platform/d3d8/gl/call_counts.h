@@ -17,6 +17,7 @@ struct CallCounts {
   std::uint64_t bufferUploads = 0;   // vertex and index data sent: buffers brought up to date, user-pointer draws
   std::uint64_t bufferUploadBytes = 0;
   std::uint64_t textureUploads = 0;  // texture levels or rectangles sent
+  std::uint64_t flushes = 0;         // queued draws handed to the driver mid-frame
 };
 
 // The process's counts.
@@ -32,7 +33,8 @@ inline CallCounts operator-(const CallCounts& a, const CallCounts& b) {
           a.textureBinds - b.textureBinds,
           a.bufferUploads - b.bufferUploads,
           a.bufferUploadBytes - b.bufferUploadBytes,
-          a.textureUploads - b.textureUploads};
+          a.textureUploads - b.textureUploads,
+          a.flushes - b.flushes};
 }
 
 }  // namespace d3d8::gl

@@ -625,6 +625,11 @@ bool FixedFunction::draw(const DrawRecord& draw) {
     glDrawArrays(draw.mode, draw.firstVertex, draw.count);
   }
   ++Counts().draws;
+  if (++drawsSinceFlush_ >= kDrawsPerFlush) {
+    glFlush();
+    ++Counts().flushes;
+    drawsSinceFlush_ = 0;
+  }
   if (checkErrors_)
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
       OutputDebugStringA(("d3d8: GL error " + std::to_string(e) + " in a draw\n").c_str());

@@ -18,6 +18,11 @@ namespace d3d8::gl {
 
 class FixedFunction {
  public:
+  // Draws between hand-overs of the queued work to the driver. A software
+  // rasteriser shades only what it has been handed, so without them a frame's
+  // pixels wait for its last draw.
+  static constexpr int kDrawsPerFlush = 64;
+
   FixedFunction();
   ~FixedFunction();
   // On the context whose users share `shared`, drawing into `framebuffers`.
@@ -71,6 +76,7 @@ class FixedFunction {
   D3DVIEWPORT8 viewport_{};
   bool viewportKnown_ = false;
   bool checkErrors_ = false;  // GL errors reported under CM_DEBUG
+  int drawsSinceFlush_ = 0;
 };
 
 }  // namespace d3d8::gl

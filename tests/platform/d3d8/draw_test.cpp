@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "d3d8_fixture.h"
+#include "platform/d3d8/gl/ff_renderer.h"
 
 namespace {
 
@@ -529,6 +530,25 @@ TEST_F(D3D8DrawTest, ADiscardUploadsOnlyTheRangeWrittenSince) {
   }
   device_->SetStreamSource(0, nullptr, 0);
   vb->Release();
+}
+
+// A long run of draws reaches the driver in batches, so that a software
+// rasteriser shades the first while the rest are still being sent; the
+// batches keep the draws' order.
+TEST_F(D3D8DrawTest, ALongRunOfDrawsIsHandedOverInBatchesInOrder) {
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  constexpr int kDraws = 3 * d3d8::gl::FixedFunction::kDrawsPerFlush + 1;
+  const std::uint64_t before = d3d8test::Counts().flushes;
+  for (int i = 0; i < kDraws; ++i) {
+    const D3DCOLOR c = 0xFF000000u | D3DCOLOR(i & 0xFF) << 16 | D3DCOLOR((i * 7) & 0xFF) << 8;
+    quad(float(i % 8), 0, float(kSize), float(kSize), c);
+  }
+  EXPECT_EQ(d3d8test::Counts().flushes - before, 3u);
+  const int last = kDraws - 1;
+  EXPECT_TRUE(Near(pixel(20, 20), 0xFF000000u | D3DCOLOR(last & 0xFF) << 16 | D3DCOLOR((last * 7) & 0xFF) << 8))
+      << Hex(pixel(20, 20));
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
 }
 
 // ---- texture arguments without a texture

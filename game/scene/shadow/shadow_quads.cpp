@@ -85,9 +85,10 @@ void ClipPolygon(std::vector<CutVertex>* polygon, const HalfPlane& h) {
 constexpr int kSides = 8;
 
 // The sides, in texture coordinates, of the polygon that holds every point
-// where the filter reads a texel that is not black: none for a black
-// texture. False when the raster cannot be read texel by texel.
-bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
+// where the filter reads a texel of at least `least` in a colour channel:
+// none when there is no such texel. False when the raster cannot be read
+// texel by texel.
+bool ShadedSides(Raster* raster, int least, std::vector<HalfPlane>* sides) {
   if (raster == nullptr) return false;
   const std::uint32_t format = GetRasterFormat(raster);
   const std::uint32_t pixel = format & kRasterFormatPixelMask;
@@ -114,7 +115,7 @@ bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
     for (int x = 0; x < w; ++x) {
       const std::uint8_t* t = row + std::size_t(x) * 4;
       // blue, green, red: the alpha byte does not reach the blend
-      if ((t[0] | t[1] | t[2]) == 0) continue;
+      if (std::max({t[0], t[1], t[2]}) < least) continue;
       if (first < 0) first = x;
       last = x;
     }
@@ -129,6 +130,20 @@ bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
   sides->clear();
   if (any) sides->assign(bounds.begin(), bounds.end());
   return true;
+}
+
+// The least texel whose shade under the quad's strongest vertex colour
+// reaches a whole step. The blend takes the texel times the colour, rounded
+// to a byte: a product below one step takes at most one step off a pixel,
+// within the rounding of the blend itself, and none off a pixel darker than
+// half the scale; a bilinear read is never more than the largest texel it
+// weighs. 256 (none) for a quad without colour.
+int LeastShadingTexel(const Imm3DVertex* quad) {
+  int strongest = 0;
+  for (int k = 0; k < kQuadVertices; ++k)
+    for (int b = 0; b < 3; ++b) strongest = std::max(strongest, int((quad[k].colour >> (8 * b)) & 0xFFu));
+  // texel x strongest >= 255, in whole texels
+  return strongest > 0 ? std::min(256, (254 + strongest) / strongest) : 256;
 }
 
 }  // namespace
@@ -247,7 +262,7 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix) {
 
 int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVertex>* out) {
   std::vector<HalfPlane> sides;
-  const bool readable = ShadedSides(raster, &sides);
+  const bool readable = ShadedSides(raster, LeastShadingTexel(quad), &sides);
   // The whole texture inside every side: the quad stays as it is.
   const bool whole = !readable || (!sides.empty() && std::all_of(sides.begin(), sides.end(), [](const HalfPlane& h) {
     for (const Point& c : {Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}})

@@ -65,13 +65,14 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix);
 
 // A quad built by BuildQuad cut to what its texture darkens: each of its two
 // triangles clipped to an eight-sided polygon, in texture coordinates, that
-// holds every point where the bilinear filter reads a texel that is not
-// black, with the position and strength the whole triangle has at each new
-// corner, so that every pixel left keeps its texture coordinates and the
-// black rest shades nothing. Appends a triangle list to `out` and returns its
-// vertex count: 0 for a texture black throughout, the quad as it stands
-// where the polygon takes in the whole texture or the raster cannot be read
-// texel by texel (not 32 bits, mipmapped, or not lockable).
+// holds every point where the bilinear filter reads a texel whose shade
+// under the quad's strongest vertex colour reaches a whole step, with
+// the position and strength the whole triangle has at each new corner, so
+// that every pixel left keeps its texture coordinates and the rest shades
+// nothing beyond the blend's rounding. Appends a triangle list to `out` and
+// returns its vertex count: 0 for a texture without such a texel, the quad
+// as it stands where the polygon takes in the whole texture or the raster
+// cannot be read texel by texel (not 32 bits, mipmapped, or not lockable).
 int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVertex>* out);
 
 // Engine memory for n quads; null on failure. FreeQuads takes null.

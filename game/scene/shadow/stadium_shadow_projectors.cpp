@@ -7,6 +7,7 @@
 
 #include "engine/core/frame/raster.h"
 #include "engine/core/pipeline/imm_vertex.h"
+#include "game/scene/stadium/render_helpers.h"
 
 namespace {
 
@@ -101,6 +102,16 @@ int StadiumShadowProjector::renderCaster(AtomicGroup* group, const BoundingSpher
 
 void StadiumShadowProjector::drawQuads(const Matrix* matrix) const {
   if (quads_ == nullptr) return;
+  // A fragment the alpha test could drop has a vertex colour of 0 (each
+  // quad's alpha is its strength, as its colour is) and shades nothing: the
+  // test changes no pixel and only costs the rasteriser.
+  const std::uint32_t alphaTest = GetAlphaTestEnable();
+  SetAlphaTestEnable(0);
+  drawQuadLists(matrix);
+  SetAlphaTestEnable(alphaTest);
+}
+
+void StadiumShadowProjector::drawQuadLists(const Matrix* matrix) const {
   // The device path takes the vertices as writable but only reads them.
   Imm3DVertex* drawn = const_cast<Imm3DVertex*>(drawn_.data());
   if (atlas_ != nullptr) {

@@ -69,6 +69,7 @@ class StadiumShadowProjector {
   // next quad's number.
   int renderCaster(AtomicGroup* group, const BoundingSphere& sphere, int first);
   void drawQuads(const Matrix* matrix) const;
+  void drawQuadLists(const Matrix* matrix) const;
   void clearSources();
   // After the textures are rendered: the atlas, or none, and what each
   // rendered quad draws.

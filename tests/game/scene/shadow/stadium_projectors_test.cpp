@@ -176,7 +176,9 @@ TEST_F(StadiumProjectorsTest, ASourceAlongTheGroundCollapsesItsQuad) {
 // it stands where the shade fills the texture or the raster cannot be read
 // texel by texel, and otherwise triangles whose texture coordinates stay
 // where the filter reads a lit texel, keeping the quad's positions and
-// strengths at those coordinates.
+// strengths at those coordinates. A texel so faint that under the quad's
+// strongest colour (220) its shade stays below a whole step counts as
+// black: 1 does, 2 (1.7 steps) does not.
 TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
   shadow::Footprint footprint{};
   const Vec3 corners[4] = {{0, 0, 0}, {320, 0, 40}, {-40, 0, 300}, {360, 0, 320}};
@@ -189,15 +191,19 @@ TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
   struct Case {
     const char* name;
     std::uint32_t format;
-    int x0, y0, x1, y1;  // the lit texels, inclusive; none when x0 > x1
-    int vertices;        // -1: cut, checked below
+    int x0, y0, x1, y1;     // the lit texels, inclusive; none when x0 > x1
+    int vertices;           // -1: cut, checked below
+    std::uint8_t rest = 0;  // the other texels' colour
   };
   const Case cases[] = {{"black", kRasterFormat8888, 1, 0, 0, 0, 0},
                         {"lit throughout", kRasterFormat8888, 0, 0, 31, 31, 6},
                         {"lit along the edges only", kRasterFormat8888, 0, 0, 31, 0, -1},
                         {"one texel", kRasterFormat8888, 20, 9, 20, 9, -1},
                         {"a block across the diagonal", kRasterFormat8888, 10, 12, 22, 19, -1},
-                        {"16 bits", kRasterFormat565, 20, 9, 20, 9, 6}};
+                        {"16 bits", kRasterFormat565, 20, 9, 20, 9, 6},
+                        {"faint throughout", kRasterFormat8888, 1, 0, 0, 0, 0, 1},
+                        {"a block in a faint haze", kRasterFormat8888, 10, 12, 22, 19, -1, 1},
+                        {"a block in a haze that shows", kRasterFormat8888, 10, 12, 22, 19, 6, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int depth = c.format == kRasterFormat565 ? 16 : 32;
@@ -212,7 +218,7 @@ TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
         // an alpha of its own does not make a black texel lit
         for (int b = 0; b < bytes; ++b)
           texels[std::size_t(y) * std::size_t(GetRasterStride(raster)) + std::size_t(x * bytes + b)] =
-              lit ? 0xFF : (b == 3 ? 0xFF : 0);
+              lit ? 0xFF : (b == 3 ? 0xFF : c.rest);
       }
     UnlockRaster(raster);
     std::vector<Imm3DVertex> out(2);  // appended after what is there

@@ -9,6 +9,7 @@
 #include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/pipeline/imm3d.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/world/atomic.h"
 #include "game/scene/shadow/render_texture_camera.h"
 #include "game/scene/stadium/render_helpers.h"
@@ -24,6 +25,9 @@ void SetState(std::int32_t state, std::uintptr_t value) { SetRenderState(state, 
 // Textured, with the flags every batch carries.
 constexpr std::uint32_t kQuadTransformFlags = 25;
 constexpr float kLineLength = 1000.0f;
+// Position, colour, u and v.
+constexpr std::uint32_t kResidentStride = 24;
+constexpr DWORD kResidentFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 // A vertex while it is cut: position, the colour's four bytes and the
 // texture coordinates, all interpolated alike along an edge.
@@ -246,6 +250,7 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix) {
     const int vertices = quads[i].vertexCount > 0 ? quads[i].vertexCount : quads[i].quads * kQuadVertices;
     if (vertices <= 0) continue;
     SetRenderState(kRenderStateTextureRaster, quads[i].raster);
+    if (quads[i].resident != nullptr && quads[i].resident->draw(quads[i].first, vertices, matrix)) continue;
     if (TransformImm3DVertices(quads[i].vertices, std::uint32_t(vertices), matrix, kQuadTransformFlags) != nullptr) {
       RenderImm3DPrimitive(kPrimitiveTriList);
       EndImm3D();
@@ -283,6 +288,52 @@ int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVer
                   {FromCut(polygon[0], quad[0]), FromCut(polygon[i], quad[0]), FromCut(polygon[i + 1], quad[0])});
   }
   return int(out->size() - before);
+}
+
+void ResidentQuads::assign(const Imm3DVertex* vertices, int count) {
+  release();
+  vertexCount_ = std::max(count, 0);
+  records_.assign(std::size_t(vertexCount_) * kResidentStride, 0);
+  // position, colour, u and v, as the immediate draw sends them
+  for (int i = 0; i < vertexCount_; ++i) {
+    const Imm3DVertex& v = vertices[i];
+    const float position[3] = {v.x, v.y, v.z}, uv[2] = {v.u, v.v};
+    std::uint8_t* out = records_.data() + std::size_t(i) * kResidentStride;
+    std::memcpy(out, position, sizeof position);
+    std::memcpy(out + 12, &v.colour, 4);
+    std::memcpy(out + 16, uv, sizeof uv);
+  }
+}
+
+void ResidentQuads::release() {
+  if (buffer_ != nullptr) ReturnVertexBuffer(buffer_);
+  buffer_ = nullptr;
+}
+
+bool ResidentQuads::draw(int first, int count, const Matrix* matrix) {
+  if (first < 0 || count <= 0 || count > vertexCount_ - first || GetD3D8Device() == nullptr) return false;
+  if (buffer_ == nullptr) {
+    // first use, or emptied by a device reset
+    const auto bytes = std::uint32_t(records_.size());
+    BYTE* data = nullptr;
+    if (!AcquireVertexBuffer(kResidentFormat, bytes, &buffer_) || buffer_ == nullptr) return false;
+    if (FAILED(buffer_->Lock(0, bytes, &data, 0)) || data == nullptr) {
+      release();
+      return false;
+    }
+    std::memcpy(data, records_.data(), records_.size());
+    buffer_->Unlock();
+    ++writes_;
+  }
+  // what the immediate draw sets for an unlit textured batch
+  SetDeviceWorldMatrix(matrix);
+  SetDeviceRenderState(D3DRS_LIGHTING, 0);
+  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, 0);
+  SetDeviceRenderState(D3DRS_CLIPPING, 1);
+  SetDevicePixelShader(0);
+  SetDeviceVertexShader(kResidentFormat);
+  SetDeviceStreamSource(0, buffer_, kResidentStride);
+  return DrawDevicePrimitive(D3DPT_TRIANGLELIST, UINT(first), UINT(count));
 }
 
 Imm3DVertex* AllocateQuads(int n) {

@@ -116,7 +116,7 @@ void StadiumShadowProjector::drawQuadLists(const Matrix* matrix) const {
   Imm3DVertex* drawn = const_cast<Imm3DVertex*>(drawn_.data());
   if (atlas_ != nullptr) {
     if (drawn_.empty()) return;
-    const shadow::QuadDraw all{atlas_, drawn, 0, int(drawn_.size())};
+    const shadow::QuadDraw all{atlas_, drawn, 0, int(drawn_.size()), &resident_, 0};
     shadow::DrawQuads(&all, 1, matrix);
     return;
   }
@@ -125,7 +125,8 @@ void StadiumShadowProjector::drawQuadLists(const Matrix* matrix) const {
   int n = 0;
   for (int i = 0; i < quadCount_ && n < int(list.size()); ++i) {
     const int first = drawnStart_[std::size_t(i)], count = drawnStart_[std::size_t(i) + 1] - first;
-    if (rendered_[i] != 0 && count > 0) list[std::size_t(n++)] = {rasters_[i], drawn + first, 0, count};
+    if (rendered_[i] != 0 && count > 0)
+      list[std::size_t(n++)] = {rasters_[i], drawn + first, 0, count, &resident_, first};
   }
   shadow::DrawQuads(list.data(), n, matrix);
 }
@@ -140,13 +141,15 @@ void StadiumShadowProjector::appendQuad(int i, std::vector<Imm3DVertex>* out) co
 
 void StadiumShadowProjector::prepareDraws() {
   buildAtlas();
-  if (atlas_ != nullptr || quads_ == nullptr) return;
-  drawn_.clear();
-  drawnStart_.assign(std::size_t(quadCount_) + 1, 0);
-  for (int i = 0; i < quadCount_; ++i) {
-    if (rendered_[i] != 0) appendQuad(i, &drawn_);
-    drawnStart_[std::size_t(i) + 1] = int(drawn_.size());
+  if (atlas_ == nullptr && quads_ != nullptr) {
+    drawn_.clear();
+    drawnStart_.assign(std::size_t(quadCount_) + 1, 0);
+    for (int i = 0; i < quadCount_; ++i) {
+      if (rendered_[i] != 0) appendQuad(i, &drawn_);
+      drawnStart_[std::size_t(i) + 1] = int(drawn_.size());
+    }
   }
+  resident_.assign(drawn_.data(), int(drawn_.size()));
 }
 
 void StadiumShadowProjector::destroyAtlas() {
@@ -154,6 +157,7 @@ void StadiumShadowProjector::destroyAtlas() {
   atlas_ = nullptr;
   drawn_.clear();
   drawnStart_.clear();
+  resident_.assign(nullptr, 0);
 }
 
 void StadiumShadowProjector::buildAtlas() {

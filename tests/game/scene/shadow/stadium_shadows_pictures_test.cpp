@@ -259,6 +259,48 @@ TEST_F(StadiumShadowsPicturesTest, QuadsCutToTheirShadeLookAsTheWholeQuads) {
   stadium.releaseShadowTextures();
 }
 
+// The venue's shadow vertices go to the device once: a second frame sends
+// none and draws the same, from the atlas or each quad on its own texture;
+// textures rendered again bring their new vertices up once more.
+TEST_F(StadiumShadowsPicturesTest, TheShadowsVerticesGoUpOnceAndDrawTheSameAfter) {
+  DressedData data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.createShadowTextures(32, 32, 4), 0);
+  StadiumLoadParams params;
+  params.menOnly = 1;
+  if (stadium.load(data, Stadium::findInfo("stad01"), &params) != 0) GTEST_SKIP() << "the pack has no venues";
+  ObjectShadowProjector& objects = stadium.objectShadows();
+  WorldShadowProjector& net = stadium.worldShadows();
+  view_.look({1500, 700, -1700}, {150, 60, -150}, 2600);
+  for (bool batched : {true, false}) {
+    SCOPED_TRACE(batched ? "from the atlas" : "each on its own texture");
+    objects.setBatched(batched);
+    ASSERT_EQ(stadium.renderShadowTextures(), 0);
+    stadium.setShadowsDrawn(false);
+    const int objectWrites = objects.residentWrites(), netWrites = net.residentWrites();
+    auto draw = [&](d3d8test::CallCounts* counts) {
+      return frame([&] {
+        const d3d8test::CallCounts before = d3d8test::Counts();
+        objects.draw();
+        net.draw();
+        *counts = d3d8test::Counts() - before;
+      });
+    };
+    d3d8test::CallCounts first, second;
+    const Pixels a = draw(&first), b = draw(&second);
+    EXPECT_GT(first.bufferUploadBytes, 0u);
+    EXPECT_EQ(second.bufferUploads, 0u);
+    EXPECT_EQ(second.bufferUploadBytes, 0u);
+    EXPECT_EQ(second.draws, first.draws);
+    EXPECT_GT(second.draws, 0u);
+    EXPECT_EQ(objects.residentWrites(), objectWrites + 1);
+    EXPECT_EQ(net.residentWrites(), netWrites + 1);
+    EXPECT_EQ(a, b);
+  }
+  stadium.unload();
+  stadium.releaseShadowTextures();
+}
+
 // Each load takes its own script's sources and casters, and a venue without
 // a net (officials layout -1) has no net shadow to prepare.
 TEST_F(StadiumShadowsPicturesTest, EachLoadTakesItsOwnSourcesAndANetlessVenueNoWorldQuads) {

@@ -11,10 +11,11 @@
 
 namespace {
 
-// The atlas's side; every tile keeps a one-texel border that repeats its
-// edge, so that filtering at a tile's edge reads what the clamped texture
-// read there.
-constexpr int kAtlasSize = 512;
+// The atlas's side, doubled up to the largest while the tiles do not fit
+// (the net's four large textures); every tile keeps a one-texel border that
+// repeats its edge, so that filtering at a tile's edge reads what the
+// clamped texture read there.
+constexpr int kAtlasSize = 512, kLargestAtlasSize = 1024;
 
 using QuadDrawList = std::array<shadow::QuadDraw, ObjectShadowProjector::kMaxQuads>;
 
@@ -173,9 +174,11 @@ void StadiumShadowProjector::buildAtlas() {
   if (first == nullptr) return;
   const int w = GetRasterWidth(first), h = GetRasterHeight(first), depth = GetRasterDepth(first);
   const int bytes = (depth + 7) / 8;
-  const int across = kAtlasSize / (w + 2), down = kAtlasSize / (h + 2);
+  int side = kAtlasSize;
+  while (side < kLargestAtlasSize && (side / (w + 2)) * (side / (h + 2)) < rendered) side *= 2;
+  const int across = side / (w + 2), down = side / (h + 2);
   if (bytes <= 0 || across * down < rendered) return;
-  atlas_ = CreateRaster(kAtlasSize, kAtlasSize, depth, kRasterTypeTexture | GetRasterFormat(first));
+  atlas_ = CreateRaster(side, side, depth, kRasterTypeTexture | GetRasterFormat(first));
   std::uint8_t* to = atlas_ != nullptr ? LockRaster(atlas_, 0, kRasterLockWrite) : nullptr;
   if (to == nullptr) {
     destroyAtlas();
@@ -206,8 +209,8 @@ void StadiumShadowProjector::buildAtlas() {
     appendQuad(i, &drawn_);
     // the quad's coordinates into its tile: the same texel positions
     for (std::size_t v = start; v < drawn_.size(); ++v) {
-      drawn_[v].u = (float(tileX + 1) + drawn_[v].u * float(w)) / float(kAtlasSize);
-      drawn_[v].v = (float(tileY + 1) + drawn_[v].v * float(h)) / float(kAtlasSize);
+      drawn_[v].u = (float(tileX + 1) + drawn_[v].u * float(w)) / float(side);
+      drawn_[v].v = (float(tileY + 1) + drawn_[v].v * float(h)) / float(side);
     }
     ++tile;
   }

@@ -212,7 +212,7 @@ TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnI
 
 // The quads cut to what their textures darken leave the same picture as the
 // whole quads, the dressing's drawn from the atlas or each on its own
-// texture, and the net's (too large for the atlas). The shadows are drawn alone over the cleared view:
+// texture, and the net's (in an atlas of its own). The shadows are drawn alone over the cleared view:
 // where they meet the foot of what stands on the court, the depth test
 // decides pixels by the rounding of each triangle's depth, and any other
 // split of the same quads moves those pixels as well.
@@ -261,7 +261,8 @@ TEST_F(StadiumShadowsPicturesTest, QuadsCutToTheirShadeLookAsTheWholeQuads) {
 
 // The venue's shadow vertices go to the device once: a second frame sends
 // none and draws the same, from the atlas or each quad on its own texture;
-// textures rendered again bring their new vertices up once more.
+// textures rendered again bring their new vertices up once more. The net's
+// large textures share an atlas too.
 TEST_F(StadiumShadowsPicturesTest, TheShadowsVerticesGoUpOnceAndDrawTheSameAfter) {
   DressedData data;
   Stadium stadium;
@@ -296,6 +297,7 @@ TEST_F(StadiumShadowsPicturesTest, TheShadowsVerticesGoUpOnceAndDrawTheSameAfter
     EXPECT_EQ(objects.residentWrites(), objectWrites + 1);
     EXPECT_EQ(net.residentWrites(), netWrites + 1);
     EXPECT_EQ(a, b);
+    EXPECT_TRUE(net.isBatched());
   }
   stadium.unload();
   stadium.releaseShadowTextures();

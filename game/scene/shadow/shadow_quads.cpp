@@ -84,9 +84,11 @@ void ClipPolygon(std::vector<CutVertex>* polygon, const HalfPlane& h) {
 }
 
 // The sides' normals, evenly spread around a turn: with the diagonals as
-// well as the axes, the sides follow a caster's outline seen at a slant (the
-// net's long band) far closer than a rectangle does, for a few more vertices.
-constexpr int kSides = 8;
+// well as the axes, the sides follow a caster's outline seen at a slant far
+// closer than a rectangle does, for a few more vertices. A small blurred
+// texture is a round blob that eight sides already hug; a large one (the
+// net's long band, at the slant of its source) takes more.
+constexpr int kSmallTextureSides = 8, kLargeTextureSides = 32, kLargestSmallTexture = 64;
 
 // The sides, in texture coordinates, of the polygon that holds every point
 // where the filter reads a texel of at least `least` in a colour channel:
@@ -107,10 +109,11 @@ bool ShadedSides(Raster* raster, int least, std::vector<HalfPlane>* sides) {
   // A bilinear read at x (in texels) weighs texel i where |x - i - 0.5| < 1;
   // a sixteenth more for the rasteriser's rounding of the coordinates.
   constexpr float kReach = 1.0f + 1.0f / 16.0f;
-  std::array<HalfPlane, kSides> bounds{};
-  for (int k = 0; k < kSides; ++k) {
-    const float angle = float(k) * 6.2831853f / float(kSides);
-    bounds[std::size_t(k)] = {std::cos(angle), std::sin(angle), HUGE_VALF};
+  const std::size_t count = std::max(w, h) > kLargestSmallTexture ? kLargeTextureSides : kSmallTextureSides;
+  std::vector<HalfPlane> bounds(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const float angle = float(k) * 6.2831853f / float(count);
+    bounds[k] = {std::cos(angle), std::sin(angle), HUGE_VALF};
   }
   bool any = false;
   for (int y = 0; y < h; ++y) {

@@ -98,7 +98,8 @@ struct QuadDraw {
 void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix);
 
 // A quad built by BuildQuad cut to what its texture darkens: each of its two
-// triangles clipped to an eight-sided polygon, in texture coordinates, that
+// triangles clipped to a polygon of eight sides (32 for a texture over 64
+// texels a side), in texture coordinates, that
 // holds every point where the bilinear filter reads a texel whose shade
 // under the quad's strongest vertex colour reaches a whole step, with
 // the position and strength the whole triangle has at each new corner, so

@@ -9,6 +9,7 @@
 #include "engine/core/frame/render_state.h"
 #include "engine/core/kernel/engine.h"
 #include "engine/core/pipeline/imm3d.h"
+#include "engine/d3d8/d3d8_api.h"
 #include "engine/world/atomic.h"
 #include "game/scene/shadow/render_texture_camera.h"
 #include "game/scene/stadium/render_helpers.h"
@@ -24,6 +25,9 @@ void SetState(std::int32_t state, std::uintptr_t value) { SetRenderState(state, 
 // Textured, with the flags every batch carries.
 constexpr std::uint32_t kQuadTransformFlags = 25;
 constexpr float kLineLength = 1000.0f;
+// Position, colour, u and v.
+constexpr std::uint32_t kResidentStride = 24;
+constexpr DWORD kResidentFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 // A vertex while it is cut: position, the colour's four bytes and the
 // texture coordinates, all interpolated alike along an edge.
@@ -80,14 +84,17 @@ void ClipPolygon(std::vector<CutVertex>* polygon, const HalfPlane& h) {
 }
 
 // The sides' normals, evenly spread around a turn: with the diagonals as
-// well as the axes, the sides follow a caster's outline seen at a slant (the
-// net's long band) far closer than a rectangle does, for a few more vertices.
-constexpr int kSides = 8;
+// well as the axes, the sides follow a caster's outline seen at a slant far
+// closer than a rectangle does, for a few more vertices. A small blurred
+// texture is a round blob that eight sides already hug; a large one (the
+// net's long band, at the slant of its source) takes more.
+constexpr int kSmallTextureSides = 8, kLargeTextureSides = 32, kLargestSmallTexture = 64;
 
 // The sides, in texture coordinates, of the polygon that holds every point
-// where the filter reads a texel that is not black: none for a black
-// texture. False when the raster cannot be read texel by texel.
-bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
+// where the filter reads a texel of at least `least` in a colour channel:
+// none when there is no such texel. False when the raster cannot be read
+// texel by texel.
+bool ShadedSides(Raster* raster, int least, std::vector<HalfPlane>* sides) {
   if (raster == nullptr) return false;
   const std::uint32_t format = GetRasterFormat(raster);
   const std::uint32_t pixel = format & kRasterFormatPixelMask;
@@ -102,10 +109,11 @@ bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
   // A bilinear read at x (in texels) weighs texel i where |x - i - 0.5| < 1;
   // a sixteenth more for the rasteriser's rounding of the coordinates.
   constexpr float kReach = 1.0f + 1.0f / 16.0f;
-  std::array<HalfPlane, kSides> bounds{};
-  for (int k = 0; k < kSides; ++k) {
-    const float angle = float(k) * 6.2831853f / float(kSides);
-    bounds[std::size_t(k)] = {std::cos(angle), std::sin(angle), HUGE_VALF};
+  const std::size_t count = std::max(w, h) > kLargestSmallTexture ? kLargeTextureSides : kSmallTextureSides;
+  std::vector<HalfPlane> bounds(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const float angle = float(k) * 6.2831853f / float(count);
+    bounds[k] = {std::cos(angle), std::sin(angle), HUGE_VALF};
   }
   bool any = false;
   for (int y = 0; y < h; ++y) {
@@ -114,7 +122,7 @@ bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
     for (int x = 0; x < w; ++x) {
       const std::uint8_t* t = row + std::size_t(x) * 4;
       // blue, green, red: the alpha byte does not reach the blend
-      if ((t[0] | t[1] | t[2]) == 0) continue;
+      if (std::max({t[0], t[1], t[2]}) < least) continue;
       if (first < 0) first = x;
       last = x;
     }
@@ -129,6 +137,20 @@ bool ShadedSides(Raster* raster, std::vector<HalfPlane>* sides) {
   sides->clear();
   if (any) sides->assign(bounds.begin(), bounds.end());
   return true;
+}
+
+// The least texel whose shade under the quad's strongest vertex colour
+// reaches a whole step. The blend takes the texel times the colour, rounded
+// to a byte: a product below one step takes at most one step off a pixel,
+// within the rounding of the blend itself, and none off a pixel darker than
+// half the scale; a bilinear read is never more than the largest texel it
+// weighs. 256 (none) for a quad without colour.
+int LeastShadingTexel(const Imm3DVertex* quad) {
+  int strongest = 0;
+  for (int k = 0; k < kQuadVertices; ++k)
+    for (int b = 0; b < 3; ++b) strongest = std::max(strongest, int((quad[k].colour >> (8 * b)) & 0xFFu));
+  // texel x strongest >= 255, in whole texels
+  return strongest > 0 ? std::min(256, (254 + strongest) / strongest) : 256;
 }
 
 }  // namespace
@@ -231,6 +253,7 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix) {
     const int vertices = quads[i].vertexCount > 0 ? quads[i].vertexCount : quads[i].quads * kQuadVertices;
     if (vertices <= 0) continue;
     SetRenderState(kRenderStateTextureRaster, quads[i].raster);
+    if (quads[i].resident != nullptr && quads[i].resident->draw(quads[i].first, vertices, matrix)) continue;
     if (TransformImm3DVertices(quads[i].vertices, std::uint32_t(vertices), matrix, kQuadTransformFlags) != nullptr) {
       RenderImm3DPrimitive(kPrimitiveTriList);
       EndImm3D();
@@ -247,7 +270,7 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix) {
 
 int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVertex>* out) {
   std::vector<HalfPlane> sides;
-  const bool readable = ShadedSides(raster, &sides);
+  const bool readable = ShadedSides(raster, LeastShadingTexel(quad), &sides);
   // The whole texture inside every side: the quad stays as it is.
   const bool whole = !readable || (!sides.empty() && std::all_of(sides.begin(), sides.end(), [](const HalfPlane& h) {
     for (const Point& c : {Point{0, 0}, Point{1, 0}, Point{0, 1}, Point{1, 1}})
@@ -268,6 +291,52 @@ int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVer
                   {FromCut(polygon[0], quad[0]), FromCut(polygon[i], quad[0]), FromCut(polygon[i + 1], quad[0])});
   }
   return int(out->size() - before);
+}
+
+void ResidentQuads::assign(const Imm3DVertex* vertices, int count) {
+  release();
+  vertexCount_ = std::max(count, 0);
+  records_.assign(std::size_t(vertexCount_) * kResidentStride, 0);
+  // position, colour, u and v, as the immediate draw sends them
+  for (int i = 0; i < vertexCount_; ++i) {
+    const Imm3DVertex& v = vertices[i];
+    const float position[3] = {v.x, v.y, v.z}, uv[2] = {v.u, v.v};
+    std::uint8_t* out = records_.data() + std::size_t(i) * kResidentStride;
+    std::memcpy(out, position, sizeof position);
+    std::memcpy(out + 12, &v.colour, 4);
+    std::memcpy(out + 16, uv, sizeof uv);
+  }
+}
+
+void ResidentQuads::release() {
+  if (buffer_ != nullptr) ReturnVertexBuffer(buffer_);
+  buffer_ = nullptr;
+}
+
+bool ResidentQuads::draw(int first, int count, const Matrix* matrix) {
+  if (first < 0 || count <= 0 || count > vertexCount_ - first || GetD3D8Device() == nullptr) return false;
+  if (buffer_ == nullptr) {
+    // first use, or emptied by a device reset
+    const auto bytes = std::uint32_t(records_.size());
+    BYTE* data = nullptr;
+    if (!AcquireVertexBuffer(kResidentFormat, bytes, &buffer_) || buffer_ == nullptr) return false;
+    if (FAILED(buffer_->Lock(0, bytes, &data, 0)) || data == nullptr) {
+      release();
+      return false;
+    }
+    std::memcpy(data, records_.data(), records_.size());
+    buffer_->Unlock();
+    ++writes_;
+  }
+  // what the immediate draw sets for an unlit textured batch
+  SetDeviceWorldMatrix(matrix);
+  SetDeviceRenderState(D3DRS_LIGHTING, 0);
+  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, 0);
+  SetDeviceRenderState(D3DRS_CLIPPING, 1);
+  SetDevicePixelShader(0);
+  SetDeviceVertexShader(kResidentFormat);
+  SetDeviceStreamSource(0, buffer_, kResidentStride);
+  return DrawDevicePrimitive(D3DPT_TRIANGLELIST, UINT(first), UINT(count));
 }
 
 Imm3DVertex* AllocateQuads(int n) {

@@ -12,10 +12,40 @@
 #include "engine/core/pipeline/imm_vertex.h"
 
 struct AtomicGroup;
+struct IDirect3DVertexBuffer8;
 struct Raster;
 class RenderTextureCamera;
 
 namespace shadow {
+
+// Triangle lists that stay as they are from one rendering of the shadow
+// textures to the next, kept in a device vertex buffer: written at the first
+// draw, and again only after a device reset emptied the buffer, rather than
+// sent with every frame's draw.
+class ResidentQuads {
+ public:
+  ResidentQuads() = default;
+  ~ResidentQuads() { release(); }
+  ResidentQuads(const ResidentQuads&) = delete;
+  ResidentQuads& operator=(const ResidentQuads&) = delete;
+
+  // The vertices the buffer takes; the buffer held so far goes.
+  void assign(const Imm3DVertex* vertices, int count);
+  void release();
+  // Vertices first .. first + count - 1 as a triangle list through the states
+  // set, the world placed by matrix (null: the identity). False, with
+  // nothing drawn, for a range outside the vertices or when no buffer could
+  // be had or written: the caller draws them the immediate way.
+  bool draw(int first, int count, const Matrix* matrix);
+  // Times the buffer was written.
+  int writes() const { return writes_; }
+
+ private:
+  std::vector<std::uint8_t> records_;  // the device's vertex layout
+  int vertexCount_ = 0;
+  IDirect3DVertexBuffer8* buffer_ = nullptr;
+  int writes_ = 0;
+};
 
 inline constexpr int kMaxSources = 4;
 inline constexpr int kQuadVertices = 6;
@@ -60,18 +90,24 @@ struct QuadDraw {
   // Above 0: the vertices are a triangle list of this many (quads cut by
   // CutQuadToShade), and `quads` is not read.
   int vertexCount = 0;
+  // Set: the same vertices kept from `first` on in a resident buffer, drawn
+  // from there where it can.
+  ResidentQuads* resident = nullptr;
+  int first = 0;
 };
 void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix);
 
 // A quad built by BuildQuad cut to what its texture darkens: each of its two
-// triangles clipped to an eight-sided polygon, in texture coordinates, that
-// holds every point where the bilinear filter reads a texel that is not
-// black, with the position and strength the whole triangle has at each new
-// corner, so that every pixel left keeps its texture coordinates and the
-// black rest shades nothing. Appends a triangle list to `out` and returns its
-// vertex count: 0 for a texture black throughout, the quad as it stands
-// where the polygon takes in the whole texture or the raster cannot be read
-// texel by texel (not 32 bits, mipmapped, or not lockable).
+// triangles clipped to a polygon of eight sides (32 for a texture over 64
+// texels a side), in texture coordinates, that
+// holds every point where the bilinear filter reads a texel whose shade
+// under the quad's strongest vertex colour reaches a whole step, with
+// the position and strength the whole triangle has at each new corner, so
+// that every pixel left keeps its texture coordinates and the rest shades
+// nothing beyond the blend's rounding. Appends a triangle list to `out` and
+// returns its vertex count: 0 for a texture without such a texel, the quad
+// as it stands where the polygon takes in the whole texture or the raster
+// cannot be read texel by texel (not 32 bits, mipmapped, or not lockable).
 int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVertex>* out);
 
 // Engine memory for n quads; null on failure. FreeQuads takes null.

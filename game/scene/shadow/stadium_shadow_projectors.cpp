@@ -7,13 +7,15 @@
 
 #include "engine/core/frame/raster.h"
 #include "engine/core/pipeline/imm_vertex.h"
+#include "game/scene/stadium/render_helpers.h"
 
 namespace {
 
-// The atlas's side; every tile keeps a one-texel border that repeats its
-// edge, so that filtering at a tile's edge reads what the clamped texture
-// read there.
-constexpr int kAtlasSize = 512;
+// The atlas's side, doubled up to the largest while the tiles do not fit
+// (the net's four large textures); every tile keeps a one-texel border that
+// repeats its edge, so that filtering at a tile's edge reads what the
+// clamped texture read there.
+constexpr int kAtlasSize = 512, kLargestAtlasSize = 1024;
 
 using QuadDrawList = std::array<shadow::QuadDraw, ObjectShadowProjector::kMaxQuads>;
 
@@ -101,11 +103,21 @@ int StadiumShadowProjector::renderCaster(AtomicGroup* group, const BoundingSpher
 
 void StadiumShadowProjector::drawQuads(const Matrix* matrix) const {
   if (quads_ == nullptr) return;
+  // A fragment the alpha test could drop has a vertex colour of 0 (each
+  // quad's alpha is its strength, as its colour is) and shades nothing: the
+  // test changes no pixel and only costs the rasteriser.
+  const std::uint32_t alphaTest = GetAlphaTestEnable();
+  SetAlphaTestEnable(0);
+  drawQuadLists(matrix);
+  SetAlphaTestEnable(alphaTest);
+}
+
+void StadiumShadowProjector::drawQuadLists(const Matrix* matrix) const {
   // The device path takes the vertices as writable but only reads them.
   Imm3DVertex* drawn = const_cast<Imm3DVertex*>(drawn_.data());
   if (atlas_ != nullptr) {
     if (drawn_.empty()) return;
-    const shadow::QuadDraw all{atlas_, drawn, 0, int(drawn_.size())};
+    const shadow::QuadDraw all{atlas_, drawn, 0, int(drawn_.size()), &resident_, 0};
     shadow::DrawQuads(&all, 1, matrix);
     return;
   }
@@ -114,7 +126,8 @@ void StadiumShadowProjector::drawQuads(const Matrix* matrix) const {
   int n = 0;
   for (int i = 0; i < quadCount_ && n < int(list.size()); ++i) {
     const int first = drawnStart_[std::size_t(i)], count = drawnStart_[std::size_t(i) + 1] - first;
-    if (rendered_[i] != 0 && count > 0) list[std::size_t(n++)] = {rasters_[i], drawn + first, 0, count};
+    if (rendered_[i] != 0 && count > 0)
+      list[std::size_t(n++)] = {rasters_[i], drawn + first, 0, count, &resident_, first};
   }
   shadow::DrawQuads(list.data(), n, matrix);
 }
@@ -129,13 +142,15 @@ void StadiumShadowProjector::appendQuad(int i, std::vector<Imm3DVertex>* out) co
 
 void StadiumShadowProjector::prepareDraws() {
   buildAtlas();
-  if (atlas_ != nullptr || quads_ == nullptr) return;
-  drawn_.clear();
-  drawnStart_.assign(std::size_t(quadCount_) + 1, 0);
-  for (int i = 0; i < quadCount_; ++i) {
-    if (rendered_[i] != 0) appendQuad(i, &drawn_);
-    drawnStart_[std::size_t(i) + 1] = int(drawn_.size());
+  if (atlas_ == nullptr && quads_ != nullptr) {
+    drawn_.clear();
+    drawnStart_.assign(std::size_t(quadCount_) + 1, 0);
+    for (int i = 0; i < quadCount_; ++i) {
+      if (rendered_[i] != 0) appendQuad(i, &drawn_);
+      drawnStart_[std::size_t(i) + 1] = int(drawn_.size());
+    }
   }
+  resident_.assign(drawn_.data(), int(drawn_.size()));
 }
 
 void StadiumShadowProjector::destroyAtlas() {
@@ -143,6 +158,7 @@ void StadiumShadowProjector::destroyAtlas() {
   atlas_ = nullptr;
   drawn_.clear();
   drawnStart_.clear();
+  resident_.assign(nullptr, 0);
 }
 
 void StadiumShadowProjector::buildAtlas() {
@@ -158,9 +174,11 @@ void StadiumShadowProjector::buildAtlas() {
   if (first == nullptr) return;
   const int w = GetRasterWidth(first), h = GetRasterHeight(first), depth = GetRasterDepth(first);
   const int bytes = (depth + 7) / 8;
-  const int across = kAtlasSize / (w + 2), down = kAtlasSize / (h + 2);
+  int side = kAtlasSize;
+  while (side < kLargestAtlasSize && (side / (w + 2)) * (side / (h + 2)) < rendered) side *= 2;
+  const int across = side / (w + 2), down = side / (h + 2);
   if (bytes <= 0 || across * down < rendered) return;
-  atlas_ = CreateRaster(kAtlasSize, kAtlasSize, depth, kRasterTypeTexture | GetRasterFormat(first));
+  atlas_ = CreateRaster(side, side, depth, kRasterTypeTexture | GetRasterFormat(first));
   std::uint8_t* to = atlas_ != nullptr ? LockRaster(atlas_, 0, kRasterLockWrite) : nullptr;
   if (to == nullptr) {
     destroyAtlas();
@@ -191,8 +209,8 @@ void StadiumShadowProjector::buildAtlas() {
     appendQuad(i, &drawn_);
     // the quad's coordinates into its tile: the same texel positions
     for (std::size_t v = start; v < drawn_.size(); ++v) {
-      drawn_[v].u = (float(tileX + 1) + drawn_[v].u * float(w)) / float(kAtlasSize);
-      drawn_[v].v = (float(tileY + 1) + drawn_[v].v * float(h)) / float(kAtlasSize);
+      drawn_[v].u = (float(tileX + 1) + drawn_[v].u * float(w)) / float(side);
+      drawn_[v].v = (float(tileY + 1) + drawn_[v].v * float(h)) / float(side);
     }
     ++tile;
   }

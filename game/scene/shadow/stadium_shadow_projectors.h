@@ -53,8 +53,10 @@ class StadiumShadowProjector {
   // Each quad drawn as the part of it that its texture darkens (the
   // default), or whole. Takes effect at the next rendering of the textures.
   void setCut(bool on) { cut_ = on; }
-  // The vertices that go to the device each frame.
+  // The vertices drawn each frame, kept on the device from the first draw.
   int drawnVertexCount() const { return int(drawn_.size()); }
+  // Times those vertices were written to the device.
+  int residentWrites() const { return resident_.writes(); }
 
  protected:
   StadiumShadowProjector(Raster** rasters, std::uint8_t* rendered, int maxQuads)
@@ -69,6 +71,7 @@ class StadiumShadowProjector {
   // next quad's number.
   int renderCaster(AtomicGroup* group, const BoundingSphere& sphere, int first);
   void drawQuads(const Matrix* matrix) const;
+  void drawQuadLists(const Matrix* matrix) const;
   void clearSources();
   // After the textures are rendered: the atlas, or none, and what each
   // rendered quad draws.
@@ -96,6 +99,8 @@ class StadiumShadowProjector {
   // from drawnStart_[i] up to drawnStart_[i + 1].
   std::vector<Imm3DVertex> drawn_;
   std::vector<int> drawnStart_;
+  // drawn_ on the device; a draw fills it when it is empty.
+  mutable shadow::ResidentQuads resident_;
 };
 
 class ObjectShadowProjector : public StadiumShadowProjector {

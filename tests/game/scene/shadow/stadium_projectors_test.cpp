@@ -176,7 +176,9 @@ TEST_F(StadiumProjectorsTest, ASourceAlongTheGroundCollapsesItsQuad) {
 // it stands where the shade fills the texture or the raster cannot be read
 // texel by texel, and otherwise triangles whose texture coordinates stay
 // where the filter reads a lit texel, keeping the quad's positions and
-// strengths at those coordinates.
+// strengths at those coordinates. A texel so faint that under the quad's
+// strongest colour (220) its shade stays below a whole step counts as
+// black: 1 does, 2 (1.7 steps) does not.
 TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
   shadow::Footprint footprint{};
   const Vec3 corners[4] = {{0, 0, 0}, {320, 0, 40}, {-40, 0, 300}, {360, 0, 320}};
@@ -189,15 +191,19 @@ TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
   struct Case {
     const char* name;
     std::uint32_t format;
-    int x0, y0, x1, y1;  // the lit texels, inclusive; none when x0 > x1
-    int vertices;        // -1: cut, checked below
+    int x0, y0, x1, y1;     // the lit texels, inclusive; none when x0 > x1
+    int vertices;           // -1: cut, checked below
+    std::uint8_t rest = 0;  // the other texels' colour
   };
   const Case cases[] = {{"black", kRasterFormat8888, 1, 0, 0, 0, 0},
                         {"lit throughout", kRasterFormat8888, 0, 0, 31, 31, 6},
                         {"lit along the edges only", kRasterFormat8888, 0, 0, 31, 0, -1},
                         {"one texel", kRasterFormat8888, 20, 9, 20, 9, -1},
                         {"a block across the diagonal", kRasterFormat8888, 10, 12, 22, 19, -1},
-                        {"16 bits", kRasterFormat565, 20, 9, 20, 9, 6}};
+                        {"16 bits", kRasterFormat565, 20, 9, 20, 9, 6},
+                        {"faint throughout", kRasterFormat8888, 1, 0, 0, 0, 0, 1},
+                        {"a block in a faint haze", kRasterFormat8888, 10, 12, 22, 19, -1, 1},
+                        {"a block in a haze that shows", kRasterFormat8888, 10, 12, 22, 19, 6, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int depth = c.format == kRasterFormat565 ? 16 : 32;
@@ -212,7 +218,7 @@ TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
         // an alpha of its own does not make a black texel lit
         for (int b = 0; b < bytes; ++b)
           texels[std::size_t(y) * std::size_t(GetRasterStride(raster)) + std::size_t(x * bytes + b)] =
-              lit ? 0xFF : (b == 3 ? 0xFF : 0);
+              lit ? 0xFF : (b == 3 ? 0xFF : c.rest);
       }
     UnlockRaster(raster);
     std::vector<Imm3DVertex> out(2);  // appended after what is there
@@ -245,6 +251,54 @@ TEST_F(StadiumProjectorsTest, AQuadIsCutToWhereItsTextureIsNotBlack) {
       EXPECT_NEAR(float(v.colour & 0xFF), strength, 1.0f);
     }
   }
+}
+
+// A large texture holding a long band at a slant (the net seen from a
+// corner source) is cut close to the band: the cut covers less than twice
+// the texels the filter reads around it, where eight sides would take in
+// four times as many.
+TEST_F(StadiumProjectorsTest, ALongBandAtASlantIsCutCloseToItsOutline) {
+  shadow::Footprint footprint{};
+  const Vec3 corners[4] = {{0, 0, 0}, {1000, 0, 0}, {0, 0, 1000}, {1000, 0, 1000}};
+  for (int i = 0; i < 4; ++i) {
+    footprint.corners[i] = corners[i];
+    footprint.strengths[i] = 90;
+  }
+  Imm3DVertex quad[shadow::kQuadVertices];
+  shadow::BuildQuad(footprint, quad);
+  constexpr int kSize = 256;
+  Raster* raster = CreateRaster(kSize, kSize, 32, kRasterTypeTexture | kRasterFormat8888);
+  ASSERT_NE(raster, nullptr);
+  std::uint8_t* texels = LockRaster(raster, 0, kRasterLockWrite);
+  ASSERT_NE(texels, nullptr);
+  // a band 8 texels across from (20, 40) to (230, 160); the filter reads a
+  // texel from up to one texel away
+  auto inBand = [](float x, float y, float margin) {
+    const float along = ((x - 20) * 210 + (y - 40) * 120) / (210.0f * 210 + 120 * 120);
+    const float across = std::abs((x - 20) * 120 - (y - 40) * 210) / std::sqrt(210.0f * 210 + 120 * 120);
+    return along >= -margin / 242 && along <= 1 + margin / 242 && across <= 4 + margin;
+  };
+  int reach = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      std::uint8_t* t = texels + std::size_t(y) * std::size_t(GetRasterStride(raster)) + std::size_t(x) * 4;
+      const std::uint8_t v = inBand(float(x), float(y), 0) ? 0xFF : 0;
+      t[0] = t[1] = t[2] = v;
+      t[3] = 0xFF;
+      reach += inBand(float(x), float(y), 2.5f) ? 1 : 0;
+    }
+  UnlockRaster(raster);
+  std::vector<Imm3DVertex> out;
+  const int n = shadow::CutQuadToShade(quad, raster, &out);
+  DestroyRaster(raster);
+  ASSERT_GT(n, 0);
+  double area = 0;
+  for (std::size_t k = 0; k + 2 < out.size(); k += 3)
+    area += std::abs((out[k + 1].u - out[k].u) * (out[k + 2].v - out[k].v) -
+                     (out[k + 2].u - out[k].u) * (out[k + 1].v - out[k].v)) /
+            2;
+  EXPECT_LT(area * kSize * kSize, 2.0 * reach) << "texels covered, against " << reach << " within reach of the band";
+  EXPECT_LT(n, 120) << "vertices";
 }
 
 // The caster stands white on black in its texture, blurred at the rim.

@@ -212,7 +212,7 @@ TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnI
 
 // The quads cut to what their textures darken leave the same picture as the
 // whole quads, the dressing's drawn from the atlas or each on its own
-// texture, and the net's (too large for the atlas). The shadows are drawn alone over the cleared view:
+// texture, and the net's (in an atlas of its own). The shadows are drawn alone over the cleared view:
 // where they meet the foot of what stands on the court, the depth test
 // decides pixels by the rounding of each triangle's depth, and any other
 // split of the same quads moves those pixels as well.
@@ -254,6 +254,50 @@ TEST_F(StadiumShadowsPicturesTest, QuadsCutToTheirShadeLookAsTheWholeQuads) {
     }
     EXPECT_GT(shaded, 10000) << "the shadows should show";
     EXPECT_EQ(apart, 0) << "largest difference " << largest;
+  }
+  stadium.unload();
+  stadium.releaseShadowTextures();
+}
+
+// The venue's shadow vertices go to the device once: a second frame sends
+// none and draws the same, from the atlas or each quad on its own texture;
+// textures rendered again bring their new vertices up once more. The net's
+// large textures share an atlas too.
+TEST_F(StadiumShadowsPicturesTest, TheShadowsVerticesGoUpOnceAndDrawTheSameAfter) {
+  DressedData data;
+  Stadium stadium;
+  ASSERT_EQ(stadium.createShadowTextures(32, 32, 4), 0);
+  StadiumLoadParams params;
+  params.menOnly = 1;
+  if (stadium.load(data, Stadium::findInfo("stad01"), &params) != 0) GTEST_SKIP() << "the pack has no venues";
+  ObjectShadowProjector& objects = stadium.objectShadows();
+  WorldShadowProjector& net = stadium.worldShadows();
+  view_.look({1500, 700, -1700}, {150, 60, -150}, 2600);
+  for (bool batched : {true, false}) {
+    SCOPED_TRACE(batched ? "from the atlas" : "each on its own texture");
+    objects.setBatched(batched);
+    ASSERT_EQ(stadium.renderShadowTextures(), 0);
+    stadium.setShadowsDrawn(false);
+    const int objectWrites = objects.residentWrites(), netWrites = net.residentWrites();
+    auto draw = [&](d3d8test::CallCounts* counts) {
+      return frame([&] {
+        const d3d8test::CallCounts before = d3d8test::Counts();
+        objects.draw();
+        net.draw();
+        *counts = d3d8test::Counts() - before;
+      });
+    };
+    d3d8test::CallCounts first, second;
+    const Pixels a = draw(&first), b = draw(&second);
+    EXPECT_GT(first.bufferUploadBytes, 0u);
+    EXPECT_EQ(second.bufferUploads, 0u);
+    EXPECT_EQ(second.bufferUploadBytes, 0u);
+    EXPECT_EQ(second.draws, first.draws);
+    EXPECT_GT(second.draws, 0u);
+    EXPECT_EQ(objects.residentWrites(), objectWrites + 1);
+    EXPECT_EQ(net.residentWrites(), netWrites + 1);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(net.isBatched());
   }
   stadium.unload();
   stadium.releaseShadowTextures();

@@ -39,6 +39,7 @@ class StaticDressing {
   void beginWorldPass();
 
   int pieceCount() const { return int(pieces_.size()); }
+  const std::vector<Atomic*>& pieces() const { return pieces_; }
   AtomicGroup* group() const { return group_; }
   bool drawsMerged() const { return merged_; }
 

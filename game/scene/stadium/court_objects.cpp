@@ -413,6 +413,7 @@ void CourtObjects::AppendFileNames(std::vector<std::string>& out) {
 void CourtObjects::unload() {
   loaded_ = 0;
   netOnly_ = 0;
+  linesOutline_.release();
   lines_.model.release();
   for (ModelHolder& c : chairs_) c.model.release();
   umpireChair_.model.release();
@@ -473,6 +474,7 @@ void CourtObjects::placeParts(const float* playfield, bool wide, const RGBA& edg
   kids_[1].place(180, Vec3{-80, 0, wide ? 740.0f : 640.0f});
 
   DressCourtLines(lines_.model, edgeColour);
+  linesOutline_.bind(lines_.model.group());
   auto noCollision = [](CourtPerson& p) {
     if (!p.isEmpty()) {
       std::uint8_t bits = kAtomicCollisionTest;

@@ -13,6 +13,7 @@
 #include "engine/core/frame/raster.h"
 #include "engine/core/maths/matrix.h"
 #include "game/scene/player/accessory_model.h"
+#include "game/scene/stadium/render_helpers.h"
 
 class DataPathSource;
 struct Frame;
@@ -193,6 +194,7 @@ class CourtObjects {
   std::int32_t netOnly_ = 0;
   std::int32_t loaded_ = 0;
   ModelHolder lines_;
+  EdgeOutline linesOutline_;
   ModelHolder chairs_[kChairs];
   ModelHolder umpireChair_;
   ModelHolder netCollision_;

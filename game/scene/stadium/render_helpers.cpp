@@ -1,6 +1,7 @@
 #include "game/scene/stadium/render_helpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/frame/frame.h"
@@ -8,6 +9,7 @@
 #include "engine/core/kernel/engine.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/d3d8/d3d8_api.h"
+#include "engine/d3d8/d3d8_imm.h"
 #include "engine/d3d8/d3d8_state.h"
 #include "engine/world/geometry.h"
 #include "engine/world/light.h"
@@ -125,6 +127,123 @@ bool DrawTriangleEdges(Atomic* atomic, const RGBA& colour) {
   return ok;
 }
 
+namespace {
+
+std::vector<EdgeOutline*>& Outlines() {
+  static std::vector<EdgeOutline*> outlines;
+  return outlines;
+}
+
+// The edges' line count of the first morph target, as DrawTriangleEdges
+// draws them: six vertices for each triangle whose vertices all exist.
+std::uint32_t EdgeVertexCount(const Geometry* g) {
+  std::uint32_t n = 0;
+  for (std::int32_t t = 0; t < g->triangleCount; ++t) {
+    const std::uint16_t* v = g->triangles[t].vertex;
+    if (v[0] < g->vertexCount && v[1] < g->vertexCount && v[2] < g->vertexCount) n += 6;
+  }
+  return n;
+}
+
+bool HasEdges(const Geometry* g) {
+  return g != nullptr && g->morphTargets != nullptr && g->morphTargets[0].positions != nullptr &&
+         g->triangles != nullptr && EdgeVertexCount(g) > 0;
+}
+
+}  // namespace
+
+void EdgeOutline::bind(AtomicGroup* group) {
+  release();
+  if (group == nullptr) return;
+  ForEachAtomic(
+      group,
+      [](Atomic* atomic, void* data) {
+        auto& entries = *static_cast<std::vector<std::unique_ptr<Entry>>*>(data);
+        if (HasEdges(atomic->geometry)) {
+          entries.push_back(std::make_unique<Entry>());
+          entries.back()->atomic = atomic;
+        }
+        return atomic;
+      },
+      &entries_);
+  if (!entries_.empty()) Outlines().push_back(this);
+}
+
+void EdgeOutline::release() {
+  auto& all = Outlines();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  for (const auto& e : entries_)
+    if (e->buffer != nullptr) ReturnVertexBuffer(e->buffer);
+  entries_.clear();
+}
+
+EdgeOutline* EdgeOutline::find(const Atomic* atomic) {
+  for (EdgeOutline* o : Outlines())
+    for (const auto& e : o->entries_)
+      if (e->atomic == atomic) return o;
+  return nullptr;
+}
+
+bool EdgeOutline::fill(Entry& e, const RGBA& colour) {
+  const Geometry* g = e.atomic->geometry;
+  if (!HasEdges(g)) return false;
+  const std::uint32_t n = EdgeVertexCount(g);
+  const std::uint32_t bytes = n * 16;
+  if (e.buffer != nullptr && e.bytes != bytes) {
+    ReturnVertexBuffer(e.buffer);
+    e.buffer = nullptr;
+  }
+  if (e.buffer == nullptr && !AcquireVertexBuffer(kImm3DVertexFormat, bytes, &e.buffer)) return false;
+  BYTE* out = nullptr;
+  if (FAILED(e.buffer->Lock(0, bytes, &out, 0))) return false;
+  const std::uint32_t argb = std::uint32_t(colour.alpha) << 24 | std::uint32_t(colour.red) << 16 |
+                             std::uint32_t(colour.green) << 8 | colour.blue;
+  const Vec3* positions = g->morphTargets[0].positions;
+  std::uint32_t k = 0;
+  for (std::int32_t t = 0; t < g->triangleCount; ++t) {
+    const std::uint16_t* v = g->triangles[t].vertex;
+    if (v[0] >= g->vertexCount || v[1] >= g->vertexCount || v[2] >= g->vertexCount) continue;
+    for (int edge = 0; edge < 3; ++edge) {
+      for (const std::uint16_t index : {v[edge], v[(edge + 1) % 3]}) {
+        std::memcpy(out + 16 * k, &positions[index], 12);
+        std::memcpy(out + 16 * k + 12, &argb, 4);
+        ++k;
+      }
+    }
+  }
+  e.buffer->Unlock();
+  e.geometry = g;
+  e.vertexCount = n;
+  e.bytes = bytes;
+  e.colour = colour;
+  e.written = 1;
+  return true;
+}
+
+bool EdgeOutline::draw(Atomic* atomic, const RGBA& colour) {
+  Entry* entry = nullptr;
+  for (const auto& e : entries_)
+    if (e->atomic == atomic) entry = e.get();
+  if (entry == nullptr) return false;
+  const bool same = entry->written != 0 && entry->buffer != nullptr && entry->geometry == atomic->geometry &&
+                    entry->colour.red == colour.red && entry->colour.green == colour.green &&
+                    entry->colour.blue == colour.blue && entry->colour.alpha == colour.alpha;
+  if (!same && !fill(*entry, colour)) return false;
+  // The states the immediate batches set for untextured lines without
+  // vertex alpha, so that both ways draw alike.
+  RunDrawBarrier();
+  SetDeviceWorldMatrix(GetFrameWorldMatrix(GetAtomicFrame(atomic)));
+  SetDeviceTexture(nullptr, 0);
+  if (GetDeviceVertexAlpha()) SetDeviceVertexAlpha(false);
+  SetDeviceRenderState(D3DRS_LIGHTING, 0);
+  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, 0);
+  SetDeviceRenderState(D3DRS_CLIPPING, 1);
+  SetDevicePixelShader(0);
+  SetDeviceVertexShader(kImm3DVertexFormat);
+  SetDeviceStreamSource(0, entry->buffer, 16);
+  return DrawDevicePrimitive(D3DPT_LINELIST, 0, entry->vertexCount);
+}
+
 Atomic* RenderWithEdgeLines(Atomic* atomic) {
   if (atomic == nullptr) return nullptr;
   // The model itself is drawn by the engine's own render below.
@@ -134,7 +253,8 @@ Atomic* RenderWithEdgeLines(Atomic* atomic) {
   SetState(kRenderStateZTestEnable, 1);
   SetState(kRenderStateZWriteEnable, 0);
   SetRenderState(kRenderStateTextureRaster, nullptr);
-  DrawTriangleEdges(atomic, g_edgeLineColour);
+  EdgeOutline* outline = EdgeOutline::find(atomic);
+  if (outline == nullptr || !outline->draw(atomic, g_edgeLineColour)) DrawTriangleEdges(atomic, g_edgeLineColour);
   SetState(kRenderStateZTestEnable, 1);
   SetState(kRenderStateZWriteEnable, 1);
   Atomic* result = atomic->render != nullptr ? atomic->render(atomic) : atomic;

@@ -11,11 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/core/frame/raster.h"
 #include "engine/world/atomic.h"
 
 struct D3DMATRIX;
+struct IDirect3DVertexBuffer8;
 struct Light;
 struct World;
 
@@ -61,3 +64,36 @@ Atomic* RenderWithEdgeLines(Atomic* atomic);
 // The edges of every triangle of the atomic's first morph target in the
 // colour, drawn through its frame; false when a batch failed.
 bool DrawTriangleEdges(Atomic* atomic, const RGBA& colour);
+
+// The triangle edges of a lines model kept in device buffers, one for each
+// atomic bound, written when bound (and again after a device reset or a new
+// colour) rather than sent every frame. RenderWithEdgeLines draws a bound
+// atomic's edges from its buffer and any other's through the immediate
+// batches, the same lines in the same order either way.
+class EdgeOutline {
+ public:
+  EdgeOutline() = default;
+  EdgeOutline(const EdgeOutline&) = delete;
+  EdgeOutline& operator=(const EdgeOutline&) = delete;
+  ~EdgeOutline() { release(); }
+
+  void bind(AtomicGroup* group);
+  void release();
+  // The bound atomic's edges in the colour; false when it is not bound here
+  // or its buffer could not be had.
+  bool draw(Atomic* atomic, const RGBA& colour);
+  // The outline that holds the atomic, or null.
+  static EdgeOutline* find(const Atomic* atomic);
+
+ private:
+  struct Entry {
+    Atomic* atomic = nullptr;
+    const Geometry* geometry = nullptr;
+    IDirect3DVertexBuffer8* buffer = nullptr;  // the device pool empties it on a reset
+    std::uint32_t vertexCount = 0, bytes = 0, written = 0;
+    RGBA colour{};
+  };
+  bool fill(Entry& e, const RGBA& colour);
+
+  std::vector<std::unique_ptr<Entry>> entries_;
+};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/core/frame/frame.h"
 #include "engine/core/image/texture.h"
@@ -195,12 +196,23 @@ int Stadium::load(DataPathSource& source, const StadiumInfo* info, const Stadium
     if (const ModelHolder* prop = props_.model(i); prop->kind != kPropLinesKind)
       AddShadowCaster(objectShadows_, prop->model.group());
   AddCourtShadowCasters(objectShadows_, courtObjects_);
+
+  // What never moves nor hides in a match draws merged; the lines (outlined,
+  // and dressed again by the trainings), the net, the officials and the
+  // court (its textures follow the court type) draw themselves.
+  std::vector<AtomicGroup*> fixed;
+  for (int i = 0; i < CourtObjects::kChairs; ++i) fixed.push_back(courtObjects_.chair(i).model.group());
+  fixed.push_back(courtObjects_.umpireChair().model.group());
+  for (int i = 0; i < props_.count(); ++i)
+    if (const ModelHolder* prop = props_.model(i); prop->kind != kPropLinesKind) fixed.push_back(prop->model.group());
+  staticDressing_.build(world, fixed);
   paused_ = 0;
   return 0;
 }
 
 void Stadium::release() {
   if (!world_.isValid()) return;
+  staticDressing_.release();
   courtObjects_.unload();
   courtSurface_.releaseTextures();
   flares_.release();
@@ -244,6 +256,7 @@ int Stadium::render() {
   SetAlphaRef(192);
   SetAlphaFuncGreaterEqual();
   fog_.enable(camera);
+  staticDressing_.beginWorldPass();
   world_.render();
   fog_.disable();
   SetAlphaTestEnable(alphaTest);

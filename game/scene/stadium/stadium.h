@@ -16,6 +16,7 @@
 #include "game/scene/stadium/spot_effect.h"
 #include "game/scene/stadium/stadium_fog.h"
 #include "game/scene/stadium/stadium_props.h"
+#include "game/scene/stadium/static_dressing.h"
 #include "game/scene/stadium_table.h"
 #include "handles/engine_handles.h"
 
@@ -129,6 +130,7 @@ class Stadium {
   CourtSurface& courtSurface() { return courtSurface_; }
   Crowd& crowd() { return crowd_; }
   StadiumProps& props() { return props_; }
+  const StaticDressing& staticDressing() const { return staticDressing_; }
   int lightCount() const { return lightCount_; }
 
  private:
@@ -162,5 +164,6 @@ class Stadium {
   CourtObjects courtObjects_;
   Crowd crowd_;
   StadiumProps props_;
+  StaticDressing staticDressing_;
   std::int32_t paused_ = 0;
 };

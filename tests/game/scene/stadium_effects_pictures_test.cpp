@@ -477,6 +477,49 @@ TEST_F(StadiumEffectsPicturesTest, EdgeLinesKeepAThinLineModelVisibleFromAfar) {
   EXPECT_GT(red(lined), red(bare) * 3 / 2);
 }
 
+TEST_F(StadiumEffectsPicturesTest, AnOutlineHeldInABufferDrawsAsTheBatchesDoWithoutAFramesUpload) {
+  AtomicGroup* line = scene_test::ReadGroup(Model({Box({-600, 10, -400}, {-598, 10.5f, 400}, {255, 40, 40, 255})}));
+  ASSERT_NE(line, nullptr);
+  groups_.push_back(line);
+  view_.look({1500, 400, 0}, {-600, 0, 0}, 2400);
+  SetGroupRenderCallback(line, RenderWithEdgeLines);
+  auto draw = [&] {
+    world();
+    RenderAtomicGroup(line);
+  };
+  auto uploaded = [&](Pixels& pixels) {
+    const std::uint64_t before = d3d8test::BufferUploadBytes();
+    pixels = frame(draw);
+    return d3d8test::BufferUploadBytes() - before;
+  };
+  EdgeOutline outline;
+  Pixels batched, held, heldAgain;
+  for (const RGBA colour : {RGBA{255, 40, 40, 255}, RGBA{40, 255, 40, 255}}) {
+    SCOPED_TRACE(int(colour.red));
+    SetEdgeLineColour(colour);
+    outline.release();
+    const std::uint64_t batchBytes = uploaded(batched);
+    outline.bind(line);
+    uploaded(held);
+    const std::uint64_t heldBytes = uploaded(heldAgain);
+    EXPECT_EQ(Changed(held, batched, 0), 0);
+    EXPECT_EQ(Changed(heldAgain, batched, 0), 0);
+    // 12 triangles' edges: 72 vertices of 16 bytes a frame, sent no more
+    EXPECT_GE(batchBytes, heldBytes + 72 * 16);
+  }
+  // A new colour reaches the held lines without a new binding.
+  SetEdgeLineColour({255, 40, 40, 255});
+  Pixels red;
+  uploaded(red);
+  EXPECT_GT(Changed(red, heldAgain, 60), 100) << "the lines turned red again";
+  outline.release();
+  Pixels redBatched;
+  uploaded(redBatched);
+  EXPECT_EQ(Changed(red, redBatched, 0), 0);
+  SetGroupRenderCallback(line, nullptr);
+  SetEdgeLineColour({255, 255, 255, 255});
+}
+
 // The sample court's light baked for a floodlit night: bright over the
 // court, falling off into the dark around it, a little warm.
 void BakeNight(World* world) {

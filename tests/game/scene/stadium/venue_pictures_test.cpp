@@ -187,6 +187,78 @@ TEST_F(VenuePicturesTest, EveryVenueFromTheTvCamerasStand) {
   }
 }
 
+// Pixels of a and b whose channels differ by more than `levels`.
+int Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int levels) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)) > levels) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+void SetShownFlag(AtomicGroup* group, bool shown) {
+  for (Atomic* a : scene_test::AtomicsOf(group))
+    a->header.flags = std::uint8_t(shown ? a->header.flags | kAtomicRender : a->header.flags & ~kAtomicRender);
+}
+
+TEST_F(VenuePicturesTest, TheFixedDressingMergedLooksAsItsPiecesInFewerDraws) {
+  // a hall, the floodlit clay venue (lit chairs under local lights) and a
+  // training court with its lines props
+  for (const int row : {0, 7, 24}) {
+    SCOPED_TRACE(Stadium::info(row)->folder);
+    ASSERT_TRUE(openVenue(row));
+    if (row >= 24) stadium_.props().dressLines(EdgeLineColour());
+    const StaticDressing& merged = stadium_.staticDressing();
+    ASSERT_NE(merged.group(), nullptr);
+    ASSERT_GE(merged.pieceCount(), 2);
+    // only the pieces meet the ball
+    for (Atomic* a : scene_test::AtomicsOf(merged.group())) EXPECT_EQ(a->header.flags & kAtomicCollisionTest, 0);
+    auto counted = [this](std::uint64_t& draws) {
+      const d3d8test::CallCounts before = d3d8test::Counts();
+      std::vector<std::uint32_t> pixels = frame();
+      draws = d3d8test::Counts().draws - before.draws;
+      return pixels;
+    };
+    // the whole court from above: every piece in view
+    look({-2600, 900, 1500}, {100, 60, 0});
+    std::uint64_t mergedDraws = 0, pieceDraws = 0;
+    const std::vector<std::uint32_t> wide = counted(mergedDraws);
+    EXPECT_TRUE(merged.drawsMerged());
+    // the copy hidden: the pieces draw themselves, one by one
+    SetShownFlag(merged.group(), false);
+    const std::vector<std::uint32_t> wideAlone = counted(pieceDraws);
+    EXPECT_FALSE(merged.drawsMerged());
+    EXPECT_LE(mergedDraws + std::uint64_t(merged.pieceCount()) / 2, pieceDraws);
+    // the same picture but where a vertex in world space rounds an edge
+    // pixel the other way
+    EXPECT_LE(Differing(wide, wideAlone, 2), 16);
+
+    // close to one piece, the rest of the dressing behind it
+    Atomic* piece = merged.pieces().front();
+    const BoundingSphere s = *GetAtomicWorldBoundingSphere(piece);
+    const float d = 3 * s.radius + 150;
+    look({s.centre.x + d, s.centre.y + d, s.centre.z + d}, s.centre);
+    const std::vector<std::uint32_t> alone = frame();
+    SetShownFlag(merged.group(), true);
+    const std::vector<std::uint32_t> together = frame();
+    EXPECT_LE(Differing(together, alone, 2), 16);
+    SetShownFlag(merged.group(), false);
+
+    // A piece hidden stays hidden while the copy is shown.
+    SetShownFlag(piece->group, false);
+    const std::vector<std::uint32_t> hiddenAlone = frame();
+    SetShownFlag(merged.group(), true);
+    const std::vector<std::uint32_t> hiddenTogether = frame();
+    EXPECT_GT(Differing(alone, hiddenAlone, 2), 200) << "the piece is in view";
+    EXPECT_EQ(Differing(hiddenTogether, hiddenAlone, 0), 0);
+    SetShownFlag(piece->group, true);
+    EXPECT_EQ(Differing(frame(), together, 0), 0) << "shown again, merged again";
+  }
+}
+
 class NoKeys : public KeyboardMouseReader {
  public:
   bool keyDown(int index) const override { return index == held; }

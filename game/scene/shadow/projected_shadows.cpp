@@ -154,6 +154,11 @@ int TextureShadows::renderCasters(const Camera* mainCamera, bool force, bool alt
   quadCount_ = 0;
   texturesRendered_ = 0;
   if (!camera_.isCreated() || quads_ == nullptr) return 0;
+  // When every caster is drawn afresh, one clear of the whole atlas serves
+  // all its cells: the driver clears a whole target for next to nothing,
+  // but a part of one only by drawing a quad over it.
+  const bool wholeAtlas = force || !alternate;
+  bool atlasClear = false;
   for (int i = 0; i < capacity_; ++i) {
     Slot& slot = slots_[i];
     if (!slot.used) continue;
@@ -172,13 +177,18 @@ int TextureShadows::renderCasters(const Camera* mainCamera, bool force, bool alt
     if (rerender) {
       const int cell = std::max(camera_.width(), camera_.height());
       const int side = TextureSide(mainCamera, footprint, cell);
-      // A smaller picture than the last leaves black around it.
-      if (side < slot.size && place(slot, cell)) {
+      const bool inClearAtlas = wholeAtlas && slot.raster == atlas_;
+      if (inClearAtlas && !atlasClear) {
+        camera_.setTarget(atlas_);
+        camera_.clearSilhouette();
+        atlasClear = true;
+      } else if (!inClearAtlas && side < slot.size && place(slot, cell)) {
+        // A smaller picture than the last leaves black around it.
         camera_.setTarget(slot.window);
         camera_.clearSilhouette();
       }
       camera_.setTarget(place(slot, side) ? slot.window : nullptr);
-      if (camera_.beginSilhouette() == 0) {
+      if (camera_.beginSilhouette(!inClearAtlas) == 0) {
         camera_.setTarget(nullptr);
         continue;
       }
@@ -283,7 +293,8 @@ float ProjectedShadows::strength(int) const { return 1.0f; }
 
 void ProjectedShadows::drawCaster(int slot) {
   PlayerModel* model = models_[slot];
-  camera_.drawSilhouette(model->shadowBody()->group());
+  // The shadow body is closed; the racket's strings are not.
+  camera_.drawSilhouette(model->shadowBody()->group(), true);
   if (const ModelHolder* racket = model->currentRacketHolder(); racket != nullptr && racket->model.isValid())
     camera_.drawSilhouette(racket->model.group());
 }

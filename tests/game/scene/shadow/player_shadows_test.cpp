@@ -204,11 +204,11 @@ int Differing(const std::vector<int>& a, const std::vector<int>& b, int by) {
   return n + int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
-// Every caster drawn afresh shares one clear of the atlas; the cells must
-// hold what a clear of each cell gives, the screen the target afterwards,
-// and the body drawn by the faces turned to the light the outline both
-// faces gave within a few texels.
-TEST_F(PlayerShadowsTest, TheAtlasClearedOnceHoldsWhatACellByCellClearGives) {
+// Every caster drawn afresh shares one clear of the atlas, those of an
+// alternate frame one clear of their half; the cells must hold the same,
+// the screen be the target afterwards, and the body drawn by the faces
+// turned to the light give the outline both faces gave within a few texels.
+TEST_F(PlayerShadowsTest, TheAtlasClearedAtOnceOrByHalvesHoldsTheSameCells) {
   ASSERT_EQ(shadows_.setSource(0, Light(-500, 900, 200), 200), 0);
   ASSERT_EQ(shadows_.setSource(1, Light(600, 800, -300), 200), 0);
   ProjectedShadows byCell;
@@ -221,19 +221,19 @@ TEST_F(PlayerShadowsTest, TheAtlasClearedOnceHoldsWhatACellByCellClearGives) {
       ASSERT_EQ(byCell.addCaster(m, p, s), 0);
     }
   }
-  // Near first, so that the far pictures are smaller than what the atlas holds.
-  look({0, 500, 900}, {0, 0, 0}, 250);
-  ASSERT_EQ(shadows_.renderTexture(view_.camera(), true), 4);
-  look({0, 500, 900}, {0, 0, 0}, 2800);
-  ASSERT_EQ(shadows_.renderTexture(view_.camera(), true), 4);
+  // Near first, so that the far pictures are smaller than what the atlas
+  // holds; the same casters half at a time in two alternate frames.
+  byCell.setAlternateFrames(true);
+  for (const float across : {250.0f, 2800.0f}) {
+    look({0, 500, 900}, {0, 0, 0}, across);
+    ASSERT_EQ(shadows_.renderTexture(view_.camera(), true), 4);
+    byCell.renderTexture(view_.camera(), false);
+    ASSERT_EQ(byCell.renderTexture(view_.camera(), false), 4);
+  }
   IDirect3DSurface8* target = nullptr;
   ASSERT_EQ(D3D8().device->GetRenderTarget(&target), D3D_OK);
   EXPECT_EQ(target, D3D8().defaultRenderTarget) << "the screen is the target again";
   if (target != nullptr) target->Release();
-  // the same casters a cell at a time: two frames of alternate rendering
-  byCell.setAlternateFrames(true);
-  byCell.renderTexture(view_.camera(), false);
-  ASSERT_EQ(byCell.renderTexture(view_.camera(), false), 4);
   Raster* atlas = shadows_.quadRaster(0);
   const int side = GetRasterWidth(atlas);
   const std::vector<int> once = Greens(atlas, 0, 0, side), cells = Greens(byCell.quadRaster(0), 0, 0, side);
@@ -267,6 +267,28 @@ TEST_F(PlayerShadowsTest, TheAtlasClearedOnceHoldsWhatACellByCellClearGives) {
   ASSERT_GT(bodyLit, 200);
   EXPECT_LE(Differing(front, bothFaces, 64), bodyLit / 100) << "of " << bodyLit << " texels of the outline";
   byCell.destroy();
+}
+
+// An alternate frame clears its half of the atlas only when every picture
+// kept there is drawn again: one left out keeps its picture and lays it on
+// the next frame.
+TEST_F(PlayerShadowsTest, AnAlternateFrameKeepsThePictureOfACasterItLeavesOut) {
+  ASSERT_EQ(shadows_.setSource(0, Light(-500, 900, 200), 200), 0);
+  ASSERT_EQ(shadows_.setSource(1, Light(600, 800, -300), 200), 0);
+  PlayerModel* a = add(-150, 0, 0);
+  PlayerModel* b = add(150, 0, 0);
+  for (int slot = 0; slot < 4; ++slot) ASSERT_EQ(shadows_.addCaster(slot < 2 ? a : b, slot / 2, slot % 2), 0);
+  shadows_.setAlternateFrames(true);
+  look({0, 500, 900}, {0, 0, 0}, 1400);
+  ASSERT_EQ(shadows_.renderTexture(view_.camera(), false), 2);  // slots 0 and 2
+  ASSERT_EQ(shadows_.renderTexture(view_.camera(), false), 4);
+  shadows_.setFilter(1, 0);  // player b (slots 2 and 3) left out
+  EXPECT_EQ(casters().size(), 4u);
+  EXPECT_EQ(shadows_.renderTexture(view_.camera(), false), 2);
+  EXPECT_EQ(casters(), std::vector<int>({0, 1}));
+  shadows_.setFilter(0, 0);
+  EXPECT_EQ(shadows_.renderTexture(view_.camera(), false), 4) << "slot 2 laid with its kept picture";
+  EXPECT_EQ(shadows_.texturesRendered(), 2) << "slots 1 and 3";
 }
 
 TEST_F(PlayerShadowsTest, TheFilterKeepsTheCastersWhoseValueMatches) {

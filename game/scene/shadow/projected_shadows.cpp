@@ -72,12 +72,16 @@ int TextureShadows::createCamera(int width, int height) {
   const int columns = atlas_ != nullptr ? GetRasterWidth(atlas_) / width : 0;
   const int rows = atlas_ != nullptr ? GetRasterHeight(atlas_) / height : 0;
   atlasCells_ = std::min(columns * rows, capacity_);
-  if (quads_ == nullptr || atlas_ == nullptr ||
+  halves_ = atlasCells_ == columns * rows && rows % 2 == 0;
+  band_ = CreateRaster(0, 0, 0, kRasterTypeCameraTexture | kRasterDontAllocate);
+  if (quads_ == nullptr || atlas_ == nullptr || band_ == nullptr ||
       camera_.fitDepth(GetRasterWidth(atlas_), GetRasterHeight(atlas_)) != 0) {
     shadow::FreeQuads(quads_);
     quads_ = nullptr;
     if (atlas_ != nullptr) DestroyRaster(atlas_);
     atlas_ = nullptr;
+    if (band_ != nullptr) DestroyRaster(band_);
+    band_ = nullptr;
     camera_.release();
     return -1;
   }
@@ -101,6 +105,8 @@ void TextureShadows::destroyCamera() {
   shadow::FreeQuads(quads_);
   quads_ = nullptr;
   quadCount_ = 0;
+  if (band_ != nullptr) DestroyRaster(band_);
+  band_ = nullptr;
   if (atlas_ != nullptr) DestroyRaster(atlas_);
   atlas_ = nullptr;
   atlasCells_ = 0;
@@ -116,9 +122,12 @@ int TextureShadows::takeSlot(int source) {
     slot.source = source;
     if (i < atlasCells_) {
       const int columns = GetRasterWidth(atlas_) / camera_.width();
+      // the even slots in the upper half, the odd ones in the lower, so that
+      // the casters of one alternate frame lie in one band
+      const int cell = halves_ ? (i & 1) * (atlasCells_ / 2) + i / 2 : i;
       slot.raster = atlas_;
-      slot.x = i % columns * camera_.width();
-      slot.y = i / columns * camera_.height();
+      slot.x = cell % columns * camera_.width();
+      slot.y = cell / columns * camera_.height();
     } else {
       slot.raster = camera_.createRaster();
     }
@@ -154,31 +163,76 @@ int TextureShadows::renderCasters(const Camera* mainCamera, bool force, bool alt
   quadCount_ = 0;
   texturesRendered_ = 0;
   if (!camera_.isCreated() || quads_ == nullptr) return 0;
-  for (int i = 0; i < capacity_; ++i) {
-    Slot& slot = slots_[i];
-    if (!slot.used) continue;
-    const bool rerender = force || !alternate || (i & 1) == (frame_ & 1);
-    if (!passesFilter(i)) continue;
+  // What each caster lays and whether it is drawn afresh, found first, so
+  // that the clears are known before anything is drawn.
+  struct Cast {
     BoundingSphere sphere{};
-    if (!caster(i, &sphere) || !(sphere.radius > 0)) continue;
-    if (mainCamera != nullptr && TestSphereInFrustum(mainCamera, &sphere) == kSphereOutside) continue;
-
-    shadow::AimCamera(camera_, sources_[slot.source], sphere);
-    shadow::Footprint footprint;
-    const float w = sphere.radius * 1.01f;
+    shadow::Footprint footprint{};
+    bool shown = false;
+  };
+  std::array<Cast, PropShadows::kMaxCasters> casts{};
+  const int count = std::min(capacity_, int(casts.size()));
+  const bool every = force || !alternate;
+  auto rerender = [&](int i) { return every || (i & 1) == (frame_ & 1); };
+  for (int i = 0; i < count; ++i) {
+    const Slot& slot = slots_[i];
+    Cast& c = casts[std::size_t(i)];
+    if (!slot.used || !passesFilter(i)) continue;
+    if (!caster(i, &c.sphere) || !(c.sphere.radius > 0)) continue;
+    if (mainCamera != nullptr && TestSphereInFrustum(mainCamera, &c.sphere) == kSphereOutside) continue;
+    shadow::AimCamera(camera_, sources_[slot.source], c.sphere);
+    const float w = c.sphere.radius * 1.01f;
     const float s = float(intensities_[slot.source]) * strength(i);
-    if (shadow::GroundFootprint(*GetFrameModelMatrix(camera_.frame()), w, w, s, &footprint) != 0) continue;
+    c.shown = shadow::GroundFootprint(*GetFrameModelMatrix(camera_.frame()), w, w, s, &c.footprint) == 0;
+  }
 
-    if (rerender) {
+  // The driver clears a whole target for next to nothing, a part of one
+  // only by drawing a quad over it: the atlas's cells drawn this frame are
+  // cleared at once where that loses no picture still shown, the whole
+  // atlas when every caster is drawn afresh, else the band of this
+  // frame's turn when each picture kept there is drawn again.
+  bool drawnInAtlas = false;
+  for (int i = 0; i < atlasCells_; ++i) drawnInAtlas |= casts[std::size_t(i)].shown && rerender(i);
+  bool atlasCleared = false;
+  int rowFrom = 0, rowTo = atlas_ != nullptr ? GetRasterHeight(atlas_) : 0;
+  if (!drawnInAtlas) {
+  } else if (every) {
+    atlasCleared = true;
+    camera_.setTarget(atlas_);
+  } else if (halves_) {
+    atlasCleared = true;
+    for (int i = frame_ & 1; i < atlasCells_; i += 2)
+      atlasCleared &= !slots_[i].rendered || casts[std::size_t(i)].shown;
+    rowFrom = (frame_ & 1) * rowTo / 2;
+    rowTo = rowFrom + rowTo / 2;
+    const RasterRect rect{0, rowFrom, GetRasterWidth(atlas_), rowTo - rowFrom};
+    atlasCleared = atlasCleared && MakeSubRaster(band_, atlas_, &rect) != nullptr;
+    if (atlasCleared) camera_.setTarget(band_);
+  }
+  if (atlasCleared) {
+    camera_.clearSilhouette();
+    camera_.setTarget(nullptr);
+    for (int i = 0; i < atlasCells_; ++i)
+      if (slots_[i].y >= rowFrom && slots_[i].y < rowTo) slots_[i].rendered = false;
+  }
+
+  for (int i = 0; i < count; ++i) {
+    Slot& slot = slots_[i];
+    const Cast& c = casts[std::size_t(i)];
+    if (!c.shown) continue;
+    const shadow::Footprint& footprint = c.footprint;
+    if (rerender(i)) {
+      shadow::AimCamera(camera_, sources_[slot.source], c.sphere);
       const int cell = std::max(camera_.width(), camera_.height());
       const int side = TextureSide(mainCamera, footprint, cell);
+      const bool cleared = atlasCleared && slot.raster == atlas_;
       // A smaller picture than the last leaves black around it.
-      if (side < slot.size && place(slot, cell)) {
+      if (!cleared && side < slot.size && place(slot, cell)) {
         camera_.setTarget(slot.window);
         camera_.clearSilhouette();
       }
       camera_.setTarget(place(slot, side) ? slot.window : nullptr);
-      if (camera_.beginSilhouette() == 0) {
+      if (camera_.beginSilhouette(!cleared) == 0) {
         camera_.setTarget(nullptr);
         continue;
       }
@@ -283,7 +337,8 @@ float ProjectedShadows::strength(int) const { return 1.0f; }
 
 void ProjectedShadows::drawCaster(int slot) {
   PlayerModel* model = models_[slot];
-  camera_.drawSilhouette(model->shadowBody()->group());
+  // The shadow body is closed; the racket's strings are not.
+  camera_.drawSilhouette(model->shadowBody()->group(), true);
   if (const ModelHolder* racket = model->currentRacketHolder(); racket != nullptr && racket->model.isValid())
     camera_.drawSilhouette(racket->model.group());
 }

@@ -93,7 +93,9 @@ class TextureShadows {
 
   RenderTextureCamera camera_;
   Raster* atlas_ = nullptr;
+  Raster* band_ = nullptr;  // a window on the half of the atlas of one alternate frame
   int atlasCells_ = 0;
+  bool halves_ = false;  // the atlas splits into two bands of whole rows
   Matrix sources_[shadow::kMaxSources]{};
   std::uint8_t intensities_[shadow::kMaxSources]{};
   std::int32_t blurPasses_ = 0;

@@ -128,13 +128,13 @@ int RenderTextureCamera::clear() {
   return BeginCameraUpdate(camera) != nullptr ? 1 : 0;
 }
 
-bool RenderTextureCamera::drawCaster(AtomicGroup* group) const { return drawFogged(group, 0); }
+bool RenderTextureCamera::drawCaster(AtomicGroup* group) const { return drawFogged(group, 0, true); }
 
-bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour) const {
+bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces) const {
   if (group == nullptr) return false;
   // Fog this dense over everything keeps the caster's outline, cut-outs
-  // included, whatever its materials and lights; both faces count, as the
-  // light sees the caster from behind as often as not.
+  // included, whatever its materials and lights; both faces of an open
+  // caster count, as the light sees it from behind as often as not.
   void* fog = nullptr;
   GetRenderState(kRenderStateFogEnable, &fog);
   SetState(kRenderStateFogColour, colour);
@@ -142,7 +142,7 @@ bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour) c
   float density = kSilhouetteFogDensity;
   SetRenderState(kRenderStateFogDensity, &density);
   SetState(kRenderStateFogEnable, 1);
-  SetState(kRenderStateCullMode, 1);
+  SetState(kRenderStateCullMode, bothFaces ? 1 : 2);
   const bool ok = RenderAtomicGroup(group) != nullptr;
   SetState(kRenderStateCullMode, 2);
   SetRenderState(kRenderStateFogEnable, fog);
@@ -156,16 +156,18 @@ void RenderTextureCamera::clearSilhouette() {
   ClearCamera(camera, &black, 3);
 }
 
-int RenderTextureCamera::beginSilhouette() {
+int RenderTextureCamera::beginSilhouette(bool clear) {
   Camera* camera = camera_.camera();
   if (camera == nullptr || camera->frameBuffer == nullptr) return 0;
   // Cleared inside the update, the texture stays the target for the clear.
   if (BeginCameraUpdate(camera) == nullptr) return 0;
-  clearSilhouette();
+  if (clear) clearSilhouette();
   return 1;
 }
 
-bool RenderTextureCamera::drawSilhouette(AtomicGroup* group) const { return drawFogged(group, 0x00FFFFFFu); }
+bool RenderTextureCamera::drawSilhouette(AtomicGroup* group, bool closed) const {
+  return drawFogged(group, 0x00FFFFFFu, !closed);
+}
 
 int RenderTextureCamera::endSilhouette() {
   Camera* camera = camera_.camera();

@@ -56,12 +56,15 @@ class RenderTextureCamera {
 
   // The same picture without the inversion pass, for textures made every
   // frame: the target cleared black, the caster drawn white over it.
-  // clearSilhouette clears only (a wider area before a smaller picture);
-  // beginSilhouette begins the update and clears, 1 when it began;
-  // endSilhouette ends it and resets the target, 0 when ending failed.
+  // clearSilhouette clears only (a wider area before a smaller picture, or
+  // a whole atlas before all its cells); beginSilhouette begins the update
+  // and clears unless told the target is clear already, 1 when it began;
+  // endSilhouette ends it and resets the target, 0 when ending failed. A
+  // closed body's outline is that of the faces turned to the camera, the
+  // others lying behind them: only those are drawn, half the triangles.
   void clearSilhouette();
-  int beginSilhouette();
-  bool drawSilhouette(AtomicGroup* group) const;
+  int beginSilhouette(bool clear = true);
+  bool drawSilhouette(AtomicGroup* group, bool closed = false) const;
   int endSilhouette();
   // Replaces the depth raster with one of at least this size, so that the
   // camera can render into parts of a larger texture. -1 on failure (the
@@ -77,7 +80,7 @@ class RenderTextureCamera {
 
  private:
   bool blurPass(Raster* from, Raster* to, float offset);
-  bool drawFogged(AtomicGroup* group, std::uint32_t colour) const;
+  bool drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces) const;
   void copyToTarget();
 
   CameraHandle camera_;

@@ -4,6 +4,7 @@
 // players in different poses lit from two sources (player_shadows.png).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -183,6 +184,111 @@ TEST_F(PlayerShadowsTest, TexturesFollowTheShadowsSizeOnScreenAndShareOneAtlas) 
     EXPECT_LT(q[0].u, q[5].u) << "the cell framed";
     EXPECT_LT(q[0].v, q[5].v);
   }
+}
+
+// The green channel of a raster's texels in a square from (x, y), row by row.
+std::vector<int> Greens(Raster* raster, int x, int y, int side) {
+  std::vector<int> out;
+  const std::uint8_t* pixels = LockRaster(raster, 0, kRasterLockRead);
+  if (pixels == nullptr) return out;
+  const int stride = GetRasterStride(raster);
+  for (int row = y; row < y + side; ++row)
+    for (int col = x; col < x + side; ++col) out.push_back(pixels[row * stride + col * 4 + 1]);
+  UnlockRaster(raster);
+  return out;
+}
+
+int Differing(const std::vector<int>& a, const std::vector<int>& b, int by) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += std::abs(a[i] - b[i]) > by ? 1 : 0;
+  return n + int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+// Every caster drawn afresh shares one clear of the atlas, those of an
+// alternate frame one clear of their half; the cells must hold the same,
+// the screen be the target afterwards, and the body drawn by the faces
+// turned to the light give the outline both faces gave within a few texels.
+TEST_F(PlayerShadowsTest, TheAtlasClearedAtOnceOrByHalvesHoldsTheSameCells) {
+  ASSERT_EQ(shadows_.setSource(0, Light(-500, 900, 200), 200), 0);
+  ASSERT_EQ(shadows_.setSource(1, Light(600, 800, -300), 200), 0);
+  ProjectedShadows byCell;
+  ASSERT_EQ(byCell.create(128, 128), 0);
+  for (int s = 0; s < 2; ++s) ASSERT_EQ(byCell.setSource(s, shadows_.sourceMatrix(s), 200), 0);
+  for (int p = 0; p < 2; ++p) {
+    PlayerModel* m = add(-150.0f + 300 * p, 0, 60.0f * p, 11, 0.25f);
+    for (int s = 0; s < 2; ++s) {
+      ASSERT_EQ(shadows_.addCaster(m, p, s), 0);
+      ASSERT_EQ(byCell.addCaster(m, p, s), 0);
+    }
+  }
+  // Near first, so that the far pictures are smaller than what the atlas
+  // holds; the same casters half at a time in two alternate frames.
+  byCell.setAlternateFrames(true);
+  for (const float across : {250.0f, 2800.0f}) {
+    look({0, 500, 900}, {0, 0, 0}, across);
+    ASSERT_EQ(shadows_.renderTexture(view_.camera(), true), 4);
+    byCell.renderTexture(view_.camera(), false);
+    ASSERT_EQ(byCell.renderTexture(view_.camera(), false), 4);
+  }
+  IDirect3DSurface8* target = nullptr;
+  ASSERT_EQ(D3D8().device->GetRenderTarget(&target), D3D_OK);
+  EXPECT_EQ(target, D3D8().defaultRenderTarget) << "the screen is the target again";
+  if (target != nullptr) target->Release();
+  Raster* atlas = shadows_.quadRaster(0);
+  const int side = GetRasterWidth(atlas);
+  const std::vector<int> once = Greens(atlas, 0, 0, side), cells = Greens(byCell.quadRaster(0), 0, 0, side);
+  ASSERT_EQ(once.size(), std::size_t(side) * std::size_t(side));
+  EXPECT_EQ(Differing(once, cells, 0), 0);
+  int lit = 0;
+  for (int g : once) lit += g > 128 ? 1 : 0;
+  EXPECT_GT(lit, 4 * 50) << "each cell holds its caster";
+
+  // Both faces of the body, into a texture of its own, against its cell at
+  // the whole cell's size.
+  look({0, 500, 900}, {0, 0, 0}, 250);
+  ASSERT_EQ(shadows_.renderTexture(view_.camera(), true), 4);
+  ASSERT_EQ(shadows_.renderedSize(0), 128);
+  RenderTextureCamera& camera = byCell.camera();
+  Raster* own = camera.createRaster();
+  ASSERT_NE(own, nullptr);
+  const Frame* bodyFrame = static_cast<Frame*>(models_[0]->shadowBody()->group()->header.frame);
+  const BoundingSphere sphere{GetFrameWorldMatrix(const_cast<Frame*>(bodyFrame))->pos, models_[0]->sphereRadius()};
+  shadow::AimCamera(camera, shadows_.sourceMatrix(0), sphere);
+  camera.setTarget(own);
+  ASSERT_EQ(camera.beginSilhouette(), 1);
+  camera.drawSilhouette(models_[0]->shadowBody()->group(), false);
+  if (const ModelHolder* racket = models_[0]->currentRacketHolder(); racket != nullptr)
+    camera.drawSilhouette(racket->model.group());
+  camera.endSilhouette();
+  const std::vector<int> bothFaces = Greens(own, 0, 0, 128), front = Greens(atlas, 0, 0, 128);
+  camera.destroyRaster(own);
+  int bodyLit = 0;
+  for (int g : bothFaces) bodyLit += g > 128 ? 1 : 0;
+  ASSERT_GT(bodyLit, 200);
+  EXPECT_LE(Differing(front, bothFaces, 64), bodyLit / 100) << "of " << bodyLit << " texels of the outline";
+  byCell.destroy();
+}
+
+// An alternate frame clears its half of the atlas only when every picture
+// kept there is drawn again: one left out keeps its picture and lays it on
+// the next frame.
+TEST_F(PlayerShadowsTest, AnAlternateFrameKeepsThePictureOfACasterItLeavesOut) {
+  ASSERT_EQ(shadows_.setSource(0, Light(-500, 900, 200), 200), 0);
+  ASSERT_EQ(shadows_.setSource(1, Light(600, 800, -300), 200), 0);
+  PlayerModel* a = add(-150, 0, 0);
+  PlayerModel* b = add(150, 0, 0);
+  for (int slot = 0; slot < 4; ++slot) ASSERT_EQ(shadows_.addCaster(slot < 2 ? a : b, slot / 2, slot % 2), 0);
+  shadows_.setAlternateFrames(true);
+  look({0, 500, 900}, {0, 0, 0}, 1400);
+  ASSERT_EQ(shadows_.renderTexture(view_.camera(), false), 2);  // slots 0 and 2
+  ASSERT_EQ(shadows_.renderTexture(view_.camera(), false), 4);
+  shadows_.setFilter(1, 0);  // player b (slots 2 and 3) left out
+  EXPECT_EQ(casters().size(), 4u);
+  EXPECT_EQ(shadows_.renderTexture(view_.camera(), false), 2);
+  EXPECT_EQ(casters(), std::vector<int>({0, 1}));
+  shadows_.setFilter(0, 0);
+  EXPECT_EQ(shadows_.renderTexture(view_.camera(), false), 4) << "slot 2 laid with its kept picture";
+  EXPECT_EQ(shadows_.texturesRendered(), 2) << "slots 1 and 3";
 }
 
 TEST_F(PlayerShadowsTest, TheFilterKeepsTheCastersWhoseValueMatches) {

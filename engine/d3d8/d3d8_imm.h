@@ -34,6 +34,11 @@ const Imm3DPlatformHooks* GetD3D8Imm3DHooks();
 
 NodeDefinition* GetD3D8ImmStashNode();
 NodeDefinition* GetD3D8SubmitNoLightNode();
+// The device states an unlit immediate batch draws in, for vertices of the
+// format (kImm3DVertexFormat or kImm3DTexturedVertexFormat): no lighting,
+// no pixel shader, clipped unless told otherwise. The world matrix, texture
+// and blending are the caller's.
+void SetImm3DDeviceStates(std::uint32_t format, bool clip);
 
 // Copies indices into one of the immediate index buffers at its write
 // position (starting again at 0 with a discard when they would not fit) and

@@ -222,11 +222,7 @@ std::int32_t D3D8SubmitNoLightNode(PipelineNode* node, PipelineParams* params) {
   } else if (!wantAlpha && GetDeviceVertexAlpha()) {
     SetDeviceVertexAlpha(false);
   }
-  SetDeviceRenderState(D3DRS_LIGHTING, 0);
-  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, 0);
-  SetDeviceRenderState(D3DRS_CLIPPING, (r->flags & kImm3DNoClip) != 0 ? 0 : 1);
-  SetDevicePixelShader(0);
-  SetDeviceVertexShader(format);
+  SetImm3DDeviceStates(format, (r->flags & kImm3DNoClip) == 0);
 
   const D3DPRIMITIVETYPE type = MapImm3DType(m->primitiveType);
   const std::uint32_t n = std::min(m->vertexCount, objects->used);
@@ -321,4 +317,12 @@ const Imm3DPlatformHooks* GetD3D8Imm3DHooks() {
   static const Imm3DPlatformHooks hooks = {CreateD3D8Imm3DTransformPipeline, DestroyD3D8Imm3DTransformPipeline,
                                            CreateD3D8Imm3DRenderPipeline, DestroyD3D8Imm3DRenderPipeline};
   return &hooks;
+}
+
+void SetImm3DDeviceStates(std::uint32_t format, bool clip) {
+  SetDeviceRenderState(D3DRS_LIGHTING, 0);
+  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, 0);
+  SetDeviceRenderState(D3DRS_CLIPPING, clip ? 1 : 0);
+  SetDevicePixelShader(0);
+  SetDeviceVertexShader(format);
 }

@@ -21,6 +21,8 @@ enum GeometryFlags : std::uint32_t {
   kGeometryTexCoords1 = 0x04,
   kGeometryPrelit = 0x08,
   kGeometryNormals = 0x10,
+  kGeometryLighting = 0x20,  // lit by the world's lights
+  kGeometryModulate = 0x40,  // vertex colours times the material colour
   kGeometryTexCoords2 = 0x80,
   kGeometryNative = 0x01000000,
 };

@@ -24,8 +24,6 @@
 using effects::SetState;
 
 namespace {
-constexpr std::uint32_t kGeometryModulate = 0x40;
-constexpr std::uint32_t kGeometryLit = 0x20;
 constexpr std::uint32_t kSplashTransformFlags = 27;
 
 Frame* GroupFrame(AtomicGroup* group) { return group != nullptr ? GetGroupFrame(group) : nullptr; }
@@ -231,7 +229,7 @@ int SplashSprite::render() {
 void BallTrail::init(AtomicGroup* ball, float baseScale) {
   ball_ = ball;
   if (ball_ != nullptr) {
-    SetGeometryFlags(ball_, kGeometryLit | kGeometryModulate, true);
+    SetGeometryFlags(ball_, kGeometryLighting | kGeometryModulate, true);
     SetGeometryFlags(ball_, kGeometryPrelit, false);
   }
   baseScale_ = baseScale;

@@ -10,6 +10,7 @@
 #include "engine/core/kernel/engine.h"
 #include "engine/core/pipeline/imm3d.h"
 #include "engine/d3d8/d3d8_api.h"
+#include "engine/d3d8/d3d8_imm.h"
 #include "engine/world/atomic.h"
 #include "game/scene/shadow/render_texture_camera.h"
 #include "game/scene/stadium/render_helpers.h"
@@ -25,9 +26,8 @@ void SetState(std::int32_t state, std::uintptr_t value) { SetRenderState(state, 
 // Textured, with the flags every batch carries.
 constexpr std::uint32_t kQuadTransformFlags = 25;
 constexpr float kLineLength = 1000.0f;
-// Position, colour, u and v.
+// Position, colour, u and v: kImm3DTexturedVertexFormat.
 constexpr std::uint32_t kResidentStride = 24;
-constexpr DWORD kResidentFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 // A vertex while it is cut: position, the colour's four bytes and the
 // texture coordinates, all interpolated alike along an edge.
@@ -319,7 +319,7 @@ bool ResidentQuads::draw(int first, int count, const Matrix* matrix) {
     // first use, or emptied by a device reset
     const auto bytes = std::uint32_t(records_.size());
     BYTE* data = nullptr;
-    if (!AcquireVertexBuffer(kResidentFormat, bytes, &buffer_) || buffer_ == nullptr) return false;
+    if (!AcquireVertexBuffer(kImm3DTexturedVertexFormat, bytes, &buffer_) || buffer_ == nullptr) return false;
     if (FAILED(buffer_->Lock(0, bytes, &data, 0)) || data == nullptr) {
       release();
       return false;
@@ -330,11 +330,7 @@ bool ResidentQuads::draw(int first, int count, const Matrix* matrix) {
   }
   // what the immediate draw sets for an unlit textured batch
   SetDeviceWorldMatrix(matrix);
-  SetDeviceRenderState(D3DRS_LIGHTING, 0);
-  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, 0);
-  SetDeviceRenderState(D3DRS_CLIPPING, 1);
-  SetDevicePixelShader(0);
-  SetDeviceVertexShader(kResidentFormat);
+  SetImm3DDeviceStates(kImm3DTexturedVertexFormat, true);
   SetDeviceStreamSource(0, buffer_, kResidentStride);
   return DrawDevicePrimitive(D3DPT_TRIANGLELIST, UINT(first), UINT(count));
 }

@@ -20,7 +20,7 @@ namespace {
 constexpr float kFramesPerSecond = 5.0f;
 // Drawn through the depth-sorted list, like glass.
 constexpr std::int32_t kDepthSortedUserId = 0x10000;
-constexpr std::uint32_t kGeometryLighting = 0x20, kGeometryModulate = 0x40, kGeometryPrelitBit = 8;
+constexpr std::uint32_t kGeometryPrelitBit = 8;
 
 const char* const kChairNames[] = {"chair01", "chair02", "chair04", "chair05"};
 const char* const kUmpireChairs[] = {"uchair01", "uchair02", "uchair03", "uchair04",

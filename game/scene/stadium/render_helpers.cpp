@@ -216,7 +216,6 @@ bool EdgeOutline::fill(Entry& e, const RGBA& colour) {
   e.vertexCount = n;
   e.bytes = bytes;
   e.colour = colour;
-  e.written = 1;
   return true;
 }
 
@@ -225,7 +224,7 @@ bool EdgeOutline::draw(Atomic* atomic, const RGBA& colour) {
   for (const auto& e : entries_)
     if (e->atomic == atomic) entry = e.get();
   if (entry == nullptr) return false;
-  const bool same = entry->written != 0 && entry->buffer != nullptr && entry->geometry == atomic->geometry &&
+  const bool same = entry->buffer != nullptr && entry->geometry == atomic->geometry &&
                     entry->colour.red == colour.red && entry->colour.green == colour.green &&
                     entry->colour.blue == colour.blue && entry->colour.alpha == colour.alpha;
   if (!same && !fill(*entry, colour)) return false;
@@ -235,11 +234,7 @@ bool EdgeOutline::draw(Atomic* atomic, const RGBA& colour) {
   SetDeviceWorldMatrix(GetFrameWorldMatrix(GetAtomicFrame(atomic)));
   SetDeviceTexture(nullptr, 0);
   if (GetDeviceVertexAlpha()) SetDeviceVertexAlpha(false);
-  SetDeviceRenderState(D3DRS_LIGHTING, 0);
-  SetDeviceRenderState(D3DRS_NORMALIZENORMALS, 0);
-  SetDeviceRenderState(D3DRS_CLIPPING, 1);
-  SetDevicePixelShader(0);
-  SetDeviceVertexShader(kImm3DVertexFormat);
+  SetImm3DDeviceStates(kImm3DVertexFormat, true);
   SetDeviceStreamSource(0, entry->buffer, 16);
   return DrawDevicePrimitive(D3DPT_LINELIST, 0, entry->vertexCount);
 }

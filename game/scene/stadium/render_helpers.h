@@ -90,7 +90,7 @@ class EdgeOutline {
     Atomic* atomic = nullptr;
     const Geometry* geometry = nullptr;
     IDirect3DVertexBuffer8* buffer = nullptr;  // the device pool empties it on a reset
-    std::uint32_t vertexCount = 0, bytes = 0, written = 0;
+    std::uint32_t vertexCount = 0, bytes = 0;
     RGBA colour{};
   };
   bool fill(Entry& e, const RGBA& colour);

@@ -27,9 +27,6 @@ constexpr CameraPoint kDefaultPoints[Stadium::kDefaultCameraPoints] = {
 };
 constexpr float kDefaultPlayfield[6] = {1600, 400, 900, -1600, -400, -900};
 
-// The geometry's lighting flag: the venues are prelit.
-constexpr std::uint32_t kGeometryLighting = 0x20;
-
 void AddEntry(ScriptCommandEntry* table, int& count, const char* name, ScriptCommand* command) {
   ScriptCommandEntry& e = table[count++];
   std::fill(std::begin(e.name), std::end(e.name), '\0');

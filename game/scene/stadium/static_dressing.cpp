@@ -18,7 +18,7 @@ namespace {
 
 // What the device layer's vertex layout and lighting follow; pieces share a
 // geometry only when these agree.
-constexpr std::uint32_t kLayoutFlags = kGeometryPrelit | kGeometryNormals | 0x20 | 0x40;
+constexpr std::uint32_t kLayoutFlags = kGeometryPrelit | kGeometryNormals | kGeometryLighting | kGeometryModulate;
 
 // The copies drawn now; the render callback finds its own among them.
 std::vector<StaticDressing*>& Live() {
@@ -54,7 +54,7 @@ Layout LayoutOf(const Atomic* atomic) {
   return {atomic->geometry->flags & kLayoutFlags, atomic->geometry->texCoordSetCount};
 }
 
-// One merged geometry in world space of pieces with the same layout; false
+// One merged geometry in world space of pieces with the same layout; null
 // when the engine refused it (nothing is then kept).
 Geometry* Merge(const std::vector<Atomic*>& pieces, const Layout& layout) {
   std::int32_t vertices = 0, triangles = 0;
@@ -217,7 +217,6 @@ int StaticDressing::build(World* world, const std::vector<AtomicGroup*>& groups)
     return 0;
   }
   group_ = group;
-  world_ = world;
   AddGroupToWorld(world, group);
   Live().push_back(this);
   return pieceCount();
@@ -231,7 +230,6 @@ void StaticDressing::release() {
     DestroyAtomicGroup(group_);
   }
   group_ = nullptr;
-  world_ = nullptr;
   pieces_.clear();
   merged_ = false;
 }

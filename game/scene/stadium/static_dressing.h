@@ -48,7 +48,6 @@ class StaticDressing {
 
   std::vector<Atomic*> pieces_;
   AtomicGroup* group_ = nullptr;
-  World* world_ = nullptr;
   std::uint16_t stamp_ = 0;
   bool merged_ = false;
 };

@@ -87,6 +87,17 @@ class HiddenAtomics {
   std::vector<std::pair<Atomic*, std::uint8_t>> saved_;
 };
 
+void ClearHiddenFromWorld(AtomicGroup* group) {
+  if (group == nullptr) return;
+  ForEachAtomic(
+      group,
+      [](Atomic* atomic, void*) {
+        atomic->header.flags = std::uint8_t(atomic->header.flags & ~(kAtomicCollisionTest | kAtomicRender));
+        return atomic;
+      },
+      nullptr);
+}
+
 }  // namespace
 
 struct MatchFrameScene::Parts {
@@ -183,6 +194,10 @@ bool MatchFrameScene::build(Camera* camera, const char* venue) {
     if (!m->playAnimation(kPoses[i].id, kPoses[i].t, 1, true, false)) return false;
     m->pose();
     m->addToWorld(world);
+    // As the match loads them: the world's own render and queries skip the
+    // bodies and rackets, which the frame draws atomic by atomic.
+    ClearHiddenFromWorld(m->body());
+    ClearHiddenFromWorld(p.rackets[i].model.group());
     models[i] = m;
   }
   if (p.shadows.create(128, 128) != 0 || RegisterPlayerShadows(p.shadows, p.stadium, models, 4) < 0) return false;
@@ -288,6 +303,8 @@ void MatchFrameScene::render(unsigned parts) {
   if ((parts & kCrowd) == 0) hidden.hide(p.stadium.crowd().model().group());
   if ((parts & kDressing) == 0)
     for (AtomicGroup* group : p.dressing) hidden.hide(group);
+  // The ball is drawn in the world's pass, as in the match.
+  if ((parts & kPlayers) == 0) hidden.hide(p.ball.group());
   const bool fogOn = p.stadium.fog().enabled(), venueShadows = p.stadium.shadowsDrawn();
   if ((parts & kFogSpot) == 0) p.stadium.fog().setEnabled(false);
   if ((parts & kVenueShadows) == 0) p.stadium.setShadowsDrawn(false);
@@ -300,10 +317,9 @@ void MatchFrameScene::render(unsigned parts) {
   if ((parts & kProjection) != 0) p.shadows.render();
   if ((parts & kPlayers) != 0) {
     for (auto& m : p.players) {
-      m->render(true);
-      if (ModelHolder* r = m->currentRacketHolder(); r != nullptr) r->model.render(true, false);
+      m->render(false);
+      if (ModelHolder* r = m->currentRacketHolder(); r != nullptr) r->model.render(false, false);
     }
-    RenderAtomicGroup(p.ball.group());
   }
   if ((parts & kEffects) != 0) p.ghosts.render();
   if ((parts & kFlares) != 0 && p.stadium.flares().hasFlares()) p.stadium.flares().render();

@@ -337,10 +337,12 @@ float ProjectedShadows::strength(int) const { return 1.0f; }
 
 void ProjectedShadows::drawCaster(int slot) {
   PlayerModel* model = models_[slot];
-  // The shadow body is closed; the racket's strings are not.
+  // The shadow body is closed; the racket's strings are not. The match hides
+  // the rackets from the world's pass and draws them itself, so the racket
+  // is drawn here whatever its render flags say.
   camera_.drawSilhouette(model->shadowBody()->group(), true);
   if (const ModelHolder* racket = model->currentRacketHolder(); racket != nullptr && racket->model.isValid())
-    camera_.drawSilhouette(racket->model.group());
+    camera_.drawSilhouette(racket->model.group(), false, true);
 }
 
 // ---- PropShadows ------------------------------------------------------------------------------

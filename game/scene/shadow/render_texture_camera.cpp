@@ -130,7 +130,8 @@ int RenderTextureCamera::clear() {
 
 bool RenderTextureCamera::drawCaster(AtomicGroup* group) const { return drawFogged(group, 0, true); }
 
-bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces) const {
+bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces,
+                                     bool everyAtomic) const {
   if (group == nullptr) return false;
   // Fog this dense over everything keeps the caster's outline, cut-outs
   // included, whatever its materials and lights; both faces of an open
@@ -143,7 +144,18 @@ bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour, b
   SetRenderState(kRenderStateFogDensity, &density);
   SetState(kRenderStateFogEnable, 1);
   SetState(kRenderStateCullMode, bothFaces ? 1 : 2);
-  const bool ok = RenderAtomicGroup(group) != nullptr;
+  bool ok = true;
+  if (everyAtomic)
+    ForEachAtomic(
+        group,
+        [](Atomic* atomic, void*) {
+          if (Frame* frame = GetAtomicFrame(atomic)) GetFrameWorldMatrix(frame);
+          atomic->render(atomic);
+          return atomic;
+        },
+        nullptr);
+  else
+    ok = RenderAtomicGroup(group) != nullptr;
   SetState(kRenderStateCullMode, 2);
   SetRenderState(kRenderStateFogEnable, fog);
   return ok;
@@ -165,8 +177,8 @@ int RenderTextureCamera::beginSilhouette(bool clear) {
   return 1;
 }
 
-bool RenderTextureCamera::drawSilhouette(AtomicGroup* group, bool closed) const {
-  return drawFogged(group, 0x00FFFFFFu, !closed);
+bool RenderTextureCamera::drawSilhouette(AtomicGroup* group, bool closed, bool everyAtomic) const {
+  return drawFogged(group, 0x00FFFFFFu, !closed, everyAtomic);
 }
 
 int RenderTextureCamera::endSilhouette() {

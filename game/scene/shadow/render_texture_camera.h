@@ -62,9 +62,11 @@ class RenderTextureCamera {
   // endSilhouette ends it and resets the target, 0 when ending failed. A
   // closed body's outline is that of the faces turned to the camera, the
   // others lying behind them: only those are drawn, half the triangles.
+  // everyAtomic draws atomics whose render flag is off too: a model hidden
+  // from the world's pass that its owner draws itself still casts.
   void clearSilhouette();
   int beginSilhouette(bool clear = true);
-  bool drawSilhouette(AtomicGroup* group, bool closed = false) const;
+  bool drawSilhouette(AtomicGroup* group, bool closed = false, bool everyAtomic = false) const;
   int endSilhouette();
   // Replaces the depth raster with one of at least this size, so that the
   // camera can render into parts of a larger texture. -1 on failure (the
@@ -80,7 +82,7 @@ class RenderTextureCamera {
 
  private:
   bool blurPass(Raster* from, Raster* to, float offset);
-  bool drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces) const;
+  bool drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces, bool everyAtomic = false) const;
   void copyToTarget();
 
   CameraHandle camera_;

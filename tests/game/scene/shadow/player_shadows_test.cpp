@@ -269,6 +269,28 @@ TEST_F(PlayerShadowsTest, TheAtlasClearedAtOnceOrByHalvesHoldsTheSameCells) {
   byCell.destroy();
 }
 
+// The match hides the rackets from the world's pass (it draws them itself),
+// and the racket in hand still casts: its picture is the same as with the
+// racket's flags left on, and differs from the body's alone.
+TEST_F(PlayerShadowsTest, ARacketHiddenFromTheWorldStillCasts) {
+  ASSERT_EQ(shadows_.setSource(0, Light(-500, 900, 200), 200), 0);
+  PlayerModel* player = add(0, 0, 0, 11, 0.25f);
+  ASSERT_EQ(shadows_.addCaster(player, 0, 0), 0);
+  look({0, 500, 900}, {0, 0, 0}, 250);
+  auto picture = [&] {
+    EXPECT_EQ(shadows_.renderTexture(view_.camera(), true), 1);
+    return Greens(shadows_.quadRaster(0), 0, 0, shadows_.renderedSize(0));
+  };
+  const std::vector<int> shown = picture();
+  rackets_[0].model.clearAtomicFlags(kAtomicCollisionTest | kAtomicRender);
+  const std::vector<int> hidden = picture();
+  player->selectRacket(1, true);  // an empty slot: the body alone
+  const std::vector<int> body = picture();
+  ASSERT_EQ(shown.size(), 128u * 128u);
+  EXPECT_EQ(Differing(shown, hidden, 0), 0);
+  EXPECT_GT(Differing(shown, body, 64), 50) << "the racket's outline";
+}
+
 // An alternate frame clears its half of the atlas only when every picture
 // kept there is drawn again: one left out keeps its picture and lays it on
 // the next frame.

@@ -291,7 +291,7 @@ void MatchFrameScene::update(float dt) {
 }
 
 void MatchFrameScene::renderShadowTextures(unsigned parts) {
-  if ((parts & kCasters) != 0) parts_->shadows.renderTexture(parts_->camera, true);
+  if ((parts & kCasters) != 0) parts_->shadows.renderTexture(parts_->camera, false);
 }
 
 void MatchFrameScene::render(unsigned parts) {

@@ -44,7 +44,8 @@ class MatchFrameScene {
     kShadows = kCasters | kProjection | kBlobs,
     kAll = (1u << 12) - 1,
   };
-  // The shadow textures, before the camera begins (with kShadows).
+  // The shadow textures, before the camera begins (with kShadows); with two
+  // sources, half of them each frame, as the match renders them.
   void renderShadowTextures(unsigned parts = kAll);
   // Inside the camera's update: the whole frame, or only what the venue
   // itself draws. Parts left out are hidden for this frame only.

@@ -130,8 +130,7 @@ int RenderTextureCamera::clear() {
 
 bool RenderTextureCamera::drawCaster(AtomicGroup* group) const { return drawFogged(group, 0, true); }
 
-bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces,
-                                     bool everyAtomic) const {
+bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour, bool bothFaces, bool everyAtomic) const {
   if (group == nullptr) return false;
   // Fog this dense over everything keeps the caster's outline, cut-outs
   // included, whatever its materials and lights; both faces of an open

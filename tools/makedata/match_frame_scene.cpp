@@ -290,8 +290,8 @@ void MatchFrameScene::update(float dt) {
   p.splash.update(0.0f);
 }
 
-void MatchFrameScene::renderShadowTextures(unsigned parts) {
-  if ((parts & kCasters) != 0) parts_->shadows.renderTexture(parts_->camera, false);
+void MatchFrameScene::renderShadowTextures(unsigned parts, bool everyCaster) {
+  if ((parts & kCasters) != 0) parts_->shadows.renderTexture(parts_->camera, everyCaster);
 }
 
 void MatchFrameScene::render(unsigned parts) {

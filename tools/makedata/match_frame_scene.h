@@ -45,8 +45,9 @@ class MatchFrameScene {
     kAll = (1u << 12) - 1,
   };
   // The shadow textures, before the camera begins (with kShadows); with two
-  // sources, half of them each frame, as the match renders them.
-  void renderShadowTextures(unsigned parts = kAll);
+  // sources, half of them each frame, as the match renders them, or every
+  // one of them for a picture of a single frame.
+  void renderShadowTextures(unsigned parts = kAll, bool everyCaster = false);
   // Inside the camera's update: the whole frame, or only what the venue
   // itself draws. Parts left out are hidden for this frame only.
   void render(bool whole) { render(whole ? unsigned(kAll) : unsigned(kVenue)); }

@@ -102,7 +102,7 @@ TEST_F(MatchFrameTest, EveryVenueWithPlayersFromTheTvAndTheHighCamera) {
     for (const View& v : views) {
       view_.look(v.eye, v.target, v.across);
       SyncDirtyFrames();
-      scene.renderShadowTextures();
+      scene.renderShadowTextures(makedata::MatchFrameScene::kAll, true);
       const Pixels pixels = frame([&] { scene.render(true); });
       Save((std::string(v.name) + folder + ".png").c_str(), pixels);
       if (v.name == views[1].name) {

@@ -29,6 +29,7 @@
 #include "game/scene/stadium/render_helpers.h"
 #include "game/scene/stadium/stadium.h"
 #include "game/scene/stadium_table.h"
+#include "handles/handle_utils.h"
 
 namespace makedata {
 
@@ -86,17 +87,6 @@ class HiddenAtomics {
  private:
   std::vector<std::pair<Atomic*, std::uint8_t>> saved_;
 };
-
-void ClearHiddenFromWorld(AtomicGroup* group) {
-  if (group == nullptr) return;
-  ForEachAtomic(
-      group,
-      [](Atomic* atomic, void*) {
-        atomic->header.flags = std::uint8_t(atomic->header.flags & ~(kAtomicCollisionTest | kAtomicRender));
-        return atomic;
-      },
-      nullptr);
-}
 
 }  // namespace
 
@@ -196,8 +186,9 @@ bool MatchFrameScene::build(Camera* camera, const char* venue) {
     m->addToWorld(world);
     // As the match loads them: the world's own render and queries skip the
     // bodies and rackets, which the frame draws atomic by atomic.
-    ClearHiddenFromWorld(m->body());
-    ClearHiddenFromWorld(p.rackets[i].model.group());
+    std::uint8_t hiddenFromWorld = kAtomicCollisionTest | kAtomicRender;
+    ForEachAtomic(m->body(), ClearAtomicFlagCallback, &hiddenFromWorld);
+    p.rackets[i].model.clearAtomicFlags(hiddenFromWorld);
     models[i] = m;
   }
   if (p.shadows.create(128, 128) != 0 || RegisterPlayerShadows(p.shadows, p.stadium, models, 4) < 0) return false;

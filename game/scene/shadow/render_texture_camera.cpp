@@ -9,6 +9,7 @@
 #include "engine/core/kernel/engine.h"
 #include "engine/core/pipeline/imm_vertex.h"
 #include "engine/world/atomic.h"
+#include "handles/handle_utils.h"
 
 namespace {
 
@@ -145,14 +146,7 @@ bool RenderTextureCamera::drawFogged(AtomicGroup* group, std::uint32_t colour, b
   SetState(kRenderStateCullMode, bothFaces ? 1 : 2);
   bool ok = true;
   if (everyAtomic)
-    ForEachAtomic(
-        group,
-        [](Atomic* atomic, void*) {
-          if (Frame* frame = GetAtomicFrame(atomic)) GetFrameWorldMatrix(frame);
-          atomic->render(atomic);
-          return atomic;
-        },
-        nullptr);
+    ForEachAtomic(group, RenderAtomicIfVisible, &ok);
   else
     ok = RenderAtomicGroup(group) != nullptr;
   SetState(kRenderStateCullMode, 2);

@@ -98,6 +98,13 @@ struct MatchDisplay {
     menu.setServePower(0, 60.0f);
     menu.announceScore(40, 30);
     menu.showScoreBox(0, 0);
+    // The plates fade in once the serve has ended the intro: a second on,
+    // they are whole and the score call still shows.
+    for (int f = 0; f < 60; ++f) {
+      menu.advanceClock(kStep);
+      for (int p = 0; p < 4; ++p) menu.setPlayerScreenPos(p, at[p]);
+      menu.drawTree();
+    }
     draw();
     return true;
   }

@@ -1,6 +1,7 @@
 #include "game/scene/stadium/render_helpers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -31,7 +32,45 @@ void SetState(std::int32_t state, std::uintptr_t value) { SetRenderState(state, 
 
 // Immediate-mode flags of the edge batches: untextured, no vertex alpha.
 constexpr std::uint32_t kEdgeTransformFlags = 10;
-constexpr std::int32_t kEdgeBatchTriangles = 20;
+
+// The ends of the triangles' edges in the first morph target, each edge once
+// in the order the triangles give them: an edge two triangles share, the
+// other way round in the second, is the same line, and a line costs the
+// rasteriser as much as its length. Triangles naming a vertex the geometry
+// lacks give none.
+void DistinctEdges(const Geometry* g, std::vector<Vec3>* ends) {
+  ends->clear();
+  const Vec3* positions = g->morphTargets[0].positions;
+  using Key = std::array<float, 6>;
+  struct Edge {
+    Key key;
+    std::uint32_t order;
+    std::uint16_t from, to;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(std::size_t(std::max(g->triangleCount, 0)) * 3);
+  for (std::int32_t t = 0; t < g->triangleCount; ++t) {
+    const std::uint16_t* v = g->triangles[t].vertex;
+    if (v[0] >= g->vertexCount || v[1] >= g->vertexCount || v[2] >= g->vertexCount) continue;
+    for (int e = 0; e < 3; ++e) {
+      const std::uint16_t from = v[e], to = v[(e + 1) % 3];
+      const Vec3 &a = positions[from], &b = positions[to];
+      const Key forward{a.x, a.y, a.z, b.x, b.y, b.z}, back{b.x, b.y, b.z, a.x, a.y, a.z};
+      edges.push_back({std::min(forward, back), std::uint32_t(edges.size()), from, to});
+    }
+  }
+  std::stable_sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.key < y.key; });
+  std::vector<std::uint32_t> kept;
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    if (i == 0 || edges[i - 1].key < edges[i].key) kept.push_back(std::uint32_t(i));
+  std::sort(kept.begin(), kept.end(),
+            [&](std::uint32_t x, std::uint32_t y) { return edges[x].order < edges[y].order; });
+  ends->reserve(kept.size() * 2);
+  for (const std::uint32_t i : kept) {
+    ends->push_back(positions[edges[i].from]);
+    ends->push_back(positions[edges[i].to]);
+  }
+}
 
 }  // namespace
 
@@ -90,33 +129,24 @@ bool DrawTriangleEdges(Atomic* atomic, const RGBA& colour) {
   const Geometry* g = atomic != nullptr ? atomic->geometry : nullptr;
   if (g == nullptr || g->morphTargets == nullptr || g->morphTargets[0].positions == nullptr || g->triangles == nullptr)
     return true;
-  const Vec3* positions = g->morphTargets[0].positions;
   const std::uint32_t argb = std::uint32_t(colour.alpha) << 24 | std::uint32_t(colour.red) << 16 |
                              std::uint32_t(colour.green) << 8 | colour.blue;
   Matrix* world = GetFrameWorldMatrix(GetAtomicFrame(atomic));
-  // As many twenty-triangle groups as one immediate batch holds go to the
-  // device together: the same lines in the same order, but one upload and
-  // one draw for a whole lines model rather than one per group. Kept between
-  // calls so that a frame allocates nothing.
+  // As many lines as one immediate batch holds go to the device together:
+  // one upload and one draw for a whole lines model. Kept between calls so
+  // that a frame allocates little.
+  static std::vector<Vec3> ends;
   static std::vector<Imm3DVertex> lines;
-  constexpr std::int32_t kGroupsPerBatch = std::int32_t(kImm3DMaxVertices / (6 * kEdgeBatchTriangles));
-  const std::int32_t perBatch = kEdgeBatchTriangles * kGroupsPerBatch;
-  lines.resize(std::max(lines.size(), std::size_t(6) * std::size_t(std::min(g->triangleCount, perBatch))));
+  DistinctEdges(g, &ends);
+  constexpr std::size_t kPerBatch = kImm3DMaxVertices / 2 * 2;
+  lines.resize(std::max(lines.size(), std::min(ends.size(), kPerBatch)));
   bool ok = true;
-  std::int32_t t = 0;
-  while (t < g->triangleCount) {
-    std::uint32_t n = 0;
-    for (std::int32_t k = 0; k < perBatch && t < g->triangleCount; ++k, ++t) {
-      const std::uint16_t* v = g->triangles[t].vertex;
-      if (v[0] >= g->vertexCount || v[1] >= g->vertexCount || v[2] >= g->vertexCount) continue;
-      for (int e = 0; e < 3; ++e) {
-        for (const std::uint16_t index : {v[e], v[(e + 1) % 3]}) {
-          const Vec3& p = positions[index];
-          lines[n++] = Imm3DVertex{p.x, p.y, p.z, 0, 0, 0, argb, 0, 0};
-        }
-      }
+  for (std::size_t first = 0; first < ends.size(); first += kPerBatch) {
+    const auto n = std::uint32_t(std::min(kPerBatch, ends.size() - first));
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const Vec3& p = ends[first + k];
+      lines[k] = Imm3DVertex{p.x, p.y, p.z, 0, 0, 0, argb, 0, 0};
     }
-    if (n == 0) continue;
     if (TransformImm3DVertices(lines.data(), n, world, kEdgeTransformFlags) == nullptr) {
       ok = false;
       continue;
@@ -134,20 +164,14 @@ std::vector<EdgeOutline*>& Outlines() {
   return outlines;
 }
 
-// The edges' line count of the first morph target, as DrawTriangleEdges
-// draws them: six vertices for each triangle whose vertices all exist.
-std::uint32_t EdgeVertexCount(const Geometry* g) {
-  std::uint32_t n = 0;
+bool HasEdges(const Geometry* g) {
+  if (g == nullptr || g->morphTargets == nullptr || g->morphTargets[0].positions == nullptr || g->triangles == nullptr)
+    return false;
   for (std::int32_t t = 0; t < g->triangleCount; ++t) {
     const std::uint16_t* v = g->triangles[t].vertex;
-    if (v[0] < g->vertexCount && v[1] < g->vertexCount && v[2] < g->vertexCount) n += 6;
+    if (v[0] < g->vertexCount && v[1] < g->vertexCount && v[2] < g->vertexCount) return true;
   }
-  return n;
-}
-
-bool HasEdges(const Geometry* g) {
-  return g != nullptr && g->morphTargets != nullptr && g->morphTargets[0].positions != nullptr &&
-         g->triangles != nullptr && EdgeVertexCount(g) > 0;
+  return false;
 }
 
 }  // namespace
@@ -187,7 +211,9 @@ EdgeOutline* EdgeOutline::find(const Atomic* atomic) {
 bool EdgeOutline::fill(Entry& e, const RGBA& colour) {
   const Geometry* g = e.atomic->geometry;
   if (!HasEdges(g)) return false;
-  const std::uint32_t n = EdgeVertexCount(g);
+  std::vector<Vec3> ends;
+  DistinctEdges(g, &ends);
+  const auto n = std::uint32_t(ends.size());
   const std::uint32_t bytes = n * 16;
   if (e.buffer != nullptr && e.bytes != bytes) {
     ReturnVertexBuffer(e.buffer);
@@ -198,18 +224,9 @@ bool EdgeOutline::fill(Entry& e, const RGBA& colour) {
   if (FAILED(e.buffer->Lock(0, bytes, &out, 0))) return false;
   const std::uint32_t argb = std::uint32_t(colour.alpha) << 24 | std::uint32_t(colour.red) << 16 |
                              std::uint32_t(colour.green) << 8 | colour.blue;
-  const Vec3* positions = g->morphTargets[0].positions;
-  std::uint32_t k = 0;
-  for (std::int32_t t = 0; t < g->triangleCount; ++t) {
-    const std::uint16_t* v = g->triangles[t].vertex;
-    if (v[0] >= g->vertexCount || v[1] >= g->vertexCount || v[2] >= g->vertexCount) continue;
-    for (int edge = 0; edge < 3; ++edge) {
-      for (const std::uint16_t index : {v[edge], v[(edge + 1) % 3]}) {
-        std::memcpy(out + 16 * k, &positions[index], 12);
-        std::memcpy(out + 16 * k + 12, &argb, 4);
-        ++k;
-      }
-    }
+  for (std::uint32_t k = 0; k < n; ++k) {
+    std::memcpy(out + 16 * k, &ends[k], 12);
+    std::memcpy(out + 16 * k + 12, &argb, 4);
   }
   e.buffer->Unlock();
   e.geometry = g;

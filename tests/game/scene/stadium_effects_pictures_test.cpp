@@ -500,12 +500,15 @@ TEST_F(StadiumEffectsPicturesTest, AnOutlineHeldInABufferDrawsAsTheBatchesDoWith
     outline.release();
     const std::uint64_t batchBytes = uploaded(batched);
     outline.bind(line);
-    uploaded(held);
+    const std::uint64_t firstHeldBytes = uploaded(held);
     const std::uint64_t heldBytes = uploaded(heldAgain);
     EXPECT_EQ(Changed(held, batched, 0), 0);
     EXPECT_EQ(Changed(heldAgain, batched, 0), 0);
-    // 12 triangles' edges: 72 vertices of 16 bytes a frame, sent no more
-    EXPECT_GE(batchBytes, heldBytes + 72 * 16);
+    // A box's 12 triangles have 18 edges (12 sides and 6 diagonals), each
+    // drawn once whichever triangles share it: 36 vertices of 16 bytes, sent
+    // with the first frame that draws them and not again.
+    EXPECT_EQ(firstHeldBytes, heldBytes + 36 * 16);
+    EXPECT_GE(batchBytes, heldBytes + 36 * 16);
   }
   // A new colour reaches the held lines without a new binding.
   SetEdgeLineColour({255, 40, 40, 255});

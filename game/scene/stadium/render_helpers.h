@@ -62,7 +62,8 @@ RGBA EdgeLineColour();
 // in front of the faces, then the model itself.
 Atomic* RenderWithEdgeLines(Atomic* atomic);
 // The edges of every triangle of the atomic's first morph target in the
-// colour, drawn through its frame; false when a batch failed.
+// colour, drawn through its frame, an edge that triangles share once (in
+// the way the first of them gives it); false when a batch failed.
 bool DrawTriangleEdges(Atomic* atomic, const RGBA& colour);
 
 // The triangle edges of a lines model kept in device buffers, one for each

@@ -1,8 +1,9 @@
 // A whole match frame at 1024 x 768 through the engine on the Direct3D 8
 // layer: the floodlit clay venue with its shadows, flares, fog and spot, four
 // players with their projected shadows, the ball with blob and trail, the
-// court effects and the in-game display over it (name plates, the score box,
-// the serve bar and a score call), with a step of the stadium, the four
+// court effects and the in-game display over it (name plates and their game
+// counters, the serve bar and a score call; the score box, asked for too,
+// gives way to the serve bar as in a match), with a step of the stadium, the four
 // players and the effects each frame, against the same venue's bare court
 // world (its .bsp alone, same camera, same size), in one run. Frames are
 // presented and end with glFinish. Prints both frame rates and full over
@@ -61,9 +62,9 @@ void Move(Camera* camera, World* from, World* to) {
   AddCameraToWorld(to, camera);
 }
 
-// The display as a doubles point starts: plates, the score box, a score call
-// and the server's power bar. Its clock stands still while timed, so nothing
-// fades out.
+// The display as a doubles point starts: plates, a score call and the
+// server's power bar (the score box is asked for, and stays hidden while the
+// power bar shows). Its clock stands still while timed, so nothing fades.
 struct MatchDisplay {
   bench::PackDataPath path;
   bench::UiText text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,9 @@ constexpr std::uint32_t kEdgeTransformFlags = 10;
 void DistinctEdges(const Geometry* g, std::vector<Vec3>* ends) {
   ends->clear();
   const Vec3* positions = g->morphTargets[0].positions;
-  using Key = std::array<float, 6>;
+  // By the floats' bits: a total order whatever the file's positions hold
+  // (a NaN as well), at the cost of -0 and 0 counting as two points.
+  using Key = std::array<std::uint32_t, 6>;
   struct Edge {
     Key key;
     std::uint32_t order;
@@ -55,7 +58,9 @@ void DistinctEdges(const Geometry* g, std::vector<Vec3>* ends) {
     for (int e = 0; e < 3; ++e) {
       const std::uint16_t from = v[e], to = v[(e + 1) % 3];
       const Vec3 &a = positions[from], &b = positions[to];
-      const Key forward{a.x, a.y, a.z, b.x, b.y, b.z}, back{b.x, b.y, b.z, a.x, a.y, a.z};
+      const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+      const Key forward{bits(a.x), bits(a.y), bits(a.z), bits(b.x), bits(b.y), bits(b.z)};
+      const Key back{bits(b.x), bits(b.y), bits(b.z), bits(a.x), bits(a.y), bits(a.z)};
       edges.push_back({std::min(forward, back), std::uint32_t(edges.size()), from, to});
     }
   }

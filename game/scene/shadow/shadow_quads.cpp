@@ -335,6 +335,79 @@ bool ResidentQuads::draw(int first, int count, const Matrix* matrix) {
   return DrawDevicePrimitive(D3DPT_TRIANGLELIST, UINT(first), UINT(count));
 }
 
+bool IsGroundParallelogram(const Imm3DVertex* quad) {
+  const Imm3DVertex &c0 = quad[0], &c1 = quad[1], &c2 = quad[2], &c3 = quad[5];
+  const bool built = c0.u == 0 && c0.v == 0 && c1.u == 1 && c1.v == 0 && c2.u == 0 && c2.v == 1 && c3.u == 1 &&
+                     c3.v == 1 && quad[3].u == 0 && quad[3].v == 1 && quad[4].u == 1 && quad[4].v == 0;
+  if (!built) return false;
+  const float extent =
+      std::max({std::abs(c1.x - c0.x), std::abs(c1.z - c0.z), std::abs(c2.x - c0.x), std::abs(c2.z - c0.z)});
+  const float slack = 1e-4f * extent + 1e-3f;
+  for (const Imm3DVertex* c : {&c0, &c1, &c2, &c3})
+    if (!(std::abs(c->y) <= slack)) return false;
+  if (!(std::abs(c0.x + c3.x - c1.x - c2.x) <= slack && std::abs(c0.z + c3.z - c1.z - c2.z) <= slack)) return false;
+  for (int b = 0; b < 4; ++b) {
+    auto at = [b](const Imm3DVertex& v) { return int((v.colour >> (8 * b)) & 0xFFu); };
+    if (at(c0) + at(c3) != at(c1) + at(c2)) return false;
+  }
+  return true;
+}
+
+bool LayShadow(const Imm3DVertex* quad, Raster* raster, float minX, float minZ, float texel, int w, int h,
+               float* keep) {
+  if (quad == nullptr || raster == nullptr || keep == nullptr || !(texel > 0) || w <= 0 || h <= 0 ||
+      !IsGroundParallelogram(quad))
+    return false;
+  const std::uint32_t format = GetRasterFormat(raster), pixel = format & kRasterFormatPixelMask;
+  if ((format & (kRasterFormatMipmap | kRasterFormatAutoMipmap)) != 0 || GetRasterDepth(raster) != 32 ||
+      (pixel != kRasterFormat8888 && pixel != kRasterFormat888))
+    return false;
+  const int tw = GetRasterWidth(raster), th = GetRasterHeight(raster);
+  if (tw <= 0 || th <= 0) return false;
+  const Imm3DVertex &c0 = quad[0], &c1 = quad[1], &c2 = quad[2], &c3 = quad[5];
+  const float ax = c1.x - c0.x, az = c1.z - c0.z, bx = c2.x - c0.x, bz = c2.z - c0.z;
+  const float det = ax * bz - az * bx;
+  // A quad without area covers no pixel.
+  if (!(std::abs(det) > 1e-6f) || !std::isfinite(det)) return true;
+  const std::uint8_t* texels = LockRaster(raster, 0, kRasterLockRead);
+  if (texels == nullptr) return false;
+  const std::size_t stride = std::size_t(GetRasterStride(raster));
+  auto channel = [](const Imm3DVertex& v, int shift) { return float((v.colour >> shift) & 0xFFu); };
+  // red, green, blue: the colour's bytes 2, 1, 0 and the texel's bytes 2, 1, 0
+  const int shifts[3] = {16, 8, 0};
+  const float left = std::min({c0.x, c1.x, c2.x, c3.x}), right = std::max({c0.x, c1.x, c2.x, c3.x});
+  const float top = std::min({c0.z, c1.z, c2.z, c3.z}), bottom = std::max({c0.z, c1.z, c2.z, c3.z});
+  const int x0 = std::max(0, int(std::floor((left - minX) / texel - 0.5f)));
+  const int x1 = std::min(w - 1, int(std::ceil((right - minX) / texel - 0.5f)));
+  const int y0 = std::max(0, int(std::floor((top - minZ) / texel - 0.5f)));
+  const int y1 = std::min(h - 1, int(std::ceil((bottom - minZ) / texel - 0.5f)));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float dx = minX + (float(x) + 0.5f) * texel - c0.x, dz = minZ + (float(y) + 0.5f) * texel - c0.z;
+      const float u = (dx * bz - dz * bx) / det, v = (ax * dz - az * dx) / det;
+      if (!(u >= 0 && u <= 1 && v >= 0 && v <= 1)) continue;
+      // the bilinear read the device makes, clamped at the texture's edge
+      const float fx = u * float(tw) - 0.5f, fy = v * float(th) - 0.5f;
+      const int sx = int(std::floor(fx)), sy = int(std::floor(fy));
+      const float wx = fx - float(sx), wy = fy - float(sy);
+      float* k = keep + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3;
+      for (int c = 0; c < 3; ++c) {
+        const int byte = 2 - c;
+        auto read = [&](int tx, int ty) {
+          tx = std::clamp(tx, 0, tw - 1), ty = std::clamp(ty, 0, th - 1);
+          return float(texels[std::size_t(ty) * stride + std::size_t(tx) * 4 + std::size_t(byte)]);
+        };
+        const float shade = (read(sx, sy) * (1 - wx) + read(sx + 1, sy) * wx) * (1 - wy) +
+                            (read(sx, sy + 1) * (1 - wx) + read(sx + 1, sy + 1) * wx) * wy;
+        const float strength = channel(c0, shifts[c]) + u * (channel(c1, shifts[c]) - channel(c0, shifts[c])) +
+                               v * (channel(c2, shifts[c]) - channel(c0, shifts[c]));
+        k[c] *= 1.0f - std::clamp(shade / 255.0f * strength / 255.0f, 0.0f, 1.0f);
+      }
+    }
+  UnlockRaster(raster);
+  return true;
+}
+
 Imm3DVertex* AllocateQuads(int n) {
   if (n <= 0) return nullptr;
   void* block = GetEngineInstance()->memoryFunctions.allocate(std::size_t(n) * kQuadVertices * sizeof(Imm3DVertex));

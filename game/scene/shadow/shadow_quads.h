@@ -110,6 +110,21 @@ void DrawQuads(const QuadDraw* quads, int count, const Matrix* matrix);
 // cannot be read texel by texel (not 32 bits, mipmapped, or not lockable).
 int CutQuadToShade(const Imm3DVertex* quad, Raster* raster, std::vector<Imm3DVertex>* out);
 
+// True for a quad as BuildQuad lays a footprint on the ground: texture
+// corners in its order, flat at y = 0, a parallelogram whose strength
+// changes evenly across it, so that one mapping takes texture coordinates
+// to position and strength over both its triangles.
+bool IsGroundParallelogram(const Imm3DVertex* quad);
+
+// Lays the quad's shadow into a ground of w x h texels of side `texel`
+// whose first texel's corner is (minX, 0, minZ): every texel whose middle
+// the quad covers keeps, of what it kept, one minus the quad's texture read
+// there with the bilinear filter times its strength there, colour by colour
+// (`keep` holds red, green and blue for each texel, row by row). A quad that
+// is not a ground parallelogram, or whose raster cannot be read texel by
+// texel (not 32 bits, mipmapped, not lockable), lays nothing: false.
+bool LayShadow(const Imm3DVertex* quad, Raster* raster, float minX, float minZ, float texel, int w, int h, float* keep);
+
 // Engine memory for n quads; null on failure. FreeQuads takes null.
 Imm3DVertex* AllocateQuads(int n);
 void FreeQuads(Imm3DVertex* quads);

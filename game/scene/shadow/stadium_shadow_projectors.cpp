@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "engine/core/frame/raster.h"
 #include "engine/core/pipeline/imm_vertex.h"
@@ -140,7 +142,11 @@ void StadiumShadowProjector::appendQuad(int i, std::vector<Imm3DVertex>* out) co
     out->insert(out->end(), whole, whole + shadow::kQuadVertices);
 }
 
-void StadiumShadowProjector::prepareDraws() {
+void StadiumShadowProjector::prepareDraws(bool combined) {
+  if (combined && batched_ && buildGround()) {
+    resident_.assign(drawn_.data(), int(drawn_.size()));
+    return;
+  }
   buildAtlas();
   if (atlas_ == nullptr && quads_ != nullptr) {
     drawn_.clear();
@@ -218,6 +224,95 @@ void StadiumShadowProjector::buildAtlas() {
   if (!ok) destroyAtlas();
 }
 
+bool StadiumShadowProjector::buildGround() {
+  destroyAtlas();
+  if (quads_ == nullptr) return false;
+  // Ground texels as fine as the finest quad's texels, up to kLargestGround a side.
+  constexpr int kLargestGround = 1024, kTile = 16;
+  float minX = HUGE_VALF, minZ = HUGE_VALF, maxX = -HUGE_VALF, maxZ = -HUGE_VALF, finest = HUGE_VALF;
+  int used = 0;
+  for (int i = 0; i < quadCount_; ++i) {
+    if (rendered_[i] == 0) continue;
+    const Imm3DVertex* q = quads_ + std::size_t(i) * shadow::kQuadVertices;
+    Raster* r = rasters_[i];
+    if (!shadow::IsGroundParallelogram(q) || r == nullptr || GetRasterDepth(r) != 32) return false;
+    for (const int k : {0, 1, 2, 5}) {
+      minX = std::min(minX, q[k].x), maxX = std::max(maxX, q[k].x);
+      minZ = std::min(minZ, q[k].z), maxZ = std::max(maxZ, q[k].z);
+    }
+    const float across = std::hypot(q[1].x - q[0].x, q[1].z - q[0].z) / float(GetRasterWidth(r));
+    const float down = std::hypot(q[2].x - q[0].x, q[2].z - q[0].z) / float(GetRasterHeight(r));
+    finest = std::min({finest, across, down});
+    ++used;
+  }
+  if (used == 0 || !(finest > 0) || !std::isfinite(maxX - minX) || !std::isfinite(maxZ - minZ)) return false;
+  const float texel = std::max({finest, (maxX - minX) / kLargestGround, (maxZ - minZ) / kLargestGround});
+  const int w = std::min(kLargestGround, (int(std::ceil((maxX - minX) / texel)) + kTile - 1) / kTile * kTile);
+  const int h = std::min(kLargestGround, (int(std::ceil((maxZ - minZ) / texel)) + kTile - 1) / kTile * kTile);
+  if (w <= 0 || h <= 0) return false;
+  // What each texel keeps of the court, colour by colour: the product of one
+  // minus every shadow there, as the blend of the quads one over another.
+  std::vector<float> keep(std::size_t(w) * std::size_t(h) * 3, 1.0f);
+  for (int i = 0; i < quadCount_; ++i) {
+    if (rendered_[i] == 0) continue;
+    if (!shadow::LayShadow(quads_ + std::size_t(i) * shadow::kQuadVertices, rasters_[i], minX, minZ, texel, w, h,
+                           keep.data()))
+      return false;
+  }
+  Raster* ground = CreateRaster(w, h, 32, kRasterTypeTexture | kRasterFormat8888);
+  std::uint8_t* texels = ground != nullptr ? LockRaster(ground, 0, kRasterLockWrite) : nullptr;
+  if (texels == nullptr) {
+    if (ground != nullptr) DestroyRaster(ground);
+    return false;
+  }
+  const std::size_t stride = std::size_t(GetRasterStride(ground));
+  std::vector<std::uint8_t> shades(std::size_t(w) * std::size_t(h), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float* k = &keep[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+      std::uint8_t* t = texels + std::size_t(y) * stride + std::size_t(x) * 4;
+      std::uint8_t darkest = 0;
+      // blue, green, red as the rasters hold them; k holds red, green, blue
+      for (int c = 0; c < 3; ++c) {
+        const auto shade = std::uint8_t(std::lround(std::clamp(1.0f - k[c], 0.0f, 1.0f) * 255.0f));
+        t[2 - c] = shade;
+        darkest = std::max(darkest, shade);
+      }
+      t[3] = 0xFF;
+      shades[std::size_t(y) * std::size_t(w) + std::size_t(x)] = darkest;
+    }
+  UnlockRaster(ground);
+  atlas_ = ground;
+  // A tile is drawn where a texel in it, or beside it for the filter, takes
+  // a step off the court; a row's neighbouring tiles go as one quad.
+  const int across = w / kTile, down = h / kTile;
+  auto shades_tile = [&](int tx, int ty) {
+    for (int y = std::max(0, ty * kTile - 1); y < std::min(h, ty * kTile + kTile + 1); ++y)
+      for (int x = std::max(0, tx * kTile - 1); x < std::min(w, tx * kTile + kTile + 1); ++x)
+        if (shades[std::size_t(y) * std::size_t(w) + std::size_t(x)] != 0) return true;
+    return false;
+  };
+  for (int ty = 0; ty < down; ++ty) {
+    int tx = 0;
+    while (tx < across) {
+      if (!shades_tile(tx, ty)) {
+        ++tx;
+        continue;
+      }
+      const int first = tx;
+      while (tx < across && shades_tile(tx, ty)) ++tx;
+      const float u0 = float(first * kTile) / float(w), u1 = float(tx * kTile) / float(w);
+      const float v0 = float(ty * kTile) / float(h), v1 = float((ty + 1) * kTile) / float(h);
+      auto at = [&](float u, float v) {
+        return Imm3DVertex{minX + u * float(w) * texel, 0, minZ + v * float(h) * texel, 0, 1, 0, 0xFFFFFFFFu, u, v};
+      };
+      const Imm3DVertex a = at(u0, v0), b = at(u1, v0), c = at(u0, v1), d = at(u1, v1);
+      drawn_.insert(drawn_.end(), {a, b, c, c, b, d});
+    }
+  }
+  return true;
+}
+
 void StadiumShadowProjector::clearSources() { std::fill(std::begin(sourceSet_), std::end(sourceSet_), 0); }
 
 // ---- ObjectShadowProjector ------------------------------------------------------------------
@@ -266,7 +361,7 @@ int ObjectShadowProjector::renderTextures() {
     if (!shadow::GroupSphere(casters_[c], &sphere)) sphere.radius = 0;
     q = renderCaster(casters_[c], sphere, q);
   }
-  prepareDraws();
+  prepareDraws(true);
   return 0;
 }
 

@@ -44,9 +44,12 @@ class StadiumShadowProjector {
   const Imm3DVertex* quad(int i) const;
   Raster* raster(int i) const { return i >= 0 && i < quadCount_ ? rasters_[i] : nullptr; }
   RenderTextureCamera& camera() { return camera_; }
-  // The rendered textures gathered into one atlas after they are rendered,
-  // so that the quads go to the device in one draw (the default); off, or
-  // where the atlas cannot hold them all, each quad draws on its own.
+  // The rendered textures gathered into one texture after they are
+  // rendered, so that the quads go to the device in one draw (the default):
+  // the dressing's laid together into one texture of the ground they cover,
+  // drawn only where it darkens, so that a pixel several shadows fall on is
+  // blended once; the net's into an atlas. Off, or where that cannot be
+  // made, each quad draws on its own.
   // Takes effect at the next rendering of the textures.
   void setBatched(bool on) { batched_ = on; }
   bool isBatched() const { return atlas_ != nullptr; }
@@ -75,8 +78,13 @@ class StadiumShadowProjector {
   void clearSources();
   // After the textures are rendered: the atlas, or none, and what each
   // rendered quad draws.
-  void prepareDraws();
+  void prepareDraws(bool combined = false);
   void buildAtlas();
+  // The rendered quads' shadows laid together, on the CPU, into one texture
+  // of the ground they cover, and the parts of it that darken as the quads
+  // drawn: false, with nothing kept, where a quad is not a parallelogram, a
+  // raster cannot be read or the texture cannot be made.
+  bool buildGround();
   void destroyAtlas();
   // Quad i's triangles, cut or whole, in its own texture's coordinates.
   void appendQuad(int i, std::vector<Imm3DVertex>* out) const;

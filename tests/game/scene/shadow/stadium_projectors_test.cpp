@@ -3,6 +3,7 @@
 // of an overhead source and what the caster's texture holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -299,6 +300,71 @@ TEST_F(StadiumProjectorsTest, ALongBandAtASlantIsCutCloseToItsOutline) {
             2;
   EXPECT_LT(area * kSize * kSize, 2.0 * reach) << "texels covered, against " << reach << " within reach of the band";
   EXPECT_LT(n, 120) << "vertices";
+}
+
+// Shadows laid together into a ground texture keep, texel by texel, the
+// product of one minus each: two overlapping footprints darken their common
+// part by both, each its own part by itself, and nothing beyond them.
+TEST_F(StadiumProjectorsTest, OverlappingFootprintsLayTheProductOfTheirShadows) {
+  // a white texture, and one lit on its left half only
+  auto texture = [](bool halfOnly) {
+    Raster* raster = CreateRaster(8, 8, 32, kRasterTypeTexture | kRasterFormat8888);
+    std::uint8_t* texels = raster != nullptr ? LockRaster(raster, 0, kRasterLockWrite) : nullptr;
+    if (texels == nullptr) return raster;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        std::uint8_t* t = texels + std::size_t(y) * std::size_t(GetRasterStride(raster)) + std::size_t(x) * 4;
+        t[0] = t[1] = t[2] = !halfOnly || x < 4 ? 0xFF : 0;
+        t[3] = 0xFF;
+      }
+    UnlockRaster(raster);
+    return raster;
+  };
+  auto footprint = [](float x0, float z0, float size, std::uint8_t strength, Imm3DVertex* quad) {
+    shadow::Footprint f{};
+    const Vec3 corners[4] = {{x0, 0, z0}, {x0 + size, 0, z0}, {x0, 0, z0 + size}, {x0 + size, 0, z0 + size}};
+    for (int i = 0; i < 4; ++i) {
+      f.corners[i] = corners[i];
+      f.strengths[i] = strength;
+    }
+    shadow::BuildQuad(f, quad);
+  };
+  Raster* white = texture(false);
+  Raster* half = texture(true);
+  ASSERT_NE(white, nullptr);
+  ASSERT_NE(half, nullptr);
+  // a ground of 16 x 8 texels of 10 from (0, 0); the quads 80 a side
+  Imm3DVertex a[shadow::kQuadVertices], b[shadow::kQuadVertices];
+  footprint(0, 0, 80, 128, a);
+  footprint(40, 0, 80, 64, b);
+  ASSERT_TRUE(shadow::IsGroundParallelogram(a));
+  std::vector<float> keep(16 * 8 * 3, 1.0f);
+  ASSERT_TRUE(shadow::LayShadow(a, white, 0, 0, 10, 16, 8, keep.data()));
+  ASSERT_TRUE(shadow::LayShadow(b, half, 0, 0, 10, 16, 8, keep.data()));
+  auto kept = [&](int x, int y, int c) { return keep[(std::size_t(y) * 16 + std::size_t(x)) * 3 + std::size_t(c)]; };
+  const float byA = 1 - 128 / 255.0f, byB = 1 - 64 / 255.0f;
+  struct Case {
+    const char* name;
+    int x, y;
+    float expected;
+  };
+  const Case cases[] = {{"under the first alone", 1, 4, byA},
+                        {"under both", 5, 4, byA * byB},
+                        {"under the second's dark half", 7, 2, byA * byB},
+                        {"under the second's unlit half beyond the first", 10, 4, 1},
+                        {"beyond both", 13, 4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(kept(c.x, c.y, channel), c.expected, 0.01f);
+  }
+  // Not a footprint: corners that make no parallelogram lay nothing.
+  Imm3DVertex skewed[shadow::kQuadVertices];
+  std::copy(a, a + shadow::kQuadVertices, skewed);
+  skewed[5].x += 30;
+  EXPECT_FALSE(shadow::IsGroundParallelogram(skewed));
+  EXPECT_FALSE(shadow::LayShadow(skewed, white, 0, 0, 10, 16, 8, keep.data()));
+  DestroyRaster(white);
+  DestroyRaster(half);
 }
 
 // The caster stands white on black in its texture, blurred at the rim.

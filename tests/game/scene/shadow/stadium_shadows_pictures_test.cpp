@@ -153,8 +153,9 @@ TEST_F(StadiumShadowsPicturesTest, ADressedVenueCastsItsDressingsShadowsFromBoth
   stadium.releaseShadowTextures();
 }
 
-// The dressing's shadows reach the device in one draw from one atlas, and the
-// court looks as it does with a draw for each shadow's own texture.
+// The dressing's shadows reach the device in one draw, laid together into
+// one texture of the ground, and the court looks as it does with a draw for
+// each shadow's own texture.
 TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnItsOwn) {
   DressedData data;
   Stadium stadium;
@@ -197,14 +198,24 @@ TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnI
   const Drawn each = draw();
   EXPECT_EQ(each.draws, static_cast<unsigned long long>(objects.renderedCount()));
   ASSERT_EQ(once.pixels.size(), each.pixels.size());
-  int apart = 0, largest = 0;
-  for (std::size_t i = 0; i < once.pixels.size(); ++i)
+  int apartPixels = 0, largest = 0;
+  long long sumOnce = 0, sumEach = 0;
+  for (std::size_t i = 0; i < once.pixels.size(); ++i) {
+    int pixel = 0;
     for (int shift : {0, 8, 16}) {
-      const int d = std::abs(int((once.pixels[i] >> shift) & 0xFF) - int((each.pixels[i] >> shift) & 0xFF));
-      largest = std::max(largest, d);
-      apart += d > 2 ? 1 : 0;
+      const int a = int((once.pixels[i] >> shift) & 0xFF), b = int((each.pixels[i] >> shift) & 0xFF);
+      pixel = std::max(pixel, std::abs(a - b));
+      sumOnce += a;
+      sumEach += b;
     }
-  EXPECT_EQ(apart, 0) << "largest difference " << largest;
+    largest = std::max(largest, pixel);
+    apartPixels += pixel > 2 ? 1 : 0;
+  }
+  // Laid together they are resampled once more and blend once rather than
+  // layer by layer: a level or two apart at most, bar the odd pixel where
+  // the ground's depth and a caster's foot tie.
+  EXPECT_LT(apartPixels, int(once.pixels.size()) / 1000) << "largest difference " << largest;
+  EXPECT_NEAR(double(sumOnce), double(sumEach), double(sumEach) * 0.002) << "as dark over the whole court";
   useWorld(nullptr);
   stadium.unload();
   stadium.releaseShadowTextures();

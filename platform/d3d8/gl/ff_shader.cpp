@@ -213,6 +213,11 @@ std::string VertexShaderSource(const ProgramKey& k) {
         s += "  vFog = clamp(exp(-(uFog.z * fogDepth) * (uFog.z * fogDepth)), 0.0, 1.0);\n";
     } else if (k.fogTable == D3DFOG_NONE && k.specular) {
       s += "  vFog = specularIn.a;\n";
+    } else if (k.fogTable == D3DFOG_LINEAR && k.fogW) {
+      // Linear fog by w is affine in eye space, so its factor interpolated
+      // across a triangle is the factor at each pixel: only the clamp is left
+      // to the pixel.
+      s += "  vFog = (uFog.y - eye.z) / max(uFog.y - uFog.x, 1e-6);\n";
     } else if (k.fogTable != D3DFOG_NONE) {
       // Table fog by w is the eye depth: taken from eye space, it is also right
       // under a parallel projection, whose w is 1.
@@ -364,7 +369,8 @@ std::string FragmentShaderSource(const ProgramKey& k, const PixelShaderCode* pix
   }
   if (k.specularEnable && !pixelShader) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
   if (k.fog) {
-    if (k.fogTable != D3DFOG_NONE) {
+    // linear fog by w comes as its factor from the vertices
+    if (k.fogTable != D3DFOG_NONE && !(k.fogTable == D3DFOG_LINEAR && k.fogW)) {
       s += k.fogW ? "  float fogDepth = vFog;\n" : "  float fogDepth = gl_FragCoord.z;\n";
       if (k.fogTable == D3DFOG_LINEAR)
         s += "  float f = clamp((uFog.y - fogDepth) / max(uFog.y - uFog.x, 1e-6), 0.0, 1.0);\n";

@@ -1,4 +1,5 @@
 // Fixed-function drawing, checked by probing pixels of small render targets.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -471,6 +472,40 @@ TEST_F(D3D8DrawTest, TableFogUsesEyeDepthUnderAPerspectiveProjection) {
       {-10, 10, 10, 0xFFFFFFFF}, {10, 10, 10, 0xFFFFFFFF}, {-10, -10, 10, 0xFFFFFFFF}, {10, -10, 10, 0xFFFFFFFF}};
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
   EXPECT_TRUE(Near(pixel(16, 16), 0xFF808080)) << Hex(pixel(16, 16));
+}
+
+// Linear fog by w follows each pixel's own eye depth across a surface that
+// runs from before the fog's start to past its end, though the fog factor
+// at its vertices lies far outside 0 to 1.
+TEST_F(D3D8DrawTest, TableFogFollowsTheEyeDepthAcrossASurfaceSpanningTheFog) {
+  D3DMATRIX proj{};
+  const float n = 1, f = 100;
+  proj._11 = 1, proj._22 = 1, proj._33 = f / (f - n), proj._34 = 1, proj._43 = -n * f / (f - n);
+  device_->SetTransform(D3DTS_PROJECTION, &proj);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device_->SetVertexShader(kColourFvf);
+  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
+  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  const float start = 4, end = 12;
+  device_->SetRenderState(D3DRS_FOGSTART, F(start));
+  device_->SetRenderState(D3DRS_FOGEND, F(end));
+  // the plane z = 2 + k (x + 2) over the whole view, from eye depth 2 at the
+  // left edge to 60 at the right
+  const float k = 58.0f / 62.0f;
+  const ColourVertex v[] = {
+      {-2, 2, 2, 0xFFFFFFFF}, {60, 60, 60, 0xFFFFFFFF}, {-2, -2, 2, 0xFFFFFFFF}, {60, -60, 60, 0xFFFFFFFF}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  for (const int column : {8, 20, 24, 30}) {
+    // the device samples a pixel at its top-left corner
+    const float x = float(column) / float(kSize / 2) - 1;
+    const float z = (2 + 2 * k) / (1 - k * x);
+    const float fogged = std::clamp((end - z) / (end - start), 0.0f, 1.0f);
+    const auto grey = std::uint32_t(std::lround(fogged * 255));
+    const std::uint32_t want = 0xFF000000u | grey * 0x010101u;
+    EXPECT_TRUE(Near(pixel(column, 16), want))
+        << "column " << column << " eye depth " << z << ": " << Hex(pixel(column, 16)) << " want " << Hex(want);
+  }
 }
 
 TEST_F(D3D8DrawTest, TableFogUsesEyeDistanceUnderAParallelProjection) {

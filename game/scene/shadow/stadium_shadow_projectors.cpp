@@ -284,7 +284,9 @@ bool StadiumShadowProjector::buildGround() {
   UnlockRaster(ground);
   atlas_ = ground;
   // A tile is drawn where a texel in it, or beside it for the filter, takes
-  // a step off the court; a row's neighbouring tiles go as one quad.
+  // a step off the court. A row's neighbouring tiles go as one quad, and the
+  // quads of rows below that span the same tiles join it: fewer and larger
+  // quads leave the rasteriser fewer part-covered blocks along their edges.
   const int across = w / kTile, down = h / kTile;
   auto shades_tile = [&](int tx, int ty) {
     for (int y = std::max(0, ty * kTile - 1); y < std::min(h, ty * kTile + kTile + 1); ++y)
@@ -292,7 +294,12 @@ bool StadiumShadowProjector::buildGround() {
         if (shades[std::size_t(y) * std::size_t(w) + std::size_t(x)] != 0) return true;
     return false;
   };
+  struct Span {
+    int first, end, top, bottom;  // tiles [first, end) of rows [top, bottom)
+  };
+  std::vector<Span> spans, open;
   for (int ty = 0; ty < down; ++ty) {
+    std::vector<Span> row;
     int tx = 0;
     while (tx < across) {
       if (!shades_tile(tx, ty)) {
@@ -301,14 +308,23 @@ bool StadiumShadowProjector::buildGround() {
       }
       const int first = tx;
       while (tx < across && shades_tile(tx, ty)) ++tx;
-      const float u0 = float(first * kTile) / float(w), u1 = float(tx * kTile) / float(w);
-      const float v0 = float(ty * kTile) / float(h), v1 = float((ty + 1) * kTile) / float(h);
-      auto at = [&](float u, float v) {
-        return Imm3DVertex{minX + u * float(w) * texel, 0, minZ + v * float(h) * texel, 0, 1, 0, 0xFFFFFFFFu, u, v};
-      };
-      const Imm3DVertex a = at(u0, v0), b = at(u1, v0), c = at(u0, v1), d = at(u1, v1);
-      drawn_.insert(drawn_.end(), {a, b, c, c, b, d});
+      const auto above =
+          std::find_if(open.begin(), open.end(), [&](const Span& o) { return o.first == first && o.end == tx; });
+      row.push_back(above != open.end() ? Span{first, tx, above->top, ty + 1} : Span{first, tx, ty, ty + 1});
+      if (above != open.end()) open.erase(above);
     }
+    spans.insert(spans.end(), open.begin(), open.end());
+    open = std::move(row);
+  }
+  spans.insert(spans.end(), open.begin(), open.end());
+  for (const Span& span : spans) {
+    const float u0 = float(span.first * kTile) / float(w), u1 = float(span.end * kTile) / float(w);
+    const float v0 = float(span.top * kTile) / float(h), v1 = float(span.bottom * kTile) / float(h);
+    auto at = [&](float u, float v) {
+      return Imm3DVertex{minX + u * float(w) * texel, 0, minZ + v * float(h) * texel, 0, 1, 0, 0xFFFFFFFFu, u, v};
+    };
+    const Imm3DVertex a = at(u0, v0), b = at(u1, v0), c = at(u0, v1), d = at(u1, v1);
+    drawn_.insert(drawn_.end(), {a, b, c, c, b, d});
   }
   return true;
 }

@@ -58,6 +58,7 @@ class StadiumShadowProjector {
   void setCut(bool on) { cut_ = on; }
   // The vertices drawn each frame, kept on the device from the first draw.
   int drawnVertexCount() const { return int(drawn_.size()); }
+  const Imm3DVertex* drawnVertices() const { return drawn_.data(); }
   // Times those vertices were written to the device.
   int residentWrites() const { return resident_.writes(); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Include/data_path_source.h"
+#include "engine/core/pipeline/imm_vertex.h"
 #include "game/scene/drawing/depth_sorted_draw_list.h"
 #include "game/scene/shadow/stadium_shadow_projectors.h"
 #include "game/scene/stadium/render_helpers.h"
@@ -191,6 +192,21 @@ TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnI
   ASSERT_TRUE(objects.isBatched());
   const Drawn once = draw();
   EXPECT_EQ(once.draws, 1u);
+  // The ground goes as rectangles of whole tiles, each as tall as the rows
+  // below it allow: none sits on another that spans the same tiles.
+  struct Rect {
+    float u0, v0, u1, v1;
+  };
+  std::vector<Rect> rects;
+  for (int i = 0; i + 6 <= objects.drawnVertexCount(); i += 6) {
+    const Imm3DVertex* q = objects.drawnVertices() + i;
+    rects.push_back({q[0].u, q[0].v, q[5].u, q[5].v});
+  }
+  ASSERT_FALSE(rects.empty());
+  for (const Rect& a : rects)
+    for (const Rect& b : rects)
+      EXPECT_FALSE(a.u0 == b.u0 && a.u1 == b.u1 && a.v1 == b.v0)
+          << "rows " << a.v0 << " to " << a.v1 << " and " << b.v0 << " to " << b.v1 << " could go as one";
   objects.setBatched(false);
   ASSERT_EQ(stadium.renderShadowTextures(), 0);
   stadium.setShadowsDrawn(false);

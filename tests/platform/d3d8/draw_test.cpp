@@ -421,6 +421,21 @@ std::uint32_t Grey(float white, D3DCOLOR fog) {
   }
   return out;
 }
+// A perspective projection from 1 to 100, white vertex colours shown as they
+// are, and linear table fog into black from start to end.
+void LinearFogUnderPerspective(IDirect3DDevice8* device, float start, float end) {
+  D3DMATRIX proj{};
+  const float n = 1, f = 100;
+  proj._11 = 1, proj._22 = 1, proj._33 = f / (f - n), proj._34 = 1, proj._43 = -n * f / (f - n);
+  device->SetTransform(D3DTS_PROJECTION, &proj);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device->SetVertexShader(kColourFvf);
+  device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  device->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
+  device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  device->SetRenderState(D3DRS_FOGSTART, F(start));
+  device->SetRenderState(D3DRS_FOGEND, F(end));
+}
 }  // namespace
 
 TEST_F(D3D8DrawTest, VertexAndTableFogAtKnownDepths) {
@@ -457,17 +472,7 @@ TEST_F(D3D8DrawTest, VertexAndTableFogAtKnownDepths) {
 }
 
 TEST_F(D3D8DrawTest, TableFogUsesEyeDepthUnderAPerspectiveProjection) {
-  D3DMATRIX proj{};
-  const float n = 1, f = 100;
-  proj._11 = 1, proj._22 = 1, proj._33 = f / (f - n), proj._34 = 1, proj._43 = -n * f / (f - n);
-  device_->SetTransform(D3DTS_PROJECTION, &proj);
-  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  device_->SetVertexShader(kColourFvf);
-  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
-  device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
-  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
-  device_->SetRenderState(D3DRS_FOGSTART, F(0.0f));
-  device_->SetRenderState(D3DRS_FOGEND, F(20.0f));
+  LinearFogUnderPerspective(device_, 0, 20);
   const ColourVertex v[] = {
       {-10, 10, 10, 0xFFFFFFFF}, {10, 10, 10, 0xFFFFFFFF}, {-10, -10, 10, 0xFFFFFFFF}, {10, -10, 10, 0xFFFFFFFF}};
   ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
@@ -478,18 +483,8 @@ TEST_F(D3D8DrawTest, TableFogUsesEyeDepthUnderAPerspectiveProjection) {
 // runs from before the fog's start to past its end, though the fog factor
 // at its vertices lies far outside 0 to 1.
 TEST_F(D3D8DrawTest, TableFogFollowsTheEyeDepthAcrossASurfaceSpanningTheFog) {
-  D3DMATRIX proj{};
-  const float n = 1, f = 100;
-  proj._11 = 1, proj._22 = 1, proj._33 = f / (f - n), proj._34 = 1, proj._43 = -n * f / (f - n);
-  device_->SetTransform(D3DTS_PROJECTION, &proj);
-  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-  device_->SetVertexShader(kColourFvf);
-  device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
-  device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF000000);
-  device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
   const float start = 4, end = 12;
-  device_->SetRenderState(D3DRS_FOGSTART, F(start));
-  device_->SetRenderState(D3DRS_FOGEND, F(end));
+  LinearFogUnderPerspective(device_, start, end);
   // the plane z = 2 + k (x + 2) over the whole view, from eye depth 2 at the
   // left edge to 60 at the right
   const float k = 58.0f / 62.0f;

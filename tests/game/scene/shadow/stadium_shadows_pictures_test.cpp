@@ -198,7 +198,7 @@ TEST_F(StadiumShadowsPicturesTest, TheDressingsShadowsDrawAtOnceAndLookAsEachOnI
     float u0, v0, u1, v1;
   };
   std::vector<Rect> rects;
-  for (int i = 0; i + 6 <= objects.drawnVertexCount(); i += 6) {
+  for (int i = 0; i + shadow::kQuadVertices <= objects.drawnVertexCount(); i += shadow::kQuadVertices) {
     const Imm3DVertex* q = objects.drawnVertices() + i;
     rects.push_back({q[0].u, q[0].v, q[5].u, q[5].v});
   }

@@ -130,12 +130,16 @@ int ArcadeSetup::start() {
   } else {
     opponentSide_ = {3, 2};
   }
+  nameOpponents();
+  return 0;
+}
+
+void ArcadeSetup::nameOpponents() {
   for (int i = 0; i < 2; ++i) {
     opponentName_[i].clear();
     const int c = getOpponentCharacter(i);
     if (c >= 0 && services_ != nullptr) services_->starPlayerName(c, &opponentName_[i]);
   }
-  return 0;
 }
 
 bool ArcadeSetup::humansMale() const { return Character(character_[0]) && GetPredefinedSex(character_[0]) == 1; }
@@ -186,6 +190,8 @@ int ArcadeSetup::getOpponentOutfit(int opponent) const {
 int ArcadeSetup::applyStage(MatchSetup& setup) {
   if (settings_ == nullptr || !stageInTable()) return -1;
   MatchSettings& s = *settings_;
+  // The stage's opponents are other characters than the first stage's.
+  nameOpponents();
   s.reset(rules_, mode_, 0, 80.0f);
   s.setStadium(getStadium());
   s.setCourtType(getCourtType());

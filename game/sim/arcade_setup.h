@@ -93,6 +93,8 @@ class ArcadeSetup {
   bool human(int slot) const { return slot >= 0 && slot < getHumanCount(); }
   // The stage table's opponent, before a clash with the humans is resolved.
   int tableOpponent(int opponent) const;
+  // Each opponent of the stage under his character's star name.
+  void nameOpponents();
   bool stageInTable() const { return difficulty_ >= 0 && difficulty_ <= 3 && stage_ >= 0 && stage_ < kStages; }
 
   ArcadeServices* services_ = nullptr;

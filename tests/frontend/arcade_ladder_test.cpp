@@ -171,6 +171,27 @@ TEST_F(ArcadeLadder, AStageBecomesTheSetUpWithOutfitsThatAllDiffer) {
   EXPECT_EQ(fresh.applyStage(untouched), -1) << "before the start";
 }
 
+// Each stage's opponents are other characters, and the match shows each under
+// his own star name, not the first stage's.
+TEST_F(ArcadeLadder, EachStagesOpponentsPlayUnderTheirOwnNames) {
+  humans(1, 4, 5);
+  ASSERT_EQ(arcade.setDifficulty(0), 0);
+  ASSERT_EQ(arcade.start(), 0);
+  MatchSetup setup;
+  for (int stage = 0; stage < 5; ++stage) {
+    SCOPED_TRACE(testing::Message() << "stage " << stage);
+    ASSERT_EQ(arcade.applyStage(setup), 0);
+    for (int i = 0; i < 2; ++i) {
+      WideName star;
+      ASSERT_EQ(NameGenerator::starPlayerName(arcade.getOpponentCharacter(i), &star), 0);
+      EXPECT_EQ(*setup.name[2 + i], star);
+      EXPECT_EQ(*arcade.getOpponentName(i), star);
+    }
+    setup.result = Score(2, 0);
+    arcade.recordStageResult(setup);
+  }
+}
+
 TEST_F(ArcadeLadder, LostStagesStayWonLadderUnlocksAndNamesRepeat) {
   humans(0, 0);
   ASSERT_EQ(arcade.setDifficulty(1), 0);

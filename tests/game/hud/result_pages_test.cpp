@@ -9,6 +9,7 @@
 
 #include "game/scene/stadium_table.h"
 #include "tests/game/hud/ig_menu_fixture.h"
+#include "tools/makedata/texts.h"
 
 namespace {
 
@@ -201,6 +202,25 @@ TEST_F(TrainingPage, TheBriefingLinesComeByModeAndLevel) {
     menu_.setTrainingBriefing(1);
     EXPECT_EQ(lines(), before) << mode << " " << level;
   }
+}
+
+// The trainee serves as in a match, a press to toss and another for the
+// power, and the briefing must say so. The table holds the fonts' glyphs.
+TEST_F(TrainingPage, TheServeBriefingTellsTheServeAsItPlays) {
+  const auto glyphs = [](const char* text) {
+    std::u16string out;
+    for (; *text != 0; ++text) out += static_cast<char16_t>(makedata::RegularGlyphIndex(*text));
+    return out;
+  };
+  training_.mode = 0;
+  training_.level = 0;
+  menu_.setTrainingBriefing(1);
+  std::u16string shown;
+  for (int id : lines())
+    if (const ui::TextEntry* e = table_.find(id)) shown += std::u16string(e->text, std::size_t(e->length)) + glyphs(" ");
+  EXPECT_NE(shown.find(glyphs("to toss")), std::u16string::npos);
+  EXPECT_NE(shown.find(glyphs("again to hit")), std::u16string::npos);
+  EXPECT_EQ(shown.find(glyphs("release")), std::u16string::npos);
 }
 
 TEST_F(TrainingPage, GainsAreTruncatedAndAFailedTrainingGainsNothing) {

@@ -3,9 +3,11 @@
 // 184 recorded; the reconnect prompt; the game-over title by game mode.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/game/hud/ig_menu_fixture.h"
+#include "tools/makedata/texts.h"
 
 namespace {
 
@@ -56,6 +58,21 @@ TEST_F(PauseAndGameOver, QuitAskedShowsOnlyTheDialogWhereBackResumesAndConfirmQu
   // the answer stays until the next show
   EXPECT_EQ(menu_.pauseResult(), 2);
   EXPECT_EQ(menu_.pauseResult(), 2);
+}
+
+// The trainings ask the same question, so it must not speak of a match.
+TEST_F(PauseAndGameOver, TheQuitQuestionFitsATrainingAsWellAsAMatch) {
+  menu_.showPauseMenu(1);
+  step();
+  ui::DialogBox& dialog = menu_.pauseMenu().quitDialog();
+  std::u16string asked;
+  for (ui::TextLabel* l : {&dialog.title(), &dialog.line(0), &dialog.line(1)}) {
+    ASSERT_NE(l->text(), nullptr);
+    asked.append(l->text(), l->length());
+  }
+  std::u16string match;
+  for (char c : std::string("match")) match += static_cast<char16_t>(makedata::RegularGlyphIndex(c));
+  EXPECT_EQ(asked.find(match), std::u16string::npos);
 }
 
 TEST_F(PauseAndGameOver, BackInTheDialogReturnsToTheBoardWithQuitSelected) {

@@ -217,7 +217,8 @@ TEST_F(TrainingPage, TheServeBriefingTellsTheServeAsItPlays) {
   menu_.setTrainingBriefing(1);
   std::u16string shown;
   for (int id : lines())
-    if (const ui::TextEntry* e = table_.find(id)) shown += std::u16string(e->text, std::size_t(e->length)) + glyphs(" ");
+    if (const ui::TextEntry* e = table_.find(id))
+      shown += std::u16string(e->text, std::size_t(e->length)) + glyphs(" ");
   EXPECT_NE(shown.find(glyphs("to toss")), std::u16string::npos);
   EXPECT_NE(shown.find(glyphs("again to hit")), std::u16string::npos);
   EXPECT_EQ(shown.find(glyphs("release")), std::u16string::npos);

@@ -42,12 +42,6 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-std::u16string Glyphs(const std::string& ascii) {
-  std::u16string out;
-  for (char c : ascii) out.push_back(static_cast<char16_t>(makedata::RegularGlyphIndex(c)));
-  return out;
-}
-
 std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 class GeneratedFontsTest : public ::testing::Test {
@@ -253,17 +247,17 @@ TEST_F(GeneratedFontsTest, TextsAndNumbersDrawnThroughTheInterfaceCameraAreReada
   SetRenderState(kRenderStateTextureAddress, RenderStateValue(2));
   const ui::TextEntry* title = table_.find(298);
   renderer_.drawText(At(587, 57), title->text, title->length, title->font, 1, 0.25f, 1.0f, 0xFFFFFF, 0.0f);
-  text(Glyphs("Font 1: Quick game, Options"), 1, 20, 100, 0.25f, 0xFFFFFF);
-  text(Glyphs("Font 2: Quit match? km/h"), 2, 20, 140, 0.25f, 0xFFE060);
-  text(Glyphs("Font 3: Serve into the marked box."), 3, 20, 180, 0.25f, 0x80FF80);
-  text(Glyphs("Font 4: Racket 7, Cap 2, Shoes 12"), 4, 20, 220, 0.25f, 0x80D0FF);
+  text(makedata::RegularGlyphs("Font 1: Quick game, Options"), 1, 20, 100, 0.25f, 0xFFFFFF);
+  text(makedata::RegularGlyphs("Font 2: Quit match? km/h"), 2, 20, 140, 0.25f, 0xFFE060);
+  text(makedata::RegularGlyphs("Font 3: Serve into the marked box."), 3, 20, 180, 0.25f, 0x80FF80);
+  text(makedata::RegularGlyphs("Font 4: Racket 7, Cap 2, Shoes 12"), 4, 20, 220, 0.25f, 0x80D0FF);
   text(Utf16("Font 50: Ada Lee vs. Bo Kim (") + u"\u0101" + Utf16(")"), 50, 20, 260, 0.25f, 0xFFFFFF);
-  text(Glyphs("Money and numbers:"), 1, 20, 310, 0.2f, 0xFFFFFF);
+  text(makedata::RegularGlyphs("Money and numbers:"), 1, 20, 310, 0.2f, 0xFFFFFF);
   char16_t money[ui::kFormatBufferSize];
   // Money strings are ASCII; fonts 1-4 take glyph indices.
   std::string m;
   for (const char16_t* p = ui::FormatMoney(2345678, money); *p != 0; ++p) m.push_back(char(*p));
-  text(Glyphs(m), 1, 260, 310, 0.2f, 0xFFE060);
+  text(makedata::RegularGlyphs(m), 1, 260, 310, 0.2f, 0xFFE060);
   renderer_.drawNumber(At(600, 360), 1234567890, 1, 0, 0.3f, 1.0f, 0xFFFFFF, 0.0f);
   renderer_.drawNumber(At(600, 410), 0, 2, 0, 0.3f, 1.0f, 0xFF8080, 0.0f);
   renderer_.drawNumber(At(450, 410), 120, 3, 0, 0.3f, 1.0f, 0x80FF80, 2.0f);
@@ -294,7 +288,7 @@ TEST_F(GeneratedFontsTest, TextsAndNumbersDrawnThroughTheInterfaceCameraAreReada
 
 TEST_F(GeneratedFontsTest, RefusedNumbersFontsAndMissingPagesDrawNothing) {
   boot();
-  const std::u16string word = Glyphs("Missing");
+  const std::u16string word = makedata::RegularGlyphs("Missing");
   const int before = renderer_.textWidth(word.data(), 7, 1, 0.3f, 0.0f);
   ui::BitmapFont pageless[4];
   // The glyph table of font 1 without its pages.

@@ -158,6 +158,12 @@ std::int32_t RegularGlyphIndex(char c) {
   return 10 + (c - 32) - (c > '9' ? 10 : 0);
 }
 
+std::u16string RegularGlyphs(std::string_view text) {
+  std::u16string units;
+  for (char c : text) units.push_back(static_cast<char16_t>(RegularGlyphIndex(c)));
+  return units;
+}
+
 std::vector<std::uint8_t> WriteTextTable(const std::vector<TableRecord>& records) {
   std::vector<std::uint8_t> out;
   Put16(out, static_cast<std::uint32_t>(records.size()));
@@ -190,11 +196,8 @@ std::vector<std::uint8_t> WriteFontFile(const std::vector<FontGlyph>& glyphs, co
 
 std::vector<std::uint8_t> TextTableBytes(const std::vector<Text>& texts) {
   std::vector<TableRecord> records;
-  for (const Text& t : texts) {
-    std::u16string units;
-    for (char c : t.text) units.push_back(static_cast<char16_t>(RegularGlyphIndex(c)));
-    records.push_back({static_cast<std::uint16_t>(t.id), static_cast<std::uint16_t>(t.font), units});
-  }
+  for (const Text& t : texts)
+    records.push_back({static_cast<std::uint16_t>(t.id), static_cast<std::uint16_t>(t.font), RegularGlyphs(t.text)});
   return WriteTextTable(records);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/makedata/pack_contents.h"
@@ -28,6 +29,8 @@ std::vector<Text> SampleTexts();
 // Glyph index of a printable ASCII character in fonts 1..4: the digits are
 // glyphs 0..9, the other characters from space to '~' follow; -1 otherwise.
 std::int32_t RegularGlyphIndex(char c);
+// A printable ASCII text as those glyphs, as the text table holds it.
+std::u16string RegularGlyphs(std::string_view text);
 // Glyph count of fonts 1..4 and of font 50 (printable ASCII and the box).
 inline constexpr std::int32_t kRegularGlyphCount = 95;
 inline constexpr std::int32_t kCodeTableGlyphCount = 96;

@@ -43,6 +43,11 @@ bool Projected(const StageKey& s) { return s.projected && s.transformCount >= 2;
 
 bool UsesPixelShader(const ProgramKey& k) { return k.pixelShader != std::array<std::uint8_t, 4>{}; }
 
+// Linear fog by w is affine in eye space, so its factor interpolated across a
+// triangle is the factor at each pixel: the vertices work it out and the pixel
+// only clamps it.
+bool FogFactorFromVertices(const ProgramKey& k) { return k.fogTable == D3DFOG_LINEAR && k.fogW; }
+
 // What a stage's coordinates carry to the fragment shader: a pixel shader may
 // read all four; a projected lookup needs its divisor, a cube map three
 // components, any other lookup two; a stage without a texture reads none.
@@ -213,10 +218,7 @@ std::string VertexShaderSource(const ProgramKey& k) {
         s += "  vFog = clamp(exp(-(uFog.z * fogDepth) * (uFog.z * fogDepth)), 0.0, 1.0);\n";
     } else if (k.fogTable == D3DFOG_NONE && k.specular) {
       s += "  vFog = specularIn.a;\n";
-    } else if (k.fogTable == D3DFOG_LINEAR && k.fogW) {
-      // Linear fog by w is affine in eye space, so its factor interpolated
-      // across a triangle is the factor at each pixel: only the clamp is left
-      // to the pixel.
+    } else if (FogFactorFromVertices(k)) {
       s += "  vFog = (uFog.y - eye.z) / max(uFog.y - uFog.x, 1e-6);\n";
     } else if (k.fogTable != D3DFOG_NONE) {
       // Table fog by w is the eye depth: taken from eye space, it is also right
@@ -369,8 +371,7 @@ std::string FragmentShaderSource(const ProgramKey& k, const PixelShaderCode* pix
   }
   if (k.specularEnable && !pixelShader) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
   if (k.fog) {
-    // linear fog by w comes as its factor from the vertices
-    if (k.fogTable != D3DFOG_NONE && !(k.fogTable == D3DFOG_LINEAR && k.fogW)) {
+    if (k.fogTable != D3DFOG_NONE && !FogFactorFromVertices(k)) {
       s += k.fogW ? "  float fogDepth = vFog;\n" : "  float fogDepth = gl_FragCoord.z;\n";
       if (k.fogTable == D3DFOG_LINEAR)
         s += "  float f = clamp((uFog.y - fogDepth) / max(uFog.y - uFog.x, 1e-6), 0.0, 1.0);\n";

@@ -70,9 +70,7 @@ TEST_F(PauseAndGameOver, TheQuitQuestionFitsATrainingAsWellAsAMatch) {
     ASSERT_NE(l->text(), nullptr);
     asked.append(l->text(), l->length());
   }
-  std::u16string match;
-  for (char c : std::string("match")) match += static_cast<char16_t>(makedata::RegularGlyphIndex(c));
-  EXPECT_EQ(asked.find(match), std::u16string::npos);
+  EXPECT_EQ(asked.find(makedata::RegularGlyphs("match")), std::u16string::npos);
 }
 
 TEST_F(PauseAndGameOver, BackInTheDialogReturnsToTheBoardWithQuitSelected) {

@@ -207,21 +207,16 @@ TEST_F(TrainingPage, TheBriefingLinesComeByModeAndLevel) {
 // The trainee serves as in a match, a press to toss and another for the
 // power, and the briefing must say so. The table holds the fonts' glyphs.
 TEST_F(TrainingPage, TheServeBriefingTellsTheServeAsItPlays) {
-  const auto glyphs = [](const char* text) {
-    std::u16string out;
-    for (; *text != 0; ++text) out += static_cast<char16_t>(makedata::RegularGlyphIndex(*text));
-    return out;
-  };
   training_.mode = 0;
   training_.level = 0;
   menu_.setTrainingBriefing(1);
   std::u16string shown;
   for (int id : lines())
     if (const ui::TextEntry* e = table_.find(id))
-      shown += std::u16string(e->text, std::size_t(e->length)) + glyphs(" ");
-  EXPECT_NE(shown.find(glyphs("to toss")), std::u16string::npos);
-  EXPECT_NE(shown.find(glyphs("again to hit")), std::u16string::npos);
-  EXPECT_EQ(shown.find(glyphs("release")), std::u16string::npos);
+      shown += std::u16string(e->text, std::size_t(e->length)) + makedata::RegularGlyphs(" ");
+  EXPECT_NE(shown.find(makedata::RegularGlyphs("to toss")), std::u16string::npos);
+  EXPECT_NE(shown.find(makedata::RegularGlyphs("again to hit")), std::u16string::npos);
+  EXPECT_EQ(shown.find(makedata::RegularGlyphs("release")), std::u16string::npos);
 }
 
 TEST_F(TrainingPage, GainsAreTruncatedAndAFailedTrainingGainsNothing) {
